@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need on Debian 12, only when something is missing.
+set -euo pipefail
+pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
+  libqt6opengl6-dev qt6-charts-dev qt6-pdf-dev qt6-svg-dev libpoppler-qt6-dev libqpdf-dev
+  libzip-dev libsqlite3-dev libgtest-dev libgmock-dev libgl-dev xvfb xauth poppler-utils
+  qpdf zip unzip fonts-dejavu-core fonts-inter fonts-quicksand fonts-material-design-icons-iconfont)
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -o DPkg::Lock::Timeout=300
+$SUDO apt-get install -y --no-install-recommends -o DPkg::Lock::Timeout=300 "${missing[@]}"
