@@ -55,6 +55,8 @@ public:
     // True when a file name or id is one plain path component (no "/", "\\", ".", "..", empty).
     static bool plainComponent(const QString& name);
 
+    // --- Business operations (kept in their own source files) ---
+
 signals:
     void recsChanged();
     void companyIDChanged();
