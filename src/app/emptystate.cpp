@@ -1,0 +1,87 @@
+#include "app/emptystate.h"
+#include "app/look.h"
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+// The large symbol with its glow.
+class GlowSymbol : public QWidget {
+public:
+    explicit GlowSymbol(QWidget* parent) : QWidget(parent) {}
+    void setSymbol(const QString& s)
+    {
+        symbol_ = s;
+        update();
+    }
+    void refit()
+    {
+        const int side = Look::len(46) + 2 * Look::len(14);
+        setFixedSize(side, side);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const qreal pad = Look::lenF(14);
+        const QRectF r = QRectF(rect()).adjusted(pad, pad, -pad, -pad);
+        Look::paintGlowSymbol(p, r, symbol_, Look::lenF(46), Look::color("accent2"),
+                              Look::color("accent"), Look::lenF(10));
+    }
+
+private:
+    QString symbol_;
+};
+
+EmptyState::EmptyState(const QString& symbol, const QString& title, const QString& text, QWidget* action,
+                       QWidget* parent)
+    : QWidget(parent), action_(action)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addStretch(1);
+    icon_ = new GlowSymbol(this);
+    outer->addWidget(icon_, 0, Qt::AlignHCenter);
+    title_ = new QLabel(this);
+    title_->setAlignment(Qt::AlignCenter);
+    title_->setObjectName("emptyTitle");
+    outer->addWidget(title_, 0, Qt::AlignHCenter);
+    text_ = new QLabel(this);
+    text_->setObjectName("emptyText");
+    text_->setAlignment(Qt::AlignCenter);
+    text_->setWordWrap(true);
+    outer->addWidget(text_, 0, Qt::AlignHCenter);
+    if (action_)
+        outer->addWidget(action_, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+    setContent(symbol, title, text);
+    applyLook();
+    Look::onChange(this, [this] { applyLook(); });
+}
+
+void EmptyState::setContent(const QString& symbol, const QString& title, const QString& text)
+{
+    symbol_ = symbol;
+    icon_->setSymbol(symbol);
+    title_->setText(title);
+    text_->setText(text);
+}
+
+QString EmptyState::title() const { return title_->text(); }
+QString EmptyState::text() const { return text_->text(); }
+
+void EmptyState::applyLook()
+{
+    // The glow box around the symbol already gives part of the spacing above the title.
+    layout()->setSpacing(Look::len(12));
+    icon_->refit();
+    title_->setFont(Look::font(20, QFont::Black, true));
+    title_->setStyleSheet(QString("color: %1; background: transparent;").arg(Look::color("text").name()));
+    text_->setFont(Look::font(13, QFont::Normal, true));
+    text_->setStyleSheet(QString("color: %1; background: transparent;").arg(Look::color("dim").name()));
+    // At most 460 wide: shorter text keeps its own width, longer wraps.
+    const QFontMetrics fm(text_->font());
+    const int natural = fm.horizontalAdvance(text_->text()) + 2;
+    text_->setFixedWidth(std::min(natural, Look::len(460)));
+}
