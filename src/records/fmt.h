@@ -1,0 +1,24 @@
+#pragma once
+// Display formatting of stored field texts and of computed numbers.
+#include "store/modules.h"
+#include "store/rec.h"
+#include <QString>
+
+// The text with its first character upper-cased when that character is lower case (full case
+// mapping: a leading sharp s gives "SS"); anything else unchanged. How choice values show.
+QString capitalizedIfLower(const QString& text);
+
+namespace Fmt {
+// The display text of one field of one record, by the field's type.
+QString value(const Rec& r, const FD& fd);
+// A quantity in the user's decimal style: at most two fraction digits, no trailing zeros,
+// halves to even ("1,234.5", "3", "2.12").
+QString qty(double v);
+// The stored text of a number: integer digits for whole values below 10^15, else the shortest
+// round-trip decimal (exponent form below 0.0001: "1e-05"); "nan", "inf", "-inf".
+QString num(double v);
+// A compact dollar text: "$1.2M", "$45K", "$999" (halves to even, "." always).
+QString shortDollars(double dollars);
+// The label of a lien-waiver kind code; the code itself when it is none.
+QString waiverKindLabel(const QString& code, bool* known = nullptr);
+}

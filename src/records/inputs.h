@@ -1,0 +1,186 @@
+#pragma once
+// The themed inputs: single-line and long text, the money / number box, the choice menu and the
+// date field. Each edits one TextBinding and writes on user edits only. refresh() re-reads the
+// binding: an input that has the keyboard focus is left alone; others are set (signals blocked)
+// only when their text differs. Inputs bound to a record field refresh themselves when that record
+// changes in the store (RecWatch); inputs on other bindings are refreshed by their owner.
+#include "binding.h"
+#include <QLineEdit>
+#include <QList>
+#include <QPlainTextEdit>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QDateEdit;
+class QPushButton;
+class QToolButton;
+class QHBoxLayout;
+
+// The common input look: rounded box radius 9, well at 0.9, metalMid border at 0.55 (1 point).
+namespace InputLook {
+void paintBox(QPainter& p, const QRectF& r, bool errorFrame = false);
+}
+
+class ThemedTextField : public QLineEdit {
+    Q_OBJECT
+public:
+    ThemedTextField(TextBinding text, const QString& placeholder = {}, bool mono = false,
+                    QWidget* parent = nullptr);
+    void refresh();
+    const TextBinding& binding() const { return b_; }
+    void setBinding(TextBinding b);
+    // The 1.5-point red frame of a money box in error.
+    void setErrorFrame(bool on);
+    bool errorFrame() const { return errorFrame_; }
+
+signals:
+    // After the user's edit was written through the binding.
+    void userEdited(const QString& text);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    void applyLook();
+    TextBinding b_;
+    bool mono_ = false;
+    bool errorFrame_ = false;
+};
+
+class ThemedLongText : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    ThemedLongText(TextBinding text, qreal height = 70, QWidget* parent = nullptr);
+    void refresh();
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    void applyLook();
+    TextBinding b_;
+    qreal height_ = 70;
+    bool settingText_ = false;
+};
+
+// Money and number entry: validates while typing, stores what parses at once. Money mode keeps the
+// last good value on a bad entry, frames the box red and says why under it (" Kept …").
+class NumberField : public QWidget {
+    Q_OBJECT
+public:
+    NumberField(TextBinding value, bool money, const QString& placeholder, QWidget* parent = nullptr);
+
+    // The text shown for the stored value: number mode the stored text; money mode "" or the
+    // formatted cents ("1,234.56"; text that is not whole cents counts as 0).
+    QString display() const;
+    QString text() const;
+    std::optional<QString> error() const { return error_; }
+    ThemedTextField* box() const { return box_; }
+    bool isMoney() const { return money_; }
+    // Shows the stored value again when it was changed elsewhere and the box has no focus.
+    void refresh();
+
+    // Texts of the messages (for tests and other screens).
+    static QString message(bool tooLarge, const QString& original);
+    // Number mode: the stored text for a typed text, or none when it is not a number.
+    static std::optional<QString> numberText(const QString& typed);
+    // Whether a stored text is exactly the canonical whole-cents form ("-12", "0", "123456").
+    static bool canonicalCents(const QString& stored);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void textChanged(const QString& t);
+    void reset();
+    void setShown(const QString& t, bool runHandler);
+    void setError(std::optional<QString> e);
+    void applyLook();
+    QString stored() const { return b_.read(); }
+    void store(const QString& t);
+
+    TextBinding b_;
+    bool money_ = false;
+    ThemedTextField* box_ = nullptr;
+    QLabel* msg_ = nullptr;
+    std::optional<QString> error_;
+    QString original_;
+    QString lastStored_;  // the stored text as this field last read or wrote it
+    bool resetting_ = false;
+};
+
+// One menu entry: the stored value and its label.
+struct ChoiceOption {
+    QString value;
+    QString label;
+    bool operator==(const ChoiceOption&) const = default;
+};
+
+// A pop-up menu over (value, label) pairs. The closed control shows the label of the first pair
+// whose value equals the bound value, else "Choose…" for an empty value, else the value itself.
+class ThemedChoice : public QWidget {
+    Q_OBJECT
+public:
+    using Options = std::function<QList<ChoiceOption>()>;
+    // Fixed options.
+    ThemedChoice(TextBinding value, QList<ChoiceOption> options, QWidget* parent = nullptr);
+    // Options made afresh each time they are needed (closed label, menu).
+    ThemedChoice(TextBinding value, Options options, QWidget* parent = nullptr);
+
+    // A faster way to the closed label: the label of the matching pair, or none when no pair
+    // matches. Optional; without it the options are walked.
+    void setLabeler(std::function<std::optional<QString>(const QString&)> labeler);
+    void setOptions(QList<ChoiceOption> options);
+    QList<ChoiceOption> options() const;
+    // The text of the closed control for a bound value.
+    QString shownText() const;
+    static QString shownText(const QList<ChoiceOption>& options, const QString& value);
+    void refresh();
+    // Writes the value of the option (as picking it from the menu does).
+    void choose(const QString& value);
+    const TextBinding& binding() const { return b_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void openMenu();
+    TextBinding b_;
+    Options options_;
+    std::function<std::optional<QString>(const QString&)> labeler_;
+    QString shown_;
+    QString value_;
+};
+
+// A date field: a day picker and a clear button, or "Set date" when the value is no date.
+class ThemedDate : public QWidget {
+    Q_OBJECT
+public:
+    explicit ThemedDate(TextBinding value, QWidget* parent = nullptr);
+    void refresh();
+    QDateEdit* picker() const { return picker_; }
+    QPushButton* setButton() const { return setDate_; }
+    QToolButton* clearButton() const { return clear_; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    void applyLook();
+    TextBinding b_;
+    QHBoxLayout* row_ = nullptr;
+    QDateEdit* picker_ = nullptr;
+    QToolButton* clear_ = nullptr;
+    QPushButton* setDate_ = nullptr;
+};
