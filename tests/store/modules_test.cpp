@@ -171,8 +171,8 @@ TEST(Roles, RuleOnFlagsAlone)
     ModuleDef m;
     m.ownerOnly = true;
     m.subVisible = true;
-    for (const QString& r : {"Project Manager", "Accounting", "Field", "Subcontractor", "", "owner"})
-        EXPECT_FALSE(Roles::offered(m, r)) << qPrintable(r);
+    for (const char* r : {"Project Manager", "Accounting", "Field", "Subcontractor", "", "owner"})
+        EXPECT_FALSE(Roles::offered(m, r)) << r;
     EXPECT_TRUE(Roles::offered(m, "Owner"));
 
     ModuleDef money;
@@ -270,16 +270,18 @@ TEST(Modules, TableIsConsistent)
         EXPECT_FALSE(m.symbol.isEmpty());
         EXPECT_FALSE(m.blurb.isEmpty());
         // Modules with a screen of their own define no fields here; every other module keeps records.
-        if (!m.screen.isEmpty())
+        if (!m.screen.isEmpty()) {
             EXPECT_TRUE(m.fields.isEmpty() && m.columns.isEmpty() && m.defaults.isEmpty());
-        else
+        } else {
             EXPECT_TRUE(!m.kind.isEmpty() && !m.fields.isEmpty() && !m.columns.isEmpty());
+        }
         EXPECT_EQ(m.lineKind.isEmpty(), m.lineFields.isEmpty());
 
         for (const QString& c : m.columns)
             EXPECT_TRUE(m.field(c) || c == "number") << "column " << qPrintable(c);
-        if (m.columns.contains("number") && !m.field("number"))
+        if (m.columns.contains("number") && !m.field("number")) {
             EXPECT_TRUE(m.numbered) << "only numbered modules list a number they do not define";
+        }
 
         for (const QList<FD>* list : {&m.fields, &m.lineFields}) {
             QSet<QString> keys;
@@ -306,9 +308,10 @@ TEST(Modules, TableIsConsistent)
         for (auto it = m.defaults.cbegin(); it != m.defaults.cend(); ++it) {
             const FD* f = m.field(it.key());
             ASSERT_NE(f, nullptr) << "default for unknown field " << qPrintable(it.key());
-            if (f->type.kind == FT::choice)
+            if (f->type.kind == FT::choice) {
                 EXPECT_TRUE(f->type.options.contains(it.value()))
                     << qPrintable(it.key()) << " = " << qPrintable(it.value());
+            }
         }
     }
 }
