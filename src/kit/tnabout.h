@@ -1,0 +1,29 @@
+#pragma once
+// The About window and the warning alert.
+#include <QString>
+
+class DB;
+class QWidget;
+
+namespace TnAbout {
+// Opens the one About window (created on first use, kept, re-shown with a new view).
+void show(const QString& appName);
+// "Version 1.4 (build 57)"; an empty version shows "2.0", an empty build "-".
+QString versionLine(const QString& version, const QString& build);
+// The version and build of this program (application version; build number of the build).
+QString version();
+QString build();
+QWidget* window();
+}  // namespace TnAbout
+
+namespace TnAlert {
+// A warning alert with the title, the message and one "OK" button, run modally. From the main
+// thread it returns when "OK" is pressed; from any other thread it is queued to the main thread
+// and returns at once.
+void show(const QString& title, const QString& message);
+// Shows every DB::failed message of `db` in a warning alert; call once at launch.
+void serveStoreFailures(DB& db);
+// Test hook: when set, show() calls it on the main thread instead of running the modal alert.
+using Presenter = void (*)(const QString& title, const QString& message);
+void setPresenter(Presenter p);
+}  // namespace TnAlert

@@ -1,0 +1,27 @@
+#pragma once
+// The View and Help menu commands of the kit. The application makes the menu bar; these fill in
+// the kit's items. Every action has an application-wide shortcut, so it works in any window.
+#include <QString>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+namespace TnMenus {
+// Adds to `view`: "Zoom In" (Ctrl+=), "Zoom Out" (Ctrl+-), "Actual Size (100%)" (Ctrl+0), the
+// live zoom label "Interface Zoom: N%", a divider, the "Theme" submenu (one checkable item per
+// finish), a divider.
+void addViewCommands(QMenu* view);
+// Fills `help`: "<app> Help" (Ctrl+? and Ctrl+Shift+/), "Quick Start", "Keyboard Shortcuts",
+// a divider, "Visit Tarnwick Software Online", and, since there is no application menu here, a
+// divider and "About <app>" at the end.
+void addHelpCommands(QMenu* help, const QString& appName);
+// Convenience: new "View" and "Help" menus on a menu bar, filled as above.
+QMenu* addViewMenu(QMenuBar* bar);
+QMenu* addHelpMenu(QMenuBar* bar, const QString& appName);
+// The zoom label's text for a zoom factor: "Interface Zoom: 125%".
+QString zoomLabel(double zoom);
+// Opens the maker's website in the default browser.
+void openWebsite();
+}  // namespace TnMenus

@@ -1,0 +1,55 @@
+#pragma once
+// Painting helpers shared by the kit's widgets and by screens that draw their own surfaces:
+// rounded shapes, the rim, the brushed texture, blurred shadows and glows, and the halo of a widget
+// (a shadow or glow reaching outside its rectangle, painted by its parent under it).
+#include <QColor>
+#include <QImage>
+#include <QPainterPath>
+#include <QRectF>
+
+class QPainter;
+class QWidget;
+struct TnTheme;
+
+namespace TnPaint {
+// A rounded rectangle (radius clamped to half the shorter side) and a capsule.
+QPainterPath rounded(const QRectF& r, qreal radius);
+QPainterPath capsule(const QRectF& r);
+// The rim: a `width`-wide border drawn wholly inside `shape`'s edge with the rim gradient of `t`
+// running from the top to the bottom of `bounds`.
+void rim(QPainter* p, const QPainterPath& shape, const QRectF& bounds, const TnTheme& t, qreal width);
+// A border of `width` drawn inside the edge of `shape` with `brush`.
+void innerBorder(QPainter* p, const QPainterPath& shape, qreal width, const QBrush& brush);
+// The brushed-metal texture: lines 0.6 high every 1.6 (fixed), opacities (k mod 13)/13, k += 7919.
+void brushedLines(QPainter* p, const QRectF& r, qreal opacity = 1.0);
+// Number of lines brushedLines draws for a height (for tests): 0 when height <= 0.
+int brushedLineCount(qreal height);
+qreal brushedLineOpacity(int index);
+// A soft shadow or glow of `shape` filled with `color`, blurred with `blur` radius, moved by
+// (dx, dy). Cached as a pre-blurred image per shape size, colour and blur.
+void shadow(QPainter* p, const QPainterPath& shape, const QColor& color, qreal blur, qreal dx = 0, qreal dy = 0);
+// Blurs an ARGB32 premultiplied image in place (a three-pass box blur approximating a Gaussian).
+void blur(QImage& img, qreal radius);
+// Text filled with a gradient or colour, at a baseline.
+void gradientText(QPainter* p, const QPointF& baseline, const QString& text, const QFont& font, const QBrush& fill);
+}  // namespace TnPaint
+
+// A widget whose shadow or glow reaches outside its rectangle. Its parent paints the halo under it
+// (kit widgets that hold children do so at the end of their own paint; other parents through an
+// event filter the halo installs on them). Subclasses give the halo in their own coordinates.
+class TnHalo {
+public:
+    virtual ~TnHalo() = default;
+    // How far the halo reaches beyond the widget's rectangle on each side (logical pixels).
+    virtual qreal haloReach() const = 0;
+    // Paints the halo; the painter's origin is the widget's top-left corner.
+    virtual void paintHalo(QPainter* p) const = 0;
+
+    // Hook a widget into its parent's painting; call once in the widget's constructor.
+    static void attach(QWidget* w);
+    // Paints the halos of every visible child of `parent` that has one (kit containers call this
+    // at the end of their own paintEvent, before the children paint).
+    static void paintChildren(QWidget* parent, QPainter* p);
+    // Asks the parent to repaint the area of `w`'s halo.
+    static void refresh(QWidget* w);
+};

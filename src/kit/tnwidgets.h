@@ -1,0 +1,134 @@
+#pragma once
+// The surfaces and labels every screen is laid out on: the raised panel, the sunken well, the
+// brushed texture, the caption, the two-word chrome title, the maker's badge and credit line.
+// All follow TnUI: colours from the finish, lengths x zoom (except the fixed hairlines), repainted
+// at once on every appearance change.
+#include "tnpaint.h"
+#include "tnui.h"
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
+
+// A raised panel holding a group of content. Put the content into body(); its margins are the
+// padding x zoom, kept up to date. The drop shadow is painted under the panel by its parent.
+class TnPanel : public QWidget, public TnHalo {
+    Q_OBJECT
+public:
+    explicit TnPanel(qreal radius = 14, qreal padding = 12, QWidget* parent = nullptr);
+    QVBoxLayout* body() const { return body_; }
+    qreal radius() const { return radius_; }
+    qreal padding() const { return padding_; }
+    void setRadius(qreal r);
+    void setPadding(qreal p);
+    // Metrics at the current zoom.
+    qreal cornerRadius() const;   // radius x zoom
+    qreal shadowBlur() const;     // 8 x zoom
+    qreal shadowOffset() const;   // 3 x zoom down
+    static constexpr qreal rimWidth = 1.2;  // fixed
+
+    qreal haloReach() const override;
+    void paintHalo(QPainter* p) const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void applyLook();
+    QVBoxLayout* body_;
+    qreal radius_;
+    qreal padding_;
+};
+
+// A sunken well behind lists, tables and inputs. It has no padding of its own: body()'s margins
+// only keep the content inside the border and the rounded corners.
+class TnWell : public QWidget {
+    Q_OBJECT
+public:
+    explicit TnWell(qreal radius = 10, QWidget* parent = nullptr);
+    QVBoxLayout* body() const { return body_; }
+    qreal radius() const { return radius_; }
+    void setRadius(qreal r);
+    qreal cornerRadius() const;  // radius x zoom
+    qreal borderWidth() const;   // 2 x zoom
+    // The inset of the content from each edge: the border, or more where the corners need it.
+    qreal contentInset() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void applyLook();
+    QVBoxLayout* body_;
+    qreal radius_;
+};
+
+// The brushed-metal texture as a widget (transparent to the mouse), at a given opacity.
+class BrushedLines : public QWidget {
+    Q_OBJECT
+public:
+    explicit BrushedLines(qreal opacity = 1.0, QWidget* parent = nullptr);
+    void setOpacity(qreal o);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    qreal opacity_;
+};
+
+// A small upper-case caption above fields and sections: 9.5 heavy rounded, letter spacing 1.4, dim.
+class TnCaption : public QLabel {
+    Q_OBJECT
+public:
+    explicit TnCaption(const QString& text = {}, QWidget* parent = nullptr);
+    void setCaption(const QString& text);
+    QString caption() const { return raw_; }
+
+private:
+    void applyLook();
+    QString raw_;
+};
+
+// A two-word title: the first word in chrome metal (19 heavy), the second in accent2 with a glow
+// (19 light), 5 x zoom apart; a trailing space in the first word widens the gap.
+class TnChromeTitle : public QWidget {
+    Q_OBJECT
+public:
+    TnChromeTitle(const QString& first, const QString& second, QWidget* parent = nullptr);
+    void setWords(const QString& first, const QString& second);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString first_, second_;
+};
+
+// The maker's "KOVA" badge: an accent capsule with a rim; tooltip "Tarnwick Software Online".
+class KOVABadge : public QWidget {
+    Q_OBJECT
+public:
+    explicit KOVABadge(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// The maker's credit line: the badge and a link "Tarnwick Software Online" to the maker's website.
+class KOVACredit : public QWidget {
+    Q_OBJECT
+public:
+    explicit KOVACredit(QWidget* parent = nullptr);
+    // The maker's website address (the build setting QR_MAKER_WEBSITE).
+    static QString website();
+
+private:
+    void applyLook();
+    KOVABadge* badge_;
+    QLabel* link_;
+};
