@@ -1,5 +1,6 @@
 #include "app/emptystate.h"
 #include "app/look.h"
+#include "kit/tnui.h"
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -15,7 +16,7 @@ public:
     }
     void refit()
     {
-        const int side = Look::len(46) + 2 * Look::len(14);
+        const int side = int(std::ceil(tnLen(46) + 2 * tnLen(14)));
         setFixedSize(side, side);
         update();
     }
@@ -24,10 +25,9 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        const qreal pad = Look::lenF(14);
+        const qreal pad = tnLen(14);
         const QRectF r = QRectF(rect()).adjusted(pad, pad, -pad, -pad);
-        Look::paintGlowSymbol(p, r, symbol_, Look::lenF(46), Look::color("accent2"),
-                              Look::color("accent"), Look::lenF(10));
+        Look::paintGlowSymbol(p, r, symbol_, tnLen(46), tnTheme().accent2, tnTheme().accent, tnLen(10));
     }
 
 private:
@@ -57,7 +57,7 @@ EmptyState::EmptyState(const QString& symbol, const QString& title, const QStrin
     outer->addStretch(1);
     setContent(symbol, title, text);
     applyLook();
-    Look::onChange(this, [this] { applyLook(); });
+    connect(&TnUI::shared(), &TnUI::appearanceChanged, this, [this] { applyLook(); });
 }
 
 void EmptyState::setContent(const QString& symbol, const QString& title, const QString& text)
@@ -66,6 +66,15 @@ void EmptyState::setContent(const QString& symbol, const QString& title, const Q
     icon_->setSymbol(symbol);
     title_->setText(title);
     text_->setText(text);
+    fitText();
+}
+
+void EmptyState::fitText()
+{
+    // At most 460 wide: a shorter text keeps its own width, a longer one wraps onto centred lines.
+    const QFontMetrics fm(text_->font());
+    const int natural = fm.horizontalAdvance(text_->text()) + 2;
+    text_->setFixedWidth(std::min(natural, int(std::lround(tnLen(460)))));
 }
 
 QString EmptyState::title() const { return title_->text(); }
@@ -74,14 +83,15 @@ QString EmptyState::text() const { return text_->text(); }
 void EmptyState::applyLook()
 {
     // The glow box around the symbol already gives part of the spacing above the title.
-    layout()->setSpacing(Look::len(12));
+    const TnTheme& t = tnTheme();
+    layout()->setSpacing(int(std::lround(tnLen(12))));
     icon_->refit();
-    title_->setFont(Look::font(20, QFont::Black, true));
-    title_->setStyleSheet(QString("color: %1; background: transparent;").arg(Look::color("text").name()));
-    text_->setFont(Look::font(13, QFont::Normal, true));
-    text_->setStyleSheet(QString("color: %1; background: transparent;").arg(Look::color("dim").name()));
-    // At most 460 wide: shorter text keeps its own width, longer wraps.
-    const QFontMetrics fm(text_->font());
-    const int natural = fm.horizontalAdvance(text_->text()) + 2;
-    text_->setFixedWidth(std::min(natural, Look::len(460)));
+    title_->setFont(tnFont(20, TnWeight::heavy));
+    QPalette pal = title_->palette();
+    pal.setColor(QPalette::WindowText, t.text);
+    title_->setPalette(pal);
+    text_->setFont(tnFont(13, TnWeight::regular));
+    pal.setColor(QPalette::WindowText, t.dim);
+    text_->setPalette(pal);
+    fitText();
 }

@@ -21,6 +21,7 @@ public:
 
 private:
     void applyLook();
+    void fitText();
     QString symbol_;
     class GlowSymbol* icon_ = nullptr;
     QLabel* title_ = nullptr;

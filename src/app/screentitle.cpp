@@ -1,31 +1,44 @@
 #include "app/screentitle.h"
 #include "app/look.h"
+#include "kit/tnicon.h"
+#include "kit/tnpaint.h"
+#include <QPainterPath>
+#include "kit/tnui.h"
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
-// The round metal disc with the module's symbol.
-class TitleDisc : public QWidget {
+// The round metal disc with the module's symbol; its glow is painted under it by the title row.
+class TitleDisc : public QWidget, public TnHalo {
 public:
-    explicit TitleDisc(const QString& symbol, QWidget* parent) : QWidget(parent), symbol_(symbol) {}
+    explicit TitleDisc(const QString& symbol, QWidget* parent) : QWidget(parent), symbol_(symbol)
+    {
+        TnHalo::attach(this);
+    }
     void refit()
     {
-        const int glow = Look::len(8);
-        const int d = Look::len(40);
-        setFixedSize(d + 2 * glow, d + 2 * glow);
+        const int d = int(std::lround(tnLen(40)));
+        setFixedSize(d, d);
         update();
+    }
+    qreal haloReach() const override { return tnLen(6) * 2; }
+    void paintHalo(QPainter* p) const override
+    {
+        QPainterPath circle;
+        circle.addEllipse(QRectF(rect()));
+        p->setRenderHint(QPainter::Antialiasing);
+        TnPaint::shadow(p, circle, Look::alpha(tnTheme().accent, 0.6), tnLen(6));
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        const qreal glow = Look::len(8);
-        const QRectF disc = QRectF(rect()).adjusted(glow, glow, -glow, -glow);
-        Look::paintMetalDisc(p, disc, Look::lenF(3), Look::lenF(6), 0.6);
-        Look::paintSymbol(p, disc, symbol_, Look::lenF(17), Qt::white, true);
+        const QRectF disc = QRectF(rect());
+        Look::paintMetalDisc(p, disc, tnLen(3), tnLen(40), 0, 0);
+        TnIcon::paint(&p, disc, symbol_, tnLen(17), Qt::white);
     }
 
 private:
@@ -99,7 +112,7 @@ ScreenTitle::ScreenTitle(const ModuleDef& m, std::optional<QString> subtitle, QW
         trailingRow_->addWidget(trailing);
     setSubtitle(subtitle_);
     applyLook();
-    Look::onChange(this, [this] { applyLook(); });
+    connect(&TnUI::shared(), &TnUI::appearanceChanged, this, [this] { applyLook(); });
 }
 
 void ScreenTitle::setSubtitle(std::optional<QString> subtitle)
@@ -120,13 +133,16 @@ void ScreenTitle::applyLook()
 {
     auto* row = static_cast<QHBoxLayout*>(layout());
     // The disc carries room for its glow; keep the visible gap at 12.
-    row->setSpacing(Look::len(12) - Look::len(8));
-    row->itemAt(1)->layout()->setSpacing(Look::len(1));
-    trailingRow_->setSpacing(Look::len(8));
+    const TnTheme& t = tnTheme();
+    row->setSpacing(int(std::lround(tnLen(12))));
+    row->itemAt(1)->layout()->setSpacing(int(std::lround(tnLen(1))));
+    trailingRow_->setSpacing(int(std::lround(tnLen(8))));
     disc_->refit();
-    title_->setFont(Look::font(21, QFont::Black, true));
-    title_->setStyleSheet(QString("color: %1; background: transparent;").arg(Look::color("text").name()));
-    sub_->setFont(Look::font(11.5, QFont::Normal, true));
-    sub_->setColor(Look::color("dim"));
+    title_->setFont(tnFont(21, TnWeight::heavy));
+    QPalette pal = title_->palette();
+    pal.setColor(QPalette::WindowText, t.text);
+    title_->setPalette(pal);
+    sub_->setFont(tnFont(11.5, TnWeight::regular));
+    sub_->setColor(t.dim);
     sub_->setFixedHeight(QFontMetrics(sub_->font()).height());
 }
