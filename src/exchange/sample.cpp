@@ -16,8 +16,5 @@ QString d(qint64) {
     return QString();
 }
 
-QByteArray samplePlan() {
-    return QByteArray();
-}
 
 }
