@@ -4,10 +4,12 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <optional>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 class DB : public QObject {
     Q_OBJECT
@@ -37,6 +39,10 @@ public:
     // one plain path component.
     QString fileURL(const QString& name, const std::optional<QString>& company = std::nullopt) const;
     QString filesRoot() const { return filesRoot_; }
+    // Why the data file could not be used, or "" when it opened normally. A problem found while
+    // opening is written to the console and announced through failed() on the first turn of the
+    // event loop (after the application has connected).
+    QString openProblem() const { return openProblem_; }
     QString path() const { return path_; }
 
     const QString& companyID() const { return companyID_; }
@@ -55,6 +61,20 @@ public:
     // True when a file name or id is one plain path component (no "/", "\\", ".", "..", empty).
     static bool plainComponent(const QString& name);
 
+    // Fast reads over the in-memory indexes (kept in step by every write; nothing is cached).
+    // Same records and order as list(), without copies; valid until the next change.
+    QList<const Rec*> listRefs(const QString& kind,
+                               const std::optional<QString>& project = std::nullopt,
+                               const std::optional<QString>& parent = std::nullopt,
+                               const std::optional<QString>& company = std::nullopt) const;
+    // Records whose parent is parentId, of every kind and company, in list order.
+    QList<const Rec*> children(const QString& parentId) const;
+    // Records whose project is projectId (of one kind, or of every kind when kind is ""), of
+    // every company, in list order.
+    QList<const Rec*> byProject(const QString& projectId, const QString& kind = QString()) const;
+    // Orders records as list() does: field "sort" as an integer, then created.
+    static void sortForList(QList<const Rec*>& rs);
+
     // --- Business operations (kept in their own source files) ---
 
 signals:
@@ -71,4 +91,28 @@ private:
     QHash<QString, Rec> recs_;
     QString companyID_;
     QString userID_;
+
+    // Store internals (db.cpp).
+    using IdSet = QSet<QString>;
+    QHash<QString, QHash<QString, IdSet>> byKindCompany_;  // kind -> company -> ids
+    QHash<QString, QHash<QString, IdSet>> byProjectKind_;  // project (not "") -> kind -> ids
+    QHash<QString, IdSet> byParent_;                       // parent (not "") -> ids
+    sqlite3_stmt* insertStmt_ = nullptr;
+    sqlite3_stmt* deleteStmt_ = nullptr;
+    bool writable_ = false;  // false when the file was refused: nothing is written to it
+    QString openProblem_;
+
+    void open();
+    void load();
+    void index(const Rec& r);
+    void unindex(const Rec& r);
+    void rebuildIndexes();
+    bool write(const Rec& r);
+    bool exec(const char* sql);
+    void dbFailure(const QString& what);
+    void rollbackIfOpen();
+    QString filePath(const QString& name, const QString& company) const;
+    void removeStoredFile(const Rec& r) const;
+    void removeCompanyFolder(const QString& companyId) const;
+    void report(const QString& message);
 };

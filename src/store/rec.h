@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QString>
 #include <optional>
+#include <string_view>
 
 struct Rec {
     QString id;       // upper-case UUID text
@@ -28,6 +29,8 @@ struct Rec {
     double d(const QString& key) const;
 
     QJsonObject toJson() const;
+    // The stored JSON text (UTF-8); empty when the record cannot be encoded (an instant that is
+    // not a finite number).
     QByteArray toJsonText() const;
     // Strict: all eight members with their JSON types, field values strings; extras ignored.
     static std::optional<Rec> fromJson(const QJsonObject& o);
@@ -46,8 +49,29 @@ double toDouble(const QString& text);
 std::optional<double> parseDecimal(const QString& text);
 // A new upper-case UUID text (36 characters).
 QString newId();
-// The current instant in seconds since 1970, strictly greater than every earlier call in this run.
+// The current instant in seconds since 1970, strictly greater than every earlier call in this run
+// (microsecond steps: records made in one loop never tie).
 double now();
+
+// Shares one text among equal texts read in one batch (field keys, kinds, ids of companies,
+// projects and parents, short values), so a loaded book keeps one copy of each.
+class Interner {
+public:
+    static constexpr size_t shortValue = 12;  // field values up to this many bytes are shared
+    Interner();
+    ~Interner();
+    Interner(const Interner&) = delete;
+    Interner& operator=(const Interner&) = delete;
+    QString get(std::string_view utf8, bool ascii);
+
+private:
+    struct Impl;
+    Impl* d;
+};
+
+// Strict decode of one record's JSON text (UTF-8), the same rules as Rec::fromJsonText;
+// pool may be null.
+std::optional<Rec> decode(const char* data, size_t size, Interner* pool);
 }
 
 namespace DateFmt {

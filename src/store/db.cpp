@@ -1,0 +1,646 @@
+#include "db.h"
+
+#include "settings.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaMethod>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+const char* const kLoad = "SELECT json FROM recs";
+const char* const kInsert =
+    "INSERT OR REPLACE INTO recs (id, company, kind, project, parent, json) VALUES (?,?,?,?,?,?)";
+const char* const kDelete = "DELETE FROM recs WHERE id = ?";
+const char* const kSchema[] = {
+    "PRAGMA journal_mode=WAL",
+    "CREATE TABLE IF NOT EXISTS recs (id TEXT PRIMARY KEY, company TEXT, kind TEXT, project TEXT, "
+    "parent TEXT, json TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS recs_kind ON recs(company, kind)",
+};
+const QString kCompanyKey = QStringLiteral("qr.company");
+const QString kUserKey = QStringLiteral("qr.user");
+const QString kCompanyKind = QStringLiteral("company");
+
+void bindText(sqlite3_stmt* st, int i, const QString& s) {
+    const QByteArray u = s.toUtf8();
+    sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+
+void bindText(sqlite3_stmt* st, int i, const QByteArray& u) {
+    sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+
+bool sameHead(const Rec& a, const Rec& b) {
+    return a.kind == b.kind && a.company == b.company && a.project == b.project && a.parent == b.parent;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Making the store
+
+QString DB::appFolder() {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString dir = base + QStringLiteral("/Tarnwick Software Online/Quarrow Zuz");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+DB& DB::shared() {
+    static DB db(appFolder() + QStringLiteral("/quarrow.sqlite"));
+    return db;
+}
+
+DB::DB(const QString& path, QObject* parent) : QObject(parent), path_(path) {
+    {
+        const QSettings s = AppSettings::open();
+        companyID_ = s.value(kCompanyKey).toString();
+        userID_ = s.value(kUserKey).toString();
+    }
+    filesRoot_ = QFileInfo(path).absolutePath() + QStringLiteral("/files");
+    open();
+    load();
+    if (!company()) {
+        const auto cs = listRefs(kCompanyKind);
+        setCompanyID(cs.isEmpty() ? QString() : cs.first()->id);
+    }
+    if (!user()) {
+        const auto us = listRefs(QStringLiteral("user"));
+        setUserID(us.isEmpty() ? QString() : us.first()->id);
+    }
+}
+
+DB::~DB() {
+    if (insertStmt_) sqlite3_finalize(insertStmt_);
+    if (deleteStmt_) sqlite3_finalize(deleteStmt_);
+    if (conn_) sqlite3_close(conn_);
+}
+
+void DB::open() {
+    const QString shown = QDir::toNativeSeparators(path_);
+    auto refuse = [&](const QString& why) {
+        if (insertStmt_) sqlite3_finalize(insertStmt_);
+        if (deleteStmt_) sqlite3_finalize(deleteStmt_);
+        insertStmt_ = deleteStmt_ = nullptr;
+        if (conn_) sqlite3_close(conn_);
+        conn_ = nullptr;
+        writable_ = false;
+        openProblem_ = QStringLiteral(
+                           "The data file %1 could not be opened as this application's database (%2). "
+                           "It has been left as it was. The application starts without records, and "
+                           "changes made now are not kept after it quits.")
+                           .arg(shown, why);
+    };
+
+    // A file that is there already is used only when it is an SQLite database we can read.
+    const QFileInfo fi(path_);
+    const bool exists = fi.exists();
+    if (exists && !fi.isFile()) {
+        refuse(QStringLiteral("it is not a file"));
+    } else if (exists && fi.size() > 0) {
+        QFile f(path_);
+        if (!f.open(QIODevice::ReadOnly))
+            refuse(f.errorString());
+        else if (f.read(16) != QByteArray("SQLite format 3\0", 16))
+            refuse(QStringLiteral("it is not an SQLite database"));
+    }
+
+    if (openProblem_.isEmpty()) {
+        const int flags = SQLITE_OPEN_READWRITE | (exists ? 0 : SQLITE_OPEN_CREATE);
+        const int rc = sqlite3_open_v2(QFile::encodeName(path_).constData(), &conn_, flags, nullptr);
+        if (rc != SQLITE_OK) {
+            refuse(QString::fromUtf8(conn_ ? sqlite3_errmsg(conn_) : sqlite3_errstr(rc)));
+        } else {
+            sqlite3_busy_timeout(conn_, 2000);
+            // Read the schema before anything is written: a damaged file is refused here.
+            sqlite3_stmt* st = nullptr;
+            int vrc = sqlite3_prepare_v2(conn_, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr);
+            if (vrc == SQLITE_OK) vrc = sqlite3_step(st);
+            const QString err = QString::fromUtf8(sqlite3_errmsg(conn_));
+            sqlite3_finalize(st);
+            if (vrc != SQLITE_ROW) refuse(err);
+        }
+    }
+    if (openProblem_.isEmpty() && sqlite3_db_readonly(conn_, "main") == 1) {
+        openProblem_ = QStringLiteral(
+                           "The data file %1 can only be read. The records in it are shown, but "
+                           "changes made now are not kept after the application quits.")
+                           .arg(shown);
+        writable_ = false;
+    } else if (openProblem_.isEmpty()) {
+        writable_ = true;
+        for (const char* sql : kSchema) {
+            sqlite3_stmt* st = nullptr;
+            int rc = sqlite3_prepare_v2(conn_, sql, -1, &st, nullptr);
+            while (rc == SQLITE_OK || rc == SQLITE_ROW) rc = sqlite3_step(st);
+            const QString err = QString::fromUtf8(sqlite3_errmsg(conn_));
+            sqlite3_finalize(st);
+            if (rc != SQLITE_DONE) {
+                writable_ = false;
+                openProblem_ = QStringLiteral(
+                                   "The data file %1 could not be prepared for use (%2). Its records "
+                                   "are shown, but changes made now are not kept after the "
+                                   "application quits.")
+                                   .arg(shown, err);
+                break;
+            }
+        }
+        if (writable_ &&
+            (sqlite3_prepare_v3(conn_, kInsert, -1, SQLITE_PREPARE_PERSISTENT, &insertStmt_, nullptr) !=
+                 SQLITE_OK ||
+             sqlite3_prepare_v3(conn_, kDelete, -1, SQLITE_PREPARE_PERSISTENT, &deleteStmt_, nullptr) !=
+                 SQLITE_OK)) {
+            writable_ = false;
+            openProblem_ = QStringLiteral(
+                               "The data file %1 could not be prepared for use (%2). Its records are "
+                               "shown, but changes made now are not kept after the application quits.")
+                               .arg(shown, QString::fromUtf8(sqlite3_errmsg(conn_)));
+        }
+    }
+
+    if (!openProblem_.isEmpty()) {
+        // Nobody can be listening yet: say it now on the console and once more on the first turn
+        // of the event loop, when the application has connected to failed().
+        qWarning().noquote() << openProblem_;
+        QTimer::singleShot(0, this, [this] { emit failed(openProblem_); });
+    }
+}
+
+void DB::load() {
+    QHash<QString, Rec> work;
+    if (conn_) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(conn_, kLoad, -1, &st, nullptr) == SQLITE_OK) {
+            RecText::Interner pool;
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                if (!text) continue;
+                const int n = sqlite3_column_bytes(st, 0);
+                if (auto r = RecText::decode(text, size_t(n), &pool)) {
+                    const QString id = r->id;
+                    work.insert(id, std::move(*r));
+                }
+            }
+            if (rc != SQLITE_DONE)
+                report(QStringLiteral("Some records in the data file %1 could not be read (%2). The "
+                                      "others are shown.")
+                           .arg(QDir::toNativeSeparators(path_),
+                                QString::fromUtf8(sqlite3_errmsg(conn_))));
+        }
+        sqlite3_finalize(st);
+    }
+    recs_ = std::move(work);
+    rebuildIndexes();
+    emit recsChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failures
+
+void DB::report(const QString& message) {
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&DB::failed);
+    if (!isSignalConnected(signal)) qWarning().noquote() << message;
+    emit failed(message);
+}
+
+void DB::rollbackIfOpen() {
+    if (conn_ && sqlite3_get_autocommit(conn_) == 0) sqlite3_exec(conn_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void DB::dbFailure(const QString& what) {
+    const QString err = conn_ ? QString::fromUtf8(sqlite3_errmsg(conn_)) : QString();
+    rollbackIfOpen();
+    Q_UNUSED(what);
+    report(QStringLiteral("A change could not be saved to the data file %1 (%2). It stays in place "
+                          "until the application quits, and is lost then.")
+               .arg(QDir::toNativeSeparators(path_), err));
+}
+
+bool DB::exec(const char* sql) {
+    if (!conn_) return false;
+    if (sqlite3_exec(conn_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    dbFailure(QString::fromLatin1(sql));
+    return false;
+}
+
+bool DB::write(const Rec& r) {
+    if (!writable_) return true;  // refused at open, and said so then
+    const QByteArray json = r.toJsonText();
+    if (json.isEmpty()) {
+        report(QStringLiteral("A record could not be saved to the data file (its dates are not valid). "
+                              "It stays in place until the application quits, and is lost then."));
+        return true;
+    }
+    sqlite3_reset(insertStmt_);
+    bindText(insertStmt_, 1, r.id);
+    bindText(insertStmt_, 2, r.company);
+    bindText(insertStmt_, 3, r.kind);
+    bindText(insertStmt_, 4, r.project);
+    bindText(insertStmt_, 5, r.parent);
+    bindText(insertStmt_, 6, json);
+    const int rc = sqlite3_step(insertStmt_);
+    if (rc != SQLITE_DONE) {
+        dbFailure(QStringLiteral("write"));
+        sqlite3_reset(insertStmt_);
+        return false;
+    }
+    sqlite3_reset(insertStmt_);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Indexes
+
+void DB::index(const Rec& r) {
+    byKindCompany_[r.kind][r.company].insert(r.id);
+    if (!r.project.isEmpty()) byProjectKind_[r.project][r.kind].insert(r.id);
+    if (!r.parent.isEmpty()) byParent_[r.parent].insert(r.id);
+}
+
+void DB::unindex(const Rec& r) {
+    auto k = byKindCompany_.find(r.kind);
+    if (k != byKindCompany_.end()) {
+        auto c = k->find(r.company);
+        if (c != k->end()) {
+            c->remove(r.id);
+            if (c->isEmpty()) k->erase(c);
+        }
+        if (k->isEmpty()) byKindCompany_.erase(k);
+    }
+    if (!r.project.isEmpty()) {
+        auto p = byProjectKind_.find(r.project);
+        if (p != byProjectKind_.end()) {
+            auto kk = p->find(r.kind);
+            if (kk != p->end()) {
+                kk->remove(r.id);
+                if (kk->isEmpty()) p->erase(kk);
+            }
+            if (p->isEmpty()) byProjectKind_.erase(p);
+        }
+    }
+    if (!r.parent.isEmpty()) {
+        auto p = byParent_.find(r.parent);
+        if (p != byParent_.end()) {
+            p->remove(r.id);
+            if (p->isEmpty()) byParent_.erase(p);
+        }
+    }
+}
+
+void DB::rebuildIndexes() {
+    byKindCompany_.clear();
+    byProjectKind_.clear();
+    byParent_.clear();
+    for (auto it = recs_.cbegin(); it != recs_.cend(); ++it) index(*it);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+std::optional<Rec> DB::get(const QString& id) const {
+    const Rec* r = find(id);
+    if (!r) return std::nullopt;
+    return *r;
+}
+
+const Rec* DB::find(const QString& id) const {
+    if (id.isEmpty()) return nullptr;
+    const auto it = recs_.constFind(id);
+    return it == recs_.cend() ? nullptr : &*it;
+}
+
+void DB::sortForList(QList<const Rec*>& rs) {
+    std::vector<std::tuple<qint64, double, const Rec*>> keyed;
+    keyed.reserve(size_t(rs.size()));
+    static const QString sortKey = QStringLiteral("sort");
+    for (const Rec* r : rs) keyed.emplace_back(r->i(sortKey), r->created, r);
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        if (std::get<0>(a) != std::get<0>(b)) return std::get<0>(a) < std::get<0>(b);
+        return std::get<1>(a) < std::get<1>(b);
+    });
+    for (size_t k = 0; k < keyed.size(); ++k) rs[qsizetype(k)] = std::get<2>(keyed[k]);
+}
+
+QList<const Rec*> DB::listRefs(const QString& kind, const std::optional<QString>& project,
+                               const std::optional<QString>& parent,
+                               const std::optional<QString>& company) const {
+    QList<const Rec*> out;
+    const bool byCompany = kind != kCompanyKind;
+    const QString& comp = company ? *company : companyID_;
+    auto consider = [&](const QString& id) {
+        const auto it = recs_.constFind(id);
+        if (it == recs_.cend()) return;
+        const Rec& r = *it;
+        if (r.kind != kind) return;
+        if (byCompany && r.company != comp) return;
+        if (project && r.project != *project) return;
+        if (parent && r.parent != *parent) return;
+        out.append(&r);
+    };
+    auto scan = [&](const IdSet& ids) {
+        for (const QString& id : ids) consider(id);
+    };
+
+    if (parent && !parent->isEmpty()) {
+        const auto p = byParent_.constFind(*parent);
+        if (p != byParent_.cend()) scan(*p);
+    } else if (project && !project->isEmpty()) {
+        const auto p = byProjectKind_.constFind(*project);
+        if (p != byProjectKind_.cend()) {
+            const auto k = p->constFind(kind);
+            if (k != p->cend()) scan(*k);
+        }
+    } else {
+        const auto k = byKindCompany_.constFind(kind);
+        if (k != byKindCompany_.cend()) {
+            if (!byCompany) {
+                for (const IdSet& ids : *k) scan(ids);
+            } else {
+                const auto c = k->constFind(comp);
+                if (c != k->cend()) scan(*c);
+            }
+        }
+    }
+    sortForList(out);
+    return out;
+}
+
+QList<Rec> DB::list(const QString& kind, const std::optional<QString>& project,
+                    const std::optional<QString>& parent, const std::optional<QString>& company) const {
+    const auto refs = listRefs(kind, project, parent, company);
+    QList<Rec> out;
+    out.reserve(refs.size());
+    for (const Rec* r : refs) out.append(*r);
+    return out;
+}
+
+QList<const Rec*> DB::children(const QString& parentId) const {
+    QList<const Rec*> out;
+    if (parentId.isEmpty()) return out;
+    const auto p = byParent_.constFind(parentId);
+    if (p == byParent_.cend()) return out;
+    for (const QString& id : *p)
+        if (const Rec* r = find(id)) out.append(r);
+    sortForList(out);
+    return out;
+}
+
+QList<const Rec*> DB::byProject(const QString& projectId, const QString& kind) const {
+    QList<const Rec*> out;
+    if (projectId.isEmpty()) return out;
+    const auto p = byProjectKind_.constFind(projectId);
+    if (p == byProjectKind_.cend()) return out;
+    for (auto k = p->cbegin(); k != p->cend(); ++k) {
+        if (!kind.isEmpty() && k.key() != kind) continue;
+        for (const QString& id : *k)
+            if (const Rec* r = find(id)) out.append(r);
+    }
+    sortForList(out);
+    return out;
+}
+
+std::optional<Rec> DB::company() const {
+    const Rec* r = find(companyID_);
+    if (!r || r->kind != kCompanyKind) return std::nullopt;
+    return *r;
+}
+
+std::optional<Rec> DB::user() const {
+    const Rec* r = find(userID_);
+    if (!r || r->kind != QLatin1String("user") || r->company != companyID_) return std::nullopt;
+    return *r;
+}
+
+QString DB::role() const {
+    const auto u = user();
+    if (!u) return QStringLiteral("Owner");
+    return u->s(QStringLiteral("role"));
+}
+
+QString DB::label(const QString& id) const {
+    const Rec* r = find(id);
+    if (!r) return QString();
+    if (r->kind == QLatin1String("cost_code"))
+        return r->s(QStringLiteral("code")) + u' ' + r->s(QStringLiteral("name"));
+    const QString name = r->s(QStringLiteral("name"));
+    if (!name.isEmpty()) return name;
+    const QString title = r->s(QStringLiteral("title"));
+    if (!title.isEmpty()) return title;
+    return r->s(QStringLiteral("number"));
+}
+
+QList<Rec> DB::costCodes() const {
+    QList<Rec> codes = list(QStringLiteral("cost_code"));
+    static const QString codeKey = QStringLiteral("code");
+    std::stable_sort(codes.begin(), codes.end(),
+                     [](const Rec& a, const Rec& b) { return a.s(codeKey) < b.s(codeKey); });
+    return codes;
+}
+
+bool DB::plainComponent(const QString& name) {
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
+    for (QChar c : name)
+        if (c == u'/' || c == u'\\' || c == u'\0') return false;
+    return true;
+}
+
+QString DB::filePath(const QString& name, const QString& company) const {
+    if (!plainComponent(name) || !plainComponent(company)) return QString();
+    return filesRoot_ + u'/' + company + u'/' + name;
+}
+
+QString DB::fileURL(const QString& name, const std::optional<QString>& company) const {
+    const QString c = company.value_or(companyID_);
+    const QString path = filePath(name, c);
+    if (path.isEmpty()) return QString();
+    QDir().mkpath(filesRoot_ + u'/' + c);
+    return path;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Current company and user
+
+void DB::setCompanyID(const QString& id) {
+    companyID_ = id;
+    AppSettings::open().setValue(kCompanyKey, id);
+    emit companyIDChanged();
+}
+
+void DB::setUserID(const QString& id) {
+    userID_ = id;
+    AppSettings::open().setValue(kUserKey, id);
+    emit userIDChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+void DB::save(Rec r) {
+    r.updated = RecText::now();
+    auto it = recs_.find(r.id);
+    if (it == recs_.end()) {
+        index(*recs_.insert(r.id, r));
+    } else if (sameHead(*it, r)) {
+        *it = r;
+    } else {
+        unindex(*it);
+        *it = r;
+        index(*it);
+    }
+    emit recsChanged();
+    write(r);
+}
+
+void DB::saveAll(QList<Rec> rs) {
+    bool ok = !writable_ || exec("BEGIN");
+    for (Rec& r : rs) {
+        r.updated = RecText::now();
+        auto it = recs_.find(r.id);
+        if (it == recs_.end()) {
+            index(*recs_.insert(r.id, r));
+        } else if (sameHead(*it, r)) {
+            *it = r;
+        } else {
+            unindex(*it);
+            *it = r;
+            index(*it);
+        }
+        // After a failed row the batch is rolled back whole; the rest is kept in memory only.
+        if (ok) ok = write(r);
+    }
+    if (ok && writable_) exec("COMMIT");
+    emit recsChanged();
+}
+
+Rec DB::add(const QString& kind, const QString& project, const QString& parent,
+            const QMap<QString, QString>& fields, const std::optional<QString>& company) {
+    Rec r = Rec::make(kind);
+    r.company = company.value_or(companyID_);
+    r.project = project;
+    r.parent = parent;
+    r.f = fields;
+    if (kind == kCompanyKind) r.company = r.id;
+    save(r);
+    return *find(r.id);
+}
+
+void DB::remove(const QString& id) {
+    const Rec* rootPtr = find(id);
+    if (!rootPtr) return;
+    const Rec root = *rootPtr;
+
+    IdSet doomed;
+    QList<QString> order;
+    auto doom = [&](const QString& x) {
+        if (doomed.contains(x)) return;
+        doomed.insert(x);
+        order.append(x);
+    };
+    doom(root.id);
+    if (root.kind == QLatin1String("project")) {
+        const auto p = byProjectKind_.constFind(root.id);
+        if (p != byProjectKind_.cend())
+            for (const IdSet& ids : *p)
+                for (const QString& x : ids) doom(x);
+    } else if (root.kind == kCompanyKind) {
+        for (const auto& byCompany : std::as_const(byKindCompany_)) {
+            const auto c = byCompany.constFind(root.id);
+            if (c != byCompany.cend())
+                for (const QString& x : *c) doom(x);
+        }
+    }
+    for (qsizetype k = 0; k < order.size(); ++k) {
+        const auto p = byParent_.constFind(order[k]);
+        if (p != byParent_.cend())
+            for (const QString& x : *p) doom(x);
+    }
+
+    QList<Rec> gone;
+    gone.reserve(order.size());
+    for (const QString& x : order) gone.append(recs_.value(x));
+
+    bool ok = !writable_ || exec("BEGIN");
+    if (ok && writable_) {
+        for (const QString& x : order) {
+            sqlite3_reset(deleteStmt_);
+            bindText(deleteStmt_, 1, x);
+            const int rc = sqlite3_step(deleteStmt_);
+            if (rc != SQLITE_DONE) {
+                dbFailure(QStringLiteral("delete"));
+                ok = false;
+            }
+            sqlite3_reset(deleteStmt_);
+            if (!ok) break;
+        }
+        if (ok) ok = exec("COMMIT");
+    }
+
+    for (const Rec& r : gone) {
+        unindex(r);
+        recs_.remove(r.id);
+    }
+    emit recsChanged();
+
+    // Stored files go only once their rows are gone for good; when the rows stay in the file,
+    // the records come back at the next launch with their files.
+    if (ok) {
+        static const QString fileKey = QStringLiteral("file");
+        for (const Rec& r : gone)
+            if (!r.s(fileKey).isEmpty()) removeStoredFile(r);
+        if (root.kind == kCompanyKind) removeCompanyFolder(root.id);
+    }
+    if (root.kind == kCompanyKind && companyID_ == root.id) {
+        const auto cs = listRefs(kCompanyKind);
+        setCompanyID(cs.isEmpty() ? QString() : cs.first()->id);
+    }
+}
+
+namespace {
+// True when path lies inside root once links are resolved (root must exist).
+bool inside(const QString& root, const QString& dir) {
+    const QString r = QFileInfo(root).canonicalFilePath();
+    const QString d = QFileInfo(dir).canonicalFilePath();
+    return !r.isEmpty() && !d.isEmpty() && (d == r || d.startsWith(r + u'/'));
+}
+}  // namespace
+
+void DB::removeStoredFile(const Rec& r) const {
+    const QString path = filePath(r.s(QStringLiteral("file")), r.company);
+    if (path.isEmpty()) return;
+    const QFileInfo fi(path);
+    if (!inside(filesRoot_, fi.absolutePath())) return;
+    if (fi.isSymLink() || fi.isFile()) QFile::remove(path);
+}
+
+void DB::removeCompanyFolder(const QString& companyId) const {
+    if (!plainComponent(companyId)) return;
+    const QString dir = filesRoot_ + u'/' + companyId;
+    const QFileInfo fi(dir);
+    if (fi.isSymLink()) {
+        QFile::remove(dir);  // the link only, never what it points to
+    } else if (fi.isDir() && inside(filesRoot_, dir)) {
+        QDir(dir).removeRecursively();
+    }
+}
+
+std::optional<QString> DB::importFile(const QString& outsidePath) {
+    const QFileInfo src(outsidePath);
+    if (!src.isFile()) return std::nullopt;
+    const QString name = RecText::newId().left(8) + u'-' + src.fileName();
+    const QString dest = fileURL(name);
+    if (dest.isEmpty()) return std::nullopt;
+    if (!QFile::copy(outsidePath, dest)) return std::nullopt;
+    return name;
+}

@@ -1,0 +1,170 @@
+#include "money.h"
+
+#include <QList>
+#include <cmath>
+#include <limits>
+
+namespace Money {
+
+QString fmt(qint64 cents, bool symbol) {
+    const bool negative = cents < 0;
+    // The magnitude in unsigned arithmetic: defined for the most negative value too.
+    const quint64 mag = negative ? quint64(0) - quint64(cents) : quint64(cents);
+    const quint64 dollars = mag / 100;
+    const unsigned rest = unsigned(mag % 100);
+
+    char digits[24];
+    int n = 0;
+    quint64 v = dollars;
+    do {
+        digits[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v);
+
+    QString out;
+    out.reserve(n + n / 3 + 6);
+    if (negative) out += u'-';
+    if (symbol) out += u'$';
+    for (int k = n - 1; k >= 0; --k) {
+        out += QLatin1Char(digits[k]);
+        if (k > 0 && k % 3 == 0) out += u',';
+    }
+    out += u'.';
+    out += QLatin1Char(char('0' + rest / 10));
+    out += QLatin1Char(char('0' + rest % 10));
+    return out;
+}
+
+namespace {
+
+bool blank(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
+
+QStringView trimBlanks(QStringView s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && blank(s[b])) ++b;
+    while (e > b && blank(s[e - 1])) --e;
+    return s.mid(b, e - b);
+}
+
+bool allDigits(QStringView s) {
+    for (QChar c : s)
+        if (c < u'0' || c > u'9') return false;
+    return true;
+}
+
+Parsed failure(ParseError e) {
+    Parsed p;
+    p.ok = false;
+    p.error = e;
+    return p;
+}
+
+}  // namespace
+
+Parsed parseChecked(const QString& text) {
+    QStringView t = trimBlanks(text);
+    if (t.isEmpty()) return Parsed{true, 0, ParseError::invalid};
+
+    bool negative = false;
+    if (t.size() >= 2 && t.front() == u'(' && t.back() == u')') {
+        t = trimBlanks(t.mid(1, t.size() - 2));
+        if (t.startsWith(u'-')) return failure(ParseError::invalid);
+        negative = true;
+    } else if (t.startsWith(u'-')) {
+        t = t.mid(1);
+        negative = true;
+    }
+    if (t.startsWith(u'$')) t = t.mid(1);
+    if (t.startsWith(u'-')) {
+        if (negative) return failure(ParseError::invalid);
+        t = t.mid(1);
+        negative = true;
+    }
+    if (t.isEmpty()) return failure(ParseError::invalid);
+
+    const qsizetype dot = t.indexOf(u'.');
+    QStringView intPart = dot < 0 ? t : t.left(dot);
+    QStringView fracPart = dot < 0 ? QStringView() : t.mid(dot + 1);
+    if (fracPart.contains(u'.')) return failure(ParseError::invalid);
+    if (!allDigits(fracPart)) return failure(ParseError::invalid);
+    if (intPart.isEmpty() && fracPart.isEmpty()) return failure(ParseError::invalid);
+
+    QString plain;  // integer digits without grouping commas
+    if (intPart.contains(u',')) {
+        const auto groups = intPart.split(u',');
+        for (qsizetype g = 0; g < groups.size(); ++g) {
+            const qsizetype len = groups[g].size();
+            if (g == 0 ? (len < 1 || len > 3) : len != 3) return failure(ParseError::invalid);
+            plain += groups[g];
+        }
+    } else {
+        plain = intPart.toString();
+    }
+    if (!allDigits(plain)) return failure(ParseError::invalid);
+
+    qsizetype lead = 0;
+    while (lead < plain.size() && plain[lead] == u'0') ++lead;
+    const QStringView digits = QStringView(plain).mid(lead);
+    if (digits.size() >= 10) return failure(ParseError::tooLarge);
+
+    // Exact decimal: at most nine whole-dollar digits, then the fraction rounded half up at the
+    // third digit (the value is not negative here).
+    qint64 cents = 0;
+    for (QChar c : digits) cents = cents * 10 + (c.unicode() - u'0');
+    cents *= 100;
+    if (fracPart.size() >= 1) cents += 10 * (fracPart[0].unicode() - u'0');
+    if (fracPart.size() >= 2) cents += fracPart[1].unicode() - u'0';
+    if (fracPart.size() >= 3 && fracPart[2] >= u'5') cents += 1;
+
+    if (cents >= boxLimit) return failure(ParseError::tooLarge);
+    return Parsed{true, negative ? -cents : cents, ParseError::invalid};
+}
+
+QString message(ParseError e) {
+    switch (e) {
+    case ParseError::tooLarge:
+        return QStringLiteral("Too large. The most a money box takes is $999,999,999.99.");
+    case ParseError::invalid:
+    default:
+        return QStringLiteral("Not a valid amount. Use a form like 1,234.56 or (5.00).");
+    }
+}
+
+}  // namespace Money
+
+namespace Cents {
+
+namespace {
+constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+}
+
+qint64 add(qint64 a, qint64 b) {
+    qint64 r;
+    if (__builtin_add_overflow(a, b, &r)) return b > 0 ? kMax : kMin;
+    return r;
+}
+
+qint64 sub(qint64 a, qint64 b) {
+    qint64 r;
+    if (__builtin_sub_overflow(a, b, &r)) return b < 0 ? kMax : kMin;
+    return r;
+}
+
+qint64 mul(qint64 a, qint64 b) {
+    qint64 r;
+    if (__builtin_mul_overflow(a, b, &r)) return ((a < 0) != (b < 0)) ? kMin : kMax;
+    return r;
+}
+
+qint64 round(double v) {
+    if (std::isnan(v)) return 0;
+    const double r = std::round(v);  // halves away from zero
+    if (r >= 9223372036854775808.0) return kMax;
+    if (r < -9223372036854775808.0) return kMin;
+    return qint64(r);
+}
+
+qint64 pct(qint64 amount, double percent) { return round(double(amount) * percent / 100.0); }
+
+}  // namespace Cents
