@@ -1,5 +1,6 @@
 #pragma once
 // The record store: every record of every company in memory, mirrored at once into SQLite.
+#include "calc.h"
 #include "rec.h"
 #include <QHash>
 #include <QList>
@@ -76,6 +77,46 @@ public:
     static void sortForList(QList<const Rec*>& rs);
 
     // --- Business operations (kept in their own source files) ---
+    // Document totals, numbering, cost codes (current company only).
+    Calc::COTotals coTotals(const Rec& co) const;
+    Calc::InvoiceTotals invoiceTotals(const Rec& invoice) const;
+    qint64 poTotal(const Rec& po) const;
+    Calc::EstimateTotals estimateTotals(const Rec& estimate) const;
+    qint64 nextNumber(const QString& kind, const QString& project) const;
+    double installed(const Rec& unitItem) const;
+    QString code(const QString& codeText) const;  // id of the first cost code carrying that code, or ""
+    static const QList<QPair<QString, QString>>& defaultCostCodes();
+
+    // Contract, budget and job cost of one project.
+    Calc::ContractSummary contract(const Rec& project) const;
+    Calc::BudgetSummary budget(const QString& projectId) const;
+    Calc::JobCost jobCost(const QString& projectId) const;
+
+    // Change-order approval: records the status (and, when it changes, the decision date and
+    // decider) and keeps the change order's own schedule-of-values line in step.
+    void setCOStatus(const Rec& co, const QString& status);
+    // Brings the schedule-of-values line of a change order in step with its stored status, kind,
+    // number, title, lines and markup (call after saving a change order's field or any of its lines).
+    void refreshCOLine(const QString& coId);
+
+    // Pay applications.
+    struct PayAppData {
+        Calc::PayApp calc;
+        QList<Rec> sov;  // the project's schedule-of-values lines; row i belongs to sov[i]
+    };
+    PayAppData payAppData(const Rec& pa, int depth = 0) const;
+    void setPayLine(const Rec& app, const QString& sov, std::optional<qint64> thisPeriod,
+                    std::optional<qint64> stored);
+
+    // Estimates into budgets.
+    void addAssembly(const Rec& assembly, const Rec& estimate, double qty);
+    void useEstimateAsBudget(const Rec& estimate);
+
+    // Start and finish of every task of a project.
+    QHash<QString, Calc::DaySpan> scheduleDates(const QString& projectId) const;
+
+    // A new company with its default cost codes and owner; it becomes current with its owner.
+    Rec createCompany(const QString& name, const QString& owner, const QString& state);
 
 signals:
     void recsChanged();

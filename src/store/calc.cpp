@@ -1,0 +1,343 @@
+#include "calc.h"
+
+#include "money.h"
+#include "rec.h"
+
+#include <algorithm>
+
+namespace Calc {
+
+qint64 lineAmount(double qty, qint64 unit)
+{
+    return Cents::round(static_cast<double>(unit) * qty);
+}
+
+qint64 linesTotal(const QList<Line>& lines)
+{
+    qint64 sum = 0;
+    for (const Line& l : lines)
+        sum = Cents::add(sum, lineAmount(l.qty, l.unit));
+    return sum;
+}
+
+EstimateTotals estimateTotals(const QList<Line>& lines, double markupPct, double taxPct)
+{
+    EstimateTotals t;
+    t.subtotal = linesTotal(lines);
+    t.markup = Cents::pct(t.subtotal, markupPct);
+    t.tax = Cents::pct(Cents::add(t.subtotal, t.markup), taxPct);
+    t.total = Cents::add(Cents::add(t.subtotal, t.markup), t.tax);
+    return t;
+}
+
+InvoiceTotals invoiceTotals(const QList<Line>& lines, double taxPct, double retPct)
+{
+    InvoiceTotals t;
+    t.subtotal = linesTotal(lines);
+    t.tax = Cents::pct(t.subtotal, taxPct);
+    t.retainage = Cents::pct(t.subtotal, retPct);
+    t.amountDue = Cents::sub(Cents::add(t.subtotal, t.tax), t.retainage);
+    return t;
+}
+
+COTotals coTotals(const QList<qint64>& amounts, double markupPct)
+{
+    COTotals t;
+    for (qint64 a : amounts)
+        t.subtotal = Cents::add(t.subtotal, a);
+    t.markup = Cents::pct(t.subtotal, markupPct);
+    t.total = Cents::add(t.subtotal, t.markup);
+    return t;
+}
+
+ContractSummary contractSummary(qint64 original, const QList<ContractCO>& cos)
+{
+    ContractSummary s;
+    s.original = original;
+    for (const ContractCO& co : cos) {
+        if (co.status == QLatin1String("approved")) {
+            s.approved = Cents::add(s.approved, co.total);
+            s.daysAdded = Cents::add(s.daysAdded, co.days);
+        } else if (co.status == QLatin1String("pending")) {
+            s.pending = Cents::add(s.pending, co.total);
+        }
+    }
+    s.revised = Cents::add(s.original, s.approved);
+    s.projected = Cents::add(s.revised, s.pending);
+    return s;
+}
+
+BudgetSummary budgetSummary(const QList<QPair<QString, qint64>>& lines, const QList<BudgetCOLine>& coLines)
+{
+    BudgetSummary b;
+    auto take = [&b](const QString& code) -> BudgetRow& {
+        auto it = b.rows.find(code);
+        if (it == b.rows.end()) {
+            b.order.append(code);
+            it = b.rows.insert(code, BudgetRow{});
+        }
+        return it.value();
+    };
+    for (const auto& [code, amount] : lines) {
+        BudgetRow& r = take(code);
+        r.original = Cents::add(r.original, amount);
+    }
+    for (const BudgetCOLine& l : coLines) {
+        BudgetRow& r = take(l.code);
+        if (l.status == QLatin1String("approved"))
+            r.approved = Cents::add(r.approved, l.amount);
+        else if (l.status == QLatin1String("pending"))
+            r.pending = Cents::add(r.pending, l.amount);
+    }
+    for (const QString& code : std::as_const(b.order)) {
+        BudgetRow& r = b.rows[code];
+        r.revised = Cents::add(r.original, r.approved);
+        r.projected = Cents::add(r.revised, r.pending);
+        b.total.original = Cents::add(b.total.original, r.original);
+        b.total.approved = Cents::add(b.total.approved, r.approved);
+        b.total.pending = Cents::add(b.total.pending, r.pending);
+        b.total.revised = Cents::add(b.total.revised, r.revised);
+        b.total.projected = Cents::add(b.total.projected, r.projected);
+    }
+    return b;
+}
+
+qint64 Bid::total() const
+{
+    return Cents::add(base, plugs);
+}
+
+BidLevel levelBids(const QList<Bid>& bids)
+{
+    // Bidder texts compare by Unicode scalar values of their canonical (NFC) form.
+    QList<QPair<Bid, QList<uint>>> keyed;
+    keyed.reserve(bids.size());
+    for (const Bid& b : bids)
+        keyed.append({b, b.bidder.normalized(QString::NormalizationForm_C).toUcs4()});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        const qint64 ta = a.first.total(), tb = b.first.total();
+        if (ta != tb)
+            return ta < tb;
+        return std::lexicographical_compare(a.second.begin(), a.second.end(), b.second.begin(), b.second.end());
+    });
+    BidLevel r;
+    for (const auto& k : keyed)
+        r.ranked.append(k.first);
+    if (!r.ranked.isEmpty()) {
+        r.low = r.ranked.first();
+        r.spread = Cents::sub(r.ranked.last().total(), r.ranked.first().total());
+    }
+    return r;
+}
+
+Compliance complianceStatus(std::optional<double> expires, double now, qint64 warnDays)
+{
+    if (!expires)
+        return {QStringLiteral("missing"), 0};
+    const QDate from = DateFmt::dayOf(now);
+    const QDate to = DateFmt::dayOf(*expires);
+    const qint64 days = (from.isValid() && to.isValid()) ? from.daysTo(to) : 0;
+    if (days < 0)
+        return {QStringLiteral("expired"), days};
+    if (days > warnDays)
+        return {QStringLiteral("ok"), days};
+    return {QStringLiteral("expiring"), days};
+}
+
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
+// A whole number with an optional sign; anything else counts as 0. Saturates on huge digit runs.
+qint64 clockNumber(QStringView piece)
+{
+    qsizetype a = 0, b = piece.size();
+    while (a < b && isBlank(piece[a]))
+        ++a;
+    while (b > a && isBlank(piece[b - 1]))
+        --b;
+    piece = piece.mid(a, b - a);
+    bool neg = false;
+    if (!piece.isEmpty() && (piece[0] == QLatin1Char('+') || piece[0] == QLatin1Char('-'))) {
+        neg = piece[0] == QLatin1Char('-');
+        piece = piece.mid(1);
+    }
+    if (piece.isEmpty())
+        return 0;
+    qint64 v = 0;
+    for (QChar c : piece) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return 0;
+        v = Cents::add(Cents::mul(v, 10), c.unicode() - '0');
+    }
+    return neg ? Cents::sub(0, v) : v;
+}
+
+qint64 clockMinutes(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return 0;
+    const qint64 h = clockNumber(parts[0]);
+    const qint64 m = parts.size() > 1 ? clockNumber(parts[1]) : 0;
+    return Cents::add(Cents::mul(h, 60), m);
+}
+
+}  // namespace
+
+double shiftHours(const QString& in, const QString& out, qint64 breakMin)
+{
+    qint64 span = Cents::sub(clockMinutes(out), clockMinutes(in));
+    if (span < 0)
+        span = Cents::add(span, 1440);
+    qint64 worked = Cents::sub(span, breakMin);
+    if (worked < 0)
+        worked = 0;
+    return static_cast<double>(Cents::round(static_cast<double>(worked) / 60.0 * 100.0)) / 100.0;
+}
+
+const QSet<QString>& statutoryWaiverStates()
+{
+    static const QSet<QString> states{
+        QStringLiteral("AZ"), QStringLiteral("CA"), QStringLiteral("FL"), QStringLiteral("GA"),
+        QStringLiteral("MI"), QStringLiteral("MS"), QStringLiteral("MO"), QStringLiteral("NV"),
+        QStringLiteral("TX"), QStringLiteral("UT"), QStringLiteral("WY")};
+    return states;
+}
+
+PayRow payRow(const PayLine& line, double retWorkPct, double retMatPct)
+{
+    PayRow r;
+    r.line = line;
+    const qint64 work = Cents::add(line.previous, line.thisPeriod);
+    r.completed = Cents::add(work, line.stored);
+    r.pct = line.scheduled == 0
+        ? 0.0
+        : static_cast<double>(Cents::round(static_cast<double>(r.completed) / static_cast<double>(line.scheduled)
+                                           * 100.0 * 10.0))
+            / 10.0;
+    r.balance = Cents::sub(line.scheduled, r.completed);
+    r.retWork = Cents::pct(work, retWorkPct);
+    r.retMat = Cents::pct(line.stored, retMatPct);
+    return r;
+}
+
+PayApp payApp(const QList<PayLine>& lines, double retWorkPct, double retMatPct, qint64 contract,
+              qint64 approvedCOs, qint64 previousL6)
+{
+    PayApp p;
+    p.rows.reserve(lines.size());
+    PayTotals& t = p.totals;
+    for (const PayLine& l : lines) {
+        const PayRow r = payRow(l, retWorkPct, retMatPct);
+        t.scheduled = Cents::add(t.scheduled, l.scheduled);
+        t.previous = Cents::add(t.previous, l.previous);
+        t.thisPeriod = Cents::add(t.thisPeriod, l.thisPeriod);
+        t.stored = Cents::add(t.stored, l.stored);
+        t.completed = Cents::add(t.completed, r.completed);
+        t.balance = Cents::add(t.balance, r.balance);
+        t.retWork = Cents::add(t.retWork, r.retWork);
+        t.retMat = Cents::add(t.retMat, r.retMat);
+        p.rows.append(r);
+    }
+    G702& g = p.g702;
+    g.l1 = contract;
+    g.l2 = approvedCOs;
+    g.l3 = Cents::add(g.l1, g.l2);
+    g.l4 = t.completed;
+    g.l5a = t.retWork;
+    g.l5b = t.retMat;
+    g.l5 = Cents::add(g.l5a, g.l5b);
+    g.l6 = Cents::sub(g.l4, g.l5);
+    g.l7 = previousL6;
+    g.l8 = Cents::sub(g.l6, g.l7);
+    g.l9 = Cents::sub(g.l3, g.l6);
+    return p;
+}
+
+QList<qint64> shareOut(const QList<qint64>& costs, qint64 subtotal, qint64 total)
+{
+    QList<qint64> out;
+    out.reserve(costs.size());
+    qint64 given = 0;
+    for (qsizetype i = 0; i < costs.size(); ++i) {
+        qint64 amount;
+        if (i == costs.size() - 1)
+            amount = Cents::sub(total, given);
+        else if (subtotal == 0)
+            amount = 0;
+        else
+            amount = Cents::round(static_cast<double>(costs[i]) / static_cast<double>(subtotal)
+                                  * static_cast<double>(total));
+        given = Cents::add(given, amount);
+        out.append(amount);
+    }
+    return out;
+}
+
+double round2(double value)
+{
+    return static_cast<double>(Cents::round(value * 100.0)) / 100.0;
+}
+
+QHash<QString, Span> schedule(const QList<Task>& tasks)
+{
+    QHash<QString, const Task*> byId;
+    byId.reserve(tasks.size());
+    for (const Task& t : tasks)
+        if (!byId.contains(t.id))
+            byId.insert(t.id, &t);
+
+    QHash<QString, Span> solved;
+    solved.reserve(byId.size());
+    QSet<QString> evaluating;
+
+    // Depth-first with an explicit stack, so long chains of dependencies cannot exhaust the call stack.
+    struct Frame {
+        const Task* task;
+        qsizetype next;  // index of the next predecessor to look at
+        qint64 start;
+    };
+    QList<Frame> stack;
+
+    for (const Task& root : tasks) {
+        if (solved.contains(root.id))
+            continue;
+        const Task* first = byId.value(root.id);
+        evaluating.insert(first->id);
+        stack.append({first, 0, first->fixedStart.value_or(0)});
+        while (!stack.isEmpty()) {
+            Frame& f = stack.last();
+            if (f.next < f.task->preds.size()) {
+                const QString& pid = f.task->preds[f.next++];
+                const Task* p = byId.value(pid);
+                if (!p)
+                    continue;  // names no task: skipped
+                auto it = solved.constFind(pid);
+                if (it != solved.constEnd()) {
+                    f.start = std::max(f.start, Cents::add(it->finish, f.task->lag));
+                } else if (evaluating.contains(pid)) {
+                    f.start = std::max(f.start, Cents::add(0, f.task->lag));  // closes a cycle: finish 0
+                } else {
+                    evaluating.insert(pid);
+                    stack.append({p, 0, p->fixedStart.value_or(0)});
+                }
+                continue;
+            }
+            const Span s{f.start, Cents::add(f.start, std::max<qint64>(f.task->duration, 0))};
+            evaluating.remove(f.task->id);
+            solved.insert(f.task->id, s);
+            stack.removeLast();
+            if (!stack.isEmpty()) {
+                Frame& parent = stack.last();
+                parent.start = std::max(parent.start, Cents::add(s.finish, parent.task->lag));
+            }
+        }
+    }
+    return solved;
+}
+
+}  // namespace Calc

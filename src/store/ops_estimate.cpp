@@ -1,0 +1,107 @@
+// Estimates into budgets: assemblies into estimate lines, an estimate into budget, schedule of
+// values and contract.
+#include "db.h"
+#include "money.h"
+
+#include <charconv>
+
+namespace {
+
+// Shortest text that reads back as the same double, fixed notation, whole numbers with ".0".
+QString qtyText(double v)
+{
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    if (res.ec != std::errc())
+        return QStringLiteral("0.0");
+    QString t = QString::fromLatin1(buf, res.ptr - buf);
+    if (!t.contains(QLatin1Char('.')))
+        t += QStringLiteral(".0");
+    return t;
+}
+
+}  // namespace
+
+void DB::addAssembly(const Rec& assembly, const Rec& estimate, double qty)
+{
+    qint64 n = list(QStringLiteral("est_line"), std::nullopt, estimate.id).size();
+    const QString name = assembly.s(QStringLiteral("name"));
+    QList<Rec> lines;
+    for (const Rec& a : list(QStringLiteral("asm_line"), std::nullopt, assembly.id)) {
+        ++n;
+        Rec l = Rec::make(QStringLiteral("est_line"));
+        l.company = estimate.company;
+        l.project = estimate.project;
+        l.parent = estimate.id;
+        l.f.insert(QStringLiteral("description"), name + QStringLiteral(": ") + a.s(QStringLiteral("description")));
+        for (const char* key : {"costCode", "unit", "unitCost"})
+            l.f.insert(QString::fromLatin1(key), a.s(QString::fromLatin1(key)));
+        const double scaled = static_cast<double>(Cents::round(a.d(QStringLiteral("qtyPer")) * qty * 100.0)) / 100.0;
+        l.f.insert(QStringLiteral("qty"), qtyText(scaled));
+        l.f.insert(QStringLiteral("sort"), QString::number(n));
+        lines.append(l);
+    }
+    saveAll(lines);
+}
+
+void DB::useEstimateAsBudget(const Rec& estimate)
+{
+    if (estimate.project.isEmpty())
+        return;
+    std::optional<Rec> project = get(estimate.project);
+    if (!project)
+        return;
+
+    for (const Rec& b : list(QStringLiteral("budget_line"), project->id))
+        remove(b.id);
+    for (const Rec& s : list(QStringLiteral("sov_line"), project->id))
+        if (s.s(QStringLiteral("co")).isEmpty())
+            remove(s.id);
+
+    // Group the lines by cost code, in order of first appearance; each line rounded by itself.
+    QStringList codes;
+    QHash<QString, qint64> cost;
+    for (const Rec& l : list(QStringLiteral("est_line"), std::nullopt, estimate.id)) {
+        const QString code = l.s(QStringLiteral("costCode"));
+        if (!cost.contains(code))
+            codes.append(code);
+        qint64& c = cost[code];
+        c = Cents::add(c, Calc::lineAmount(l.d(QStringLiteral("qty")), l.i(QStringLiteral("unitCost"))));
+    }
+    const Calc::EstimateTotals totals = estimateTotals(estimate);
+    QList<qint64> costs;
+    for (const QString& code : std::as_const(codes))
+        costs.append(cost.value(code));
+    const QList<qint64> shares = Calc::shareOut(costs, totals.subtotal, totals.total);
+
+    QList<Rec> out;
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        const QString& code = codes[i];
+        const QString label = code.isEmpty() ? QString() : this->label(code);
+        const QString pos = QString::number(i + 1);
+
+        Rec b = Rec::make(QStringLiteral("budget_line"));
+        b.company = estimate.company;
+        b.project = project->id;
+        b.f = {{QStringLiteral("costCode"), code},
+               {QStringLiteral("original"), QString::number(costs[i])},
+               {QStringLiteral("description"), label}};
+        out.append(b);
+
+        Rec s = Rec::make(QStringLiteral("sov_line"));
+        s.company = estimate.company;
+        s.project = project->id;
+        s.f = {{QStringLiteral("item"), pos},
+               {QStringLiteral("description"), label.isEmpty() ? QStringLiteral("General") : label},
+               {QStringLiteral("scheduled"), QString::number(shares[i])},
+               {QStringLiteral("sort"), pos}};
+        out.append(s);
+    }
+    saveAll(out);
+
+    project = get(project->id);  // the project as stored now, so no newer edit is overwritten
+    if (!project)
+        return;
+    project->f.insert(QStringLiteral("contract"), QString::number(totals.total));
+    save(*project);
+}
