@@ -5,10 +5,10 @@
 Calc::ContractSummary DB::contract(const Rec& project) const
 {
     QList<Calc::ContractCO> cos;
-    for (const Rec& co : list(QStringLiteral("co"), project.id)) {
-        if (co.s(QStringLiteral("kind")) != QLatin1String("owner"))
+    for (const Rec* co : listRefs(QStringLiteral("co"), project.id)) {
+        if (co->s(QStringLiteral("kind")) != QLatin1String("owner"))
             continue;
-        cos.append({co.s(QStringLiteral("status")), coTotals(co).total, co.i(QStringLiteral("days"))});
+        cos.append({co->s(QStringLiteral("status")), coTotals(*co).total, co->i(QStringLiteral("days"))});
     }
     return Calc::contractSummary(project.i(QStringLiteral("contract")), cos);
 }
@@ -16,13 +16,13 @@ Calc::ContractSummary DB::contract(const Rec& project) const
 Calc::BudgetSummary DB::budget(const QString& projectId) const
 {
     QList<QPair<QString, qint64>> lines;
-    for (const Rec& b : list(QStringLiteral("budget_line"), projectId))
-        lines.append({b.s(QStringLiteral("costCode")), b.i(QStringLiteral("original"))});
+    for (const Rec* b : listRefs(QStringLiteral("budget_line"), projectId))
+        lines.append({b->s(QStringLiteral("costCode")), b->i(QStringLiteral("original"))});
     QList<Calc::BudgetCOLine> coLines;
-    for (const Rec& co : list(QStringLiteral("co"), projectId)) {
-        const QString status = co.s(QStringLiteral("status"));
-        for (const Rec& l : list(QStringLiteral("co_line"), std::nullopt, co.id))
-            coLines.append({l.s(QStringLiteral("costCode")), l.i(QStringLiteral("amount")), status});
+    for (const Rec* co : listRefs(QStringLiteral("co"), projectId)) {
+        const QString status = co->s(QStringLiteral("status"));
+        for (const Rec* l : listRefs(QStringLiteral("co_line"), std::nullopt, co->id))
+            coLines.append({l->s(QStringLiteral("costCode")), l->i(QStringLiteral("amount")), status});
     }
     return Calc::budgetSummary(lines, coLines);
 }
@@ -44,32 +44,32 @@ Calc::JobCost DB::jobCost(const QString& projectId) const
         jc.rows.insert(code, Calc::CostRow{b.rows.value(code).revised, 0, 0});
 
     const QString kCode = QStringLiteral("costCode");
-    for (const Rec& po : list(QStringLiteral("po"), projectId)) {
-        const QString st = po.s(QStringLiteral("status"));
+    for (const Rec* po : listRefs(QStringLiteral("po"), projectId)) {
+        const QString st = po->s(QStringLiteral("status"));
         if (st != QLatin1String("Issued") && st != QLatin1String("Received") && st != QLatin1String("Closed"))
             continue;
-        const QString poCode = po.s(kCode);
-        for (const Rec& l : list(QStringLiteral("po_line"), std::nullopt, po.id)) {
-            const QString lineCode = l.s(kCode);
+        const QString poCode = po->s(kCode);
+        for (const Rec* l : listRefs(QStringLiteral("po_line"), std::nullopt, po->id)) {
+            const QString lineCode = l->s(kCode);
             Calc::CostRow& r = open(lineCode.isEmpty() ? poCode : lineCode);
-            r.committed = Cents::add(r.committed, Calc::lineAmount(l.d(QStringLiteral("qty")), l.i(QStringLiteral("unitCost"))));
+            r.committed = Cents::add(r.committed, Calc::lineAmount(l->d(QStringLiteral("qty")), l->i(QStringLiteral("unitCost"))));
         }
     }
-    for (const Rec& e : list(QStringLiteral("expense"), projectId)) {
-        Calc::CostRow& r = open(e.s(kCode));
-        r.actual = Cents::add(r.actual, e.i(QStringLiteral("amount")));
+    for (const Rec* e : listRefs(QStringLiteral("expense"), projectId)) {
+        Calc::CostRow& r = open(e->s(kCode));
+        r.actual = Cents::add(r.actual, e->i(QStringLiteral("amount")));
     }
-    for (const Rec& t : list(QStringLiteral("timecard"), projectId)) {
-        const double hours = Calc::shiftHours(t.s(QStringLiteral("in")), t.s(QStringLiteral("out")), t.i(QStringLiteral("break")));
-        Calc::CostRow& r = open(t.s(kCode));
-        r.actual = Cents::add(r.actual, Calc::lineAmount(hours, t.i(QStringLiteral("rate"))));
+    for (const Rec* t : listRefs(QStringLiteral("timecard"), projectId)) {
+        const double hours = Calc::shiftHours(t->s(QStringLiteral("in")), t->s(QStringLiteral("out")), t->i(QStringLiteral("break")));
+        Calc::CostRow& r = open(t->s(kCode));
+        r.actual = Cents::add(r.actual, Calc::lineAmount(hours, t->i(QStringLiteral("rate"))));
     }
-    for (const Rec& g : list(QStringLiteral("equip_log"), projectId)) {
-        const QString eqId = g.s(QStringLiteral("equipment"));
+    for (const Rec* g : listRefs(QStringLiteral("equip_log"), projectId)) {
+        const QString eqId = g->s(QStringLiteral("equipment"));
         const Rec* eq = eqId.isEmpty() ? nullptr : find(eqId);
         const qint64 rate = eq ? eq->i(QStringLiteral("rate")) : 0;
-        Calc::CostRow& r = open(g.s(kCode));
-        r.actual = Cents::add(r.actual, Calc::lineAmount(g.d(QStringLiteral("hours")), rate));
+        Calc::CostRow& r = open(g->s(kCode));
+        r.actual = Cents::add(r.actual, Calc::lineAmount(g->d(QStringLiteral("hours")), rate));
     }
     for (const QString& code : std::as_const(jc.order)) {
         const Calc::CostRow& r = jc.rows[code];

@@ -21,18 +21,18 @@ Calc::PayApp figures(const DB& db, const Context& ctx, const Rec& pa, qint64 l7)
     const qint64 number = pa.i(QStringLiteral("number"));
 
     QHash<QString, QPair<qint64, qint64>> current;  // sov id -> (this period, stored); first line wins
-    for (const Rec& l : db.list(QStringLiteral("pay_line"), std::nullopt, pa.id)) {
-        const QString s = l.s(kSov);
+    for (const Rec* l : db.listRefs(QStringLiteral("pay_line"), std::nullopt, pa.id)) {
+        const QString s = l->s(kSov);
         if (!current.contains(s))
-            current.insert(s, {l.i(kThis), l.i(kStored)});
+            current.insert(s, {l->i(kThis), l->i(kStored)});
     }
     QHash<QString, qint64> previous;  // sov id -> work billed in every earlier application
     for (const Rec& app : ctx.apps) {
         if (app.i(QStringLiteral("number")) >= number)
             continue;
-        for (const Rec& l : db.list(QStringLiteral("pay_line"), std::nullopt, app.id)) {
-            qint64& p = previous[l.s(kSov)];
-            p = Cents::add(p, l.i(kThis));
+        for (const Rec* l : db.listRefs(QStringLiteral("pay_line"), std::nullopt, app.id)) {
+            qint64& p = previous[l->s(kSov)];
+            p = Cents::add(p, l->i(kThis));
         }
     }
     QList<Calc::PayLine> lines;
@@ -74,9 +74,9 @@ DB::PayAppData DB::payAppData(const Rec& pa, int depth) const
 void DB::setPayLine(const Rec& app, const QString& sov, std::optional<qint64> thisPeriod, std::optional<qint64> stored)
 {
     std::optional<Rec> line;
-    for (const Rec& l : list(QStringLiteral("pay_line"), std::nullopt, app.id))
-        if (l.s(QStringLiteral("sov")) == sov) {
-            line = l;
+    for (const Rec* l : listRefs(QStringLiteral("pay_line"), std::nullopt, app.id))
+        if (l->s(QStringLiteral("sov")) == sov) {
+            line = *l;
             break;
         }
     if (!line) {

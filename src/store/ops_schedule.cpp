@@ -15,28 +15,28 @@ std::optional<QDate> dayOf(const Rec& r)
 
 QHash<QString, Calc::DaySpan> DB::scheduleDates(const QString& projectId) const
 {
-    const QList<Rec> tasks = list(QStringLiteral("task"), projectId);
+    const QList<const Rec*> tasks = listRefs(QStringLiteral("task"), projectId);
 
     // The anchor day: the project's start, else the earliest task start, else today.
     std::optional<QDate> anchor;
     if (const Rec* p = projectId.isEmpty() ? nullptr : find(projectId))
         anchor = dayOf(*p);
     if (!anchor) {
-        for (const Rec& t : tasks)
-            if (const auto d = dayOf(t); d && (!anchor || *d < *anchor))
+        for (const Rec* t : tasks)
+            if (const auto d = dayOf(*t); d && (!anchor || *d < *anchor))
                 anchor = d;
     }
     const QDate base = anchor.value_or(QDate::currentDate());
 
     QList<Calc::Task> input;
     input.reserve(tasks.size());
-    for (const Rec& t : tasks) {
+    for (const Rec* t : tasks) {
         Calc::Task c;
-        c.id = t.id;
-        c.duration = std::max<qint64>(t.i(QStringLiteral("duration")), 1);
-        c.preds = t.s(QStringLiteral("preds")).split(QLatin1Char(','), Qt::SkipEmptyParts);
-        c.lag = t.i(QStringLiteral("lag"));
-        if (const auto d = dayOf(t))
+        c.id = t->id;
+        c.duration = std::max<qint64>(t->i(QStringLiteral("duration")), 1);
+        c.preds = t->s(QStringLiteral("preds")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        c.lag = t->i(QStringLiteral("lag"));
+        if (const auto d = dayOf(*t))
             c.fixedStart = base.daysTo(*d);
         input.append(c);
     }

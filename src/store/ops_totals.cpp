@@ -9,8 +9,8 @@ namespace {
 QList<Calc::Line> pricedLines(const DB& db, const QString& kind, const QString& parent, const QString& unitKey)
 {
     QList<Calc::Line> lines;
-    for (const Rec& l : db.list(kind, std::nullopt, parent))
-        lines.append({l.d(QStringLiteral("qty")), l.i(unitKey)});
+    for (const Rec* l : db.listRefs(kind, std::nullopt, parent))
+        lines.append({l->d(QStringLiteral("qty")), l->i(unitKey)});
     return lines;
 }
 
@@ -19,8 +19,8 @@ QList<Calc::Line> pricedLines(const DB& db, const QString& kind, const QString& 
 Calc::COTotals DB::coTotals(const Rec& co) const
 {
     QList<qint64> amounts;
-    for (const Rec& l : list(QStringLiteral("co_line"), std::nullopt, co.id))
-        amounts.append(l.i(QStringLiteral("amount")));
+    for (const Rec* l : listRefs(QStringLiteral("co_line"), std::nullopt, co.id))
+        amounts.append(l->i(QStringLiteral("amount")));
     return Calc::coTotals(amounts, co.d(QStringLiteral("markup")));
 }
 
@@ -44,17 +44,17 @@ Calc::EstimateTotals DB::estimateTotals(const Rec& estimate) const
 qint64 DB::nextNumber(const QString& kind, const QString& project) const
 {
     qint64 top = 0;
-    for (const Rec& r : list(kind, project))
-        top = std::max(top, r.i(QStringLiteral("number")));
+    for (const Rec* r : listRefs(kind, project))
+        top = std::max(top, r->i(QStringLiteral("number")));
     return Cents::add(top, 1);
 }
 
 double DB::installed(const Rec& unitItem) const
 {
     double sum = 0;
-    for (const Rec& q : list(QStringLiteral("qty_log"), unitItem.project))
-        if (q.s(QStringLiteral("item")) == unitItem.id)
-            sum += q.d(QStringLiteral("qty"));
+    for (const Rec* q : listRefs(QStringLiteral("qty_log"), unitItem.project))
+        if (q->s(QStringLiteral("item")) == unitItem.id)
+            sum += q->d(QStringLiteral("qty"));
     return sum;
 }
 
