@@ -93,7 +93,7 @@ private:
 
 // A segmented choice between a few values, shown in a capsule track. A click writes the item's
 // value: selection() changes and selected(value) is emitted (also for the selected segment).
-class TnSegment : public QWidget {
+class TnSegment : public QWidget, public TnHalo {
     Q_OBJECT
 public:
     using Item = QPair<QVariant, QString>;
@@ -110,6 +110,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    qreal haloReach() const override;
+    void paintHalo(QPainter* p) const override;
 
 signals:
     void selected(const QVariant& value);
@@ -130,7 +132,7 @@ private:
 // A labelled on/off switch. A click toggles isOn; the knob slides in 0.15 s (ease out), also when
 // the state is set from outside. toggled(bool) reports user clicks and outside changes alike;
 // clicked() reports user clicks only.
-class TnSwitch : public QAbstractButton {
+class TnSwitch : public QAbstractButton, public TnHalo {
     Q_OBJECT
 public:
     explicit TnSwitch(const QString& title = {}, bool on = false, QWidget* parent = nullptr);
@@ -149,6 +151,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    qreal haloReach() const override;
+    void paintHalo(QPainter* p) const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;

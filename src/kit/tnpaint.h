@@ -28,6 +28,8 @@ qreal brushedLineOpacity(int index);
 // A soft shadow or glow of `shape` filled with `color`, blurred with `blur` radius, moved by
 // (dx, dy). Cached as a pre-blurred image per shape size, colour and blur.
 void shadow(QPainter* p, const QPainterPath& shape, const QColor& color, qreal blur, qreal dx = 0, qreal dy = 0);
+// The same for a rounded rectangle of any size, drawn from one small pre-blurred image in nine slices.
+void roundedShadow(QPainter* p, const QRectF& rect, qreal radius, const QColor& color, qreal blur, qreal dx = 0, qreal dy = 0);
 // Blurs an ARGB32 premultiplied image in place (a three-pass box blur approximating a Gaussian).
 void blur(QImage& img, qreal radius);
 // Text filled with a gradient or colour, at a baseline.

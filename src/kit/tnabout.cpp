@@ -1,0 +1,189 @@
+#include "tnabout.h"
+#include "tnui.h"
+#include "tnwidgets.h"
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QThread>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+int z(qreal v) { return int(std::lround(tnLen(v))); }
+
+// The application's icon at a zoomed size; a metal orb with the maker's mark when none is set.
+class AppIcon : public QWidget {
+public:
+    explicit AppIcon(QWidget* parent) : QWidget(parent) { setFixedSize(z(96), z(96)); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QIcon icon = QApplication::windowIcon();
+        if (!icon.isNull()) {
+            icon.paint(&p, rect());
+            return;
+        }
+        const TnTheme& t = tnTheme();
+        const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
+        QPainterPath outer;
+        outer.addEllipse(r);
+        p.fillPath(outer, t.chrome(r.top(), r.bottom()));
+        const qreal in = r.width() * 0.12;
+        const QRectF ir = r.adjusted(in, in, -in, -in);
+        QRadialGradient g(ir.center(), ir.width() / 2);
+        g.setColorAt(0, t.accent2);
+        g.setColorAt(0.6, t.accent);
+        g.setColorAt(1, t.deep);
+        QPainterPath inner;
+        inner.addEllipse(ir);
+        p.fillPath(inner, g);
+        QFont f = tnFont(34, TnWeight::heavy);
+        QPainterPath q;
+        const QFontMetricsF fm(f);
+        q.addText(QPointF(ir.center().x() - fm.horizontalAdvance("Q") / 2, ir.center().y() + (fm.ascent() - fm.descent()) / 2), f, "Q");
+        p.fillPath(q.translated(0, 1.5), QColor(0, 0, 0, 120));
+        p.fillPath(q, Qt::white);
+    }
+};
+
+class AboutView : public QWidget {
+public:
+    AboutView(const QString& appName, QWidget* parent) : QWidget(parent) {
+        auto* col = new QVBoxLayout(this);
+        col->setAlignment(Qt::AlignCenter);
+        const int m = z(24);
+        col->setContentsMargins(m, m, m, m);
+        col->setSpacing(z(12));
+        col->addStretch(1);
+        col->addWidget(new AppIcon(this), 0, Qt::AlignHCenter);
+        auto* name = new QLabel(appName, this);
+        name->setFont(tnFont(20, TnWeight::heavy));
+        QPalette pn = name->palette();
+        pn.setColor(QPalette::WindowText, tnTheme().text);
+        name->setPalette(pn);
+        name->setAlignment(Qt::AlignCenter);
+        col->addWidget(name, 0, Qt::AlignHCenter);
+        auto* version = new QLabel(TnAbout::versionLine(TnAbout::version(), TnAbout::build()), this);
+        version->setFont(tnFont(11, TnWeight::regular));
+        QPalette pv = version->palette();
+        pv.setColor(QPalette::WindowText, tnTheme().dim);
+        version->setPalette(pv);
+        version->setAlignment(Qt::AlignCenter);
+        version->setObjectName(QStringLiteral("tnVersion"));
+        col->addWidget(version, 0, Qt::AlignHCenter);
+        auto* credit = new KOVACredit(this);
+        credit->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        col->addWidget(credit, 0, Qt::AlignHCenter);
+        col->addStretch(1);
+    }
+};
+
+QPointer<QWidget>& aboutWindow() {
+    static QPointer<QWidget> w;
+    return w;
+}
+QPointer<QWidget>& aboutView() {
+    static QPointer<QWidget> v;
+    return v;
+}
+}  // namespace
+
+namespace TnAbout {
+
+QString versionLine(const QString& version, const QString& build) {
+    return QStringLiteral("Version ") + (version.isEmpty() ? QStringLiteral("2.0") : version) + QStringLiteral(" (build ") +
+           (build.isEmpty() ? QStringLiteral("-") : build) + QStringLiteral(")");
+}
+
+QString version() {
+    const QString v = QCoreApplication::applicationVersion();
+    return v.isEmpty() ? QStringLiteral(QR_VERSION) : v;
+}
+
+QString build() {
+#ifdef QR_BUILD
+    return QStringLiteral(QR_BUILD);
+#else
+    return QCoreApplication::instance() ? QCoreApplication::instance()->property("buildNumber").toString() : QString();
+#endif
+}
+
+QWidget* window() { return aboutWindow(); }
+
+void show(const QString& appName) {
+    QPointer<QWidget>& w = aboutWindow();
+    if (!w) {
+        w = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->setWindowTitle(QStringLiteral("About ") + appName);
+        w->setFixedSize(420, 380);
+        auto* l = new QVBoxLayout(w);
+        l->setContentsMargins(0, 0, 0, 0);
+        kovaRoot(w);
+        if (QScreen* s = QGuiApplication::primaryScreen()) {
+            QRect g = w->frameGeometry();
+            g.moveCenter(s->availableGeometry().center());
+            w->move(g.topLeft());
+        }
+    }
+    if (aboutView()) {
+        aboutView()->hide();
+        aboutView()->deleteLater();
+    }
+    aboutView() = new AboutView(appName, w);
+    w->layout()->addWidget(aboutView());
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+}  // namespace TnAbout
+
+// --- TnAlert ------------------------------------------------------------------------------------
+
+namespace {
+TnAlert::Presenter& presenter() {
+    static TnAlert::Presenter p = nullptr;
+    return p;
+}
+
+void present(const QString& title, const QString& message) {
+    if (presenter()) {
+        presenter()(title, message);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::Ok, QApplication::activeWindow());
+    box.setWindowTitle(title);
+    box.setText(title);
+    box.setInformativeText(message);
+    if (QAbstractButton* ok = box.button(QMessageBox::Ok)) ok->setText(QStringLiteral("OK"));
+    box.exec();
+}
+}  // namespace
+
+namespace TnAlert {
+
+void setPresenter(Presenter p) { presenter() = p; }
+
+void show(const QString& title, const QString& message) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    if (QThread::currentThread() == app->thread()) {
+        present(title, message);
+        return;
+    }
+    // From another thread: hand the alert to the main thread and return at once.
+    QMetaObject::invokeMethod(app, [title, message] { present(title, message); }, Qt::QueuedConnection);
+}
+
+}  // namespace TnAlert

@@ -1,0 +1,21 @@
+#include "store/db.h"
+#include "tnabout.h"
+#include <QSet>
+#include <memory>
+
+namespace TnAlert {
+void serveStoreFailures(DB& db) {
+    // Each distinct problem is told once per run: a failing data file would otherwise raise an alert
+    // at every keystroke of an edit. The alert is shown on a later turn of the event loop, never in
+    // the middle of the store operation that failed.
+    auto told = std::make_shared<QSet<QString>>();
+    QObject::connect(
+        &db, &DB::failed, &db,
+        [told](const QString& message) {
+            if (told->contains(message)) return;
+            told->insert(message);
+            show(QStringLiteral("Data File Problem"), message);
+        },
+        Qt::QueuedConnection);
+}
+}  // namespace TnAlert

@@ -1,0 +1,518 @@
+#include "tncontrols.h"
+#include "tnicon.h"
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+#include <cmath>
+
+namespace {
+QColor alpha(QColor c, qreal a) {
+    c.setAlphaF(float(a));
+    return c;
+}
+int up(qreal v) { return int(std::ceil(v - 1e-6)); }
+}  // namespace
+
+// --- TnChromeButton -----------------------------------------------------------------------------
+
+TnChromeButton::TnChromeButton(const QString& text, bool prominent, bool compact, QWidget* parent)
+    : QPushButton(text, parent), prominent_(prominent), compact_(compact) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_Hover);
+    TnHalo::attach(this);
+    connect(this, &QAbstractButton::pressed, this, [this] { TnHalo::refresh(this); });
+    connect(this, &QAbstractButton::released, this, [this] { TnHalo::refresh(this); });
+    tnOnAppearance(this, [this] { applyLook(); });
+}
+
+TnChromeButton::TnChromeButton(const QString& symbol, const QString& text, bool prominent, bool compact, QWidget* parent)
+    : TnChromeButton(text, prominent, compact, parent) {
+    setSymbol(symbol);
+}
+
+void TnChromeButton::setProminent(bool on) {
+    prominent_ = on;
+    applyLook();
+}
+
+void TnChromeButton::setCompact(bool on) {
+    compact_ = on;
+    applyLook();
+}
+
+void TnChromeButton::setSymbol(const QString& symbol) {
+    symbol_ = symbol;
+    applyLook();
+}
+
+qreal TnChromeButton::fontSize() const { return tnLen(compact_ ? 11 : 12.5); }
+qreal TnChromeButton::paddingX() const { return tnLen(compact_ ? 10 : 16); }
+qreal TnChromeButton::paddingY() const { return tnLen(compact_ ? 4 : 7); }
+
+void TnChromeButton::applyLook() {
+    setFont(tnFont(compact_ ? 11 : 12.5, TnWeight::bold));
+    updateGeometry();
+    update();
+    TnHalo::refresh(this);
+}
+
+QSize TnChromeButton::sizeHint() const {
+    const QFontMetricsF fm(font());
+    qreal w = fm.horizontalAdvance(text());
+    const qreal icon = fontSize() * 1.15;
+    if (!symbol_.isEmpty()) w += icon + (text().isEmpty() ? 0 : tnLen(6));
+    const qreal h = std::max(fm.ascent() + fm.descent(), symbol_.isEmpty() ? 0.0 : icon);
+    return QSize(up(w + 2 * paddingX()), up(h + 2 * paddingY()));
+}
+
+QRectF TnChromeButton::capsuleRect() const {
+    QRectF r(rect());
+    if (isDown()) {
+        const QPointF c = r.center();
+        r = QRectF(0, 0, r.width() * 0.97, r.height() * 0.97);
+        r.moveCenter(c);
+    }
+    return r;
+}
+
+bool TnChromeButton::hitButton(const QPoint& pos) const { return TnPaint::capsule(QRectF(rect())).contains(QPointF(pos)); }
+
+qreal TnChromeButton::haloReach() const { return prominent_ ? std::ceil(tnLen(8) * 1.6) + 2 : 8; }
+
+void TnChromeButton::paintHalo(QPainter* p) const {
+    if (!isVisible()) return;
+    const bool down = isDown();
+    const QRectF r = capsuleRect();
+    p->save();
+    if (!isEnabled()) p->setOpacity(0.45);
+    if (prominent_) {
+        TnPaint::shadow(p, TnPaint::capsule(r), alpha(tnTheme().accent, down ? 0.2 : 0.45), tnLen(8));
+    }
+    TnPaint::shadow(p, TnPaint::capsule(r), QColor(0, 0, 0, 128), down ? 1 : 3, 0, down ? 0.5 : 2);
+    p->restore();
+}
+
+void TnChromeButton::paintEvent(QPaintEvent*) {
+    const TnTheme& t = tnTheme();
+    const bool down = isDown();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled()) p.setOpacity(0.45);
+    const QRectF r = capsuleRect();
+    const QPainterPath cap = TnPaint::capsule(r);
+    if (prominent_) {
+        QLinearGradient g(0, r.top(), 0, r.bottom());
+        g.setColorAt(0, t.accent2);
+        g.setColorAt(0.5, t.accent);
+        g.setColorAt(1, alpha(t.accent, 0.7));
+        p.fillPath(cap, t.deep);  // the accent body is partly clear: keep it on a dark ground
+        p.fillPath(cap, g);
+    } else {
+        p.fillPath(cap, down ? QBrush(t.chrome(r.top(), r.bottom())) : QBrush(t.chromeSoft(r.top(), r.bottom())));
+    }
+    // Gloss.
+    const QRectF gr = r.adjusted(2, 2, -2, -2);
+    QLinearGradient gloss(0, gr.top(), 0, r.center().y());
+    gloss.setColorAt(0, QColor(255, 255, 255, int(255 * (down ? 0.05 : 0.45))));
+    gloss.setColorAt(1, QColor(255, 255, 255, 0));
+    p.fillPath(TnPaint::capsule(gr), gloss);
+    TnPaint::rim(&p, cap, r, t, rimWidth);
+    if (hasFocus()) {
+        QPen ring(alpha(t.accent, 0.9), 1.5);
+        p.setPen(ring);
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(TnPaint::capsule(r.adjusted(0.75, 0.75, -0.75, -0.75)));
+    }
+
+    // Label: symbol and text, centred, with a one-point shadow.
+    const QColor fg = prominent_ ? QColor(Qt::white) : QColor(0, 0, 0, 209);
+    const QColor sh = prominent_ ? QColor(0, 0, 0, 128) : QColor(255, 255, 255, 178);
+    const QFont f = font();
+    const QFontMetricsF fm(f);
+    const qreal icon = fontSize() * 1.15;
+    const qreal gap = text().isEmpty() || symbol_.isEmpty() ? 0 : tnLen(6);
+    const qreal tw = text().isEmpty() ? 0 : fm.horizontalAdvance(text());
+    const qreal iw = symbol_.isEmpty() ? 0 : icon;
+    qreal x = r.center().x() - (iw + gap + tw) / 2;
+    const qreal s = down ? 0.97 : 1.0;
+    p.save();
+    p.translate(r.center());
+    p.scale(s, s);
+    p.translate(-r.center());
+    if (!symbol_.isEmpty()) {
+        const QRectF ir(x, r.center().y() - icon / 2, icon, icon);
+        TnIcon::paint(&p, ir.translated(0, 1), symbol_, icon, sh);
+        TnIcon::paint(&p, ir, symbol_, icon, fg);
+        x += iw + gap;
+    }
+    if (!text().isEmpty()) {
+        const qreal baseline = r.center().y() + (fm.ascent() - fm.descent()) / 2;
+        QPainterPath path;
+        path.addText(QPointF(x, baseline), f, text());
+        p.fillPath(path.translated(0, 1), sh);
+        p.fillPath(path, fg);
+    }
+    p.restore();
+}
+
+// --- TnOrbButton --------------------------------------------------------------------------------
+
+TnOrbButton::TnOrbButton(const QString& symbol, qreal size, bool lit, const QString& help, QWidget* parent)
+    : QAbstractButton(parent), symbol_(symbol), size_(size), lit_(lit), help_(help) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    TnHalo::attach(this);
+    setHelp(help);
+    tnOnAppearance(this, [this] { applyLook(); });
+}
+
+void TnOrbButton::setSymbol(const QString& s) {
+    symbol_ = s;
+    setHelp(help_);
+    update();
+}
+
+void TnOrbButton::setLit(bool on) {
+    if (lit_ == on) return;
+    lit_ = on;
+    update();
+    TnHalo::refresh(this);
+}
+
+void TnOrbButton::setHelp(const QString& h) {
+    help_ = h;
+    setToolTip(h);
+    setAccessibleName(h.isEmpty() ? symbol_ : h);
+}
+
+qreal TnOrbButton::diameter() const { return tnLen(size_); }
+qreal TnOrbButton::innerDiameter() const { return diameter() * (1 - 2 * 0.12); }
+qreal TnOrbButton::symbolSize() const { return 0.36 * diameter(); }
+QSizeF TnOrbButton::highlightSize() const { return QSizeF(0.62 * diameter(), 0.3 * diameter()); }
+qreal TnOrbButton::highlightRise() const { return 0.22 * diameter(); }
+
+void TnOrbButton::applyLook() {
+    const int d = up(diameter());
+    setFixedSize(d, d);
+    update();
+    TnHalo::refresh(this);
+}
+
+QSize TnOrbButton::sizeHint() const {
+    const int d = up(diameter());
+    return QSize(d, d);
+}
+
+bool TnOrbButton::hitButton(const QPoint& pos) const {
+    const QPointF c = QRectF(rect()).center();
+    const QPointF v = QPointF(pos) + QPointF(0.5, 0.5) - c;
+    return std::hypot(v.x(), v.y()) <= diameter() / 2;
+}
+
+qreal TnOrbButton::haloReach() const { return std::ceil(tnLen(lit_ ? 7 : 3) * 1.6) + 2 + tnLen(2); }
+
+void TnOrbButton::paintHalo(QPainter* p) const {
+    const qreal d = diameter();
+    QPainterPath circle;
+    circle.addEllipse(QRectF((width() - d) / 2, (height() - d) / 2, d, d));
+    if (lit_)
+        TnPaint::shadow(p, circle, alpha(tnTheme().accent, 0.7), tnLen(7));
+    else
+        TnPaint::shadow(p, circle, QColor(0, 0, 0, 128), tnLen(3), 0, tnLen(2));
+}
+
+void TnOrbButton::paintEvent(QPaintEvent*) {
+    const TnTheme& t = tnTheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (isDown()) p.setOpacity(0.8);
+    if (!isEnabled()) p.setOpacity(0.45);
+    const qreal d = diameter();
+    const QRectF outer((width() - d) / 2, (height() - d) / 2, d, d);
+    const QPointF c = outer.center();
+    p.setPen(Qt::NoPen);
+    p.setBrush(t.chrome(outer.top(), outer.bottom()));
+    p.drawEllipse(outer);
+    const QRectF inner = outer.adjusted(0.12 * d, 0.12 * d, -0.12 * d, -0.12 * d);
+    if (lit_) {
+        QRadialGradient g(c, 0.45 * d);
+        g.setColorAt(0, t.accent2);
+        g.setColorAt(0.5, t.accent);
+        g.setColorAt(1, alpha(t.accent, 0.5));
+        p.setBrush(g);
+    } else {
+        p.setBrush(QBrush(QLinearGradient(0, inner.top(), 0, inner.bottom())));
+        QLinearGradient g(0, inner.top(), 0, inner.bottom());
+        g.setColorAt(0, t.raised);
+        g.setColorAt(1, t.deep);
+        p.setBrush(g);
+    }
+    p.drawEllipse(inner);
+    QPainterPath innerPath;
+    innerPath.addEllipse(inner);
+    TnPaint::innerBorder(&p, innerPath, 1, QColor(0, 0, 0, 128));
+    // The symbol.
+    const qreal s = symbolSize();
+    const QRectF sr(c.x() - d / 2, c.y() - d / 2, d, d);
+    if (lit_) {
+        // A soft white glow behind the white symbol.
+        QPainterPath glyph;
+        QFont f = TnIcon::font(s);
+        const QFontMetricsF fm(f);
+        const QString g = TnIcon::glyph(symbol_);
+        const qreal w = fm.horizontalAdvance(g);
+        glyph.addText(QPointF(c.x() - w / 2, c.y() + (fm.ascent() - fm.descent()) / 2), f, g);
+        TnPaint::shadow(&p, glyph, QColor(255, 255, 255, 153), 4);
+        TnIcon::paint(&p, sr, symbol_, s, Qt::white);
+    } else {
+        TnIcon::paint(&p, sr.translated(0, 1), symbol_, s, QColor(0, 0, 0, 153));
+        TnIcon::paint(&p, sr, symbol_, s, t.text);
+    }
+    // The highlight.
+    const QSizeF hs = highlightSize();
+    const QRectF hr(c.x() - hs.width() / 2, c.y() - highlightRise() - hs.height() / 2, hs.width(), hs.height());
+    QLinearGradient hg(0, hr.top(), 0, hr.bottom());
+    hg.setColorAt(0, QColor(255, 255, 255, 140));
+    hg.setColorAt(1, QColor(255, 255, 255, 0));
+    p.setBrush(hg);
+    p.drawEllipse(hr);
+    if (hasFocus()) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(alpha(t.accent, 0.9), 1.5));
+        p.drawEllipse(outer.adjusted(0.75, 0.75, -0.75, -0.75));
+    }
+}
+
+// --- TnSegment ----------------------------------------------------------------------------------
+
+TnSegment::TnSegment(const QList<Item>& items, const QVariant& selection, QWidget* parent)
+    : QWidget(parent), items_(items), selection_(selection) {
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    TnHalo::attach(this);
+    tnOnAppearance(this, [this] { applyLook(); });
+}
+
+void TnSegment::applyLook() {
+    setFont(tnFont(11.5, TnWeight::bold));
+    updateGeometry();
+    update();
+    TnHalo::refresh(this);
+}
+
+void TnSegment::setItems(const QList<Item>& items) {
+    items_ = items;
+    updateGeometry();
+    update();
+    TnHalo::refresh(this);
+}
+
+void TnSegment::setSelection(const QVariant& v) {
+    selection_ = v;
+    update();
+    TnHalo::refresh(this);
+}
+
+qreal TnSegment::trackPadding() const { return tnLen(3); }
+qreal TnSegment::spacing() const { return tnLen(3); }
+
+QSize TnSegment::sizeHint() const {
+    const QFontMetricsF fm(font());
+    qreal widest = 0;
+    for (const Item& i : items_) widest = std::max(widest, fm.horizontalAdvance(i.second));
+    const qreal n = items_.size();
+    const qreal seg = widest + 2 * tnLen(10);
+    const qreal w = n * seg + std::max<qreal>(0, n - 1) * spacing() + 2 * trackPadding();
+    const qreal h = items_.isEmpty() ? 2 * trackPadding() : fm.ascent() + fm.descent() + 2 * tnLen(5) + 2 * trackPadding();
+    return QSize(up(w), up(h));
+}
+
+QSize TnSegment::minimumSizeHint() const {
+    const QFontMetricsF fm(font());
+    qreal w = 0;
+    for (const Item& i : items_) w += fm.horizontalAdvance(i.second) + 2 * tnLen(10);
+    w += std::max<qreal>(0, items_.size() - 1) * spacing() + 2 * trackPadding();
+    return QSize(up(w), sizeHint().height());
+}
+
+QList<QRectF> TnSegment::segmentRects() const {
+    QList<QRectF> out;
+    const int n = items_.size();
+    if (n == 0) return out;
+    const qreal pad = trackPadding();
+    const QRectF inner = QRectF(rect()).adjusted(pad, pad, -pad, -pad);
+    const qreal w = (inner.width() - (n - 1) * spacing()) / n;
+    for (int i = 0; i < n; ++i) out << QRectF(inner.left() + i * (w + spacing()), inner.top(), w, inner.height());
+    return out;
+}
+
+int TnSegment::segmentAt(const QPointF& pos) const {
+    const QList<QRectF> rs = segmentRects();
+    for (int i = 0; i < rs.size(); ++i)
+        if (TnPaint::capsule(rs[i]).contains(pos)) return i;
+    return -1;
+}
+
+void TnSegment::mousePressEvent(QMouseEvent* e) {
+    pressed_ = e->button() == Qt::LeftButton ? segmentAt(e->position()) : -1;
+    e->accept();
+}
+
+void TnSegment::mouseReleaseEvent(QMouseEvent* e) {
+    const int i = e->button() == Qt::LeftButton ? segmentAt(e->position()) : -1;
+    if (i >= 0 && i == pressed_) {
+        selection_ = items_[i].first;
+        update();
+        TnHalo::refresh(this);
+        emit selected(selection_);
+    }
+    pressed_ = -1;
+    e->accept();
+}
+
+qreal TnSegment::haloReach() const { return std::ceil(tnLen(6) * 1.6) + 2; }
+
+void TnSegment::paintHalo(QPainter* p) const {
+    const QList<QRectF> rs = segmentRects();
+    for (int i = 0; i < rs.size(); ++i)
+        if (items_[i].first == selection_) TnPaint::shadow(p, TnPaint::capsule(rs[i]), alpha(tnTheme().accent, 0.7), tnLen(6));
+}
+
+void TnSegment::paintEvent(QPaintEvent*) {
+    const TnTheme& t = tnTheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled()) p.setOpacity(0.45);
+    const QRectF r(rect());
+    const QPainterPath track = TnPaint::capsule(r);
+    p.fillPath(track, t.well);
+    const QList<QRectF> rs = segmentRects();
+    p.save();
+    p.setClipPath(track);
+    paintHalo(&p);  // the glow inside the track
+    p.restore();
+    const QFontMetricsF fm(font());
+    for (int i = 0; i < rs.size(); ++i) {
+        const bool on = items_[i].first == selection_;
+        if (on) {
+            QLinearGradient g(0, rs[i].top(), 0, rs[i].bottom());
+            g.setColorAt(0, t.accent2);
+            g.setColorAt(1, t.accent);
+            p.fillPath(TnPaint::capsule(rs[i]), g);
+        }
+        const QString label = fm.elidedText(items_[i].second, Qt::ElideRight, rs[i].width() - 2 * tnLen(6));
+        QPainterPath text;
+        text.addText(QPointF(rs[i].center().x() - fm.horizontalAdvance(label) / 2,
+                             rs[i].center().y() + (fm.ascent() - fm.descent()) / 2),
+                     font(), label);
+        if (on) p.fillPath(text.translated(0, 0.8), QColor(0, 0, 0, 90));
+        p.fillPath(text, on ? QColor(Qt::white) : t.dim);
+    }
+    TnPaint::rim(&p, track, r, t, 1);
+}
+
+// --- TnSwitch -----------------------------------------------------------------------------------
+
+TnSwitch::TnSwitch(const QString& title, bool on, QWidget* parent) : QAbstractButton(parent), anim_(new QVariantAnimation(this)) {
+    setCheckable(true);
+    setChecked(on);
+    setText(title);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    pos_ = on ? 1 : 0;
+    anim_->setDuration(150);
+    anim_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        pos_ = v.toReal();
+        update();
+        TnHalo::refresh(this);
+    });
+    connect(this, &QAbstractButton::toggled, this, [this](bool checked) {
+        anim_->stop();
+        anim_->setStartValue(pos_);
+        anim_->setEndValue(checked ? 1.0 : 0.0);
+        anim_->start();
+    });
+    TnHalo::attach(this);
+    tnOnAppearance(this, [this] { applyLook(); });
+}
+
+void TnSwitch::setTitle(const QString& t) {
+    setText(t);
+    updateGeometry();
+    update();
+}
+
+QSizeF TnSwitch::trackSize() const { return QSizeF(tnLen(34), tnLen(18)); }
+qreal TnSwitch::knobSize() const { return tnLen(15); }
+qreal TnSwitch::knobInset() const { return tnLen(1.5); }
+qreal TnSwitch::spacing() const { return tnLen(8); }
+
+void TnSwitch::applyLook() {
+    setFont(tnFont(11.5, TnWeight::semibold));
+    updateGeometry();
+    update();
+    TnHalo::refresh(this);
+}
+
+QSize TnSwitch::sizeHint() const {
+    const QFontMetricsF fm(font());
+    const QSizeF ts = trackSize();
+    qreal w = ts.width();
+    if (!text().isEmpty()) w += spacing() + fm.horizontalAdvance(text());
+    const qreal h = std::max(ts.height(), fm.ascent() + fm.descent());
+    return QSize(up(w), up(h));
+}
+
+QRectF TnSwitch::trackRect() const {
+    const QSizeF ts = trackSize();
+    return QRectF(0, (height() - ts.height()) / 2, ts.width(), ts.height());
+}
+
+bool TnSwitch::hitButton(const QPoint& pos) const { return rect().contains(pos); }
+
+qreal TnSwitch::haloReach() const { return std::ceil(tnLen(5) * 1.6) + 2; }
+
+void TnSwitch::paintHalo(QPainter* p) const {
+    if (pos_ <= 0.01) return;
+    TnPaint::shadow(p, TnPaint::capsule(trackRect()), alpha(tnTheme().accent, 0.7 * pos_), tnLen(5));
+}
+
+void TnSwitch::paintEvent(QPaintEvent*) {
+    const TnTheme& t = tnTheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled()) p.setOpacity(0.45);
+    const QRectF tr = trackRect();
+    const QPainterPath track = TnPaint::capsule(tr);
+    p.fillPath(track, t.well);
+    if (pos_ > 0) {
+        QLinearGradient g(tr.left(), 0, tr.right(), 0);
+        g.setColorAt(0, alpha(t.accent, pos_));
+        g.setColorAt(1, alpha(t.accent2, pos_));
+        p.fillPath(track, g);
+    }
+    TnPaint::rim(&p, track, tr, t, 1);
+    // The knob slides between the two ends.
+    const qreal k = knobSize(), in = knobInset();
+    const qreal x = tr.left() + in + pos_ * (tr.width() - 2 * in - k);
+    const QRectF kr(x, tr.center().y() - k / 2, k, k);
+    QPainterPath knob;
+    knob.addEllipse(kr);
+    TnPaint::shadow(&p, knob, QColor(0, 0, 0, 128), 1, 0, 1);
+    p.fillPath(knob, t.chrome(kr.top(), kr.bottom()));
+    if (hasFocus()) {
+        p.setPen(QPen(alpha(t.accent, 0.9), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(TnPaint::capsule(tr.adjusted(-1.5, -1.5, 1.5, 1.5)));
+    }
+    if (!text().isEmpty()) {
+        const QFontMetricsF fm(font());
+        p.setPen(t.text);
+        p.setFont(font());
+        const QRectF textRect(tr.right() + spacing(), 0, width() - tr.right() - spacing(), height());
+        p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(text(), Qt::ElideRight, textRect.width()));
+    }
+}

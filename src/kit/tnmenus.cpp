@@ -1,0 +1,104 @@
+#include "tnmenus.h"
+#include "tnabout.h"
+#include "tnhelp.h"
+#include "tnui.h"
+#include "tnwidgets.h"
+#include <QAction>
+#include <QActionGroup>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QUrl>
+#include <cmath>
+
+namespace TnMenus {
+
+QString zoomLabel(double zoom) {
+    return QStringLiteral("Interface Zoom: %1%").arg(std::lround(zoom * 100.0));
+}
+
+void openWebsite() {
+    const QUrl url(KOVACredit::website());
+    if (url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
+        QDesktopServices::openUrl(url);
+}
+
+static QAction* command(QMenu* menu, const QString& title, const QList<QKeySequence>& keys) {
+    QAction* a = menu->addAction(title);
+    a->setShortcuts(keys);
+    a->setShortcutContext(Qt::ApplicationShortcut);
+    return a;
+}
+
+void addViewCommands(QMenu* view) {
+    TnUI& ui = TnUI::shared();
+    QAction* in = command(view, QStringLiteral("Zoom In"), {QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    QObject::connect(in, &QAction::triggered, &ui, [] { TnUI::shared().zoomIn(); });
+    QAction* out = command(view, QStringLiteral("Zoom Out"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
+    QObject::connect(out, &QAction::triggered, &ui, [] {
+        TnUI& u = TnUI::shared();
+        u.setZoom(TnUI::previousZoom(u.zoom()));
+    });
+    QAction* actual = command(view, QStringLiteral("Actual Size (100%)"), {QKeySequence(Qt::CTRL | Qt::Key_0)});
+    QObject::connect(actual, &QAction::triggered, &ui, [] { TnUI::shared().setZoom(1.0); });
+
+    QAction* label = view->addAction(zoomLabel(ui.zoom()));
+    label->setEnabled(false);
+    label->setObjectName(QStringLiteral("tnZoomLabel"));
+    QPointer<QAction> lp(label);
+    QObject::connect(&ui, &TnUI::zoomChanged, label, [lp](double z) {
+        if (lp) lp->setText(zoomLabel(z));
+    });
+    view->addSeparator();
+
+    QMenu* theme = view->addMenu(QStringLiteral("Theme"));
+    theme->setObjectName(QStringLiteral("tnThemeMenu"));
+    auto* group = new QActionGroup(theme);
+    group->setExclusive(true);
+    for (const TnTheme& t : TnTheme::all()) {
+        QAction* a = theme->addAction(t.name);
+        a->setCheckable(true);
+        a->setData(t.id);
+        a->setChecked(t == ui.theme());
+        group->addAction(a);
+        const QString id = t.id;
+        QObject::connect(a, &QAction::triggered, &ui, [id] { TnUI::shared().setTheme(TnTheme::named(id)); });
+    }
+    QObject::connect(&ui, &TnUI::themeChanged, group, [group](const TnTheme& t) {
+        for (QAction* a : group->actions()) a->setChecked(a->data().toString() == t.id);
+    });
+    view->addSeparator();
+}
+
+void addHelpCommands(QMenu* help, const QString& appName) {
+    QAction* main = command(help, appName + QStringLiteral(" Help"),
+                            {QKeySequence(Qt::CTRL | Qt::Key_Question), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Slash)});
+    QObject::connect(main, &QAction::triggered, help, [] { TnHelpWindow::show(); });
+    QAction* quick = help->addAction(QStringLiteral("Quick Start"));
+    QObject::connect(quick, &QAction::triggered, help, [] { TnHelpWindow::show(QStringLiteral("quickstart")); });
+    QAction* keys = help->addAction(QStringLiteral("Keyboard Shortcuts"));
+    QObject::connect(keys, &QAction::triggered, help, [] { TnHelpWindow::show(QStringLiteral("keys")); });
+    help->addSeparator();
+    QAction* site = help->addAction(QStringLiteral("Visit Tarnwick Software Online"));
+    QObject::connect(site, &QAction::triggered, help, [] { openWebsite(); });
+    // There is no application menu on this platform: About closes the Help menu.
+    help->addSeparator();
+    QAction* about = help->addAction(QStringLiteral("About ") + appName);
+    about->setMenuRole(QAction::NoRole);
+    QObject::connect(about, &QAction::triggered, help, [appName] { TnAbout::show(appName); });
+}
+
+QMenu* addViewMenu(QMenuBar* bar) {
+    QMenu* m = bar->addMenu(QStringLiteral("View"));
+    addViewCommands(m);
+    return m;
+}
+
+QMenu* addHelpMenu(QMenuBar* bar, const QString& appName) {
+    QMenu* m = bar->addMenu(QStringLiteral("Help"));
+    addHelpCommands(m, appName);
+    return m;
+}
+
+}  // namespace TnMenus

@@ -1,0 +1,282 @@
+#include "tnpaint.h"
+#include "tnui.h"
+#include <QEvent>
+#include <QHash>
+#include <QPainter>
+#include <QPointer>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace TnPaint {
+
+QPainterPath rounded(const QRectF& r, qreal radius) {
+    QPainterPath path;
+    const qreal rr = std::clamp<qreal>(radius, 0, std::min(r.width(), r.height()) / 2);
+    path.addRoundedRect(r, rr, rr);
+    return path;
+}
+
+QPainterPath capsule(const QRectF& r) { return rounded(r, std::min(r.width(), r.height()) / 2); }
+
+void innerBorder(QPainter* p, const QPainterPath& shape, qreal width, const QBrush& brush) {
+    if (width <= 0) return;
+    // The ring between the shape and the shape shrunk by `width`: stroke twice as wide, clipped to the shape.
+    p->save();
+    p->setClipPath(shape, Qt::IntersectClip);
+    QPen pen(brush, width * 2);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p->setPen(pen);
+    p->setBrush(Qt::NoBrush);
+    p->drawPath(shape);
+    p->restore();
+}
+
+void rim(QPainter* p, const QPainterPath& shape, const QRectF& bounds, const TnTheme& t, qreal width) {
+    innerBorder(p, shape, width, QBrush(t.rim(bounds.top(), bounds.bottom())));
+}
+
+int brushedLineCount(qreal height) {
+    if (!(height > 0)) return 0;
+    int n = 0;
+    for (qreal y = 0; y < height; y += 1.6) ++n;
+    return n;
+}
+
+qreal brushedLineOpacity(int index) {
+    const long long k = (long long)index * 7919;
+    return qreal(k % 13) / 13.0;
+}
+
+void brushedLines(QPainter* p, const QRectF& r, qreal opacity) {
+    if (!(r.height() > 0) || opacity <= 0) return;
+    p->save();
+    p->setPen(Qt::NoPen);
+    long long k = 0;
+    for (qreal y = 0; y < r.height(); y += 1.6, k += 7919) {
+        const qreal a = qreal(k % 13) / 13.0 * opacity;
+        if (a <= 0) continue;
+        p->fillRect(QRectF(r.left(), r.top() + y, r.width(), 0.6), QColor(255, 255, 255, int(std::lround(a * 255))));
+    }
+    p->restore();
+}
+
+// One pass of a box blur of width 2r+1 along rows (horizontal) or columns.
+static void boxPass(QImage& img, int r, bool horizontal) {
+    if (r <= 0) return;
+    const int w = img.width(), h = img.height();
+    const int lines = horizontal ? h : w, len = horizontal ? w : h;
+    std::vector<int> acc(4);
+    std::vector<quint32> buf(len);
+    const int div = 2 * r + 1;
+    for (int l = 0; l < lines; ++l) {
+        auto px = [&](int i) -> quint32& {
+            return horizontal ? reinterpret_cast<quint32*>(img.scanLine(l))[i]
+                              : reinterpret_cast<quint32*>(img.scanLine(i))[l];
+        };
+        for (int i = 0; i < len; ++i) buf[i] = px(i);
+        int s[4] = {0, 0, 0, 0};
+        auto add = [&](int i, int sign) {
+            if (i < 0 || i >= len) return;
+            const quint32 v = buf[i];
+            s[0] += sign * int((v >> 24) & 0xff);
+            s[1] += sign * int((v >> 16) & 0xff);
+            s[2] += sign * int((v >> 8) & 0xff);
+            s[3] += sign * int(v & 0xff);
+        };
+        for (int i = -r; i <= r; ++i) add(i, 1);
+        for (int i = 0; i < len; ++i) {
+            px(i) = (quint32(s[0] / div) << 24) | (quint32(s[1] / div) << 16) | (quint32(s[2] / div) << 8) | quint32(s[3] / div);
+            add(i - r, -1);
+            add(i + r + 1, 1);
+        }
+    }
+}
+
+void blur(QImage& img, qreal radius) {
+    if (radius <= 0.1) return;
+    if (img.format() != QImage::Format_ARGB32_Premultiplied) img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Three box passes approximate a Gaussian whose sigma is half the blur radius.
+    const qreal sigma = radius / 2.0;
+    const int r = std::max(1, int(std::lround(std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0) / 2.0)));
+    for (int i = 0; i < 3; ++i) {
+        boxPass(img, r, true);
+        boxPass(img, r, false);
+    }
+}
+
+static QHash<QString, QImage>& shadowCache() {
+    static QHash<QString, QImage> cache;
+    return cache;
+}
+
+void shadow(QPainter* p, const QPainterPath& shape, const QColor& color, qreal blurRadius, qreal dx, qreal dy) {
+    if (color.alpha() == 0 || shape.isEmpty()) return;
+    const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+    const QRectF b = shape.boundingRect();
+    const int margin = int(std::ceil(blurRadius * 1.6)) + 2;
+    // Key: the shape relative to its corner, the colour, blur and pixel ratio.
+    QString key = QStringLiteral("%1|%2|%3|%4|").arg(color.rgba()).arg(blurRadius, 0, 'f', 2).arg(dpr, 0, 'f', 2).arg(shape.elementCount());
+    for (int i = 0; i < shape.elementCount(); ++i) {
+        const auto e = shape.elementAt(i);
+        key += QString::number(e.x - b.left(), 'f', 2) + ',' + QString::number(e.y - b.top(), 'f', 2) + ';';
+    }
+    auto& cache = shadowCache();
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        if (cache.size() > 400) cache.clear();
+        const QSize sz(int(std::ceil((b.width() + 2 * margin) * dpr)), int(std::ceil((b.height() + 2 * margin) * dpr)));
+        QImage img(sz, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        {
+            QPainter ip(&img);
+            ip.setRenderHint(QPainter::Antialiasing);
+            ip.scale(dpr, dpr);
+            ip.translate(margin - b.left(), margin - b.top());
+            ip.fillPath(shape, color);
+        }
+        blur(img, blurRadius * dpr);
+        img.setDevicePixelRatio(dpr);
+        it = cache.insert(key, img);
+    }
+    p->drawImage(QPointF(b.left() - margin + dx, b.top() - margin + dy), *it);
+}
+
+void roundedShadow(QPainter* p, const QRectF& rect, qreal radius, const QColor& color, qreal blurRadius, qreal dx,
+                   qreal dy) {
+    if (color.alpha() == 0 || rect.isEmpty()) return;
+    const qreal rr = std::clamp<qreal>(radius, 0, std::min(rect.width(), rect.height()) / 2);
+    const int margin = int(std::ceil(blurRadius * 1.6)) + 2;
+    // Corner size: the radius plus the reach of the blur into the shape.
+    const int c = int(std::ceil(rr)) + margin;
+    const qreal small = 2.0 * c + 2;
+    if (rect.width() <= small || rect.height() <= small) {
+        shadow(p, rounded(rect, rr), color, blurRadius, dx, dy);
+        return;
+    }
+    const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("nine|%1|%2|%3|%4").arg(color.rgba()).arg(blurRadius, 0, 'f', 2).arg(rr, 0, 'f', 2).arg(dpr, 0, 'f', 2);
+    auto& cache = shadowCache();
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        if (cache.size() > 400) cache.clear();
+        const int side = int(std::ceil((small + 2 * margin) * dpr));
+        QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        {
+            QPainter ip(&img);
+            ip.setRenderHint(QPainter::Antialiasing);
+            ip.scale(dpr, dpr);
+            ip.fillPath(rounded(QRectF(margin, margin, small, small), rr), color);
+        }
+        blur(img, blurRadius * dpr);
+        it = cache.insert(key, img);
+    }
+    const QImage& img = *it;
+    // Nine slices: corners kept, edges and centre stretched.
+    const qreal S = img.width() / dpr;           // source side in logical units
+    const qreal e = c + margin;                  // corner slice size (logical)
+    const QRectF out = rect.adjusted(-margin, -margin, margin, margin).translated(dx, dy);
+    const qreal xs[4] = {0, e, S - e, S}, ys[4] = {0, e, S - e, S};
+    const qreal xd[4] = {out.left(), out.left() + e, out.right() - e, out.right()};
+    const qreal yd[4] = {out.top(), out.top() + e, out.bottom() - e, out.bottom()};
+    p->save();
+    p->setRenderHint(QPainter::SmoothPixmapTransform);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const QRectF src(xs[i] * dpr, ys[j] * dpr, (xs[i + 1] - xs[i]) * dpr, (ys[j + 1] - ys[j]) * dpr);
+            const QRectF dst(xd[i], yd[j], xd[i + 1] - xd[i], yd[j + 1] - yd[j]);
+            p->drawImage(dst, img, src);
+        }
+    p->restore();
+}
+
+void gradientText(QPainter* p, const QPointF& baseline, const QString& text, const QFont& font, const QBrush& fill) {
+    QPainterPath path;
+    path.addText(baseline, font, text);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->fillPath(path, fill);
+    p->restore();
+}
+
+}  // namespace TnPaint
+
+// --- Halos ------------------------------------------------------------------------------------
+
+namespace {
+// Paints the halos of a non-kit parent's children before the parent's own paint.
+class HaloPainter : public QObject {
+public:
+    static HaloPainter* instance() {
+        static HaloPainter* h = new HaloPainter;
+        return h;
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint && o->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(o);
+            if (!w->property("tnPaintsHalos").toBool()) {
+                QPainter p(w);
+                TnHalo::paintChildren(w, &p);
+            }
+        }
+        return false;
+    }
+};
+
+// Watches a widget with a halo: hooks its parent and asks it to repaint when the widget changes.
+class HaloWatcher : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        auto* w = static_cast<QWidget*>(o);
+        switch (e->type()) {
+        case QEvent::ParentAboutToChange: TnHalo::refresh(w); break;
+        case QEvent::ParentChange: hook(w); TnHalo::refresh(w); break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            TnHalo::refresh(w);
+            break;
+        default: break;
+        }
+        return false;
+    }
+    static void hook(QWidget* w) {
+        QWidget* parent = w->parentWidget();
+        if (!parent || parent->property("tnHaloHooked").toBool()) return;
+        parent->setProperty("tnHaloHooked", true);
+        parent->installEventFilter(HaloPainter::instance());
+    }
+};
+}  // namespace
+
+void TnHalo::attach(QWidget* w) {
+    w->installEventFilter(new HaloWatcher(w));
+    HaloWatcher::hook(w);
+}
+
+void TnHalo::paintChildren(QWidget* parent, QPainter* p) {
+    for (QObject* o : parent->children()) {
+        if (!o->isWidgetType()) continue;
+        auto* c = static_cast<QWidget*>(o);
+        if (c->isWindow() || !c->isVisible()) continue;
+        auto* h = dynamic_cast<TnHalo*>(c);
+        if (!h) continue;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->translate(c->pos());
+        h->paintHalo(p);
+        p->restore();
+    }
+}
+
+void TnHalo::refresh(QWidget* w) {
+    QWidget* parent = w->parentWidget();
+    if (!parent || w->isWindow()) return;
+    auto* h = dynamic_cast<TnHalo*>(w);
+    const int r = h ? int(std::ceil(h->haloReach())) + 1 : 0;
+    parent->update(w->geometry().adjusted(-r, -r, r, r));
+}

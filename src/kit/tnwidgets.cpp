@@ -1,0 +1,297 @@
+#include "tnwidgets.h"
+#include "tnmenus.h"
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QUrl>
+#include <cmath>
+
+namespace {
+QColor withAlpha(QColor c, qreal a) {
+    c.setAlphaF(float(c.alphaF() * a));
+    return c;
+}
+}  // namespace
+
+// --- TnPanel ------------------------------------------------------------------------------------
+
+TnPanel::TnPanel(qreal radius, qreal padding, QWidget* parent)
+    : QWidget(parent), body_(new QVBoxLayout(this)), radius_(radius), padding_(padding) {
+    setProperty("tnPaintsHalos", true);
+    TnHalo::attach(this);
+    tnOnAppearance(this, [this] { applyLook(); });
+}
+
+void TnPanel::setRadius(qreal r) {
+    radius_ = r;
+    applyLook();
+}
+
+void TnPanel::setPadding(qreal p) {
+    padding_ = p;
+    applyLook();
+}
+
+qreal TnPanel::cornerRadius() const { return tnLen(radius_); }
+qreal TnPanel::shadowBlur() const { return tnLen(8); }
+qreal TnPanel::shadowOffset() const { return tnLen(3); }
+
+void TnPanel::applyLook() {
+    const int m = int(std::lround(tnLen(padding_)));
+    body_->setContentsMargins(m, m, m, m);
+    update();
+    TnHalo::refresh(this);
+}
+
+qreal TnPanel::haloReach() const { return std::ceil(shadowBlur() * 1.6) + 2 + shadowOffset(); }
+
+void TnPanel::paintHalo(QPainter* p) const {
+    TnPaint::roundedShadow(p, QRectF(rect()), cornerRadius(), QColor(0, 0, 0, 115), shadowBlur(), 0, shadowOffset());
+}
+
+void TnPanel::paintEvent(QPaintEvent*) {
+    const TnTheme& t = tnTheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(rect());
+    const QPainterPath shape = TnPaint::rounded(r, cornerRadius());
+    QLinearGradient body(0, r.top(), 0, r.bottom());
+    body.setColorAt(0, t.raised);
+    body.setColorAt(1.0 / 3, t.panel);
+    body.setColorAt(2.0 / 3, withAlpha(t.panel, 0.96));
+    body.setColorAt(1, t.base);
+    p.fillPath(shape, body);
+    p.save();
+    p.setClipPath(shape);
+    TnPaint::brushedLines(&p, r, 0.05);
+    QLinearGradient sheen(0, r.top(), 0, r.center().y());
+    sheen.setColorAt(0, QColor(255, 255, 255, 26));
+    sheen.setColorAt(1, QColor(255, 255, 255, 0));
+    p.fillRect(QRectF(r.left(), r.top(), r.width(), r.height() / 2), sheen);
+    p.restore();
+    TnPaint::rim(&p, shape, r, t, rimWidth);
+    TnHalo::paintChildren(this, &p);
+}
+
+// --- TnWell -------------------------------------------------------------------------------------
+
+TnWell::TnWell(qreal radius, QWidget* parent) : QWidget(parent), body_(new QVBoxLayout(this)), radius_(radius) {
+    body_->setSpacing(0);
+    setProperty("tnPaintsHalos", true);
+    tnOnAppearance(this, [this] { applyLook(); });
+}
+
+void TnWell::setRadius(qreal r) {
+    radius_ = r;
+    applyLook();
+}
+
+qreal TnWell::cornerRadius() const { return tnLen(radius_); }
+qreal TnWell::borderWidth() const { return tnLen(2); }
+qreal TnWell::contentInset() const { return std::max(borderWidth() + 1, 0.3 * cornerRadius()); }
+
+void TnWell::applyLook() {
+    const int m = int(std::ceil(contentInset()));
+    body_->setContentsMargins(m, m, m, m);
+    update();
+}
+
+void TnWell::resizeEvent(QResizeEvent* e) { QWidget::resizeEvent(e); }
+
+void TnWell::paintEvent(QPaintEvent*) {
+    const TnTheme& t = tnTheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(rect());
+    const QPainterPath shape = TnPaint::rounded(r, cornerRadius());
+    p.fillPath(shape, t.well);
+    QLinearGradient border(0, r.top(), 0, r.bottom());
+    border.setColorAt(0, QColor(0, 0, 0, 230));
+    QColor mid = t.metalMid;
+    mid.setAlphaF(0.5f);
+    border.setColorAt(1, mid);
+    TnPaint::innerBorder(&p, shape, borderWidth(), border);
+    // The inner shadow line just inside the border, softened.
+    const qreal b = borderWidth();
+    const QRectF in = r.adjusted(b, b, -b, -b);
+    const QPainterPath inner = TnPaint::rounded(in, std::max<qreal>(0, cornerRadius() - b));
+    TnPaint::innerBorder(&p, inner, 2.0, QColor(0, 0, 0, 40));
+    TnPaint::innerBorder(&p, inner, 1.0, QColor(0, 0, 0, 110));
+    TnHalo::paintChildren(this, &p);
+}
+
+// --- BrushedLines -------------------------------------------------------------------------------
+
+BrushedLines::BrushedLines(qreal opacity, QWidget* parent) : QWidget(parent), opacity_(opacity) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void BrushedLines::setOpacity(qreal o) {
+    opacity_ = o;
+    update();
+}
+
+void BrushedLines::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    TnPaint::brushedLines(&p, QRectF(rect()), opacity_);
+}
+
+// --- TnCaption ----------------------------------------------------------------------------------
+
+TnCaption::TnCaption(const QString& text, QWidget* parent) : QLabel(parent), raw_(text) {
+    tnOnAppearance(this, [this] { applyLook(); });
+}
+
+void TnCaption::setCaption(const QString& text) {
+    raw_ = text;
+    setText(raw_.toUpper());
+}
+
+void TnCaption::applyLook() {
+    QFont f = tnFont(9.5, TnWeight::heavy);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
+    setFont(f);
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, tnTheme().dim);
+    setPalette(pal);
+    setText(raw_.toUpper());
+}
+
+// --- TnChromeTitle ------------------------------------------------------------------------------
+
+namespace {
+qreal titleGlowMargin() { return std::ceil(tnLen(5) * 1.2); }
+}  // namespace
+
+TnChromeTitle::TnChromeTitle(const QString& first, const QString& second, QWidget* parent)
+    : QWidget(parent), first_(first), second_(second) {
+    tnOnAppearance(this, [this] {
+        updateGeometry();
+        update();
+    });
+}
+
+void TnChromeTitle::setWords(const QString& first, const QString& second) {
+    first_ = first;
+    second_ = second;
+    updateGeometry();
+    update();
+}
+
+QSize TnChromeTitle::sizeHint() const {
+    const QFontMetricsF a(tnFont(19, TnWeight::heavy)), b(tnFont(19, TnWeight::light));
+    const qreal m = titleGlowMargin();
+    const qreal w = a.horizontalAdvance(first_) + tnLen(5) + b.horizontalAdvance(second_) + m;
+    const qreal h = std::max(a.height(), b.height()) + 2 * m * 0.5 + 2;
+    return QSize(int(std::ceil(w)), int(std::ceil(h)));
+}
+
+void TnChromeTitle::paintEvent(QPaintEvent*) {
+    const TnTheme& t = tnTheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFont fa = tnFont(19, TnWeight::heavy), fb = tnFont(19, TnWeight::light);
+    const QFontMetricsF a(fa), b(fb);
+    const qreal ascent = std::max(a.ascent(), b.ascent()), descent = std::max(a.descent(), b.descent());
+    const qreal baseline = (height() - (ascent + descent)) / 2 + ascent;
+    // First word: chrome metal with a hard shadow 1.5 below.
+    QPainterPath first;
+    first.addText(QPointF(0, baseline), fa, first_);
+    p.fillPath(first.translated(0, 1.5), QColor(0, 0, 0, 178));
+    p.fillPath(first, QBrush(t.chrome(baseline - a.ascent(), baseline + a.descent())));
+    // Second word: accent2 with an accent glow.
+    const qreal x2 = a.horizontalAdvance(first_) + tnLen(5);
+    QPainterPath second;
+    second.addText(QPointF(x2, baseline), fb, second_);
+    QColor glow = t.accent;
+    glow.setAlphaF(0.7f);
+    TnPaint::shadow(&p, second, glow, tnLen(5));
+    p.fillPath(second, t.accent2);
+}
+
+// --- KOVABadge ----------------------------------------------------------------------------------
+
+namespace {
+QFont badgeFont() {
+    QFont f = tnFont(10, TnWeight::heavy);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 1.3);
+    return f;
+}
+}  // namespace
+
+KOVABadge::KOVABadge(QWidget* parent) : QWidget(parent) {
+    setToolTip(QStringLiteral("Tarnwick Software Online"));
+    tnOnAppearance(this, [this] {
+        updateGeometry();
+        update();
+    });
+}
+
+QSize KOVABadge::sizeHint() const {
+    const QFontMetricsF fm(badgeFont());
+    // The letter spacing follows the last letter too; the tight box drops it.
+    const qreal w = fm.horizontalAdvance(QStringLiteral("KOVA")) - 1.3 + 2 * tnLen(8);
+    const qreal h = fm.ascent() + fm.descent() + 2 * tnLen(3);
+    return QSize(int(std::ceil(w)), int(std::ceil(h)));
+}
+
+void KOVABadge::paintEvent(QPaintEvent*) {
+    const TnTheme& t = tnTheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(rect());
+    const QPainterPath cap = TnPaint::capsule(r);
+    QLinearGradient g(0, r.top(), 0, r.bottom());
+    g.setColorAt(0, t.accent2);
+    g.setColorAt(0.5, t.accent);
+    QColor a = t.accent;
+    a.setAlphaF(0.6f);
+    g.setColorAt(1, a);
+    p.fillPath(cap, g);
+    TnPaint::rim(&p, cap, r, t, 1.2);
+    const QFont f = badgeFont();
+    const QFontMetricsF fm(f);
+    const qreal tw = fm.horizontalAdvance(QStringLiteral("KOVA")) - 1.3;
+    const qreal baseline = (r.height() - (fm.ascent() + fm.descent())) / 2 + fm.ascent();
+    QPainterPath text;
+    text.addText(QPointF((r.width() - tw) / 2, baseline), f, QStringLiteral("KOVA"));
+    p.fillPath(text.translated(0, 0.6), QColor(0, 0, 0, 70));
+    p.fillPath(text, Qt::white);
+}
+
+// --- KOVACredit ---------------------------------------------------------------------------------
+
+QString KOVACredit::website() { return QStringLiteral(QR_MAKER_WEBSITE); }
+
+KOVACredit::KOVACredit(QWidget* parent) : QWidget(parent), badge_(new KOVABadge(this)), link_(new QLabel(this)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(badge_, 0, Qt::AlignVCenter);
+    row->addWidget(link_, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    link_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    link_->setOpenExternalLinks(false);
+    connect(link_, &QLabel::linkActivated, this, [] { TnMenus::openWebsite(); });
+    tnOnAppearance(this, [this] { applyLook(); });
+}
+
+void KOVACredit::applyLook() {
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    row->setSpacing(int(std::lround(tnLen(6))));
+    link_->setFont(tnFont(10.5, TnWeight::semibold));
+    const QUrl url(website());
+    const QString name = QStringLiteral("Tarnwick Software Online");
+    const QString dim = tnTheme().dim.name();
+    if (url.isValid() && (url.scheme() == "https" || url.scheme() == "http")) {
+        link_->setText(QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration:none\">%3</a>")
+                           .arg(url.toString().toHtmlEscaped(), dim, name));
+        link_->setToolTip(url.toString());
+        link_->setCursor(Qt::PointingHandCursor);
+    } else {
+        // Without a usable address the credit names the maker without a link.
+        link_->setText(QStringLiteral("<span style=\"color:%1\">%2</span>").arg(dim, name));
+        link_->setToolTip(QString());
+        link_->unsetCursor();
+    }
+}
