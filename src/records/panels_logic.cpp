@@ -1,0 +1,399 @@
+// The texts, rows and figures of the module panels, and the store actions of their buttons.
+#include "records/panels_logic.h"
+#include "records/fmt.h"
+#include "store/db.h"
+#include "store/money.h"
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace Panels {
+
+namespace {
+
+const QString warnNumber(qint64 n) { return QString::number(n); }
+
+// round(v × 10) / 10, halves away from zero; 0 for what is not finite.
+double round1(double v)
+{
+    const double r = std::round(v * 10.0) / 10.0;
+    return std::isfinite(r) ? r : 0.0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- project summary
+
+TotalRows projectRows(const Calc::ContractSummary& c)
+{
+    return {{"Original contract", c.original, {}},
+            {"Approved changes", c.approved, {}},
+            {"Pending changes", c.pending, {}},
+            {"Revised contract", c.revised, {}}};
+}
+
+std::optional<QString> projectDaysText(qint64 daysAdded)
+{
+    if (daysAdded == 0)
+        return std::nullopt;
+    return QStringLiteral("Schedule days added by approved change orders: ") + QString::number(daysAdded);
+}
+
+// ---------------------------------------------------------------- lien waiver
+
+QString waiverWording(const WaiverInput& w)
+{
+    const bool conditional = w.kind.startsWith(QLatin1String("conditional"));
+    const bool final = w.kind.endsWith(QLatin1String("final"));
+    QString s = QStringLiteral("Upon ");
+    s += conditional ? QStringLiteral("receipt by the undersigned of a payment")
+                     : QStringLiteral("the undersigned having received payment");
+    s += QStringLiteral(" in the sum of ") + Money::fmt(w.amount, true) + QStringLiteral(" from ") + w.customer +
+         QStringLiteral(", ");
+    s += QStringLiteral("the undersigned waives and releases any mechanic's lien, stop payment notice, and payment "
+                        "bond rights it has on the job of ") +
+         w.projectName;
+    if (!w.projectAddress.isEmpty())
+        s += QStringLiteral(", located at ") + w.projectAddress;
+    if (final)
+        s += QStringLiteral(", for all labor, services, equipment and material furnished to the job.");
+    else
+        s += QStringLiteral(", to the extent of labor, services, equipment and material furnished through ") +
+             DateFmt::show(w.through) + QStringLiteral(" only.");
+    if (conditional) {
+        s += QStringLiteral(" This document becomes effective only when the payment has been properly endorsed and "
+                            "paid by the bank on which it is drawn.");
+    } else {
+        s += QStringLiteral(" The undersigned has been paid in full");
+        s += final ? QStringLiteral(" for all work.") : QStringLiteral(" for the work covered through the date above.");
+        s += QStringLiteral(" NOTICE: This document waives rights unconditionally and states that you have been "
+                            "paid. It is enforceable against you if you sign it, even if you have not been paid.");
+    }
+    if (!final)
+        s += QStringLiteral(" This release does not cover retainage, pending change orders, extras, or disputed "
+                            "claims.");
+    return s;
+}
+
+std::optional<NoticeSpec> statutoryNotice(const QString& state)
+{
+    QString code = state.toUpper();
+    qsizetype a = 0, b = code.size();
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (a < b && blank(code[a]))
+        ++a;
+    while (b > a && blank(code[b - 1]))
+        --b;
+    code = code.mid(a, b - a);
+    if (!Calc::statutoryWaiverStates().contains(code))
+        return std::nullopt;
+    return NoticeSpec{code + QStringLiteral(" requires a statutory lien-waiver form. Use the official state wording; "
+                                            "this generic form may not be valid there."),
+                      NoticeSpec::Stop};
+}
+
+QString waiverWording(const DB& db, const Rec& waiver)
+{
+    WaiverInput in;
+    in.kind = waiver.s("kind");
+    in.amount = waiver.i("amount");
+    in.customer = waiver.s("customer");
+    in.through = waiver.s("through");
+    if (const Rec* p = waiver.project.isEmpty() ? nullptr : db.find(waiver.project)) {
+        in.projectName = p->s("name");
+        in.projectAddress = p->s("address");
+    }
+    return waiverWording(in);
+}
+
+// ---------------------------------------------------------------- compliance
+
+std::optional<NoticeSpec> complianceNotice(const QString& expires, double now)
+{
+    std::optional<double> when;
+    if (!expires.isEmpty())
+        if (const auto day = DateFmt::parseIso(expires.left(10)))
+            when = DateFmt::startOf(*day);
+    const Calc::Compliance c = Calc::complianceStatus(when, now, 30);
+    if (c.status == QLatin1String("expired"))
+        return NoticeSpec{QStringLiteral("Expired ") + warnNumber(-c.days) +
+                              QStringLiteral(" day(s) ago. Don't let this sub on site or pay until a current "
+                                             "certificate is on file."),
+                          NoticeSpec::Stop};
+    if (c.status == QLatin1String("expiring"))
+        return NoticeSpec{QStringLiteral("Expires in ") + warnNumber(c.days) +
+                              QStringLiteral(" day(s). Request a renewed certificate now."),
+                          NoticeSpec::Attention};
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- timecard
+
+Shift shift(const QString& in, const QString& out, qint64 breakMin, qint64 rateCents)
+{
+    Shift s;
+    s.hours = Calc::shiftHours(in, out, breakMin);
+    if (!std::isfinite(s.hours))
+        s.hours = 0;
+    s.cost = Cents::round(s.hours * double(rateCents));
+    return s;
+}
+
+QString hoursText(double hours)
+{
+    return QString::asprintf("%.2f h", hours);
+}
+
+TotalRows timecardRows(const Rec& card)
+{
+    const Shift s = shift(card.s("in"), card.s("out"), card.i("break"), card.i("rate"));
+    return {{"Hours", 0, hoursText(s.hours)}, {"Labor cost", s.cost, {}}};
+}
+
+// ---------------------------------------------------------------- unit-price item
+
+UnitProgress unitProgress(double bidQty, qint64 unitPrice, double installed, const QString& unit)
+{
+    UnitProgress u;
+    u.bidAmount = Cents::round(bidQty * double(unitPrice));
+    u.earned = Cents::round(installed * double(unitPrice));
+    u.percent = bidQty == 0 ? 0.0 : round1(installed / bidQty * 100.0);
+    const QString label = QStringLiteral("Earned to date (") + Fmt::qty(installed) + QLatin1Char(' ') + unit +
+                          QStringLiteral(", ") + QString::asprintf("%.1f%%", u.percent) + QLatin1Char(')');
+    u.rows = {{"Bid amount", u.bidAmount, {}}, {label, u.earned, {}}};
+    const double over = installed - bidQty;
+    if (over > 0)
+        u.overrun = NoticeSpec{QStringLiteral("Quantity overrun: ") + Fmt::qty(over) + QLatin1Char(' ') + unit +
+                                   QStringLiteral(" over the bid quantity."),
+                               NoticeSpec::Attention};
+    return u;
+}
+
+// ---------------------------------------------------------------- totals below the lines
+
+TotalRows estimateRows(const Rec& est, const Calc::EstimateTotals& t)
+{
+    return {{"Subtotal", t.subtotal, {}},
+            {"Markup " + est.s("markup") + "%", t.markup, {}},
+            {"Tax " + est.s("tax") + "%", t.tax, {}},
+            {"Proposal total", t.total, {}}};
+}
+
+TotalRows coRows(const Rec& co, const Calc::COTotals& t)
+{
+    return {{"Subtotal", t.subtotal, {}},
+            {"Markup " + co.s("markup") + "%", t.markup, {}},
+            {"Change order total", t.total, {}}};
+}
+
+TotalRows invoiceRows(const Rec& inv, const Calc::InvoiceTotals& t)
+{
+    return {{"Subtotal", t.subtotal, {}},
+            {"Tax " + inv.s("tax") + "%", t.tax, {}},
+            {"Retainage " + inv.s("ret") + "%", Cents::sub(0, t.retainage), {}},
+            {"Amount due", t.amountDue, {}}};
+}
+
+TotalRows poRows(qint64 total)
+{
+    return {{"PO total", total, {}}};
+}
+
+TotalRows assemblyRows(const QString& unit, const QList<Calc::Line>& lines)
+{
+    return {{"Cost per " + (unit.isEmpty() ? QStringLiteral("unit") : unit), Calc::linesTotal(lines), {}}};
+}
+
+TotalRows totalsRows(const DB& db, const QString& moduleId, const Rec& r)
+{
+    if (moduleId == QLatin1String("estimates"))
+        return estimateRows(r, db.estimateTotals(r));
+    if (moduleId == QLatin1String("assemblies")) {
+        QList<Calc::Line> lines;
+        for (const Rec& l : db.list(QStringLiteral("asm_line"), std::nullopt, r.id))
+            lines.append({l.d("qtyPer"), l.i("unitCost")});
+        return assemblyRows(r.s("unit"), lines);
+    }
+    if (moduleId == QLatin1String("cos"))
+        return coRows(r, db.coTotals(r));
+    if (moduleId == QLatin1String("invoices"))
+        return invoiceRows(r, db.invoiceTotals(r));
+    if (moduleId == QLatin1String("pos"))
+        return poRows(db.poTotal(r));
+    return {};
+}
+
+const QStringList& coStates()
+{
+    static const QStringList states{"approved", "pending", "rejected", "void"};
+    return states;
+}
+
+QString coCaption(const QString& kind)
+{
+    if (kind == QLatin1String("owner"))
+        return QStringLiteral("Approving an owner change order revises the contract, adds its cost lines to the "
+                              "budget and adds a billable line to the schedule of values.");
+    return QStringLiteral("Approved sub change orders change the cost budget of their cost codes.");
+}
+
+void setCOStatus(DB& db, const QString& coId, const QString& status)
+{
+    if (const auto co = db.get(coId))
+        db.setCOStatus(*co, status);
+}
+
+std::optional<QString> useAsBudget(DB& db, const QString& estId)
+{
+    const auto est = db.get(estId);
+    if (!est)
+        return std::nullopt;
+    db.useEstimateAsBudget(*est);
+    return est->project;
+}
+
+QString proposalTitle(const Rec& est)
+{
+    return QStringLiteral("Proposal ") + est.s("number") + QLatin1Char(' ') + est.s("title");
+}
+
+// ---------------------------------------------------------------- assembly adder
+
+double adderQty(const QString& text)
+{
+    static const QRegularExpression grammar(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    if (!grammar.match(text).hasMatch())
+        return 0;
+    QString t = text;
+    if (t.startsWith(QLatin1Char('+')))
+        t.remove(0, 1);
+    const auto v = RecText::parseDecimal(t);
+    return v && std::isfinite(*v) ? *v : 0.0;
+}
+
+QString adderLabel(const Rec& assembly)
+{
+    return assembly.s("name") + QStringLiteral(" (per ") + assembly.s("unit") + QLatin1Char(')');
+}
+
+bool addAssembly(DB& db, const QString& estId, const QString& asmId, const QString& qtyText)
+{
+    const auto a = db.get(asmId);
+    const auto est = db.get(estId);
+    if (!a || !est || a->kind != QLatin1String("assembly"))
+        return false;
+    db.addAssembly(*a, *est, adderQty(qtyText));
+    return true;
+}
+
+// ---------------------------------------------------------------- bid leveling
+
+Leveling leveling(const DB& db, const QString& pkgId)
+{
+    QList<Calc::Bid> bids;
+    for (const Rec& b : db.list(QStringLiteral("bid"), std::nullopt, pkgId))
+        bids.append({b.id, b.i("base"), b.i("plugs")});
+    const Calc::BidLevel lv = Calc::levelBids(bids);
+    Leveling out;
+    const qint64 low = lv.low ? lv.low->total() : 0;
+    int rank = 0;
+    for (const Calc::Bid& b : lv.ranked) {
+        BidRow row;
+        row.rank = ++rank;
+        row.bidId = b.bidder;
+        row.total = b.total();
+        if (rank > 1)
+            row.diff = Cents::sub(row.total, low);
+        if (const Rec* r = db.find(b.bidder)) {
+            row.bidder = db.label(r->s("bidder"));
+            row.awarded = r->s("status") == QLatin1String("awarded");
+        } else {
+            row.found = false;
+        }
+        out.rows.append(row);
+    }
+    if (lv.ranked.size() >= 2)
+        out.spread = lv.spread;
+    return out;
+}
+
+QString diffText(qint64 diff)
+{
+    return QStringLiteral("+") + Money::fmt(diff, true);
+}
+
+QString spreadText(qint64 spread)
+{
+    return QStringLiteral("Spread between low and high: ") + Money::fmt(spread, true);
+}
+
+AwardOrder awardOrder(const Rec& pkg, const Rec& bid, qint64 number, const QString& today)
+{
+    AwardOrder o;
+    o.po = {{"number", QString::number(number)},
+            {"vendor", bid.s("bidder")},
+            {"status", "Issued"},
+            {"date", today},
+            {"notes", QStringLiteral("Awarded from bid package: ") + pkg.s("title")}};
+    o.line = {{"description", pkg.s("title") + QStringLiteral(" \u2014 per bid")},
+              {"qty", "1"},
+              {"unitCost", QString::number(Cents::add(bid.i("base"), bid.i("plugs")))}};
+    return o;
+}
+
+std::optional<QString> award(DB& db, const QString& pkgId, const QString& bidId)
+{
+    auto pkg = db.get(pkgId);
+    const auto given = db.get(bidId);
+    if (!pkg || !given || given->kind != QLatin1String("bid") || given->parent != pkgId)
+        return std::nullopt;
+    for (Rec b : db.list(QStringLiteral("bid"), std::nullopt, pkgId)) {
+        if (b.s("status") != QLatin1String("awarded"))
+            continue;
+        b.f[QStringLiteral("status")] = QString();
+        db.save(b);
+    }
+    // The bid as it stands now (the loop above may just have cleared it).
+    Rec bid = db.get(bidId).value_or(*given);
+    bid.f[QStringLiteral("status")] = QStringLiteral("awarded");
+    db.save(bid);
+    pkg->f[QStringLiteral("status")] = QStringLiteral("Awarded");
+    db.save(*pkg);
+    const AwardOrder o = awardOrder(*pkg, bid, db.nextNumber(QStringLiteral("po"), pkg->project), DateFmt::today());
+    const Rec po = db.add(QStringLiteral("po"), pkg->project, QString(), o.po);
+    db.add(QStringLiteral("po_line"), pkg->project, po.id, o.line);
+    return po.id;
+}
+
+// ---------------------------------------------------------------- photos
+
+QString photoCaption(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? fileName.left(dot) : fileName;
+}
+
+QString photosHeading(qsizetype count)
+{
+    return QStringLiteral("Photos (") + (count == 0 ? QStringLiteral("none") : QString::number(count)) +
+           QLatin1Char(')');
+}
+
+int addPhotos(DB& db, const QString& ownerId, const QStringList& files)
+{
+    int added = 0;
+    for (const QString& file : files) {
+        const auto owner = db.get(ownerId);
+        if (!owner)
+            break;
+        const auto stored = db.importFile(file);
+        if (!stored)
+            continue;
+        db.add(QStringLiteral("photo"), owner->project, owner->id,
+               {{"file", *stored}, {"caption", photoCaption(QFileInfo(file).fileName())}});
+        ++added;
+    }
+    return added;
+}
+
+}  // namespace Panels
