@@ -1,0 +1,593 @@
+#include "store_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace {
+
+// Runs SQL on a database file through a connection of its own; false on any error.
+bool sql(const QString& path, const QString& statements) {
+    sqlite3* c = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &c, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(c);
+        return false;
+    }
+    const int rc = sqlite3_exec(c, statements.toUtf8().constData(), nullptr, nullptr, nullptr);
+    sqlite3_close(c);
+    return rc == SQLITE_OK;
+}
+
+// Number of rows of recs (optionally with a WHERE clause), -1 on error.
+int rows(const QString& path, const QString& where = QString()) {
+    sqlite3* c = nullptr;
+    int n = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &c, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray q = ("SELECT count(*) FROM recs " + where).toUtf8();
+        if (sqlite3_prepare_v2(c, q.constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(c);
+    return n;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QStringList ids(const QList<Rec>& rs) {
+    QStringList out;
+    for (const Rec& r : rs) out << r.id;
+    return out;
+}
+
+// Counts the emissions of each of the store's signals.
+struct Signals {
+    int recs = 0, company = 0, user = 0;
+    QStringList failures;
+    explicit Signals(DB& db) {
+        QObject::connect(&db, &DB::recsChanged, [this] { ++recs; });
+        QObject::connect(&db, &DB::companyIDChanged, [this] { ++company; });
+        QObject::connect(&db, &DB::userIDChanged, [this] { ++user; });
+        QObject::connect(&db, &DB::failed, [this](const QString& m) { failures << m; });
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Keeping, loading and the data folder
+
+TEST_F(StoreTest, RecordsSurviveReopenExactly) {
+    const Rec c = db->add("company", "", "", {{"name", "Acme"}});
+    EXPECT_EQ(c.company, c.id);
+    db->setCompanyID(c.id);
+    const Rec p = db->add("project", "", "", {{"name", QString::fromUtf8("Caf\xC3\xA9 \"North\"")}, {"contract", "100"}});
+    const Rec line = db->add("est_line", p.id, "PARENT", {{"qty", "2.5"}});
+    EXPECT_GT(p.updated, p.created);  // save stamps updated anew
+    EXPECT_EQ(p.company, c.id);
+    reopen();
+    EXPECT_EQ(db->recs().size(), 3);
+    EXPECT_EQ(*db->get(p.id), p);
+    EXPECT_EQ(*db->get(line.id), line);
+    // The columns are copies of the head.
+    EXPECT_EQ(rows(dbPath(), QString("WHERE id='%1' AND company='%2' AND kind='est_line' AND project='%3' AND parent='PARENT'")
+                                 .arg(line.id, c.id, p.id)),
+              1);
+    EXPECT_EQ(rows(dbPath(), "WHERE project IS NULL OR parent IS NULL"), 0);  // "" is text, not NULL
+}
+
+TEST_F(StoreTest, UndecodableRowsAreSkippedAndKept) {
+    const Rec c = db->add("company", "", "", {{"name", "Acme"}});
+    db.reset();
+    ASSERT_TRUE(sql(dbPath(),
+                    "INSERT INTO recs VALUES ('X','','task','','',"
+                    "'{\"id\":\"X\",\"kind\":\"task\",\"company\":\"\",\"project\":\"\",\"created\":1,\"updated\":1,\"f\":{}}');"
+                    "INSERT INTO recs VALUES ('Y','','task','','','not json');"));
+    db = std::make_unique<DB>(dbPath());
+    EXPECT_EQ(db->recs().size(), 1);
+    EXPECT_TRUE(db->get(c.id));
+    EXPECT_EQ(rows(dbPath()), 3);  // the bad rows stay in the file
+}
+
+TEST_F(StoreTest, SchemaAndWriteAheadLog) {
+    db->add("company", "", "", {});
+    sqlite3* c = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dbPath()).constData(), &c, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(c, "PRAGMA journal_mode", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal");
+    sqlite3_finalize(st);
+    ASSERT_EQ(sqlite3_prepare_v2(c, "SELECT count(*) FROM sqlite_master WHERE name IN ('recs','recs_kind')", -1, &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 2);
+    sqlite3_finalize(st);
+    sqlite3_close(c);
+}
+
+TEST_F(StoreTest, DataFolderFollowsXdgAndSharedStoreLivesThere) {
+    const QString data = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
+    const QString folder = DB::appFolder();
+    EXPECT_EQ(folder, data + "/Tarnwick Software Online/Quarrow Zuz");
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(DB::shared().path(), folder + "/quarrow.sqlite");
+    EXPECT_EQ(DB::shared().filesRoot(), folder + "/files");
+    EXPECT_EQ(&DB::shared(), &DB::shared());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Listing
+
+TEST_F(StoreTest, ListOrderBySortThenCreated) {
+    const Rec c = db->add("company", "", "", {});
+    db->setCompanyID(c.id);
+    const Rec two = db->add("task", "", "", {{"sort", "2"}});
+    const Rec one = db->add("task", "", "", {{"sort", "1"}});
+    const Rec none = db->add("task", "", "", {});
+    const Rec oneLater = db->add("task", "", "", {{"sort", "1"}});
+    const Rec minus = db->add("task", "", "", {{"sort", "-3"}});
+    const Rec word = db->add("task", "", "", {{"sort", "x"}});  // reads as 0
+    EXPECT_EQ(ids(db->list("task")), (QStringList{minus.id, none.id, word.id, one.id, oneLater.id, two.id}));
+}
+
+TEST_F(StoreTest, ListFilters) {
+    const Rec a = db->add("company", "", "", {});
+    const Rec b = db->add("company", "", "", {});
+    db->setCompanyID(a.id);
+    const Rec ua = db->add("user", "", "", {});
+    const Rec ub = db->add("user", "", "", {}, b.id);
+    const Rec p = db->add("project", "", "", {});
+    const Rec inP = db->add("rfi", p.id, "", {});
+    const Rec noP = db->add("rfi", "", "", {});
+    const Rec est = db->add("estimate", p.id, "", {});
+    const Rec l1 = db->add("est_line", p.id, est.id, {{"sort", "2"}});
+    const Rec l2 = db->add("est_line", p.id, est.id, {{"sort", "1"}});
+    const Rec other = db->add("est_line", p.id, "", {});
+
+    EXPECT_EQ(ids(db->list("company")), (QStringList{a.id, b.id}));
+    EXPECT_EQ(ids(db->list("company", std::nullopt, std::nullopt, b.id)), (QStringList{a.id, b.id}));
+    EXPECT_EQ(ids(db->list("user")), QStringList{ua.id});
+    EXPECT_EQ(ids(db->list("user", std::nullopt, std::nullopt, b.id)), QStringList{ub.id});
+    EXPECT_EQ(ids(db->list("rfi")), (QStringList{inP.id, noP.id}));
+    EXPECT_EQ(ids(db->list("rfi", p.id)), QStringList{inP.id});
+    EXPECT_EQ(ids(db->list("rfi", QString(""))), QStringList{noP.id});
+    EXPECT_EQ(ids(db->list("est_line", std::nullopt, est.id)), (QStringList{l2.id, l1.id}));
+    EXPECT_EQ(ids(db->list("est_line", p.id, QString(""))), QStringList{other.id});
+    EXPECT_TRUE(db->list("est_line", std::nullopt, est.id, b.id).isEmpty());
+    EXPECT_TRUE(db->list("nothing").isEmpty());
+
+    // The helpers over the indexes.
+    QStringList kids;
+    for (const Rec* r : db->children(est.id)) kids << r->id;
+    EXPECT_EQ(kids, (QStringList{l2.id, l1.id}));
+    QStringList inProject;
+    for (const Rec* r : db->byProject(p.id)) inProject << r->id;
+    EXPECT_EQ(inProject.size(), 5);
+    EXPECT_EQ(db->byProject(p.id, "rfi").size(), 1);
+    EXPECT_TRUE(db->byProject("").isEmpty());
+}
+
+// Every write keeps the indexes in step: list() answers as a full scan over recs() would.
+TEST_F(StoreTest, IndexedListMatchesAFullScan) {
+    QRandomGenerator rng(7);
+    const Rec c1 = db->add("company", "", "", {});
+    const Rec c2 = db->add("company", "", "", {});
+    db->setCompanyID(c1.id);
+    const QStringList kinds{"task", "est_line", "rfi"};
+    QStringList companies{c1.id, c2.id}, projects{"", "P1", "P2", "P3"}, parents{"", "A", "B"};
+    auto pick = [&](const QStringList& l) { return l[int(rng.bounded(l.size()))]; };
+    auto randomRec = [&](Rec r) {
+        r.kind = pick(kinds);
+        r.company = pick(companies);
+        r.project = pick(projects);
+        r.parent = pick(parents);
+        r.f["sort"] = QString::number(rng.bounded(3));
+        return r;
+    };
+    auto scan = [&](const QString& kind, std::optional<QString> project, std::optional<QString> parent,
+                    std::optional<QString> company) {
+        QList<const Rec*> out;
+        for (const Rec& r : db->recs()) {
+            if (r.kind != kind) continue;
+            if (kind != "company" && r.company != company.value_or(db->companyID())) continue;
+            if (project && r.project != *project) continue;
+            if (parent && r.parent != *parent) continue;
+            out << &r;
+        }
+        DB::sortForList(out);
+        QStringList l;
+        for (const Rec* r : out) l << r->id;
+        return l;
+    };
+    for (int step = 0; step < 400; ++step) {
+        const QList<QString> all = db->recs().keys();
+        const int op = int(rng.bounded(10));
+        if (op < 4 || all.size() < 5) {
+            db->save(randomRec(Rec::make("task")));
+        } else if (op < 7) {
+            Rec r = *db->get(pick(all));
+            if (r.kind == "company") continue;
+            db->save(randomRec(r));  // may move it to another kind, company, project or parent
+        } else if (op < 8) {
+            QList<Rec> batch;
+            for (int k = 0; k < 3; ++k) batch << randomRec(Rec::make("task"));
+            db->saveAll(batch);
+        } else {
+            const QString id = pick(all);
+            if (id != c1.id && id != c2.id) db->remove(id);
+        }
+        for (const QString& kind : kinds)
+            for (const auto& project : {std::optional<QString>(), std::optional<QString>("P1"), std::optional<QString>("")})
+                for (const auto& parent : {std::optional<QString>(), std::optional<QString>("A"), std::optional<QString>("")}) {
+                    const QStringList got = ids(db->list(kind, project, parent));
+                    const QStringList want = scan(kind, project, parent, std::nullopt);
+                    // Ties in both keys have no defined order: compare as sets and check the order keys.
+                    ASSERT_EQ(QSet<QString>(got.begin(), got.end()), QSet<QString>(want.begin(), want.end()));
+                    QList<const Rec*> refs = db->listRefs(kind, project, parent, c2.id);
+                    QStringList gotC2;
+                    for (const Rec* r : refs) gotC2 << r->id;
+                    ASSERT_EQ(QSet<QString>(gotC2.begin(), gotC2.end()).size(), scan(kind, project, parent, c2.id).size());
+                    for (qsizetype k = 1; k < got.size(); ++k) {
+                        const Rec* x = db->find(got[k - 1]);
+                        const Rec* y = db->find(got[k]);
+                        ASSERT_TRUE(x->i("sort") < y->i("sort") ||
+                                    (x->i("sort") == y->i("sort") && x->created <= y->created));
+                    }
+                }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading helpers
+
+TEST_F(StoreTest, LabelRoleAndCostCodes) {
+    const Rec c = db->add("company", "", "", {});
+    db->setCompanyID(c.id);
+    EXPECT_EQ(db->label(db->add("cost_code", "", "", {{"code", "03-100"}, {"name", "Concrete"}}).id), "03-100 Concrete");
+    EXPECT_EQ(db->label(db->add("cost_code", "", "", {{"code", "01-000"}}).id), "01-000 ");
+    EXPECT_EQ(db->label(db->add("rfi", "", "", {{"name", ""}, {"title", "Door"}, {"number", "7"}}).id), "Door");
+    EXPECT_EQ(db->label(db->add("rfi", "", "", {{"number", "7"}}).id), "7");
+    EXPECT_EQ(db->label(db->add("rfi", "", "", {{"name", "N"}, {"title", "T"}}).id), "N");
+    EXPECT_EQ(db->label(db->add("rfi", "", "", {}).id), "");
+    EXPECT_EQ(db->label("NO-SUCH-ID"), "");
+    EXPECT_EQ(db->label(""), "");
+    EXPECT_FALSE(db->get(""));
+    EXPECT_FALSE(db->get("NO-SUCH-ID"));
+
+    db->add("cost_code", "", "", {{"code", "02-000"}, {"name", "first"}});
+    db->add("cost_code", "", "", {{"code", "02-000"}, {"name", "second"}});
+    db->add("cost_code", "", "", {{"code", "9"}}, "OTHER-COMPANY");
+    QStringList codes;
+    for (const Rec& r : db->costCodes()) codes << r.s("code") + r.s("name");
+    EXPECT_EQ(codes, (QStringList{"01-000", "02-000first", "02-000second", "03-100Concrete"}));
+
+    EXPECT_EQ(db->role(), "Owner");  // no user
+    const Rec u = db->add("user", "", "", {{"role", "Field"}});
+    db->setUserID(u.id);
+    EXPECT_EQ(db->role(), "Field");
+    const Rec noRole = db->add("user", "", "", {});
+    db->setUserID(noRole.id);
+    EXPECT_EQ(db->role(), "");
+    db->remove(noRole.id);  // the current user deleted: userID points to nothing
+    EXPECT_EQ(db->userID(), noRole.id);
+    EXPECT_FALSE(db->user());
+    EXPECT_EQ(db->role(), "Owner");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Current company and user
+
+TEST_F(StoreTest, SettingsKeysFollowTheSetters) {
+    db->setCompanyID("C1");
+    db->setUserID("U1");
+    EXPECT_EQ(AppSettings::open().value("qr.company").toString(), "C1");
+    EXPECT_EQ(AppSettings::open().value("qr.user").toString(), "U1");
+    // The settings file lives under XDG_CONFIG_HOME.
+    EXPECT_TRUE(AppSettings::open().fileName().startsWith(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"))));
+}
+
+TEST_F(StoreTest, OpenRepairsCompanyAndUser) {
+    // Empty store: nothing current, role Owner.
+    EXPECT_EQ(db->companyID(), "");
+    EXPECT_EQ(db->userID(), "");
+    EXPECT_EQ(db->role(), "Owner");
+
+    const Rec a = db->add("company", "", "", {{"sort", "1"}});
+    const Rec b = db->add("company", "", "", {});  // first in list order (sort 0)
+    const Rec ua1 = db->add("user", "", "", {}, a.id);
+    db->add("user", "", "", {}, a.id);
+    const Rec ub1 = db->add("user", "", "", {}, b.id);
+    const Rec ub2 = db->add("user", "", "", {}, b.id);
+
+    // A deleted company named in the settings: the first company becomes current.
+    db.reset();
+    AppSettings::open().setValue("qr.company", "GONE");
+    AppSettings::open().setValue("qr.user", ua1.id);  // a user of another company
+    db = std::make_unique<DB>(dbPath());
+    EXPECT_EQ(db->companyID(), b.id);
+    EXPECT_EQ(db->userID(), ub1.id);
+    EXPECT_EQ(AppSettings::open().value("qr.company").toString(), b.id);
+    EXPECT_EQ(AppSettings::open().value("qr.user").toString(), ub1.id);
+
+    // Valid settings are kept as they are.
+    db->setUserID(ub2.id);
+    reopen();
+    EXPECT_EQ(db->companyID(), b.id);
+    EXPECT_EQ(db->userID(), ub2.id);
+
+    // A company id that names a record of another kind is repaired too.
+    db->setCompanyID(ub2.id);
+    reopen();
+    EXPECT_EQ(db->companyID(), b.id);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Signals
+
+TEST_F(StoreTest, SignalsFireOncePerOperation) {
+    Signals s(*db);
+    const Rec c = db->add("company", "", "", {});
+    EXPECT_EQ(s.recs, 1);
+    db->save(c);
+    EXPECT_EQ(s.recs, 2);
+
+    // saveAll: once, after the commit (the rows are in the file when observers hear of it).
+    int rowsSeen = -1;
+    auto conn = QObject::connect(db.get(), &DB::recsChanged, [&] { rowsSeen = rows(dbPath()); });
+    db->saveAll({Rec::make("task"), Rec::make("task"), Rec::make("task")});
+    EXPECT_EQ(s.recs, 3);
+    EXPECT_EQ(rowsSeen, 4);
+    QObject::disconnect(conn);
+
+    db->setCompanyID(c.id);
+    db->setCompanyID(c.id);  // each assignment is announced
+    db->setUserID("");
+    EXPECT_EQ(s.company, 2);
+    EXPECT_EQ(s.user, 1);
+
+    const Rec p = db->add("project", "", "", {});
+    db->add("task", p.id, "", {});
+    const int before = s.recs;
+    db->remove(p.id);
+    EXPECT_EQ(s.recs, before + 1);
+    db->remove("NO-SUCH-ID");
+    EXPECT_EQ(s.recs, before + 1);
+
+    // Deleting the current company: recs once, then the company once.
+    db->remove(c.id);
+    EXPECT_EQ(s.recs, before + 2);
+    EXPECT_EQ(s.company, 3);
+    EXPECT_EQ(db->companyID(), "");
+    EXPECT_TRUE(s.failures.isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deleting with cascade, stored files
+
+TEST_F(StoreTest, CascadeDeleteWithStoredFiles) {
+    const Rec a = db->add("company", "", "", {{"name", "A"}});
+    const Rec b = db->add("company", "", "", {{"name", "B"}});
+    db->setCompanyID(a.id);
+
+    const Rec p = db->add("project", "", "", {});
+    const Rec keep = db->add("project", "", "", {});
+    const Rec est = db->add("estimate", p.id, "", {});
+    const Rec line = db->add("est_line", p.id, est.id, {});
+    const Rec lineOfLine = db->add("est_line", "", line.id, {});  // below a line, outside the project
+    const Rec photoFile = db->add("photo", p.id, "", {{"file", "AAAA1111-site.jpg"}});
+    const Rec keptEst = db->add("estimate", keep.id, "", {});
+    const Rec ref = db->add("rfi", keep.id, "", {{"estimate", est.id}});
+    ASSERT_TRUE(writeFile(db->fileURL("AAAA1111-site.jpg"), "jpeg"));
+    ASSERT_TRUE(writeFile(db->fileURL("doc-X.rtfd"), "body"));
+
+    // Deleting an estimate deletes its lines, and lines below them.
+    db->remove(est.id);
+    EXPECT_FALSE(db->get(est.id));
+    EXPECT_FALSE(db->get(line.id));
+    EXPECT_FALSE(db->get(lineOfLine.id));
+    EXPECT_TRUE(db->get(photoFile.id));
+
+    // Deleting a project: its records and their files; other files of the company stay.
+    db->remove(p.id);
+    EXPECT_FALSE(db->get(p.id));
+    EXPECT_FALSE(db->get(photoFile.id));
+    EXPECT_FALSE(QFile::exists(filesRoot() + "/" + a.id + "/AAAA1111-site.jpg"));
+    EXPECT_TRUE(QFile::exists(filesRoot() + "/" + a.id + "/doc-X.rtfd"));
+    EXPECT_TRUE(db->get(keep.id));
+    EXPECT_TRUE(db->get(ref.id));                  // a reference is not a link: it stays,
+    EXPECT_EQ(db->label(ref.s("estimate")), "");  // leading nowhere
+    EXPECT_EQ(rows(dbPath(), "WHERE id IN ('" + p.id + "','" + photoFile.id + "','" + line.id + "')"), 0);
+
+    // Deleting the current company: all its records and its folder; the next company is current.
+    const Rec bRec = db->add("task", "", "", {}, b.id);
+    ASSERT_TRUE(writeFile(db->fileURL("BBBB-x.pdf", b.id), "pdf"));
+    db->remove(a.id);
+    EXPECT_FALSE(db->get(keep.id));
+    EXPECT_FALSE(db->get(keptEst.id));
+    EXPECT_FALSE(QFileInfo::exists(filesRoot() + "/" + a.id));
+    EXPECT_TRUE(QFile::exists(filesRoot() + "/" + b.id + "/BBBB-x.pdf"));
+    EXPECT_EQ(db->companyID(), b.id);
+    EXPECT_EQ(AppSettings::open().value("qr.company").toString(), b.id);
+    EXPECT_EQ(db->recs().size(), 2);
+    EXPECT_TRUE(db->get(bRec.id));
+    reopen();
+    EXPECT_EQ(db->recs().size(), 2);
+}
+
+TEST_F(StoreTest, ImportFileAndFileURL) {
+    const Rec c = db->add("company", "", "", {});
+    db->setCompanyID(c.id);
+    const QString outside = dir.path() + "/outside/Plan A-101.pdf";
+    ASSERT_TRUE(writeFile(outside, "%PDF-1.4"));
+    const auto name = db->importFile(outside);
+    ASSERT_TRUE(name);
+    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}-Plan A-101\\.pdf$").match(*name).hasMatch()) << name->toStdString();
+    EXPECT_EQ(readAll(db->fileURL(*name)), "%PDF-1.4");
+    EXPECT_EQ(db->fileURL(*name), filesRoot() + "/" + c.id + "/" + *name);
+
+    const int before = db->recs().size();
+    EXPECT_FALSE(db->importFile(dir.path() + "/outside/missing.pdf"));
+    EXPECT_FALSE(db->importFile(dir.path() + "/outside"));  // a folder
+    EXPECT_EQ(db->recs().size(), before);
+
+    // fileURL makes the company's folder.
+    const QString url = db->fileURL("x.png", QString("C2"));
+    EXPECT_EQ(url, filesRoot() + "/C2/x.png");
+    EXPECT_TRUE(QFileInfo(filesRoot() + "/C2").isDir());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Database failures are reported, never silent; a failed batch is rolled back whole.
+
+TEST_F(StoreTest, FailedWritesAreReportedAndRolledBack) {
+    Signals s(*db);
+    const Rec c = db->add("company", "", "", {});
+    // Another program's trigger makes every write of kind "boom" fail.
+    ASSERT_TRUE(sql(dbPath(), "CREATE TRIGGER boom BEFORE INSERT ON recs WHEN NEW.kind = 'boom' "
+                              "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+                              "CREATE TRIGGER noDelete BEFORE DELETE ON recs WHEN OLD.kind = 'keep' "
+                              "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+
+    // One record: reported, kept in memory for the run.
+    const Rec lone = db->add("boom", "", "", {});
+    ASSERT_EQ(s.failures.size(), 1);
+    EXPECT_TRUE(s.failures[0].contains("refused")) << s.failures[0].toStdString();
+    EXPECT_TRUE(db->get(lone.id));
+
+    // A batch with a failing row: reported once, nothing of it reaches the file, all stays in memory.
+    const Rec t1 = Rec::make("task"), bad = Rec::make("boom"), t2 = Rec::make("task");
+    db->saveAll({t1, bad, t2});
+    EXPECT_EQ(s.failures.size(), 2);
+    EXPECT_TRUE(db->get(t1.id) && db->get(bad.id) && db->get(t2.id));
+    EXPECT_EQ(rows(dbPath(), "WHERE kind = 'task'"), 0);
+
+    // The connection is not left inside a transaction: the next write reaches the file at once.
+    const Rec after = db->add("task", "", "", {});
+    EXPECT_EQ(s.failures.size(), 2);
+    EXPECT_EQ(rows(dbPath(), "WHERE id = '" + after.id + "'"), 1);
+
+    // A delete that fails: reported, rolled back, the files stay so the records come back whole.
+    const Rec kept = db->add("keep", "", "", {{"file", "KEEP-a.txt"}}, c.id);
+    const Rec child = db->add("task", "", kept.id, {});
+    ASSERT_TRUE(writeFile(db->fileURL("KEEP-a.txt", c.id), "a"));
+    db->remove(kept.id);
+    EXPECT_EQ(s.failures.size(), 3);
+    EXPECT_FALSE(db->get(kept.id));
+    EXPECT_TRUE(QFile::exists(filesRoot() + "/" + c.id + "/KEEP-a.txt"));
+    reopen();
+    EXPECT_TRUE(db->get(kept.id));
+    EXPECT_TRUE(db->get(child.id));  // the child's delete was rolled back with it
+    EXPECT_TRUE(db->get(after.id));
+    EXPECT_FALSE(db->get(t1.id));
+}
+
+// ---------------------------------------------------------------------------------------------
+// A file that is not a usable database is never written to.
+
+TEST_F(StoreTest, ForeignFileIsLeftUntouched) {
+    db.reset();
+    const QList<QByteArray> contents = {
+        QByteArray("My notes about the Henderson job.\n"),
+        QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\x5a'),  // right header, damaged body
+        QByteArray(100, '\0'),
+    };
+    for (const QByteArray& bytes : contents) {
+        ASSERT_TRUE(writeFile(dbPath(), bytes));
+        clearSettings();
+        {
+            DB store(dbPath());
+            QStringList failures;
+            QObject::connect(&store, &DB::failed, [&](const QString& m) { failures << m; });
+            EXPECT_FALSE(store.openProblem().isEmpty());
+            EXPECT_TRUE(store.recs().isEmpty());
+            // The problem reaches whoever connected, on the first turn of the event loop.
+            StoreFixture::processEvents();
+            EXPECT_EQ(failures.size(), 1);
+            // Work goes on in memory; nothing is written to the file.
+            const Rec c = store.add("company", "", "", {});
+            store.setCompanyID(c.id);
+            store.saveAll({Rec::make("task")});
+            store.remove(c.id);
+            EXPECT_EQ(failures.size(), 1);
+        }
+        EXPECT_EQ(readAll(dbPath()), bytes);
+        EXPECT_FALSE(QFile::exists(dbPath() + "-wal"));
+    }
+    // A folder where the file should be.
+    QFile::remove(dbPath());
+    QDir().mkpath(dbPath());
+    DB store(dbPath());
+    EXPECT_FALSE(store.openProblem().isEmpty());
+    EXPECT_TRUE(QFileInfo(dbPath()).isDir());
+}
+
+TEST_F(StoreTest, EmptyFileIsUsedAsANewDatabase) {
+    db.reset();
+    QFile::remove(dbPath());
+    ASSERT_TRUE(writeFile(dbPath(), QByteArray()));
+    db = std::make_unique<DB>(dbPath());
+    EXPECT_TRUE(db->openProblem().isEmpty());
+    const Rec c = db->add("company", "", "", {});
+    reopen();
+    EXPECT_TRUE(db->get(c.id));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stored names and company ids go into paths only as one plain component.
+
+TEST_F(StoreTest, PathsStayInsideTheFilesFolder) {
+    struct Case {
+        const char* name;
+        bool plain;
+    };
+    const Case cases[] = {{"a.pdf", true}, {"..a", true}, {"a..", true}, {"", false}, {".", false}, {"..", false},
+                          {"a/b", false}, {"../x", false}, {"a\\b", false}, {"/etc", false}};
+    for (const Case& c : cases) EXPECT_EQ(DB::plainComponent(c.name), c.plain) << c.name;
+    EXPECT_FALSE(DB::plainComponent(QString("a") + QChar(0) + "b"));
+
+    const Rec c = db->add("company", "", "", {});
+    db->setCompanyID(c.id);
+    EXPECT_EQ(db->fileURL("../../victim.txt"), "");
+    EXPECT_EQ(db->fileURL("x.txt", QString("..")), "");
+    EXPECT_EQ(db->fileURL("x.txt", QString("")), "");
+
+    // Records from a restored backup are outside input: their names must not reach other files.
+    const QString victim = dir.path() + "/victim.txt";
+    ASSERT_TRUE(writeFile(victim, "precious"));
+    const QString outsideDir = dir.path() + "/elsewhere";
+    ASSERT_TRUE(writeFile(outsideDir + "/inner.txt", "precious"));
+    db->add("photo", "", "", {{"file", "../../victim.txt"}});
+    db->add("photo", "", "", {{"file", "../victim.txt"}}, QString(".."));
+    const Rec evil = db->add("company", "", "", {});
+    Rec evilCo = *db->get(evil.id);
+    evilCo.id = "..";  // a company whose id climbs out of the folder
+    evilCo.company = "..";
+    db->save(evilCo);
+    db->remove("..");
+    // A company folder that is a link to another folder: the link goes, the folder stays.
+    const Rec linked = db->add("company", "", "", {});
+    ASSERT_TRUE(QDir().mkpath(filesRoot()));
+    ASSERT_TRUE(QFile::link(outsideDir, filesRoot() + "/" + linked.id));
+    db->add("photo", "", "", {{"file", "inner.txt"}}, linked.id);
+    db->remove(linked.id);
+    db->remove(c.id);
+
+    EXPECT_EQ(readAll(victim), "precious");
+    EXPECT_EQ(readAll(outsideDir + "/inner.txt"), "precious");
+    EXPECT_FALSE(QFileInfo(filesRoot() + "/" + linked.id).isSymLink());
+}

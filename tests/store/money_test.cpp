@@ -1,0 +1,143 @@
+#include "store/money.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+}
+
+TEST(Money, FormatTable) {
+    struct Case {
+        qint64 cents;
+        bool symbol;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, true, "$0.00"},
+        {5, true, "$0.05"},
+        {-5, true, "-$0.05"},
+        {100, true, "$1.00"},
+        {123456, true, "$1,234.56"},
+        {-123456789, true, "-$1,234,567.89"},
+        {99999999999, false, "999,999,999.99"},
+        {99900, true, "$999.00"},
+        {100000, true, "$1,000.00"},
+        {-100, false, "-1.00"},
+        {kMax, true, "$92,233,720,368,547,758.07"},
+        {kMin, true, "-$92,233,720,368,547,758.08"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Money::fmt(c.cents, c.symbol), c.text) << c.cents;
+    EXPECT_EQ(Money::fmt(123456), "$1,234.56");  // the sign is written by default
+}
+
+TEST(Money, ParseSuccessTable) {
+    struct Case {
+        QString text;
+        qint64 cents;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"   ", 0},
+        {"0", 0},
+        {"5", 500},
+        {"5.", 500},
+        {".5", 50},
+        {"$1,234.56", 123456},
+        {"1234.56", 123456},
+        {"(5.00)", -500},
+        {"( 5 )", -500},
+        {"($5)", -500},
+        {"-$5", -500},
+        {"$-5", -500},
+        {"0001", 100},
+        {"01,234", 123400},
+        {"1.005", 101},
+        {"999999999.99", 99999999999},
+        {"000999999999", 99999999900},
+        {"0.005", 1},
+        {"0.0049", 0},
+        {"1,234.565", 123457},
+        {"-0.005", -1},
+        {"1.23456", 123},
+        {"1.235", 124},
+        {"-1.235", -124},
+        {"12,345", 1234500},
+        {"1,234,567", 123456700},
+        {QString::fromUtf8("\t\xC2\xA0 7.25\xE2\x80\x83"), 725},  // tab, no-break and em spaces
+        {"0.00000000000000000000000000000000000000000000049999", 0},
+        {"0.004999999999999999999999999999999999999999999", 0},
+    };
+    for (const Case& c : cases) {
+        const Money::Parsed p = Money::parseChecked(c.text);
+        EXPECT_TRUE(p.ok) << c.text.toStdString();
+        EXPECT_EQ(p.cents, c.cents) << c.text.toStdString();
+    }
+}
+
+TEST(Money, ParseErrorTable) {
+    const char* invalid[] = {"$", "-", "()", "( )", ".", "1.2.3", "(-5)", "--5", "-$-5", "$(5)", "$ 5",
+                             "- 5", "+5", "1e5", "12,34", "1234,567", ",123", "1,,234", "1,234.5,6",
+                             "abc", "5\n", "12x4567890123", "1,234,567890", "5.-1", "$$5", "(5", "5)"};
+    for (const char* t : invalid) {
+        const Money::Parsed p = Money::parseChecked(QString::fromUtf8(t));
+        EXPECT_FALSE(p.ok) << t;
+        EXPECT_EQ(p.error, Money::ParseError::invalid) << t;
+    }
+    // A full-width digit is not a digit.
+    EXPECT_EQ(Money::parseChecked(QString::fromUtf8("\xEF\xBC\x95")).error, Money::ParseError::invalid);
+
+    const char* tooLarge[] = {"1000000000", "1,000,000,000", "0001000000000", "999999999.995", "-1000000000",
+                              "(1000000000)", "123456789012345678901234567890"};
+    for (const char* t : tooLarge) {
+        const Money::Parsed p = Money::parseChecked(QString::fromUtf8(t));
+        EXPECT_FALSE(p.ok) << t;
+        EXPECT_EQ(p.error, Money::ParseError::tooLarge) << t;
+    }
+}
+
+TEST(Money, Messages) {
+    EXPECT_EQ(Money::message(Money::ParseError::invalid),
+              "Not a valid amount. Use a form like 1,234.56 or (5.00).");
+    EXPECT_EQ(Money::message(Money::ParseError::tooLarge),
+              "Too large. The most a money box takes is $999,999,999.99.");
+}
+
+TEST(Cents, CheckedArithmeticSaturates) {
+    EXPECT_EQ(Cents::add(2, 3), 5);
+    EXPECT_EQ(Cents::add(kMax, 1), kMax);
+    EXPECT_EQ(Cents::add(kMin, -1), kMin);
+    EXPECT_EQ(Cents::sub(5, 7), -2);
+    EXPECT_EQ(Cents::sub(kMin, 1), kMin);
+    EXPECT_EQ(Cents::sub(kMax, -1), kMax);
+    EXPECT_EQ(Cents::sub(0, kMin), kMax);
+    EXPECT_EQ(Cents::mul(-4, 25), -100);
+    EXPECT_EQ(Cents::mul(kMax, 2), kMax);
+    EXPECT_EQ(Cents::mul(kMax, -2), kMin);
+    EXPECT_EQ(Cents::mul(kMin, -1), kMax);
+    EXPECT_EQ(Cents::mul(kMin, kMin), kMax);
+}
+
+TEST(Cents, RoundHalfAwayFromZero) {
+    struct Case {
+        double v;
+        qint64 r;
+    };
+    const Case cases[] = {
+        {0.5, 1}, {-0.5, -1}, {2.5, 3}, {-2.5, -3}, {1.4999, 1}, {-1.4999, -1}, {0.0, 0},
+        {1e30, kMax}, {-1e30, kMin}, {9223372036854775807.0, kMax}, {-9223372036854775808.0, kMin},
+        {std::numeric_limits<double>::infinity(), kMax}, {-std::numeric_limits<double>::infinity(), kMin},
+        {std::nan(""), 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Cents::round(c.v), c.r) << c.v;
+
+    EXPECT_EQ(Cents::pct(10000, 10), 1000);
+    EXPECT_EQ(Cents::pct(12345, 10), 1235);    // 1234.5 rounds away from zero
+    EXPECT_EQ(Cents::pct(-12345, 10), -1235);
+    EXPECT_EQ(Cents::pct(333, 33.333), 111);   // (333 × 33.333) / 100 = 110.99
+    EXPECT_EQ(Cents::pct(kMax, 200), kMax);
+    EXPECT_EQ(Cents::pct(1000, std::nan("")), 0);
+}
