@@ -1,11 +1,6 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "app/qrapp.h"
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle("KOVA Quarrow Zuz");
-    w.resize(1500, 940);
-    w.show();
-    return app.exec();
+int main(int argc, char** argv)
+{
+    return QrApp::run(argc, argv);
 }

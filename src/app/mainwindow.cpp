@@ -1,0 +1,199 @@
+#include "app/mainwindow.h"
+#include "app/headerbar.h"
+#include "app/look.h"
+#include "app/modulearea.h"
+#include "app/modulerail.h"
+#include "app/nav.h"
+#include "app/qrhelp.h"
+#include "app/sheets.h"
+#include "exchange/backup.h"
+#include "kit/tnmenus.h"
+#include "kit/tnui.h"
+#include "output/printcenter.h"
+#include "output/printlogo.h"
+#include "output/printsetup.h"
+#include "store/db.h"
+#include "store/modules.h"
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QMenuBar>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+#if __has_include("exchange/sample.h")
+#include "exchange/sample.h"
+#define QR_HAVE_SAMPLE 1
+#endif
+
+namespace {
+int px(qreal points) { return int(std::lround(tnLen(points))); }
+
+// The scrolled content: rail and module area, at least 1400 x 680 (x zoom).
+class FrameContent : public QWidget {
+public:
+    using QWidget::QWidget;
+};
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+BlueprintBackdrop::BlueprintBackdrop(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("blueprintBackdrop");
+    connect(&TnUI::shared(), &TnUI::themeChanged, this, [this] { update(); });
+}
+
+void BlueprintBackdrop::paintEvent(QPaintEvent*)
+{
+    const TnTheme& t = tnTheme();
+    QPainter p(this);
+    const qreal w = width(), h = height();
+    QLinearGradient bg(0, 0, 0, h);
+    bg.setColorAt(0, t.base);
+    bg.setColorAt(1, t.deep);
+    p.fillRect(rect(), bg);
+    const QColor strong = Look::alpha(t.accent, 0.10), faint = Look::alpha(t.accent, 0.04);
+    for (int x = 0; x < w; x += 28)
+        p.fillRect(QRectF(x, 0, 0.5, h), x % 140 == 0 ? strong : faint);
+    for (int y = 0; y < h; y += 28)
+        p.fillRect(QRectF(0, y, w, 0.5), y % 140 == 0 ? strong : faint);
+    auto glow = [&](const QPointF& c, const QColor& col, qreal r0, qreal r1) {
+        QRadialGradient g(c, r1);
+        g.setColorAt(0, col);
+        g.setColorAt(r0 / r1, col);
+        g.setColorAt(1, Look::alpha(col, 0));
+        p.fillRect(rect(), g);
+    };
+    glow(QPointF(w, 0), Look::alpha(t.accent, 0.18), 10, 900);
+    glow(QPointF(0, h), Look::alpha(t.accent2, 0.10), 10, 700);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QrMainWindow::QrMainWindow(DB& db, Nav& nav, QWidget* parent) : QMainWindow(parent), db_(db), nav_(nav)
+{
+    setObjectName("main");
+    setWindowTitle(QString::fromLatin1(QrHelp::appName));
+    resize(1500, 940);
+
+    auto* backdrop = new BlueprintBackdrop(this);
+    backdrop->setMinimumSize(1100, 700);
+    auto* col = new QVBoxLayout(backdrop);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    header_ = new HeaderBar(db_, nav_, backdrop);
+    col->addWidget(header_);
+
+    scroll_ = new QScrollArea(backdrop);
+    scroll_->setObjectName("mainScroll");
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setAutoFillBackground(false);
+    scroll_->viewport()->setAutoFillBackground(false);
+    content_ = new FrameContent();
+    content_->setObjectName("mainContent");
+    content_->setAutoFillBackground(false);
+    auto* row = new QHBoxLayout(content_);
+    rail_ = new ModuleRail(db_, nav_, content_);
+    area_ = new ModuleArea(db_, nav_, content_);
+    row->addWidget(rail_);
+    row->addWidget(area_, 1);
+    scroll_->setWidget(content_);
+    col->addWidget(scroll_, 1);
+    setCentralWidget(backdrop);
+
+    buildMenus();
+    applyLook();
+    connect(&TnUI::shared(), &TnUI::appearanceChanged, this, &QrMainWindow::applyLook);
+    connect(&nav_, &Nav::newProjectChanged, this, &QrMainWindow::syncSheets);
+    connect(&nav_, &Nav::newCompanyChanged, this, &QrMainWindow::syncSheets);
+}
+
+void QrMainWindow::applyLook()
+{
+    auto* row = static_cast<QHBoxLayout*>(content_->layout());
+    row->setContentsMargins(px(12), px(12), px(12), px(12));
+    row->setSpacing(px(12));
+    rail_->setFixedWidth(px(232));
+    content_->setMinimumSize(px(1400), px(680));
+    menuBar()->setFont(tnFont(13, TnWeight::medium));
+}
+
+void QrMainWindow::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+    file_ = bar->addMenu("&File");
+    file_->addAction(QStringLiteral("New Project…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), this,
+                     [this] { nav_.setNewProject(true); });
+    file_->addAction(QStringLiteral("New Company…"), this, [this] { nav_.setNewCompany(true); });
+    file_->addSeparator();
+    file_->addAction(QStringLiteral("Back Up Everything…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B), this,
+                     [] { Backup::backupAll(); });
+    file_->addAction(QStringLiteral("Restore From Backup…"), this, [] { Backup::restore(); });
+    file_->addAction(QStringLiteral("Export Company as CSV Folder…"), this, [] { Backup::exportCSV(); });
+    file_->addAction(QStringLiteral("Set Company Logo for Printouts…"), this, [] { PrintLogo::choose(); });
+    file_->addSeparator();
+    file_->addAction(QStringLiteral("Page Setup…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), this,
+                     [] { PrintSetup::pageSetup(); });
+    PrintCenter& pc = PrintCenter::shared();
+    print_ = file_->addAction(QStringLiteral("Print…"), QKeySequence(Qt::CTRL | Qt::Key_P), this,
+                              [] { PrintCenter::shared().printFront(); });
+    print_->setEnabled(pc.hasJob());
+    connect(&pc, &PrintCenter::hasJobChanged, print_, &QAction::setEnabled);
+    file_->addSeparator();
+    file_->addAction("Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), this, [this] { close(); });
+
+    TnMenus::addViewMenu(bar);
+
+    go_ = bar->addMenu("&Go");
+    const QList<ModuleDef>& all = Modules::all();
+    for (int k = 0; k < all.size(); ++k) {
+        const QString id = all[k].id;
+        QAction* a = go_->addAction(all[k].title, this, [this, id] { nav_.setModule(id); });
+        if (k < 9)
+            a->setShortcut(QKeySequence(QStringLiteral("Ctrl+%1").arg(k + 1)));
+    }
+    go_->addSeparator();
+    go_->addAction("Load Sample Company", this, [this] {
+#ifdef QR_HAVE_SAMPLE
+        Sample::create();
+#endif
+        nav_.setModule("hub");
+    });
+
+    TnMenus::addHelpMenu(bar, QString::fromLatin1(QrHelp::appName));
+}
+
+void QrMainWindow::syncSheets()
+{
+    // Each flag presents its sheet, made fresh; closing the sheet lowers the flag.
+    if (nav_.newProject() && !projectSheet_) {
+        projectSheet_ = new NewProjectSheet(this);
+        projectSheet_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(projectSheet_, &QDialog::finished, this, [this] { nav_.setNewProject(false); });
+        projectSheet_->open();
+    } else if (!nav_.newProject() && projectSheet_) {
+        projectSheet_->reject();
+    }
+    if (nav_.newCompany() && !companySheet_) {
+        companySheet_ = new NewCompanySheet(this);
+        companySheet_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(companySheet_, &QDialog::finished, this, [this] { nav_.setNewCompany(false); });
+        companySheet_->open();
+    } else if (!nav_.newCompany() && companySheet_) {
+        companySheet_->reject();
+    }
+}
+
+void QrMainWindow::closeEvent(QCloseEvent* e)
+{
+    QMainWindow::closeEvent(e);
+    // Help and About are not kept open on their own: closing the main window ends the application.
+    if (e->isAccepted() && quitOnClose_)
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The main window "main": the menu bar (File, View, Go, Help), and over the blueprint backdrop the
+// header bar above a scrolling frame with the module rail and the module area. It presents the two
+// creation sheets while their flags in the navigation state are up.
+#include <QMainWindow>
+#include <QPointer>
+
+class DB;
+class Nav;
+class HeaderBar;
+class ModuleRail;
+class ModuleArea;
+class QScrollArea;
+class QMenu;
+class QAction;
+#include "app/sheets.h"
+
+// The window background: a dark gradient, a faint 28-point grid and two coloured glows. Nothing
+// of it scales with the zoom.
+class BlueprintBackdrop : public QWidget {
+    Q_OBJECT
+public:
+    explicit BlueprintBackdrop(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+class QrMainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    QrMainWindow(DB& db, Nav& nav, QWidget* parent = nullptr);
+
+    HeaderBar* header() const { return header_; }
+    ModuleRail* rail() const { return rail_; }
+    ModuleArea* area() const { return area_; }
+    QScrollArea* scroller() const { return scroll_; }
+    QWidget* content() const { return content_; }
+    QMenu* fileMenu() const { return file_; }
+    QMenu* goMenu() const { return go_; }
+    QAction* printAction() const { return print_; }
+    NewProjectSheet* projectSheet() const { return projectSheet_; }
+    NewCompanySheet* companySheet() const { return companySheet_; }
+    // End the application when this window closes (the launched window does).
+    void setQuitOnClose(bool on) { quitOnClose_ = on; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildMenus();
+    void applyLook();
+    void syncSheets();
+    DB& db_;
+    Nav& nav_;
+    HeaderBar* header_;
+    ModuleRail* rail_;
+    ModuleArea* area_;
+    QScrollArea* scroll_;
+    QWidget* content_;
+    QMenu* file_ = nullptr;
+    QMenu* go_ = nullptr;
+    QAction* print_ = nullptr;
+    QPointer<NewProjectSheet> projectSheet_;
+    QPointer<NewCompanySheet> companySheet_;
+    bool quitOnClose_ = false;
+};

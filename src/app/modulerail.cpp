@@ -1,0 +1,234 @@
+#include "app/modulerail.h"
+#include "app/look.h"
+#include "app/nav.h"
+#include "kit/tnicon.h"
+#include "kit/tnui.h"
+#include "store/db.h"
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+int px(qreal points) { return int(std::lround(tnLen(points))); }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+RailButton::RailButton(const ModuleDef& m, QWidget* parent)
+    : QAbstractButton(parent), id_(m.id), title_(m.title), symbol_(m.symbol)
+{
+    setToolTip(m.blurb);
+    setAccessibleName(m.title);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    TnHalo::attach(this);
+}
+
+void RailButton::setOn(bool on)
+{
+    if (on_ == on)
+        return;
+    on_ = on;
+    update();
+    TnHalo::refresh(this);
+}
+
+QSize RailButton::sizeHint() const
+{
+    const QFontMetricsF fm(tnFont(12.5, TnWeight::bold));
+    const qreal h = std::max(tnLen(24), fm.height()) + tnLen(4) * 2;
+    const qreal w = tnLen(8) + tnLen(24) + tnLen(9) + fm.horizontalAdvance(title_) + tnLen(8);
+    return {int(std::ceil(w)), int(std::ceil(h))};
+}
+
+QSize RailButton::minimumSizeHint() const { return {px(8 + 24 + 9 + 8), sizeHint().height()}; }
+
+qreal RailButton::haloReach() const { return on_ ? tnLen(6) * 2 : 0; }
+
+void RailButton::paintHalo(QPainter* p) const
+{
+    if (!on_)
+        return;
+    p->setRenderHint(QPainter::Antialiasing);
+    TnPaint::shadow(p, TnPaint::capsule(QRectF(rect())), Look::alpha(tnTheme().accent, 0.5), tnLen(6));
+}
+
+bool RailButton::hitButton(const QPoint& pos) const { return TnPaint::capsule(QRectF(rect())).contains(pos); }
+
+void RailButton::enterEvent(QEnterEvent* e)
+{
+    hover_ = true;
+    update();
+    QAbstractButton::enterEvent(e);
+}
+
+void RailButton::leaveEvent(QEvent* e)
+{
+    hover_ = false;
+    update();
+    QAbstractButton::leaveEvent(e);
+}
+
+void RailButton::paintEvent(QPaintEvent*)
+{
+    const TnTheme& t = tnTheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(rect());
+    const QPainterPath cap = TnPaint::capsule(r);
+    if (on_) {
+        QLinearGradient g(r.topLeft(), r.topRight());
+        g.setColorAt(0, Look::alpha(t.accent, 0.55));
+        g.setColorAt(1, Look::alpha(t.accent, 0.18));
+        p.fillPath(cap, g);
+        TnPaint::rim(&p, cap, r, t, 1.0);
+    } else if (hover_ || isDown()) {
+        p.fillPath(cap, Look::alpha(t.raised, 0.7));
+    }
+    if (hasFocus() && !on_)
+        TnPaint::innerBorder(&p, cap, 1.2, Look::alpha(t.accent, 0.8));
+
+    // The icon circle.
+    const qreal d = tnLen(24);
+    const QRectF ic(tnLen(8), (r.height() - d) / 2, d, d);
+    QPainterPath circle;
+    circle.addEllipse(ic);
+    if (on_) {
+        QRadialGradient g(ic.center(), tnLen(12));
+        g.setColorAt(0, t.accent2);
+        g.setColorAt(1, t.accent);
+        p.fillPath(circle, g);
+    } else {
+        p.fillPath(circle, t.well);
+    }
+    TnPaint::rim(&p, circle, ic, t, 0.8);
+    TnIcon::paint(&p, ic, symbol_, tnLen(13), on_ ? QColor(Qt::white) : t.accent2);
+
+    // The title.
+    const qreal x = ic.right() + tnLen(9);
+    const QRectF tr(x, 0, r.width() - x - tnLen(8), r.height());
+    const QFont f = tnFont(12.5, on_ ? TnWeight::bold : TnWeight::medium);
+    p.setFont(f);
+    p.setPen(on_ ? QColor(Qt::white) : t.text);
+    p.drawText(tr, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(f).elidedText(title_, Qt::ElideRight, tr.width()));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ModuleRail::ModuleRail(DB& db, Nav& nav, QWidget* parent) : TnPanel(22, 8, parent), db_(db), nav_(nav)
+{
+    setObjectName("moduleRail");
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(true);
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->setAutoFillBackground(false);
+    list_ = new QWidget();
+    list_->setAutoFillBackground(false);
+    listLayout_ = new QVBoxLayout(list_);
+    listLayout_->setContentsMargins(0, 0, 0, 0);
+    scroll_->setWidget(list_);
+    body()->addWidget(scroll_);
+
+    connect(&db_, &DB::recsChanged, this, &ModuleRail::scheduleRefresh);
+    connect(&db_, &DB::companyIDChanged, this, &ModuleRail::scheduleRefresh);
+    connect(&db_, &DB::userIDChanged, this, &ModuleRail::scheduleRefresh);
+    connect(&nav_, &Nav::moduleChanged, this, &ModuleRail::scheduleRefresh);
+    connect(&TnUI::shared(), &TnUI::appearanceChanged, this, &ModuleRail::applyLook);
+    refresh();
+    applyLook();
+}
+
+QStringList ModuleRail::modulesFor(const QString& group, const QString& role)
+{
+    QStringList ids;
+    for (const ModuleDef& m : Modules::all())
+        if (m.group == group && Roles::offered(m, role))
+            ids << m.id;
+    return ids;
+}
+
+QStringList ModuleRail::shownGroups() const
+{
+    QStringList g;
+    for (TnCaption* c : captions_)
+        g << c->caption();
+    return g;
+}
+
+void ModuleRail::scheduleRefresh()
+{
+    if (dirty_)
+        return;
+    dirty_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (dirty_)
+            refresh();
+    });
+}
+
+void ModuleRail::refresh()
+{
+    dirty_ = false;
+    const QString role = db_.role();
+    QStringList ids;
+    for (const QString& g : Modules::groups())
+        ids << modulesFor(g, role);
+    // The buttons are made again only when the set of shown modules changes.
+    if (ids != shown_)
+        rebuild(ids);
+    for (RailButton* b : std::as_const(buttons_))
+        b->setOn(b->moduleID() == nav_.module());
+}
+
+void ModuleRail::rebuild(const QStringList& ids)
+{
+    shown_ = ids;
+    for (RailButton* b : std::as_const(buttons_))
+        b->deleteLater();
+    for (TnCaption* c : std::as_const(captions_))
+        c->deleteLater();
+    buttons_.clear();
+    captions_.clear();
+    while (QLayoutItem* it = listLayout_->takeAt(0))
+        delete it;
+    const QString role = db_.role();
+    for (const QString& g : Modules::groups()) {
+        const QStringList inGroup = modulesFor(g, role);
+        if (inGroup.isEmpty())
+            continue;
+        auto* cap = new TnCaption(g, list_);
+        captions_ << cap;
+        listLayout_->addWidget(cap);
+        for (const QString& id : inGroup) {
+            auto* b = new RailButton(*Modules::get(id), list_);
+            connect(b, &QAbstractButton::clicked, this, [this, id] { nav_.setModule(id); });
+            buttons_.insert(id, b);
+            listLayout_->addWidget(b);
+        }
+    }
+    listLayout_->addStretch(1);
+    applyLook();
+}
+
+void ModuleRail::applyLook()
+{
+    listLayout_->setSpacing(px(2));
+    // Room for the lit button's glow inside the scroll area.
+    listLayout_->setContentsMargins(px(2), px(2), px(2), px(2));
+    for (TnCaption* c : std::as_const(captions_)) {
+        c->setContentsMargins(px(8), px(8), 0, px(2) - px(2));
+        c->updateGeometry();
+    }
+    for (RailButton* b : std::as_const(buttons_))
+        b->updateGeometry();
+    list_->update();
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The module rail: the modules of the catalogue in their six groups, only those the current role
+// may open, one capsule button per module; the current module's button is lit.
+#include "kit/tnpaint.h"
+#include "kit/tnwidgets.h"
+#include "store/modules.h"
+#include <QAbstractButton>
+#include <QHash>
+#include <QStringList>
+
+class DB;
+class Nav;
+class QScrollArea;
+class QVBoxLayout;
+
+class RailButton : public QAbstractButton, public TnHalo {
+    Q_OBJECT
+public:
+    RailButton(const ModuleDef& m, QWidget* parent = nullptr);
+    const QString& moduleID() const { return id_; }
+    bool on() const { return on_; }
+    void setOn(bool on);
+    bool hover() const { return hover_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    qreal haloReach() const override;
+    void paintHalo(QPainter* p) const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    bool hitButton(const QPoint& pos) const override;
+
+private:
+    QString id_, title_, symbol_;
+    bool on_ = false;
+    bool hover_ = false;
+};
+
+class ModuleRail : public TnPanel {
+    Q_OBJECT
+public:
+    ModuleRail(DB& db, Nav& nav, QWidget* parent = nullptr);
+    // The ids of the modules shown, in order, and the group captions shown.
+    QStringList shownModules() const { return shown_; }
+    QStringList shownGroups() const;
+    RailButton* button(const QString& moduleID) const { return buttons_.value(moduleID); }
+    // The modules of a group that a role may open, in catalogue order.
+    static QStringList modulesFor(const QString& group, const QString& role);
+
+private:
+    void scheduleRefresh();
+    void refresh();
+    void rebuild(const QStringList& ids);
+    void applyLook();
+    DB& db_;
+    Nav& nav_;
+    QScrollArea* scroll_;
+    QWidget* list_;
+    QVBoxLayout* listLayout_;
+    QStringList shown_;
+    QHash<QString, RailButton*> buttons_;
+    QList<TnCaption*> captions_;
+    bool dirty_ = false;
+};

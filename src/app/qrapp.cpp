@@ -1,0 +1,65 @@
+#include "app/qrapp.h"
+#include "app/mainwindow.h"
+#include "app/nav.h"
+#include "app/qrhelp.h"
+#include "kit/tnabout.h"
+#include "kit/tnhelp.h"
+#include "kit/tnui.h"
+#include "store/db.h"
+#include <QApplication>
+#include <QPointer>
+
+#if __has_include("exchange/sample.h")
+#include "exchange/sample.h"
+#define QR_HAVE_SAMPLE 1
+#endif
+
+namespace QrApp {
+namespace {
+QPointer<QrMainWindow> mainWin;
+bool launched = false;
+}
+
+void launch()
+{
+    if (launched)
+        return;
+    launched = true;
+    const QString app = QString::fromLatin1(QrHelp::appName);
+    TnHelpWindow::setAppName(app);
+    TnHelpWindow::setPages(QrHelp::pages() + TnCommonHelp::pages(app));
+    DB& db = DB::shared();
+    TnAlert::serveStoreFailures(db);
+#ifdef QR_HAVE_SAMPLE
+    // The sample company opens on all projects.
+    Sample::onCreated = [] { Nav::shared().setProjectID(QString()); };
+    if (db.list("company").isEmpty())
+        Sample::create();
+#endif
+}
+
+int run(int& argc, char** argv)
+{
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName("Quarrow Zuz");
+    QApplication::setOrganizationName("Tarnwick Software Online");
+    QApplication::setApplicationDisplayName(QString::fromLatin1(QrHelp::appName));
+    QApplication::setApplicationVersion(QStringLiteral(QR_VERSION));
+    // The main window ends the application itself; help and About do not keep it running.
+    QApplication::setQuitOnLastWindowClosed(false);
+    TnUI::loadFonts();
+    TnUI::shared().applyPalette();
+    Nav::shared();
+    launch();
+    QrMainWindow w(DB::shared(), Nav::shared());
+    w.setQuitOnClose(true);
+    kovaRoot(&w);
+    mainWin = &w;
+    w.show();
+    const int rc = qapp.exec();
+    mainWin = nullptr;
+    return rc;
+}
+
+QrMainWindow* mainWindow() { return mainWin; }
+}  // namespace QrApp

@@ -1,0 +1,220 @@
+#include "app/sheets.h"
+#include "app/nav.h"
+#include "kit/tncontrols.h"
+#include "kit/tnui.h"
+#include "kit/tnwidgets.h"
+#include "store/db.h"
+#include "store/modules.h"
+#include "store/money.h"
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <cmath>
+
+#if __has_include("records/inputs.h")
+#include "records/inputs.h"
+#define QR_HAVE_THEMED_FIELD 1
+#endif
+
+namespace {
+int px(qreal points) { return int(std::lround(tnLen(points))); }
+
+// The themed single-line box of the record editors, bound to a text of the sheet.
+QLineEdit* textBox(QString* text, const QString& placeholder, QWidget* parent)
+{
+#ifdef QR_HAVE_THEMED_FIELD
+    return new ThemedTextField(TextBinding::on(text), placeholder, false, parent);
+#else
+    auto* e = new QLineEdit(parent);
+    e->setPlaceholderText(placeholder);
+    e->setFont(tnFont(13, TnWeight::regular));
+    QObject::connect(e, &QLineEdit::textEdited, parent, [text](const QString& t) { *text = t; });
+    return e;
+#endif
+}
+
+QLabel* heading(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName("sheetHeading");
+    return l;
+}
+
+void colour(QLabel* l, const QColor& c)
+{
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, c);
+    l->setPalette(pal);
+}
+
+// Both sheets: a column 480 wide, 24 around, 12 between items, on the window gradient.
+void frame(QDialog* d, QVBoxLayout* col)
+{
+    col->setContentsMargins(px(24), px(24), px(24), px(24));
+    col->setSpacing(px(12));
+    col->setSizeConstraint(QLayout::SetFixedSize);
+    // The heading holds the column at its width; the dialog takes the column's size.
+    if (auto* h = d->findChild<QLabel*>("sheetHeading"))
+        h->setFixedWidth(px(480 - 48));
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+NewProjectSheet::NewProjectSheet(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("newProjectSheet");
+    setWindowTitle("New Project");
+    setModal(true);
+    kovaRoot(this);
+    auto* col = new QVBoxLayout(this);
+    heading_ = heading("New Project", this);
+    col->addWidget(heading_);
+    col->addWidget(new TnCaption("Project name", this));
+    nameField_ = textBox(&name_, "e.g. Monument Ridge Clubhouse", this);
+    col->addWidget(nameField_);
+    col->addWidget(new TnCaption("Type", this));
+    QList<TnSegment::Item> items;
+    for (const QString& t : Modules::projectTypes())
+        items << TnSegment::Item{t, t};
+    type_ = new TnSegment(items, typeValue_, this);
+    connect(type_, &TnSegment::selected, this, [this](const QVariant& v) { typeValue_ = v.toString(); });
+    col->addWidget(type_);
+    col->addWidget(new TnCaption("Original contract", this));
+    contractField_ = textBox(&contract_, "$0.00", this);
+    contractField_->setObjectName("contractField");
+    connect(contractField_, &QLineEdit::textChanged, this, [this] { checkAmount(); });
+    col->addWidget(contractField_);
+    message_ = new QLabel(this);
+    message_->setObjectName("contractMessage");
+    message_->setWordWrap(true);
+    message_->hide();
+    col->addWidget(message_);
+    auto* row = new QHBoxLayout();
+    row->addStretch(1);
+    cancel_ = new TnChromeButton("Cancel", false, false, this);
+    create_ = new TnChromeButton("Create Project", true, false, this);
+    cancel_->setAutoDefault(false);
+    create_->setDefault(true);
+    row->addWidget(cancel_);
+    row->addWidget(create_);
+    col->addLayout(row);
+    connect(cancel_, &QAbstractButton::clicked, this, &QDialog::reject);
+    connect(create_, &QAbstractButton::clicked, this, &NewProjectSheet::createProject);
+    frame(this, col);
+    applyLook();
+    connect(&TnUI::shared(), &TnUI::appearanceChanged, this, &NewProjectSheet::applyLook);
+    nameField_->setFocus();
+}
+
+void NewProjectSheet::applyLook()
+{
+    const TnTheme& t = tnTheme();
+    heading_->setFont(tnFont(20, TnWeight::heavy));
+    colour(heading_, t.text);
+    message_->setFont(tnFont(11, TnWeight::semibold));
+    colour(message_, QColor(0xff, 0x6b, 0x6b));
+    frame(this, static_cast<QVBoxLayout*>(layout()));
+}
+
+void NewProjectSheet::checkAmount()
+{
+    const QString text = contractField_->text();
+    const Money::Parsed p = Money::parseChecked(text);
+    const bool bad = !text.isEmpty() && !p.ok;
+    message_->setText(bad ? Money::message(p.error) : QString());
+    message_->setVisible(bad);
+#ifdef QR_HAVE_THEMED_FIELD
+    static_cast<ThemedTextField*>(contractField_)->setErrorFrame(bad);
+#endif
+}
+
+void NewProjectSheet::createProject()
+{
+    // An amount that does not read is not stored as 0: the sheet stays open and says why.
+    const QString amount = contractField_->text();
+    const Money::Parsed parsed = Money::parseChecked(amount);
+    if (!amount.isEmpty() && !parsed.ok) {
+        checkAmount();
+        contractField_->setFocus();
+        return;
+    }
+    DB& db = DB::shared();
+    Rec r = Rec::make("project");
+    r.company = db.companyID();
+    const QString name = nameField_->text();
+    r.f["name"] = name.isEmpty() ? QStringLiteral("New Project") : name;
+    r.f["type"] = typeValue_;
+    r.f["status"] = "Active";
+    r.f["retainage"] = "10";
+    r.f["number"] = QString::asprintf("%03lld", static_cast<long long>(db.list("project").size()) + 1);
+    r.f["contract"] = QString::number(amount.isEmpty() ? 0 : parsed.cents);
+    r.f["start"] = DateFmt::iso(QDate::currentDate());
+    const QString id = r.id;
+    db.save(r);
+    Nav& nav = Nav::shared();
+    nav.setProjectID(id);
+    nav.setSelected("projects", id);
+    nav.setModule("projects");
+    accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+NewCompanySheet::NewCompanySheet(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("newCompanySheet");
+    setWindowTitle("New Company");
+    setModal(true);
+    kovaRoot(this);
+    auto* col = new QVBoxLayout(this);
+    heading_ = heading("New Company", this);
+    col->addWidget(heading_);
+    line_ = new QLabel("Each company keeps its own projects, contacts, team and cost codes.", this);
+    line_->setWordWrap(true);
+    col->addWidget(line_);
+    col->addWidget(new TnCaption("Company name", this));
+    nameField_ = textBox(&name_, "Your company", this);
+    col->addWidget(nameField_);
+    col->addWidget(new TnCaption("Your name (owner)", this));
+    ownerField_ = textBox(&owner_, "Your name", this);
+    col->addWidget(ownerField_);
+    auto* row = new QHBoxLayout();
+    row->addStretch(1);
+    cancel_ = new TnChromeButton("Cancel", false, false, this);
+    create_ = new TnChromeButton("Create Company", true, false, this);
+    cancel_->setAutoDefault(false);
+    create_->setDefault(true);
+    row->addWidget(cancel_);
+    row->addWidget(create_);
+    col->addLayout(row);
+    connect(cancel_, &QAbstractButton::clicked, this, &QDialog::reject);
+    connect(create_, &QAbstractButton::clicked, this, &NewCompanySheet::createCompany);
+    frame(this, col);
+    applyLook();
+    connect(&TnUI::shared(), &TnUI::appearanceChanged, this, &NewCompanySheet::applyLook);
+    nameField_->setFocus();
+}
+
+void NewCompanySheet::applyLook()
+{
+    const TnTheme& t = tnTheme();
+    heading_->setFont(tnFont(20, TnWeight::heavy));
+    colour(heading_, t.text);
+    line_->setFont(tnFont(12, TnWeight::regular));
+    colour(line_, t.dim);
+    frame(this, static_cast<QVBoxLayout*>(layout()));
+}
+
+void NewCompanySheet::createCompany()
+{
+    const QString name = nameField_->text();
+    const QString owner = ownerField_->text();
+    DB::shared().createCompany(name.isEmpty() ? QStringLiteral("My Company") : name,
+                               owner.isEmpty() ? QStringLiteral("Owner") : owner, "CO");
+    Nav& nav = Nav::shared();
+    nav.setProjectID(QString());
+    nav.setModule("hub");
+    accept();
+}

@@ -1,0 +1,31 @@
+#include "app_fixture.h"
+#include "kit/tnui.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace AppFixture {
+void isolate()
+{
+    static QTemporaryDir dir;
+    const QByteArray root = dir.path().toUtf8();
+    QDir().mkpath(dir.path() + "/data");
+    QDir().mkpath(dir.path() + "/config");
+    qputenv("XDG_DATA_HOME", root + "/data");
+    qputenv("XDG_CONFIG_HOME", root + "/config");
+    qputenv("HOME", root);
+}
+
+void applyLook()
+{
+    TnUI::loadFonts();
+    TnUI::shared().applyPalette();
+}
+
+void settle()
+{
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+}
+}

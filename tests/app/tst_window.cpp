@@ -1,0 +1,61 @@
+// The main window: arrangement of the header, scrolling frame, and (with QR_SHOT_DIR set) grabs of
+// the window in several finishes and zoom steps for looking at.
+#include "app/headerbar.h"
+#include "app/mainwindow.h"
+#include "app/modulearea.h"
+#include "app/modulerail.h"
+#include "app/nav.h"
+#include "app/qrapp.h"
+#include "app_fixture.h"
+#include "kit/tnui.h"
+#include "store/db.h"
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+class TestWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        AppFixture::isolate();
+        AppFixture::applyLook();
+        QrApp::launch();
+    }
+
+    void shots()
+    {
+        const QString dir = qEnvironmentVariable("QR_SHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("set QR_SHOT_DIR to write grabs");
+        QrMainWindow w(DB::shared(), Nav::shared());
+        kovaRoot(&w);
+        w.resize(1500, 940);
+        w.show();
+        struct Shot {
+            QString theme;
+            double zoom;
+            int width;
+            QString module;
+        };
+        const QList<Shot> shots{{"", 1.0, 1500, "hub"},      {"", 2.0, 1500, "hub"},
+                                {"", 1.0, 1100, "contacts"}, {"", 1.0, 1500, "team"}};
+        int n = 0;
+        for (const TnTheme& t : {TnTheme::all().first(), TnTheme::all().at(3)}) {
+            for (const Shot& s : shots) {
+                TnUI::shared().setTheme(t);
+                TnUI::shared().setZoom(s.zoom);
+                Nav::shared().setModule(s.module);
+                w.resize(s.width, 940);
+                AppFixture::settle();
+                QTest::qWait(50);
+                w.grab().save(QString("%1/shot-%2-%3-%4-%5.png").arg(dir).arg(n++).arg(t.id).arg(s.zoom).arg(s.module));
+            }
+        }
+        TnUI::shared().setZoom(1.0);
+        TnUI::shared().setTheme(TnTheme::all().first());
+    }
+};
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"
