@@ -84,6 +84,8 @@ public:
     bool isMoney() const { return money_; }
     // Shows the stored value again when it was changed elsewhere and the box has no focus.
     void refresh();
+    // The least width of the message in points at 100 % (170; 0 lets it wrap in a narrow cell).
+    void setMessageMinWidth(qreal points);
 
     // Texts of the messages (for tests and other screens).
     static QString message(bool tooLarge, const QString& original);
@@ -113,6 +115,7 @@ private:
     QString original_;
     QString lastStored_;  // the stored text as this field last read or wrote it
     bool resetting_ = false;
+    qreal msgMin_ = 170;
 };
 
 // One menu entry: the stored value and its label.

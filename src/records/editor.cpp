@@ -1,0 +1,272 @@
+#include "editor.h"
+#include "fieldeditor.h"
+#include "fmt.h"
+#include "lines.h"
+#include "listlogic.h"
+#include "panelhost.h"
+#include "app/nav.h"
+#include "kit/tnabout.h"
+#include "kit/tncontrols.h"
+#include "kit/tnui.h"
+#include "output/pdfout.h"
+#include "output/printcenter.h"
+#include "store/db.h"
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextDocument>
+#include <QUrl>
+
+TnChromeButton* makePrintButton(const QString& title, bool compact, bool prominent,
+                                std::function<std::optional<PrintSource>()> make, QWidget* parent) {
+    auto* b = new TnChromeButton(QStringLiteral("printer.fill"), QStringLiteral("Print"), prominent, compact, parent);
+    b->setToolTip(QStringLiteral("Print ") + title + QStringLiteral(" — preview, choose a printer, or PDF ▸ Save as PDF (Ctrl+P)"));
+    b->setProperty("printTitle", title);
+    QObject::connect(b, &QPushButton::clicked, b, [b, make] {
+        const PrintJob job{b->property("printTitle").toString(), make};
+        const auto& run = PrintCenter::shared().runner();
+        if (!run || !make || !make()) {
+            QApplication::beep();
+            return;
+        }
+        run(job);
+    });
+    return b;
+}
+
+std::function<bool(const QString&, const QString&)>& RecordEditor::confirmHook() {
+    static std::function<bool(const QString&, const QString&)> hook;
+    return hook;
+}
+
+QString RecordEditor::titleFor(const ModuleDef& m, const Rec* r) {
+    if (!r) return {};
+    QString t;
+    const QString number = r->s(QStringLiteral("number"));
+    if (!number.isEmpty()) t = QLatin1Char('#') + number + QLatin1Char(' ');
+    if (!m.fields.isEmpty()) t += Fmt::value(*r, m.fields.first());
+    return t;
+}
+
+QString RecordEditor::title() const { return titleFor(m_, DB::shared().find(id_)); }
+
+QString RecordEditor::recordTitle(const ModuleDef& m, const Rec& r) {
+    if (m.id == QLatin1String("documents")) return r.s(QStringLiteral("title"));
+    QString what = r.s(QStringLiteral("number"));
+    if (what.isEmpty()) what = r.s(QStringLiteral("date"));
+    if (what.isEmpty()) what = r.s(QStringLiteral("title"));
+    return m.title + QLatin1Char(' ') + what;
+}
+
+QString RecordEditor::recordHTML(const ModuleDef& m, const Rec& r) {
+    QList<QPair<QString, QString>> fields;
+    for (const FD& fd : m.fields) fields.append({fd.label, Fmt::value(r, fd)});
+    return PDFOut::recordPage(recordTitle(m, r), DB::shared().label(r.project), fields);
+}
+
+qreal RecordEditor::widthFor(const ModuleDef& m) {
+    if (!m.lineKind.isEmpty()) return 780;
+    if (m.id == QLatin1String("documents")) return 720;
+    return 440;
+}
+
+QString RecordEditor::deleteTitle(const ModuleDef& m) {
+    return QStringLiteral("Delete this ") + RecordList::singularNoun(m) + QLatin1Char('?');
+}
+
+QString RecordEditor::deleteMessage(const ModuleDef& m) {
+    if (m.kind == QLatin1String("project"))
+        return QStringLiteral("Everything in this project (estimates, pay apps, logs, photos…) is deleted too.");
+    return QStringLiteral("This can't be undone.");
+}
+
+RecordEditor::RecordEditor(const ModuleDef& m, const QString& id, QWidget* parent)
+    : TnPanel(20, 14, parent), m_(m), id_(id) {
+    QVBoxLayout* body = this->body();
+    auto* head = new QHBoxLayout;
+    title_ = new QLabel(this);
+    title_->setTextFormat(Qt::PlainText);
+    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    head->addWidget(title_, 1);
+    pdf_ = new TnChromeButton(QStringLiteral("doc.richtext"), QStringLiteral("PDF"), false, true, this);
+    connect(pdf_, &QPushButton::clicked, this, &RecordEditor::savePDF);
+    const Rec* r = DB::shared().find(id_);
+    print_ = makePrintButton(r ? recordTitle(m_, *r) : m_.title, true, false, [this] { return printSource(); }, this);
+    delete_ = new TnChromeButton(QStringLiteral("trash"), QString(), false, true, this);
+    delete_->setToolTip(QStringLiteral("Delete"));
+    connect(delete_, &QPushButton::clicked, this, &RecordEditor::askDelete);
+    head->addWidget(pdf_);
+    head->addWidget(print_);
+    head->addWidget(delete_);
+    body->addLayout(head);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll_->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    column_ = new QVBoxLayout(content);
+    column_->setAlignment(Qt::AlignTop);
+    scroll_->setWidget(content);
+    body->addWidget(scroll_, 1);
+
+    buildFields();
+    printable_ = Printable::attach(this, r ? recordTitle(m_, *r) : m_.title, 2, [this] { return printSource(); });
+    RecWatch::shared().watch(this, id_, [this] { refresh(); });
+    tnOnAppearance(this, [this] { applyLook(); });
+    refresh();
+}
+
+void RecordEditor::buildFields() {
+    const Rec* r = DB::shared().find(id_);
+    QWidget* content = scroll_->widget();
+    if (!r) return;
+    project_ = r->project;
+    if (m_.perProject) {
+        column_->addWidget(new TnCaption(QStringLiteral("Project"), content));
+        const QString id = id_;
+        TextBinding pb = TextBinding::of(
+            [id] {
+                const Rec* x = DB::shared().find(id);
+                return x ? x->project : QString();
+            },
+            [id](const QString& p) {
+                if (id.isEmpty() || !DB::shared().find(id)) return;
+                RecordList::moveToProject(id, p);
+            });
+        picker_ = new ThemedChoice(pb, ThemedChoice::Options([] {
+                                       QList<ChoiceOption> out;
+                                       for (const Rec* p : DB::shared().listRefs(QStringLiteral("project")))
+                                           out.append({p->id, DB::shared().label(p->id)});
+                                       return out;
+                                   }),
+                                   content);
+        RecWatch::shared().watchAll(picker_, [p = picker_] { p->refresh(); });
+        column_->addWidget(picker_);
+    }
+    for (const FD& fd : m_.fields) {
+        auto* group = new QWidget(content);
+        auto* g = new QVBoxLayout(group);
+        g->setContentsMargins(0, 0, 0, 0);
+        g->addWidget(new TnCaption(fd.label, group));
+        auto* ed = new FieldEditor(fd, recBinding(id_, fd.key), r->project, false, group);
+        g->addWidget(ed);
+        editors_.insert(fd.key, ed);
+        groups_.insert(fd.key, group);
+        column_->addWidget(group);
+    }
+    if (QWidget* above = RecordPanels::above(m_, id_, content)) column_->addWidget(above);
+    if (!m_.lineKind.isEmpty()) {
+        lines_ = new LinesEditor(id_, m_.lineKind, m_.lineFields, content);
+        column_->addWidget(lines_);
+    }
+    if (QWidget* below = RecordPanels::below(m_, id_, content)) column_->addWidget(below);
+}
+
+void RecordEditor::applyLook() {
+    body()->setSpacing(int(std::lround(tnLen(10))));
+    title_->setFont(tnFont(16, TnWeight::heavy));
+    QPalette pal = title_->palette();
+    pal.setColor(QPalette::WindowText, tnTheme().text);
+    title_->setPalette(pal);
+    column_->setSpacing(int(std::lround(tnLen(9))));
+    column_->setContentsMargins(0, 0, int(std::lround(tnLen(6))), 0);
+    for (QWidget* g : std::as_const(groups_)) g->layout()->setSpacing(int(std::lround(tnLen(3))));
+}
+
+void RecordEditor::refresh() {
+    const Rec* r = DB::shared().find(id_);
+    const QString t = titleFor(m_, r);
+    if (title_->text() != t) {
+        title_->setText(t);
+        title_->setToolTip(t);
+    }
+    pdf_->setVisible(r != nullptr);
+    print_->setVisible(r != nullptr);
+    scroll_->setVisible(r != nullptr);
+    if (!r) return;
+    const QString pt = recordTitle(m_, *r);
+    print_->setProperty("printTitle", pt);
+    printable_->setJob(pt, [this] { return printSource(); });
+    if (r->project != project_) {
+        // In-project references list the records of the record's (new) project.
+        project_ = r->project;
+        for (const FD& fd : m_.fields) {
+            if (fd.type.kind != FT::refIn) continue;
+            FieldEditor* old = editors_.value(fd.key);
+            QWidget* group = groups_.value(fd.key);
+            if (!old || !group) continue;
+            auto* ed = new FieldEditor(fd, recBinding(id_, fd.key), project_, false, group);
+            static_cast<QVBoxLayout*>(group->layout())->replaceWidget(old, ed);
+            old->hide();
+            old->deleteLater();
+            editors_.insert(fd.key, ed);
+        }
+    }
+}
+
+std::optional<PrintSource> RecordEditor::printSource() const {
+    if (id_.isEmpty()) return std::nullopt;
+    const auto r = DB::shared().get(id_);
+    if (!r) return std::nullopt;
+    if (m_.id == QLatin1String("documents")) {
+        auto doc = std::make_shared<QTextDocument>();
+        QFile f(DB::shared().fileURL(QStringLiteral("doc-") + r->id + QStringLiteral(".rtfd"), r->company));
+        if (f.open(QIODevice::ReadOnly)) doc->setHtml(QString::fromUtf8(f.readAll()));
+        return PrintSource::fromDocument(doc);
+    }
+    return PrintSource::fromHtml(recordHTML(m_, *r));
+}
+
+void RecordEditor::savePDF() {
+    const auto r = DB::shared().get(id_);
+    if (!r) return;
+    const auto src = printSource();
+    if (!src) return;
+    QString name = recordTitle(m_, *r).trimmed();
+    name.replace(QLatin1Char('/'), QLatin1Char('-'));
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save as PDF"), name + QStringLiteral(".pdf"),
+                                                      QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty()) return;
+    const QString html = src->kind == PrintSource::Html ? src->html
+                                                        : (src->document ? src->document->toHtml() : QString());
+    if (!PDFOut::writePDF(html, path)) {
+        TnAlert::show(QStringLiteral("Couldn't save the PDF"), QStringLiteral("The file could not be written: ") + path);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void RecordEditor::askDelete() {
+    const QString t = deleteTitle(m_), msg = deleteMessage(m_);
+    bool yes = false;
+    if (confirmHook()) {
+        yes = confirmHook()(t, msg);
+    } else {
+        QMessageBox box(QMessageBox::Warning, t, t, QMessageBox::NoButton, this);
+        box.setInformativeText(msg);
+        QPushButton* del = box.addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+        QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        box.setDefaultButton(cancel);
+        box.exec();
+        yes = box.clickedButton() == del;
+    }
+    if (yes) removeRecord();
+}
+
+void RecordEditor::removeRecord() {
+    // Re-read by id: the record (or the selection) may have changed while the alert was open.
+    const QString id = id_;
+    const QString module = m_.id;
+    if (!id.isEmpty() && DB::shared().find(id)) DB::shared().remove(id);
+    if (Nav::shared().selectedIn(module) == id) Nav::shared().setSelected(module, QString());
+}

@@ -1,0 +1,175 @@
+#include "fmt.h"
+#include "store/db.h"
+#include "store/money.h"
+#include <QLocale>
+#include <QTextBoundaryFinder>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+QString capitalizedIfLower(const QString& text) {
+    if (text.isEmpty()) return text;
+    QTextBoundaryFinder bf(QTextBoundaryFinder::Grapheme, text);
+    int end = bf.toNextBoundary();
+    if (end <= 0) end = text.size();
+    const QString first = text.left(end);
+    const QList<uint> cps = first.toUcs4();
+    bool lower = false;
+    if (cps.size() == 1 && QChar::isLower(char32_t(cps[0]))) {
+        lower = true;
+    } else {
+        // Cased and unchanged by lower-casing.
+        const bool cased = first.toUpper() != first || first.toLower() != first;
+        lower = cased && first.toLower() == first;
+    }
+    if (!lower) return text;
+    return first.toUpper() + text.mid(end);
+}
+
+namespace {
+
+// Rounds the decimal digits of |v| (shortest round-trip form) to `places` fraction digits, halves
+// to even; gives integer and fraction digit strings.
+void roundDecimal(double v, int places, std::string& intPart, std::string& frac) {
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed);
+    std::string s(buf, res.ptr);
+    std::string ip = s, fp;
+    if (auto dot = s.find('.'); dot != std::string::npos) {
+        ip = s.substr(0, dot);
+        fp = s.substr(dot + 1);
+    }
+    if (int(fp.size()) > places) {
+        const std::string keep = fp.substr(0, places);
+        const std::string rest = fp.substr(places);
+        bool up = false;
+        if (rest[0] > '5') up = true;
+        else if (rest[0] == '5') {
+            const bool more = rest.find_first_not_of('0', 1) != std::string::npos;
+            if (more) up = true;
+            else {
+                const char last = keep.empty() ? ip.back() : keep.back();
+                up = (last - '0') % 2 == 1;
+            }
+        }
+        std::string digits = ip + keep;
+        if (up) {
+            int i = int(digits.size()) - 1;
+            while (i >= 0) {
+                if (digits[i] == '9') {
+                    digits[i] = '0';
+                    --i;
+                } else {
+                    ++digits[i];
+                    break;
+                }
+            }
+            if (i < 0) digits.insert(digits.begin(), '1');
+        }
+        ip = digits.substr(0, digits.size() - keep.size());
+        fp = digits.substr(digits.size() - keep.size());
+    }
+    while (!fp.empty() && fp.back() == '0') fp.pop_back();
+    if (ip.empty()) ip.push_back('0');
+    intPart = ip;
+    frac = fp;
+}
+
+}  // namespace
+
+namespace Fmt {
+
+QString waiverKindLabel(const QString& code, bool* known) {
+    for (const auto& k : Calc::waiverKinds()) {
+        if (k.first == code) {
+            if (known) *known = true;
+            return k.second;
+        }
+    }
+    if (known) *known = false;
+    return code;
+}
+
+QString value(const Rec& r, const FD& fd) {
+    const QString v = r.f.value(fd.key);
+    switch (fd.type.kind) {
+    case FT::ref:
+    case FT::refIn:
+        return DB::shared().label(v);
+    case FT::money:
+        return v.isEmpty() ? QString() : Money::fmt(r.i(fd.key), true);
+    case FT::number:
+        return v.isEmpty() ? QString() : qty(r.d(fd.key));
+    case FT::percent:
+        return v.isEmpty() ? QString() : v + QLatin1Char('%');
+    case FT::date:
+        return DateFmt::show(v);
+    case FT::boolean:
+        return v == QLatin1String("1") ? QStringLiteral("Yes") : QStringLiteral("No");
+    case FT::choice:
+        if (fd.key == QLatin1String("kind")) {
+            bool known = false;
+            const QString label = waiverKindLabel(v, &known);
+            if (known) return label;
+        }
+        return capitalizedIfLower(v);
+    case FT::text:
+    case FT::longText:
+    case FT::time:
+        return v;
+    }
+    return v;
+}
+
+QString qty(double v) {
+    if (!std::isfinite(v)) return num(v);
+    std::string ip, fp;
+    roundDecimal(v, 2, ip, fp);
+    const QLocale loc;
+    QString group = loc.groupSeparator();
+    QString point = loc.decimalPoint();
+    if (loc.language() == QLocale::C) {
+        group = QStringLiteral(",");
+        point = QStringLiteral(".");
+    }
+    QString out;
+    const int n = int(ip.size());
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0) out += group;
+        out += QLatin1Char(ip[i]);
+    }
+    if (!fp.empty()) out += point + QString::fromStdString(fp);
+    const bool zero = ip == "0" && fp.empty();
+    if (v < 0 && !zero) out.prepend(QLatin1Char('-'));
+    return out;
+}
+
+QString num(double v) {
+    if (std::isnan(v)) return QStringLiteral("nan");
+    if (std::isinf(v)) return v < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
+    const double a = std::fabs(v);
+    if (std::round(v) == v && a < 1e15) {
+        const long long n = std::llround(v);
+        return QString::number(n);  // -0.0 rounds to 0
+    }
+    char buf[64];
+    std::to_chars_result res;
+    if (a >= 1e-4 && a < 1e15) res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    else if (a < 1e-4) res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    else res = std::to_chars(buf, buf + sizeof buf, v);
+    return QString::fromLatin1(buf, int(res.ptr - buf));
+}
+
+QString shortDollars(double a) {
+    if (std::isnan(a)) return QStringLiteral("$nan");
+    char buf[64];
+    const double m = std::fabs(a);
+    if (m >= 1e6) std::snprintf(buf, sizeof buf, "$%.1fM", a / 1e6);
+    else if (m >= 1e3) std::snprintf(buf, sizeof buf, "$%.0fK", a / 1e3);
+    else std::snprintf(buf, sizeof buf, "$%.0f", a);
+    // The C library may follow the user's numeric locale: the point is always ".".
+    return QString::fromLatin1(buf).replace(QLatin1Char(','), QLatin1Char('.'));
+}
+
+}  // namespace Fmt

@@ -1,0 +1,541 @@
+#include "inputs.h"
+#include "badges.h"
+#include "fmt.h"
+#include "kit/tncontrols.h"
+#include "kit/tnicon.h"
+#include "kit/tnpaint.h"
+#include "kit/tnui.h"
+#include "store/money.h"
+#include <QApplication>
+#include <QDateEdit>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace InputLook {
+void paintBox(QPainter& p, const QRectF& r, bool errorFrame) {
+    const TnTheme& t = tnTheme();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = TnPaint::rounded(r, tnLen(9));
+    QColor fill = t.well;
+    fill.setAlphaF(0.9);
+    p.fillPath(shape, fill);
+    QColor border = t.metalMid;
+    border.setAlphaF(0.55);
+    TnPaint::innerBorder(&p, shape, 1.0, border);
+    if (errorFrame) TnPaint::innerBorder(&p, shape, 1.5, SysColor::red());
+}
+}  // namespace InputLook
+
+namespace {
+// Transparent base, finish text colour.
+void themeTextPalette(QWidget* w) {
+    QPalette pal = w->palette();
+    const TnTheme& t = tnTheme();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::Text, t.text);
+    QColor ph = t.dim;
+    pal.setColor(QPalette::PlaceholderText, ph);
+    w->setPalette(pal);
+}
+
+// Sets the text of a line edit that has no focus, keeping the cursor where it was (clamped).
+void setLineText(QLineEdit* e, const QString& t) {
+    if (e->text() == t) return;
+    const int pos = e->cursorPosition();
+    QSignalBlocker block(e);
+    e->setText(t);
+    e->setCursorPosition(std::min(pos, int(t.size())));
+}
+}  // namespace
+
+// --- ThemedTextField ------------------------------------------------------------------------
+
+ThemedTextField::ThemedTextField(TextBinding text, const QString& placeholder, bool mono, QWidget* parent)
+    : QLineEdit(parent), b_(std::move(text)), mono_(mono) {
+    setFrame(false);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    setPlaceholderText(placeholder);
+    QLineEdit::setText(b_.read());
+    setCursorPosition(0);
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
+        b_.write(t);
+        emit userEdited(t);
+    });
+    if (b_.isRecordField()) RecWatch::shared().watch(this, b_.recId, [this] { refresh(); });
+    tnOnAppearance(this, [this] { applyLook(); });
+}
+
+void ThemedTextField::setBinding(TextBinding b) {
+    b_ = std::move(b);
+    if (b_.isRecordField()) RecWatch::shared().watch(this, b_.recId, [this] { refresh(); });
+    refresh();
+}
+
+void ThemedTextField::applyLook() {
+    setFont(tnFont(12.5, TnWeight::medium, mono_ ? TnDesign::Monospaced : TnDesign::Rounded));
+    const int h = int(std::lround(tnLen(10))), v = int(std::lround(tnLen(6)));
+    setTextMargins(h, v, h, v);
+    themeTextPalette(this);
+    updateGeometry();
+    update();
+}
+
+void ThemedTextField::refresh() {
+    if (hasFocus() || !b_.get) return;
+    setLineText(this, b_.read());
+}
+
+void ThemedTextField::setErrorFrame(bool on) {
+    if (errorFrame_ == on) return;
+    errorFrame_ = on;
+    update();
+}
+
+void ThemedTextField::paintEvent(QPaintEvent* e) {
+    {
+        QPainter p(this);
+        InputLook::paintBox(p, QRectF(rect()), errorFrame_);
+    }
+    QLineEdit::paintEvent(e);
+}
+
+// --- ThemedLongText -------------------------------------------------------------------------
+
+ThemedLongText::ThemedLongText(TextBinding text, qreal height, QWidget* parent)
+    : QPlainTextEdit(parent), b_(std::move(text)), height_(height) {
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setAutoFillBackground(false);
+    setTabChangesFocus(true);
+    settingText_ = true;
+    setPlainText(b_.read());
+    settingText_ = false;
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (!settingText_) b_.write(toPlainText());
+    });
+    if (b_.isRecordField()) RecWatch::shared().watch(this, b_.recId, [this] { refresh(); });
+    tnOnAppearance(this, [this] { applyLook(); });
+}
+
+void ThemedLongText::applyLook() {
+    setFont(tnFont(12.5, TnWeight::regular));
+    const int m = int(std::lround(tnLen(6)));
+    setViewportMargins(m, m, m, m);
+    themeTextPalette(this);
+    QPalette vp = viewport()->palette();
+    vp.setColor(QPalette::Base, Qt::transparent);
+    viewport()->setPalette(vp);
+    setMinimumHeight(int(std::ceil(tnLen(height_))));
+    updateGeometry();
+}
+
+QSize ThemedLongText::sizeHint() const { return {int(tnLen(200)), int(std::ceil(tnLen(height_)))}; }
+QSize ThemedLongText::minimumSizeHint() const { return {int(tnLen(60)), int(std::ceil(tnLen(height_)))}; }
+
+void ThemedLongText::refresh() {
+    if (hasFocus() || !b_.get) return;
+    const QString t = b_.read();
+    if (t == toPlainText()) return;
+    const int pos = textCursor().position();
+    settingText_ = true;
+    setPlainText(t);
+    settingText_ = false;
+    QTextCursor c = textCursor();
+    c.setPosition(std::min(pos, int(t.size())));
+    setTextCursor(c);
+}
+
+void ThemedLongText::paintEvent(QPaintEvent* e) {
+    {
+        QPainter p(viewport());
+        const int m = int(std::lround(tnLen(6)));
+        // The box spans the whole widget; the viewport sits inside it by the margins.
+        InputLook::paintBox(p, QRectF(viewport()->rect()).adjusted(-m, -m, m, m));
+    }
+    QPlainTextEdit::paintEvent(e);
+}
+
+// --- NumberField ----------------------------------------------------------------------------
+
+NumberField::NumberField(TextBinding value, bool money, const QString& placeholder, QWidget* parent)
+    : QWidget(parent), b_(std::move(value)), money_(money) {
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(2);
+    // The box edits the shown text only; this field decides what is stored.
+    box_ = new ThemedTextField(TextBinding(), placeholder, true, this);
+    col->addWidget(box_);
+    msg_ = new QLabel(this);
+    msg_->setWordWrap(true);
+    msg_->setTextFormat(Qt::RichText);
+    msg_->hide();
+    col->addWidget(msg_);
+    connect(box_, &QLineEdit::textEdited, this, &NumberField::textChanged);
+    connect(box_, &QLineEdit::returnPressed, this, [this] {
+        if (money_ && error_) reset();
+    });
+    box_->installEventFilter(this);
+    lastStored_ = stored();
+    if (b_.isRecordField()) RecWatch::shared().watch(this, b_.recId, [this] { refresh(); });
+    tnOnAppearance(this, [this] { applyLook(); });
+}
+
+void NumberField::setMessageMinWidth(qreal points) {
+    msgMin_ = points;
+    applyLook();
+}
+
+void NumberField::applyLook() {
+    msg_->setMinimumWidth(int(std::ceil(tnLen(msgMin_))));
+    setError(error_);
+}
+
+QString NumberField::text() const { return box_->text(); }
+
+bool NumberField::canonicalCents(const QString& s) {
+    if (s.isEmpty()) return false;
+    bool ok = false;
+    const qint64 v = s.toLongLong(&ok);
+    return ok && QString::number(v) == s;
+}
+
+namespace {
+// A stored money text as whole cents: decimal digits with an optional sign, anything else 0.
+qint64 shownCents(const QString& s) {
+    const int start = (s.startsWith(QLatin1Char('+')) || s.startsWith(QLatin1Char('-'))) ? 1 : 0;
+    if (start >= s.size()) return 0;
+    for (int i = start; i < s.size(); ++i)
+        if (s[i] < QLatin1Char('0') || s[i] > QLatin1Char('9')) return 0;
+    bool ok = false;
+    const qint64 v = s.toLongLong(&ok);
+    return ok ? v : 0;
+}
+}  // namespace
+
+QString NumberField::display() const {
+    const QString s = stored();
+    if (!money_) return s;
+    if (s.isEmpty()) return {};
+    return Money::fmt(shownCents(s), false);
+}
+
+QString NumberField::message(bool tooLarge, const QString& original) {
+    QString kept;
+    if (original.isEmpty()) {
+        kept = QStringLiteral("blank");
+    } else {
+        kept = Money::fmt(shownCents(original), true);
+    }
+    const QString first = tooLarge ? QStringLiteral("Too large. The most a money box takes is $999,999,999.99.")
+                                   : QStringLiteral("Not a valid amount. Use a form like 1,234.56 or (5.00).");
+    return first + QStringLiteral(" Kept ") + kept + QLatin1Char('.');
+}
+
+std::optional<QString> NumberField::numberText(const QString& typed) {
+    QString t = typed;
+    t.remove(QLatin1Char(',')).remove(QLatin1Char('%'));
+    int a = 0, b = int(t.size());
+    while (a < b && (t[a] == QLatin1Char(' ') || t[a] == QLatin1Char('\t'))) ++a;
+    while (b > a && (t[b - 1] == QLatin1Char(' ') || t[b - 1] == QLatin1Char('\t'))) --b;
+    t = t.mid(a, b - a);
+    if (t.isEmpty()) return QString();
+    const auto v = RecText::parseDecimal(t);
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+    return Fmt::num(*v);
+}
+
+void NumberField::store(const QString& t) {
+    lastStored_ = t;
+    if (stored() != t) b_.write(t);
+    lastStored_ = stored();
+}
+
+void NumberField::textChanged(const QString& t) {
+    if (!money_) {
+        const auto out = numberText(t);
+        if (!out) return;
+        if (stored() != *out) store(*out);
+        return;
+    }
+    if (resetting_) {
+        resetting_ = false;
+        return;
+    }
+    const Money::Parsed p = Money::parseChecked(t);
+    if (p.ok) {
+        setError(std::nullopt);
+        bool blank = true;
+        for (QChar c : t)
+            if (c != QLatin1Char(' ') && c != QLatin1Char('\t')) blank = false;
+        const QString out = blank ? QString() : QString::number(p.cents);
+        if (stored() != out) store(out);
+        return;
+    }
+    if (stored() != original_) store(original_);
+    setError(message(p.error == Money::ParseError::tooLarge, original_));
+}
+
+void NumberField::setShown(const QString& t, bool runHandler) {
+    if (box_->text() == t) return;
+    {
+        QSignalBlocker block(box_);
+        box_->setText(t);
+    }
+    if (runHandler) textChanged(t);
+}
+
+void NumberField::reset() {
+    const QString d = display();
+    if (d == box_->text()) return;
+    // The field's own change: not validated, the message stays.
+    setShown(d, false);
+}
+
+void NumberField::setError(std::optional<QString> e) {
+    error_ = std::move(e);
+    box_->setErrorFrame(error_.has_value());
+    if (!error_) {
+        msg_->hide();
+        return;
+    }
+    const QColor red = SysColor::red();
+    const QFont f = tnFont(10.5, TnWeight::semibold);
+    msg_->setFont(f);
+    QPalette pal = msg_->palette();
+    pal.setColor(QPalette::WindowText, red);
+    msg_->setPalette(pal);
+    const QString icon = TnIcon::glyph(QStringLiteral("exclamationmark.triangle.fill"));
+    msg_->setText(QStringLiteral("<span style=\"font-family:'%1'\">%2</span>&nbsp;%3")
+                      .arg(TnIcon::font(f.pixelSize() > 0 ? f.pixelSize() : 12).family(), icon.toHtmlEscaped(),
+                           error_->toHtmlEscaped()));
+    msg_->setToolTip(*error_);
+    msg_->show();
+}
+
+void NumberField::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (e->spontaneous()) return;
+    // Coming on screen: show the stored value. Number mode then stores its canonical form; money
+    // mode writes nothing here, so a stored text it cannot show exactly is left as it is.
+    original_ = stored();
+    lastStored_ = original_;
+    const QString d = display();
+    if (box_->text() != d) {
+        if (money_) {
+            setShown(d, false);
+            setError(std::nullopt);
+        } else {
+            setShown(d, true);
+        }
+    }
+}
+
+bool NumberField::eventFilter(QObject* o, QEvent* e) {
+    if (o == box_ && money_) {
+        if (e->type() == QEvent::FocusIn) {
+            original_ = stored();
+        } else if (e->type() == QEvent::FocusOut) {
+            if (error_) {
+                reset();
+            } else {
+                original_ = stored();
+                setShown(display(), false);
+            }
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void NumberField::refresh() {
+    if (box_->hasFocus()) return;
+    const QString s = stored();
+    if (s == lastStored_) return;
+    lastStored_ = s;
+    original_ = s;
+    if (error_) setError(std::nullopt);
+    setShown(display(), false);
+}
+
+// --- ThemedChoice ---------------------------------------------------------------------------
+
+ThemedChoice::ThemedChoice(TextBinding value, QList<ChoiceOption> options, QWidget* parent)
+    : ThemedChoice(std::move(value), Options([options] { return options; }), parent) {}
+
+ThemedChoice::ThemedChoice(TextBinding value, Options options, QWidget* parent)
+    : QWidget(parent), b_(std::move(value)), options_(std::move(options)) {
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (b_.isRecordField()) RecWatch::shared().watch(this, b_.recId, [this] { refresh(); });
+    tnOnAppearance(this, [this] {
+        updateGeometry();
+        update();
+    });
+    refresh();
+}
+
+void ThemedChoice::setLabeler(std::function<std::optional<QString>(const QString&)> labeler) {
+    labeler_ = std::move(labeler);
+    refresh();
+}
+
+void ThemedChoice::setOptions(QList<ChoiceOption> options) {
+    options_ = [options] { return options; };
+    refresh();
+}
+
+QList<ChoiceOption> ThemedChoice::options() const { return options_ ? options_() : QList<ChoiceOption>(); }
+
+QString ThemedChoice::shownText(const QList<ChoiceOption>& options, const QString& value) {
+    for (const auto& o : options)
+        if (o.value == value) return o.label;
+    if (value.isEmpty()) return QStringLiteral("Choose…");
+    return value;
+}
+
+QString ThemedChoice::shownText() const {
+    const QString v = b_.read();
+    if (labeler_) {
+        if (auto l = labeler_(v)) return *l;
+        return v.isEmpty() ? QStringLiteral("Choose…") : v;
+    }
+    return shownText(options(), v);
+}
+
+void ThemedChoice::refresh() {
+    const QString v = b_.read();
+    const QString s = shownText();
+    if (v == value_ && s == shown_) return;
+    value_ = v;
+    shown_ = s;
+    setToolTip(s);
+    update();
+}
+
+void ThemedChoice::choose(const QString& value) {
+    b_.write(value);
+    refresh();
+}
+
+QSize ThemedChoice::sizeHint() const {
+    const QFontMetricsF fm(tnFont(12.5, TnWeight::medium));
+    const qreal h = fm.height() + 2 * tnLen(6);
+    return {int(std::ceil(std::min<qreal>(fm.horizontalAdvance(shown_), tnLen(220)) + 2 * tnLen(10) + tnLen(16))),
+            int(std::ceil(h))};
+}
+
+QSize ThemedChoice::minimumSizeHint() const {
+    const QSize s = sizeHint();
+    return {int(std::ceil(2 * tnLen(10) + tnLen(30))), s.height()};
+}
+
+void ThemedChoice::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    InputLook::paintBox(p, QRectF(rect()));
+    const TnTheme& t = tnTheme();
+    const qreal padX = tnLen(10);
+    const QFont chevFont = tnFont(9, TnWeight::bold);
+    const qreal chevW = tnLen(12);
+    QRectF chev(width() - padX - chevW, 0, chevW, height());
+    TnIcon::paint(&p, chev, QStringLiteral("chevron.up.chevron.down"), tnLen(12), t.accent2);
+    p.setFont(tnFont(12.5, TnWeight::medium));
+    p.setPen(value_.isEmpty() ? t.dim : t.text);
+    QRectF textRect(padX, 0, chev.left() - 4 - padX, height());
+    const QString elided = QFontMetricsF(p.font()).elidedText(shown_, Qt::ElideRight, textRect.width());
+    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, elided);
+    Q_UNUSED(chevFont);
+}
+
+void ThemedChoice::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) openMenu();
+}
+
+void ThemedChoice::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ||
+        e->key() == Qt::Key_Down) {
+        openMenu();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void ThemedChoice::openMenu() {
+    QMenu menu(this);
+    const QList<ChoiceOption> opts = options();
+    for (const auto& o : opts) {
+        QAction* a = menu.addAction(o.label.isEmpty() ? QStringLiteral("—") : o.label);
+        a->setData(o.value);
+    }
+    QAction* picked = menu.exec(mapToGlobal(QPoint(0, height())));
+    if (picked) choose(picked->data().toString());
+}
+
+// --- ThemedDate -----------------------------------------------------------------------------
+
+ThemedDate::ThemedDate(TextBinding value, QWidget* parent) : QWidget(parent), b_(std::move(value)) {
+    row_ = new QHBoxLayout(this);
+    picker_ = new QDateEdit(this);
+    picker_->setCalendarPopup(true);
+    picker_->setDisplayFormat(QStringLiteral("MMM d, yyyy"));
+    picker_->setFrame(false);
+    picker_->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    clear_ = new QToolButton(this);
+    clear_->setAutoRaise(true);
+    clear_->setToolTip(QStringLiteral("Clear date"));
+    clear_->setCursor(Qt::PointingHandCursor);
+    setDate_ = new TnChromeButton(QStringLiteral("Set date"), false, true, this);
+    row_->addWidget(picker_);
+    row_->addWidget(clear_);
+    row_->addWidget(setDate_);
+    row_->addStretch(1);
+    connect(picker_, &QDateEdit::dateChanged, this, [this](const QDate& d) {
+        if (d.isValid()) b_.write(DateFmt::iso(d));
+    });
+    connect(clear_, &QToolButton::clicked, this, [this] {
+        b_.write(QString());
+        refresh();
+    });
+    connect(setDate_, &QPushButton::clicked, this, [this] {
+        b_.write(DateFmt::today());
+        refresh();
+    });
+    if (b_.isRecordField()) RecWatch::shared().watch(this, b_.recId, [this] { refresh(); });
+    tnOnAppearance(this, [this] { applyLook(); });
+    refresh();
+}
+
+void ThemedDate::applyLook() {
+    const TnTheme& t = tnTheme();
+    row_->setContentsMargins(int(std::lround(tnLen(8))), int(std::lround(tnLen(3))), int(std::lround(tnLen(8))),
+                             int(std::lround(tnLen(3))));
+    row_->setSpacing(int(std::lround(tnLen(6))));
+    picker_->setFont(tnFont(12.5, TnWeight::medium));
+    themeTextPalette(picker_);
+    clear_->setIcon(TnIcon::icon(QStringLiteral("xmark.circle.fill"), 13, t.dim));
+    clear_->setIconSize(QSize(int(tnLen(14)), int(tnLen(14))));
+    update();
+}
+
+void ThemedDate::refresh() {
+    const QString v = b_.read();
+    const auto day = v.isEmpty() ? std::optional<QDate>() : DateFmt::parseIso(v.left(10));
+    picker_->setVisible(day.has_value());
+    clear_->setVisible(day.has_value());
+    setDate_->setVisible(!day.has_value());
+    if (day && !picker_->hasFocus() && picker_->date() != *day) {
+        QSignalBlocker block(picker_);
+        picker_->setDate(*day);
+    }
+}
+
+void ThemedDate::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    InputLook::paintBox(p, QRectF(rect()));
+}

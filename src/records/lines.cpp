@@ -1,0 +1,271 @@
+#include "lines.h"
+#include "fieldeditor.h"
+#include "kit/tncontrols.h"
+#include "kit/tnicon.h"
+#include "kit/tnpaint.h"
+#include "kit/tnui.h"
+#include "kit/tnwidgets.h"
+#include "store/db.h"
+#include "store/money.h"
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+const FD* fieldOf(const QList<FD>& fields, const QString& key) {
+    for (const FD& f : fields)
+        if (f.key == key) return &f;
+    return nullptr;
+}
+
+// Puts a column widget into a row with its limit (fixed width) or as flexible.
+void addColumn(QHBoxLayout* row, QWidget* w, const FD& fd) {
+    if (const auto lim = LinesEditor::width(fd)) {
+        w->setFixedWidth(int(std::lround(tnLen(*lim))));
+        row->addWidget(w, 0);
+    } else {
+        w->setMinimumWidth(int(std::lround(tnLen(60))));
+        row->addWidget(w, 1);
+    }
+}
+
+void refreshCOLineOf(const QString& parentId) {
+    DB& db = DB::shared();
+    const Rec* owner = db.find(parentId);
+    if (owner && owner->kind == QLatin1String("co")) db.refreshCOLine(parentId);
+}
+}  // namespace
+
+bool LinesEditor::hasAmount(const QList<FD>& fields) {
+    return fieldOf(fields, QStringLiteral("qty")) || fieldOf(fields, QStringLiteral("qtyPer"));
+}
+
+std::optional<qreal> LinesEditor::width(const FD& fd) {
+    switch (fd.type.kind) {
+    case FT::ref: return 150;
+    case FT::number:
+    case FT::percent: return 70;
+    case FT::money: return 108;
+    case FT::text:
+        if (fd.key == QLatin1String("unit")) return 50;
+        return std::nullopt;
+    default: return std::nullopt;
+    }
+}
+
+qint64 LinesEditor::amount(const Rec& line, const QList<FD>& fields) {
+    const QString qk = fieldOf(fields, QStringLiteral("qtyPer")) ? QStringLiteral("qtyPer") : QStringLiteral("qty");
+    const QString pk =
+        fieldOf(fields, QStringLiteral("unitPrice")) ? QStringLiteral("unitPrice") : QStringLiteral("unitCost");
+    return Cents::round(line.d(qk) * double(line.i(pk)));
+}
+
+// --- LineRow --------------------------------------------------------------------------------
+
+LineRow::LineRow(const Rec& line, const QList<FD>& fields, bool amount, QWidget* parent)
+    : QWidget(parent), id_(line.id), fields_(fields) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    for (const FD& fd : fields) {
+        auto* ed = new FieldEditor(fd, recBinding(line.id, fd.key), line.project, true, this);
+        if (auto* nf = qobject_cast<NumberField*>(ed->input())) nf->setMessageMinWidth(0);
+        editors_.append(ed);
+        addColumn(row, ed, fd);
+    }
+    if (amount) {
+        amount_ = new QLabel(this);
+        amount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        row->addWidget(amount_, 0);
+    }
+    auto* del = new QToolButton(this);
+    del->setAutoRaise(true);
+    del->setCursor(Qt::PointingHandCursor);
+    del->setToolTip(QStringLiteral("Delete line"));
+    const QString id = id_;
+    connect(del, &QToolButton::clicked, this, [id] {
+        const Rec* l = DB::shared().find(id);
+        if (!l) return;
+        const QString parentId = l->parent;
+        DB::shared().remove(id);
+        refreshCOLineOf(parentId);
+    });
+    delete_ = del;
+    row->addWidget(del, 0);
+    tnOnAppearance(this, [this] { applyLook(); });
+    updateAmount();
+}
+
+void LineRow::applyLook() {
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    row->setSpacing(int(std::lround(tnLen(4))));
+    for (int i = 0; i < editors_.size(); ++i)
+        if (const auto lim = LinesEditor::width(fields_[i])) editors_[i]->setFixedWidth(int(std::lround(tnLen(*lim))));
+    if (amount_) {
+        amount_->setFixedWidth(int(std::lround(tnLen(84))));
+        amount_->setFont(tnMono(11.5, TnWeight::bold));
+        QPalette pal = amount_->palette();
+        pal.setColor(QPalette::WindowText, tnTheme().accent2);
+        amount_->setPalette(pal);
+    }
+    auto* del = static_cast<QToolButton*>(delete_);
+    del->setFixedWidth(int(std::lround(tnLen(20))));
+    del->setIcon(TnIcon::icon(QStringLiteral("minus.circle.fill"), 14, tnTheme().dim));
+    del->setIconSize(QSize(int(tnLen(15)), int(tnLen(15))));
+}
+
+FieldEditor* LineRow::editor(const QString& key) const {
+    for (auto* e : editors_)
+        if (e->field().key == key) return e;
+    return nullptr;
+}
+
+void LineRow::updateAmount() {
+    if (!amount_) return;
+    const Rec* l = DB::shared().find(id_);
+    const QString t = l ? Money::fmt(LinesEditor::amount(*l, fields_), true) : QString();
+    if (amount_->text() != t) amount_->setText(t);
+}
+
+// --- LinesEditor ----------------------------------------------------------------------------
+
+LinesEditor::LinesEditor(const QString& parent, const QString& kind, const QList<FD>& fields, QWidget* parentWidget)
+    : QWidget(parentWidget), parent_(parent), kind_(kind), fields_(fields) {
+    auto* col = new QVBoxLayout(this);
+    auto* head = new QHBoxLayout;
+    head->setContentsMargins(0, 0, 0, 0);
+    const bool bids = kind == QLatin1String("bid");
+    caption_ = new TnCaption(bids ? QStringLiteral("Bids received") : QStringLiteral("Line items"), this);
+    addButton_ = new TnChromeButton(QStringLiteral("plus"), bids ? QStringLiteral("Add Bid") : QStringLiteral("Add Line"),
+                                    false, true, this);
+    connect(addButton_, &QPushButton::clicked, this, &LinesEditor::add);
+    head->addWidget(caption_);
+    head->addStretch(1);
+    head->addWidget(addButton_);
+    col->addLayout(head);
+
+    header_ = new QWidget(this);
+    headerRow_ = new QHBoxLayout(header_);
+    headerRow_->setContentsMargins(0, 0, 0, 0);
+    for (const FD& fd : fields_) {
+        auto* l = new QLabel(fd.label.toUpper(), header_);
+        l->setObjectName(QStringLiteral("colhead"));
+        addColumn(headerRow_, l, fd);
+    }
+    if (hasAmount()) {
+        auto* l = new QLabel(QStringLiteral("AMOUNT"), header_);
+        l->setObjectName(QStringLiteral("colhead-amount"));
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        headerRow_->addWidget(l, 0);
+    }
+    auto* slot = new QWidget(header_);
+    slot->setObjectName(QStringLiteral("colhead-slot"));
+    headerRow_->addWidget(slot, 0);
+    col->addWidget(header_);
+
+    rowsBox_ = new QVBoxLayout;
+    rowsBox_->setContentsMargins(0, 0, 0, 0);
+    col->addLayout(rowsBox_);
+    empty_ = new QLabel(QStringLiteral("No lines yet."), this);
+    col->addWidget(empty_);
+
+    RecWatch::shared().watchAll(this, [this] { refresh(); });
+    tnOnAppearance(this, [this] { applyLook(); });
+    refresh();
+}
+
+void LinesEditor::applyLook() {
+    auto* col = static_cast<QVBoxLayout*>(layout());
+    const int pad = int(std::lround(tnLen(10)));
+    col->setContentsMargins(pad, pad, pad, pad);
+    col->setSpacing(int(std::lround(tnLen(5))));
+    rowsBox_->setSpacing(int(std::lround(tnLen(5))));
+    headerRow_->setSpacing(int(std::lround(tnLen(4))));
+    const TnTheme& t = tnTheme();
+    const QFont hf = tnFont(8.5, TnWeight::heavy);
+    int i = 0;
+    for (QObject* o : header_->children()) {
+        auto* l = qobject_cast<QLabel*>(o);
+        if (!l) continue;
+        l->setFont(hf);
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, t.dim);
+        l->setPalette(pal);
+        if (l->objectName() == QLatin1String("colhead")) {
+            if (i < fields_.size())
+                if (const auto lim = width(fields_[i])) l->setFixedWidth(int(std::lround(tnLen(*lim))));
+            ++i;
+        } else if (l->objectName() == QLatin1String("colhead-amount")) {
+            l->setFixedWidth(int(std::lround(tnLen(84))));
+        }
+    }
+    if (auto* slot = header_->findChild<QWidget*>(QStringLiteral("colhead-slot")))
+        slot->setFixedWidth(int(std::lround(tnLen(20))));
+    empty_->setFont(tnFont(11.5, TnWeight::regular));
+    QPalette pal = empty_->palette();
+    pal.setColor(QPalette::WindowText, t.dim);
+    empty_->setPalette(pal);
+    update();
+}
+
+void LinesEditor::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor c = tnTheme().deep;
+    c.setAlphaF(0.45);
+    p.fillPath(TnPaint::rounded(QRectF(rect()), tnLen(12)), c);
+}
+
+void LinesEditor::refresh() {
+    DB& db = DB::shared();
+    const QList<const Rec*> lines = db.listRefs(kind_, std::nullopt, parent_);
+    QStringList ids;
+    ids.reserve(lines.size());
+    for (const Rec* l : lines) ids.append(l->id);
+    // Rows of deleted lines go (later, never inside their own signal).
+    for (auto it = rows_.begin(); it != rows_.end();) {
+        if (!ids.contains(it.key())) {
+            LineRow* r = it.value();
+            rowsBox_->removeWidget(r);
+            r->hide();
+            r->deleteLater();
+            it = rows_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const bool amount = hasAmount();
+    for (const Rec* l : lines) {
+        if (!rows_.contains(l->id)) {
+            auto* r = new LineRow(*l, fields_, amount, this);
+            rows_.insert(l->id, r);
+        }
+    }
+    if (ids != order_) {
+        // Re-seat the rows in list order; the widgets (and the focus) stay.
+        for (const QString& id : ids) rowsBox_->removeWidget(rows_.value(id));
+        for (const QString& id : ids) {
+            rowsBox_->addWidget(rows_.value(id));
+            rows_.value(id)->show();
+        }
+        order_ = ids;
+    }
+    for (LineRow* r : std::as_const(rows_)) r->updateAmount();
+    empty_->setVisible(ids.isEmpty());
+}
+
+void LinesEditor::add() {
+    DB& db = DB::shared();
+    const auto owner = db.get(parent_);
+    if (parent_.isEmpty() || !owner) return;
+    QMap<QString, QString> f;
+    f.insert(QStringLiteral("sort"), QString::number(db.listRefs(kind_, std::nullopt, parent_).size() + 1));
+    if (fieldOf(fields_, QStringLiteral("qty"))) f.insert(QStringLiteral("qty"), QStringLiteral("1"));
+    if (fieldOf(fields_, QStringLiteral("qtyPer"))) f.insert(QStringLiteral("qtyPer"), QStringLiteral("1"));
+    if (kind_ == QLatin1String("po_line")) f.insert(QStringLiteral("costCode"), owner->s(QStringLiteral("costCode")));
+    db.add(kind_, owner->project, parent_, f);
+    refreshCOLineOf(parent_);
+}

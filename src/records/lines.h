@@ -1,0 +1,77 @@
+#pragma once
+// The line-items table of a record: one compact field editor per line field, the computed AMOUNT
+// when the lines carry a quantity, "Add Line" / "Add Bid" and a delete button per line.
+#include "store/modules.h"
+#include "store/rec.h"
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+class QVBoxLayout;
+class QHBoxLayout;
+class TnCaption;
+class TnChromeButton;
+class LineRow;
+
+class LinesEditor : public QWidget {
+    Q_OBJECT
+public:
+    LinesEditor(const QString& parent, const QString& kind, const QList<FD>& fields, QWidget* parentWidget = nullptr);
+
+    bool hasAmount() const { return hasAmount(fields_); }
+    static bool hasAmount(const QList<FD>& fields);
+    // The column limit of a field in points at 100 % (none: flexible).
+    static std::optional<qreal> width(const FD& fd);
+    // The amount of a line in cents: quantity ("qtyPer" or "qty") x price ("unitPrice" or
+    // "unitCost"), halves away from zero.
+    static qint64 amount(const Rec& line, const QList<FD>& fields);
+    // Adds one line (sort = count + 1, quantity 1, a purchase order's cost code).
+    void add();
+    // The row widget of a line (tests); null when not shown.
+    LineRow* row(const QString& lineId) const { return rows_.value(lineId); }
+    QStringList shownIds() const { return order_; }
+    // Brings the rows in step with the store now (normally coalesced after each change).
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    void schedule();
+    void applyLook();
+    QString parent_;
+    QString kind_;
+    QList<FD> fields_;
+    TnCaption* caption_ = nullptr;
+    TnChromeButton* addButton_ = nullptr;
+    QWidget* header_ = nullptr;
+    QHBoxLayout* headerRow_ = nullptr;
+    QVBoxLayout* rowsBox_ = nullptr;
+    QLabel* empty_ = nullptr;
+    QHash<QString, LineRow*> rows_;
+    QStringList order_;
+    bool dirty_ = false;
+};
+
+// One line: its field editors, amount and delete button.
+class LineRow : public QWidget {
+    Q_OBJECT
+public:
+    LineRow(const Rec& line, const QList<FD>& fields, bool amount, QWidget* parent);
+    QString id() const { return id_; }
+    class FieldEditor* editor(const QString& key) const;
+    QLabel* amountLabel() const { return amount_; }
+    QWidget* deleteButton() const { return delete_; }
+    void updateAmount();
+    void applyLook();
+
+private:
+    QString id_;
+    QList<FD> fields_;
+    QList<class FieldEditor*> editors_;
+    QLabel* amount_ = nullptr;
+    QWidget* delete_ = nullptr;
+};

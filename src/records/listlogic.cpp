@@ -1,0 +1,141 @@
+#include "listlogic.h"
+#include "app/nav.h"
+#include "store/db.h"
+#include <QSet>
+
+namespace RecordList {
+
+std::optional<QString> scope(const ModuleDef& m, const QString& projectFilter) {
+    if (!m.perProject || projectFilter.isEmpty()) return std::nullopt;
+    return projectFilter;
+}
+
+bool matches(const Rec& r, const QString& lowerQuery) {
+    if (lowerQuery.isEmpty()) return true;
+    for (auto it = r.f.cbegin(); it != r.f.cend(); ++it)
+        if (it.value().toLower().contains(lowerQuery)) return true;
+    return false;
+}
+
+QList<const Rec*> rows(const ModuleDef& m, const std::optional<QString>& scope, const QString& search) {
+    const QString q = search.toLower();
+    QList<const Rec*> all = DB::shared().listRefs(m.kind, scope);
+    if (q.isEmpty()) return all;
+    QList<const Rec*> out;
+    for (const Rec* r : all)
+        if (matches(*r, q)) out.append(r);
+    return out;
+}
+
+QList<FD> columns(const ModuleDef& m, const std::optional<QString>& scope) {
+    QList<FD> out;
+    if (m.perProject && !scope) out.append({QStringLiteral("__project"), QStringLiteral("Project"), FT{}});
+    for (const QString& key : m.columns) {
+        if (key == QLatin1String("number")) {
+            out.append({QStringLiteral("number"), QStringLiteral("#"), FT{}});
+            continue;
+        }
+        if (const FD* fd = m.field(key)) out.append(*fd);
+    }
+    return out;
+}
+
+QString singularNoun(const ModuleDef& m) {
+    QString t = m.title.toLower();
+    if (t.endsWith(QLatin1Char('s'))) t.chop(1);
+    return t;
+}
+
+QMap<QString, QString> newFields(const ModuleDef& m, const QString& project) {
+    DB& db = DB::shared();
+    QMap<QString, QString> f = m.defaults;
+    const QString today = DateFmt::today();
+    for (const FD& fd : m.fields)
+        if (fd.type.kind == FT::date && fd.key == QLatin1String("date") && !f.contains(fd.key)) f.insert(fd.key, today);
+    if (m.numbered) f.insert(QStringLiteral("number"), QString::number(db.nextNumber(m.kind, project)));
+    if (m.kind == QLatin1String("waiver")) {
+        if (const auto company = db.company()) {
+            f.insert(QStringLiteral("claimant"), company->s(QStringLiteral("name")));
+            f.insert(QStringLiteral("through"), today);
+            if (const auto p = db.get(project)) {
+                f.insert(QStringLiteral("state"), p->s(QStringLiteral("state")));
+                f.insert(QStringLiteral("customer"), db.label(p->s(QStringLiteral("client"))));
+            }
+        }
+    }
+    if (m.kind == QLatin1String("timecard")) {
+        if (const auto user = db.user()) {
+            f.insert(QStringLiteral("worker"), user->id);
+            f.insert(QStringLiteral("rate"), user->s(QStringLiteral("rate")));
+        }
+    }
+    if (m.kind == QLatin1String("project")) {
+        const auto count = db.listRefs(QStringLiteral("project")).size();
+        f.insert(QStringLiteral("number"), QString::asprintf("%03lld", static_cast<long long>(count + 1)));
+        f.insert(QStringLiteral("start"), today);
+    }
+    if (!m.fields.isEmpty()) {
+        const FD& first = m.fields.first();
+        if (first.type.kind == FT::text && !f.contains(first.key))
+            f.insert(first.key, QStringLiteral("New ") + singularNoun(m));
+    }
+    return f;
+}
+
+std::optional<QString> create(const ModuleDef& m, Nav& nav) {
+    DB& db = DB::shared();
+    QString project = scope(m, nav.projectID()).value_or(QString());
+    if (m.perProject && project.isEmpty()) {
+        const auto projects = db.listRefs(QStringLiteral("project"));
+        if (!projects.isEmpty()) project = projects.first()->id;
+    }
+    if (m.perProject && project.isEmpty()) {
+        nav.setNewProject(true);
+        return std::nullopt;
+    }
+    if (!m.perProject) project.clear();
+    Rec r = Rec::make(m.kind);
+    r.company = db.companyID();
+    r.project = project;
+    r.f = newFields(m, project);
+    const QString id = r.id;
+    db.save(r);
+    nav.setSelected(m.id, id);
+    return id;
+}
+
+void moveToProject(const QString& id, const QString& project) {
+    DB& db = DB::shared();
+    const auto r = db.get(id);
+    if (!r) return;
+    QList<Rec> batch;
+    Rec moved = *r;
+    moved.project = project;
+    batch.append(moved);
+    // Everything below the record goes with it (line items, bids, photos and their own children).
+    QList<QString> queue{id};
+    QSet<QString> seen{id};
+    while (!queue.isEmpty()) {
+        const QString p = queue.takeFirst();
+        for (const Rec* c : db.children(p)) {
+            if (seen.contains(c->id)) continue;
+            seen.insert(c->id);
+            queue.append(c->id);
+            if (c->project == project) continue;
+            Rec cc = *c;
+            cc.project = project;
+            batch.append(cc);
+        }
+    }
+    db.saveAll(batch);
+    // A change order's schedule-of-values line belongs to its project: it moves with the order.
+    if (moved.kind == QLatin1String("co")) {
+        QStringList stale;
+        for (const Rec* l : db.listRefs(QStringLiteral("sov_line")))
+            if (l->s(QStringLiteral("co")) == id && l->project != project) stale.append(l->id);
+        for (const QString& s : stale) db.remove(s);
+        db.refreshCOLine(id);
+    }
+}
+
+}  // namespace RecordList

@@ -1,0 +1,33 @@
+#pragma once
+// What the record list screen derives from the store, the navigation state and its search text,
+// and the creation of a new record: plain functions, tested without widgets.
+#include "store/modules.h"
+#include "store/rec.h"
+#include <QList>
+#include <QString>
+#include <optional>
+
+class Nav;
+
+namespace RecordList {
+// The project that narrows the list: the filter for a per-project module, else none.
+std::optional<QString> scope(const ModuleDef& m, const QString& projectFilter);
+// The records shown: the module's kind in the scope, in list order, kept when some field value
+// contains the lower-cased search (not trimmed).
+QList<const Rec*> rows(const ModuleDef& m, const std::optional<QString>& scope, const QString& search);
+// Whether one record matches the lower-cased query.
+bool matches(const Rec& r, const QString& lowerQuery);
+// The list columns: "number" as "#", field keys by their definitions, unknown keys dropped, and a
+// leading "Project" column ("__project") for a per-project module without scope.
+QList<FD> columns(const ModuleDef& m, const std::optional<QString>& scope);
+// "change order", "assemblie", "rfi": the title lower-cased with one final "s" removed.
+QString singularNoun(const ModuleDef& m);
+// The fields of a new record (defaults, today's date, number, waiver and timecard details,
+// project number, provisional name) for the chosen project.
+QMap<QString, QString> newFields(const ModuleDef& m, const QString& project);
+// Creates, stores and selects a new record of the module (Ctrl+N). For a per-project module
+// without any project it opens the New Project sheet instead and gives none.
+std::optional<QString> create(const ModuleDef& m, Nav& nav);
+// Moves a record, with everything below it (lines, bids, photos), to another project in one write.
+void moveToProject(const QString& id, const QString& project);
+}

@@ -1,0 +1,413 @@
+#include "screen.h"
+#include "badges.h"
+#include "editor.h"
+#include "fmt.h"
+#include "inputs.h"
+#include "listlogic.h"
+#include "app/emptystate.h"
+#include "app/nav.h"
+#include "app/screentitle.h"
+#include "kit/tncontrols.h"
+#include "kit/tnpaint.h"
+#include "kit/tnui.h"
+#include "kit/tnwidgets.h"
+#include "output/pdfout.h"
+#include "output/printcenter.h"
+#include "store/db.h"
+#include <QHBoxLayout>
+#include <QListView>
+#include <QPainter>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kProject = QStringLiteral("__project");
+
+// The x ranges of the columns inside a row's content width (spacing 8; "number" at most 44,
+// the compliance status 110, every other column an equal share of the rest).
+QList<QPair<qreal, qreal>> columnSpans(const QList<FD>& cols, bool compliance, qreal width) {
+    const qreal gap = tnLen(8);
+    const int n = int(cols.size()) + (compliance ? 1 : 0);
+    QList<QPair<qreal, qreal>> out;
+    if (n == 0) return out;
+    qreal fixed = 0;
+    int flex = 0;
+    for (const FD& c : cols) {
+        if (c.key == QLatin1String("number")) fixed += tnLen(44);
+        else ++flex;
+    }
+    if (compliance) fixed += tnLen(110);
+    const qreal rest = std::max<qreal>(0, width - fixed - gap * (n - 1));
+    const qreal share = flex ? rest / flex : 0;
+    qreal x = 0;
+    for (const FD& c : cols) {
+        const qreal w = c.key == QLatin1String("number") ? tnLen(44) : share;
+        out.append({x, w});
+        x += w + gap;
+    }
+    if (compliance) out.append({x, tnLen(110)});
+    return out;
+}
+
+QFont headerFont() {
+    QFont f = tnFont(9.5, TnWeight::heavy);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, tnLen(1.0));
+    return f;
+}
+
+}  // namespace
+
+// The header row above the list.
+class ListHeader : public QWidget {
+public:
+    explicit ListHeader(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); }
+    void setColumns(const QList<FD>& cols, bool compliance) {
+        cols_ = cols;
+        compliance_ = compliance;
+        updateGeometry();
+        update();
+    }
+    QSize sizeHint() const override {
+        return {100, int(std::ceil(QFontMetricsF(headerFont()).height() + 2 * tnLen(8)))};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const TnTheme& t = tnTheme();
+        QColor bg = t.raised;
+        bg.setAlphaF(0.5);
+        p.fillRect(rect(), bg);
+        const qreal inset = tnLen(14);
+        const auto spans = columnSpans(cols_, compliance_, width() - 2 * inset);
+        p.setFont(headerFont());
+        p.setPen(t.dim);
+        for (int i = 0; i < spans.size(); ++i) {
+            const QString label = i < cols_.size() ? cols_[i].label.toUpper() : QStringLiteral("STATUS");
+            const QRectF r(inset + spans[i].first, 0, spans[i].second, height());
+            p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                       QFontMetricsF(p.font()).elidedText(label, Qt::ElideRight, r.width()));
+        }
+    }
+
+private:
+    QList<FD> cols_;
+    bool compliance_ = false;
+};
+
+// Paints one whole row (all its cells) from the record in the store.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    RowDelegate(RecordListModel* model, QString module, QObject* parent)
+        : QStyledItemDelegate(parent), model_(model), module_(std::move(module)) {}
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        const qreal text = QFontMetricsF(tnFont(12.5, TnWeight::semibold)).height();
+        const qreal pill = QFontMetricsF(tnFont(10.5, TnWeight::bold)).height() + 2 * tnLen(2);
+        return {100, int(std::ceil(std::max(text, pill) + 2 * tnLen(7) + tnLen(2)))};
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& idx) const override {
+        const QString id = model_->idAt(idx.row());
+        const Rec* r = DB::shared().find(id);
+        if (!r) return;
+        const TnTheme& t = tnTheme();
+        const bool selected = Nav::shared().selectedIn(module_) == id;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(opt.rect).adjusted(tnLen(6), tnLen(1), -tnLen(6), -tnLen(1));
+        const QPainterPath shape = TnPaint::rounded(box, tnLen(10));
+        QColor fill = selected ? t.accent : t.panel;
+        fill.setAlphaF(0.35);
+        p->fillPath(shape, fill);
+        if (selected) TnPaint::innerBorder(p, shape, 1.0, t.accent);
+        const QRectF content = box.adjusted(tnLen(8), tnLen(7), -tnLen(8), -tnLen(7));
+        const auto& cols = model_->columns();
+        const auto spans = columnSpans(cols, model_->compliance(), content.width());
+        for (int i = 0; i < spans.size(); ++i) {
+            const QRectF cell(content.left() + spans[i].first, content.top(), spans[i].second, content.height());
+            if (i >= cols.size()) {
+                const auto s = ComplianceBadge::state(r->s(QStringLiteral("expires")), RecText::now());
+                StatusPill::paint(*p, cell, s.pill);
+                continue;
+            }
+            const FD& fd = cols[i];
+            QFont f;
+            QColor c = t.text;
+            QString text;
+            if (fd.key == kProject) {
+                f = tnFont(12, TnWeight::regular);
+                c = t.dim;
+                text = DB::shared().label(r->project);
+            } else if (fd.key == QLatin1String("status") || fd.key == QLatin1String("stage")) {
+                const QString v = r->s(fd.key);
+                if (!v.isEmpty()) StatusPill::paint(*p, cell, v);
+                continue;
+            } else if (fd.key == QLatin1String("number")) {
+                f = tnMono(12, TnWeight::bold);
+                c = t.accent2;
+                text = r->s(QStringLiteral("number"));
+            } else {
+                f = tnFont(12.5, fd.type.kind == FT::money ? TnWeight::semibold : TnWeight::regular);
+                text = Fmt::value(*r, fd);
+                text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            }
+            p->setFont(f);
+            p->setPen(c);
+            p->drawText(cell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                        QFontMetricsF(f).elidedText(text, Qt::ElideRight, cell.width()));
+        }
+        p->restore();
+    }
+
+private:
+    RecordListModel* model_;
+    QString module_;
+};
+
+// --- RecordListModel ------------------------------------------------------------------------
+
+RecordListModel::RecordListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int RecordListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(ids_.size()); }
+
+int RecordListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(cols_.size()) + (compliance_ ? 1 : 0);
+}
+
+QVariant RecordListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= ids_.size()) return {};
+    const QString id = ids_[index.row()];
+    if (role == IdRole) return id;
+    const Rec* r = DB::shared().find(id);
+    if (!r) return {};
+    const int c = index.column();
+    if (c >= cols_.size()) {
+        if (role == Qt::DisplayRole) return ComplianceBadge::state(r->s(QStringLiteral("expires")), RecText::now()).pill;
+        if (role == KeyRole) return QStringLiteral("__status");
+        return {};
+    }
+    const FD& fd = cols_[c];
+    if (role == KeyRole) return fd.key;
+    if (role == MoneyRole) return fd.type.kind == FT::money;
+    if (role != Qt::DisplayRole) return {};
+    if (fd.key == kProject) return DB::shared().label(r->project);
+    if (fd.key == QLatin1String("number")) return r->s(QStringLiteral("number"));
+    if (fd.key == QLatin1String("status") || fd.key == QLatin1String("stage")) return r->s(fd.key);
+    return Fmt::value(*r, fd);
+}
+
+QVariant RecordListModel::headerData(int section, Qt::Orientation o, int role) const {
+    if (o != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    if (section < cols_.size()) return cols_[section].label.toUpper();
+    return QStringLiteral("STATUS");
+}
+
+void RecordListModel::update(const QList<FD>& columns, bool compliance, const QList<const Rec*>& rows) {
+    QStringList ids;
+    QList<double> stamps;
+    ids.reserve(rows.size());
+    stamps.reserve(rows.size());
+    for (const Rec* r : rows) {
+        ids.append(r->id);
+        stamps.append(r->updated);
+    }
+    if (columns != cols_ || compliance != compliance_ || ids != ids_) {
+        beginResetModel();
+        cols_ = columns;
+        compliance_ = compliance;
+        ids_ = ids;
+        stamps_ = stamps;
+        endResetModel();
+        ++resets_;
+        return;
+    }
+    // Same rows: only those whose record changed are redrawn.
+    const int last = columnCount() - 1;
+    for (int i = 0; i < ids_.size(); ++i) {
+        if (stamps_[i] == stamps[i]) continue;
+        stamps_[i] = stamps[i];
+        emit dataChanged(index(i, 0), index(i, std::max(0, last)));
+        ++rowUpdates_;
+    }
+}
+
+// --- RecordScreen ---------------------------------------------------------------------------
+
+RecordScreen::RecordScreen(const ModuleDef& m, QWidget* parent) : QWidget(parent), m_(m) {
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+
+    auto* trailing = new QWidget;
+    auto* tr = new QHBoxLayout(trailing);
+    tr->setContentsMargins(0, 0, 0, 0);
+    search_ = new ThemedTextField(TextBinding::on(&searchText_), QStringLiteral("Search ") + m_.title.toLower(), false,
+                                  trailing);
+    connect(search_, &ThemedTextField::userEdited, this, [this] { schedule(); });
+    new_ = new TnChromeButton(QStringLiteral("plus"), QStringLiteral("New"), true, false, trailing);
+    new_->setToolTip(QStringLiteral("New ") + RecordList::singularNoun(m_) + QStringLiteral(" (Ctrl+N)"));
+    connect(new_, &QPushButton::clicked, this, &RecordScreen::newRecord);
+    const QString logTitle = m_.title + QStringLiteral(" Log");
+    print_ = makePrintButton(logTitle, false, false, [this] { return printSource(); }, trailing);
+    print_->setToolTip(QStringLiteral("Print the ") + m_.title.toLower() + QStringLiteral(" log shown in this list"));
+    tr->addWidget(search_);
+    tr->addWidget(new_);
+    tr->addWidget(print_);
+    title_ = new ScreenTitle(m_, std::nullopt, trailing, this);
+    col->addWidget(title_);
+
+    bodyRow_ = new QHBoxLayout;
+    bodyRow_->setContentsMargins(0, 0, 0, 0);
+    well_ = new TnWell(18, this);
+    header_ = new ListHeader(well_);
+    well_->body()->setSpacing(0);
+    well_->body()->addWidget(header_);
+    stack_ = new QStackedWidget(well_);
+    model_ = new RecordListModel(this);
+    view_ = new QListView(stack_);
+    view_->setModel(model_);
+    view_->setModelColumn(0);
+    view_->setUniformItemSizes(true);
+    view_->setSelectionMode(QAbstractItemView::NoSelection);
+    view_->setFrameShape(QFrame::NoFrame);
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setMouseTracking(false);
+    view_->setFocusPolicy(Qt::NoFocus);
+    view_->viewport()->setAutoFillBackground(false);
+    view_->setAutoFillBackground(false);
+    {
+        QPalette pal = view_->palette();
+        pal.setColor(QPalette::Base, Qt::transparent);
+        view_->setPalette(pal);
+    }
+    view_->setItemDelegate(new RowDelegate(model_, m_.id, view_));
+    connect(view_, &QListView::clicked, this, [this](const QModelIndex& idx) {
+        const QString id = model_->idAt(idx.row());
+        if (!id.isEmpty()) Nav::shared().setSelected(m_.id, id);
+    });
+    empty_ = new EmptyState(m_.symbol, QString(), QString(), nullptr, stack_);
+    stack_->addWidget(view_);
+    stack_->addWidget(empty_);
+    well_->body()->addWidget(stack_, 1);
+    bodyRow_->addWidget(well_, 1);
+    col->addLayout(bodyRow_, 1);
+
+    auto* sc = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
+    sc->setContext(Qt::WindowShortcut);
+    connect(sc, &QShortcut::activated, this, &RecordScreen::newRecord);
+
+    printable_ = Printable::attach(this, logTitle, 1, [this] { return printSource(); });
+
+    connect(&DB::shared(), &DB::recsChanged, this, &RecordScreen::schedule);
+    connect(&DB::shared(), &DB::companyIDChanged, this, &RecordScreen::schedule);
+    connect(&Nav::shared(), &Nav::projectIDChanged, this, &RecordScreen::schedule);
+    connect(&Nav::shared(), &Nav::selectedChanged, this, &RecordScreen::schedule);
+    tnOnAppearance(this, [this] { applyLook(); });
+    refreshNow();
+}
+
+RecordScreen::~RecordScreen() = default;
+
+std::optional<QString> RecordScreen::scopedProject() const { return RecordList::scope(m_, Nav::shared().projectID()); }
+
+QList<const Rec*> RecordScreen::rows() const { return RecordList::rows(m_, scopedProject(), searchText_); }
+
+QList<FD> RecordScreen::colDefs() const { return RecordList::columns(m_, scopedProject()); }
+
+void RecordScreen::newRecord() {
+    RecordList::create(m_, Nav::shared());
+    refreshNow();
+    const int row = model_->rowOf(Nav::shared().selectedIn(m_.id));
+    if (row >= 0) view_->scrollTo(model_->index(row, 0));
+}
+
+std::optional<PrintSource> RecordScreen::printSource() const {
+    const auto scope = scopedProject();
+    const QList<FD> cols = colDefs();
+    QStringList headers;
+    for (const FD& c : cols) headers.append(c.label);
+    const bool compliance = m_.kind == QLatin1String("compliance");
+    if (compliance) headers.append(QStringLiteral("Status"));
+    QList<QStringList> table;
+    for (const Rec* r : rows()) {
+        QStringList cells;
+        for (const FD& c : cols) {
+            if (c.key == kProject) cells.append(DB::shared().label(r->project));
+            else if (c.key == QLatin1String("number")) cells.append(r->s(QStringLiteral("number")));
+            else cells.append(Fmt::value(*r, c));
+        }
+        if (compliance) cells.append(ComplianceBadge::state(r->s(QStringLiteral("expires")), RecText::now()).label);
+        table.append(cells);
+    }
+    const QString project = scope ? DB::shared().label(*scope) : QString();
+    return PrintSource::fromHtml(PDFOut::listPage(m_.title + QStringLiteral(" Log"), project, headers, table));
+}
+
+void RecordScreen::schedule() {
+    if (dirty_) return;
+    dirty_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (dirty_) refreshNow();
+    });
+}
+
+void RecordScreen::refreshNow() {
+    dirty_ = false;
+    const auto scope = scopedProject();
+    if (scope) title_->setSubtitle(DB::shared().label(*scope) + QStringLiteral(" · ") + m_.blurb);
+    else title_->setSubtitle(std::nullopt);
+    const QList<FD> cols = colDefs();
+    const bool compliance = m_.kind == QLatin1String("compliance");
+    const QList<const Rec*> rs = rows();
+    header_->setColumns(cols, compliance);
+    model_->update(cols, compliance, rs);
+    if (rs.isEmpty()) {
+        const QString lower = m_.title.toLower();
+        const bool noProjects = m_.perProject && DB::shared().listRefs(QStringLiteral("project")).isEmpty();
+        empty_->setContent(m_.symbol, QStringLiteral("No ") + lower + QStringLiteral(" yet"),
+                           noProjects ? QStringLiteral("Create a project first, then add ") + lower + QLatin1Char('.')
+                                      : QStringLiteral("Click New to add the first one."));
+        stack_->setCurrentWidget(empty_);
+    } else {
+        stack_->setCurrentWidget(view_);
+    }
+    view_->viewport()->update();
+    updateEditor();
+}
+
+void RecordScreen::updateEditor() {
+    const QString id = Nav::shared().selectedIn(m_.id);
+    const Rec* r = DB::shared().find(id);
+    const bool show = r && r->kind == m_.kind;
+    if (editor_ && (!show || editor_->id() != id)) {
+        RecordEditor* old = editor_;
+        editor_ = nullptr;
+        bodyRow_->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+    if (show && !editor_) {
+        editor_ = new RecordEditor(m_, id, this);
+        editor_->setFixedWidth(int(std::lround(tnLen(RecordEditor::widthFor(m_)))));
+        bodyRow_->addWidget(editor_, 0);
+    }
+}
+
+void RecordScreen::applyLook() {
+    auto* col = static_cast<QVBoxLayout*>(layout());
+    col->setSpacing(int(std::lround(tnLen(10))));
+    bodyRow_->setSpacing(int(std::lround(tnLen(12))));
+    if (auto* tr = search_->parentWidget()->layout()) tr->setSpacing(int(std::lround(tnLen(8))));
+    search_->setFixedWidth(int(std::lround(tnLen(200))));
+    view_->setSpacing(0);
+    view_->setContentsMargins(0, int(std::lround(tnLen(5))), 0, int(std::lround(tnLen(5))));
+    if (editor_) editor_->setFixedWidth(int(std::lround(tnLen(RecordEditor::widthFor(m_)))));
+    // Uniform row heights follow the zoom.
+    view_->doItemsLayout();
+    header_->updateGeometry();
+    update();
+}
