@@ -1,0 +1,55 @@
+#include "exchange_fixture.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QTemporaryDir* tempRoot = nullptr;
+
+class Environment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        tempRoot = new QTemporaryDir();
+        const QByteArray dir = tempRoot->path().toUtf8();
+        qputenv("HOME", dir);
+        qputenv("XDG_DATA_HOME", dir + "/data");
+        qputenv("XDG_CONFIG_HOME", dir + "/config");
+        qputenv("XDG_CACHE_HOME", dir + "/cache");
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "exchange_tests";
+        static char* argv[] = {name, nullptr};
+        app = new QApplication(argc, argv);
+    }
+    // The shared store stays open until the process ends; its folder goes with the last test.
+    void TearDown() override {
+        delete tempRoot;
+        tempRoot = nullptr;
+    }
+
+private:
+    QApplication* app = nullptr;
+};
+
+const auto* registered = ::testing::AddGlobalTestEnvironment(new Environment);
+
+}  // namespace
+
+namespace ExchangeTest {
+
+QString root() {
+    return tempRoot ? tempRoot->path() : QString();
+}
+
+QString run(const QString& program, const QStringList& args) {
+    QProcess proc;
+    proc.start(program, args);
+    if (!proc.waitForFinished(30000)) return QString();
+    return QString::fromUtf8(proc.readAllStandardOutput());
+}
+
+}  // namespace ExchangeTest
