@@ -243,7 +243,6 @@ void TnOrbButton::paintEvent(QPaintEvent*) {
         g.setColorAt(1, alpha(t.accent, 0.5));
         p.setBrush(g);
     } else {
-        p.setBrush(QBrush(QLinearGradient(0, inner.top(), 0, inner.bottom())));
         QLinearGradient g(0, inner.top(), 0, inner.bottom());
         g.setColorAt(0, t.raised);
         g.setColorAt(1, t.deep);
@@ -258,13 +257,7 @@ void TnOrbButton::paintEvent(QPaintEvent*) {
     const QRectF sr(c.x() - d / 2, c.y() - d / 2, d, d);
     if (lit_) {
         // A soft white glow behind the white symbol.
-        QPainterPath glyph;
-        QFont f = TnIcon::font(s);
-        const QFontMetricsF fm(f);
-        const QString g = TnIcon::glyph(symbol_);
-        const qreal w = fm.horizontalAdvance(g);
-        glyph.addText(QPointF(c.x() - w / 2, c.y() + (fm.ascent() - fm.descent()) / 2), f, g);
-        TnPaint::shadow(&p, glyph, QColor(255, 255, 255, 153), 4);
+        TnPaint::shadow(&p, TnIcon::path(sr, symbol_, s), QColor(255, 255, 255, 153), 4);
         TnIcon::paint(&p, sr, symbol_, s, Qt::white);
     } else {
         TnIcon::paint(&p, sr.translated(0, 1), symbol_, s, QColor(0, 0, 0, 153));

@@ -327,6 +327,16 @@ TnHelpView::TnHelpView(const QList<HelpPage>& pages, const QString& appName, con
         title->setContentsMargins(0, 0, 0, z(4));
         title->setFixedHeight(title->sizeHint().height() + z(4));
         searchField_->setFont(tnFont(12, TnWeight::regular));
+        const TnTheme& t = tnTheme();
+        searchField_->setStyleSheet(
+            QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
+                           " padding: %5px %6px; selection-background-color: %7; }"
+                           " QLineEdit:focus { border: 1px solid %8; }")
+                .arg(t.well.name(), t.text.name(), t.metalLo.name())
+                .arg(z(7))
+                .arg(z(3))
+                .arg(z(7))
+                .arg(alpha(t.accent, 0.55).name(QColor::HexArgb), t.accent.name()));
         sidebar_->setFixedWidth(z(250));
         listLayout_->setSpacing(z(2));
         applyLook();

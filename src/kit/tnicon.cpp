@@ -2,7 +2,9 @@
 #include "tnui.h"
 #include <QApplication>
 #include <QHash>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
@@ -163,12 +165,28 @@ QFont font(qreal pixelSize) {
     return f;
 }
 
+// The glyphs fill about five sixths of their em square: the em is made larger so that the drawn
+// symbol is as tall as the size asked for, like a symbol set in text of that size.
+constexpr qreal kEmScale = 1.2;
+
 void paint(QPainter* p, const QRectF& rect, const QString& symbol, qreal pixelSize, const QColor& color) {
     p->save();
-    p->setFont(font(pixelSize));
-    p->setPen(color);
-    p->drawText(rect, Qt::AlignCenter, glyph(symbol));
+    p->setRenderHint(QPainter::Antialiasing);
+    p->fillPath(path(rect, symbol, pixelSize), color);
     p->restore();
+}
+
+QPainterPath path(const QRectF& rect, const QString& symbol, qreal pixelSize) {
+    const QFont f = font(pixelSize * kEmScale);
+    const QFontMetricsF fm(f);
+    const QString g = glyph(symbol);
+    QPainterPath out;
+    out.addText(QPointF(0, 0), f, g);
+    // Centre the glyph's em box (not its ink) so that symbols of one size line up.
+    const qreal w = fm.horizontalAdvance(g);
+    const qreal h = fm.ascent() + fm.descent();
+    out.translate(rect.center().x() - w / 2, rect.center().y() - h / 2 + fm.ascent());
+    return out;
 }
 
 QPixmap pixmap(const QString& symbol, qreal size, const QColor& color) {

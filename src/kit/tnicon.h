@@ -10,6 +10,7 @@
 #include <QStringList>
 
 class QPainter;
+class QPainterPath;
 class QRectF;
 
 namespace TnIcon {
@@ -25,6 +26,8 @@ QString glyph(const QString& symbol);
 QFont font(qreal pixelSize);
 // Paints the glyph centred in `rect` at `pixelSize` logical pixels (no zoom applied).
 void paint(QPainter* p, const QRectF& rect, const QString& symbol, qreal pixelSize, const QColor& color);
+// The glyph's outline centred in `rect` (for glows and shadows).
+QPainterPath path(const QRectF& rect, const QString& symbol, qreal pixelSize);
 // A pixmap of the glyph, `size` points at 100 % times the zoom, square, for the screen's
 // device pixel ratio.
 QPixmap pixmap(const QString& symbol, qreal size, const QColor& color);

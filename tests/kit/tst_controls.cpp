@@ -1,0 +1,214 @@
+// The themed surfaces and controls: sizes and margins at two zoom levels, and their behaviour.
+#include "kit/tncontrols.h"
+#include "kit/tnwidgets.h"
+#include <QHBoxLayout>
+#include <QSignalSpy>
+#include <QtTest>
+
+class TstControls : public QObject {
+    Q_OBJECT
+
+    static void zoom(double z) { TnUI::shared().setZoom(z); }
+
+private slots:
+    void init() { zoom(1.0); }
+
+    void panelMetrics_data() {
+        QTest::addColumn<double>("z");
+        QTest::newRow("100%") << 1.0;
+        QTest::newRow("200%") << 2.0;
+    }
+    void panelMetrics() {
+        QFETCH(double, z);
+        TnPanel panel(14, 12);
+        zoom(z);  // the panel follows a later change of zoom
+        const QMargins m = panel.body()->contentsMargins();
+        QCOMPARE(m, QMargins(int(12 * z), int(12 * z), int(12 * z), int(12 * z)));
+        QCOMPARE(panel.cornerRadius(), 14 * z);
+        QCOMPARE(panel.shadowBlur(), 8 * z);
+        QCOMPARE(panel.shadowOffset(), 3 * z);
+        QCOMPARE(TnPanel::rimWidth, 1.2);
+        TnWell well(10);
+        QCOMPARE(well.cornerRadius(), 10 * z);
+        QCOMPARE(well.borderWidth(), 2 * z);
+        // The content stays inside the border and clear of the rounded corners.
+        QVERIFY(well.body()->contentsMargins().left() >= well.borderWidth());
+        QVERIFY(well.body()->contentsMargins().left() >= 0.29 * well.cornerRadius());
+    }
+
+    void chromeButtonMetrics() {
+        TnChromeButton plain("Save");
+        TnChromeButton compact("Save", true, true);
+        QCOMPARE(plain.fontSize(), 12.5);
+        QCOMPARE(plain.paddingX(), 16.0);
+        QCOMPARE(plain.paddingY(), 7.0);
+        QCOMPARE(compact.fontSize(), 11.0);
+        QCOMPARE(compact.paddingX(), 10.0);
+        QCOMPARE(compact.paddingY(), 4.0);
+        QVERIFY(compact.prominent());
+        const QSize at100 = plain.sizeHint();
+        zoom(1.5);
+        QCOMPARE(plain.fontSize(), 18.75);
+        QCOMPARE(plain.paddingX(), 24.0);
+        QCOMPARE(plain.paddingY(), 10.5);
+        QCOMPARE(TnChromeButton::rimWidth, 1.0);
+        QCOMPARE(QFontInfo(plain.font()).pixelSize(), 19);
+        // Height follows the zoom (text height and padding).
+        QVERIFY(qAbs(plain.sizeHint().height() - at100.height() * 1.5) <= 2);
+    }
+
+    void chromeButtonPressAndClick() {
+        QWidget host;
+        auto* b = new TnChromeButton("Go", false, false, &host);
+        b->resize(b->sizeHint());
+        host.resize(200, 100);
+        host.show();
+        QSignalSpy clicked(b, &QAbstractButton::clicked);
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+        QCOMPARE(clicked.count(), 1);
+        // The corner outside the capsule is not part of the button.
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(1, 1));
+        QCOMPARE(clicked.count(), 1);
+    }
+
+    void orbMetrics() {
+        TnOrbButton orb("questionmark", 30, false, "");
+        QCOMPARE(orb.diameter(), 30.0);
+        QVERIFY(qAbs(orb.innerDiameter() - 22.8) < 1e-9);
+        QVERIFY(qAbs(orb.symbolSize() - 10.8) < 1e-9);
+        QVERIFY(qAbs(orb.highlightSize().width() - 18.6) < 1e-9);
+        QVERIFY(qAbs(orb.highlightSize().height() - 9.0) < 1e-9);
+        QVERIFY(qAbs(orb.highlightRise() - 6.6) < 1e-9);
+        QCOMPARE(orb.size(), QSize(30, 30).width());
+        QCOMPARE(orb.sizeHint(), QSize(30, 30));
+        // Without help text: announced by its symbol, no tooltip.
+        QCOMPARE(orb.accessibleName(), QString("questionmark"));
+        QVERIFY(orb.toolTip().isEmpty());
+        orb.setHelp("Help");
+        QCOMPARE(orb.toolTip(), QString("Help"));
+        QCOMPARE(orb.accessibleName(), QString("Help"));
+        zoom(2.0);
+        QCOMPARE(orb.sizeHint(), QSize(60, 60));
+        QCOMPARE(orb.width(), 60);
+    }
+
+    void orbHitIsTheCircle() {
+        TnOrbButton orb("plus", 30, true, "Add");
+        orb.show();
+        QSignalSpy clicked(&orb, &QAbstractButton::clicked);
+        QTest::mouseClick(&orb, Qt::LeftButton, {}, QPoint(1, 1));
+        QCOMPARE(clicked.count(), 0);
+        QTest::mouseClick(&orb, Qt::LeftButton, {}, QPoint(15, 15));
+        QCOMPARE(clicked.count(), 1);
+    }
+
+    void segmentLayoutAndClicks() {
+        TnSegment empty;
+        QCOMPARE(empty.sizeHint().height(), 6);
+        zoom(2.0);
+        QCOMPARE(empty.sizeHint().height(), 12);
+        zoom(1.0);
+
+        TnSegment seg({{1, "One"}, {2, "Two"}, {3, "Three"}}, 9);
+        seg.resize(600, seg.sizeHint().height());
+        seg.show();
+        const QList<QRectF> rs = seg.segmentRects();
+        QCOMPARE(rs.size(), 3);
+        QCOMPARE(rs[0].width(), rs[2].width());
+        QCOMPARE(rs[0].left(), seg.trackPadding());
+        QCOMPARE(rs[1].left() - rs[0].right(), seg.spacing());
+        QSignalSpy picked(&seg, &TnSegment::selected);
+        QTest::mouseClick(&seg, Qt::LeftButton, {}, rs[1].center().toPoint());
+        QCOMPARE(seg.selection(), QVariant(2));
+        QTest::mouseClick(&seg, Qt::LeftButton, {}, rs[1].center().toPoint());
+        QCOMPARE(picked.count(), 2);  // the selected segment writes its value again
+        seg.setSelection(3);          // from outside: no signal
+        QCOMPARE(picked.count(), 2);
+        QCOMPARE(seg.selection(), QVariant(3));
+        zoom(2.0);
+        QCOMPARE(seg.trackPadding(), 6.0);
+        QCOMPARE(seg.spacing(), 6.0);
+    }
+
+    void switchMetricsAndToggle() {
+        TnSwitch sw("", false);
+        QCOMPARE(sw.trackSize(), QSizeF(34, 18));
+        QCOMPARE(sw.knobSize(), 15.0);
+        QCOMPARE(sw.knobInset(), 1.5);
+        QCOMPARE(sw.spacing(), 8.0);
+        QCOMPARE(sw.sizeHint(), QSize(34, 18));
+        sw.resize(sw.sizeHint());
+        sw.show();
+        QSignalSpy toggled(&sw, &QAbstractButton::toggled);
+        QTest::mouseClick(&sw, Qt::LeftButton, {}, QPoint(5, 9));  // an empty title still toggles
+        QVERIFY(sw.isOn());
+        QCOMPARE(toggled.count(), 1);
+        QTRY_COMPARE(sw.knobPosition(), 1.0);
+        sw.setOn(false);  // from outside: the knob slides back too
+        QVERIFY(sw.knobPosition() > 0.5);
+        QTRY_COMPARE(sw.knobPosition(), 0.0);
+        zoom(2.0);
+        QCOMPARE(sw.trackSize(), QSizeF(68, 36));
+        QCOMPARE(sw.knobSize(), 30.0);
+        QCOMPARE(sw.sizeHint(), QSize(68, 36));
+    }
+
+    void captionAndTexture() {
+        TnCaption cap("Job Name");
+        QCOMPARE(cap.text(), QString("JOB NAME"));
+        QVERIFY(qAbs(cap.font().letterSpacing() - 1.4) < 0.02);
+        QCOMPARE(cap.font().letterSpacingType(), QFont::AbsoluteSpacing);
+        QCOMPARE(cap.palette().color(QPalette::WindowText), tnTheme().dim);
+        zoom(2.0);
+        QCOMPARE(cap.font().pointSizeF(), TnUI::pointsFor(19));
+        QVERIFY(qAbs(cap.font().letterSpacing() - 1.4) < 0.02);  // fixed
+        TnCaption none("");
+        QCOMPARE(none.text(), QString());
+        TnUI::shared().setTheme(TnTheme::named("rose-gold"));
+        QCOMPARE(cap.palette().color(QPalette::WindowText), TnTheme::named("rose-gold").dim);
+        TnUI::shared().setTheme(TnTheme::named("gunmetal-blue"));
+
+        QCOMPARE(TnPaint::brushedLineCount(3.0), 2);
+        QCOMPARE(TnPaint::brushedLineCount(0), 0);
+        QCOMPARE(TnPaint::brushedLineCount(-1), 0);
+        QCOMPARE(TnPaint::brushedLineOpacity(0), 0.0);
+        QCOMPARE(TnPaint::brushedLineOpacity(1), 2.0 / 13);
+        QCOMPARE(TnPaint::brushedLineOpacity(7), 1.0 / 13);
+        QCOMPARE(TnPaint::brushedLineOpacity(13), 0.0);
+    }
+
+    void badgeAndCredit() {
+        KOVABadge badge;
+        QCOMPARE(badge.toolTip(), QString("Tarnwick Software Online"));
+        const int h1 = badge.sizeHint().height();
+        zoom(2.0);
+        QVERIFY(qAbs(badge.sizeHint().height() - 2 * h1) <= 2);
+        QCOMPARE(KOVACredit::website(), QString(QR_MAKER_WEBSITE));
+        KOVACredit credit;
+        QLabel* link = credit.findChild<QLabel*>();
+        QVERIFY(link);
+        QVERIFY(link->text().contains("Tarnwick Software Online"));
+        QCOMPARE(link->toolTip(), QString(QR_MAKER_WEBSITE));
+    }
+
+    // A halo reaching outside a widget is painted by its parent.
+    void parentPaintsTheHalo() {
+        QWidget host;
+        host.setAutoFillBackground(true);
+        QPalette pal;
+        pal.setColor(QPalette::Window, Qt::white);
+        host.setPalette(pal);
+        host.resize(200, 200);
+        auto* orb = new TnOrbButton("plus", 40, false, "", &host);
+        orb->move(80, 60);
+        host.show();
+        const QImage img = host.grab().toImage();
+        // Just below the orb (its shadow falls 2 down) the white ground is darkened.
+        const QColor below = img.pixelColor(100, 102);
+        QVERIFY2(below.lightness() < 250, qPrintable(below.name()));
+        QCOMPARE(img.pixelColor(5, 5), QColor(Qt::white));
+    }
+};
+
+QTEST_MAIN(TstControls)
+#include "tst_controls.moc"
