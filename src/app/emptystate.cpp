@@ -74,7 +74,9 @@ void EmptyState::fitText()
     // At most 460 wide: a shorter text keeps its own width, a longer one wraps onto centred lines.
     const QFontMetrics fm(text_->font());
     const int natural = fm.horizontalAdvance(text_->text()) + 2;
-    text_->setFixedWidth(std::min(natural, int(std::lround(tnLen(460)))));
+    const int w = std::min(natural, int(std::lround(tnLen(460))));
+    text_->setFixedWidth(w);
+    text_->setFixedHeight(fm.boundingRect(QRect(0, 0, w, 100000), Qt::AlignHCenter | Qt::TextWordWrap, text_->text()).height());
 }
 
 QString EmptyState::title() const { return title_->text(); }

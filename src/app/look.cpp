@@ -2,7 +2,9 @@
 #include "kit/tnicon.h"
 #include "kit/tnpaint.h"
 #include "kit/tnui.h"
+#include <QAbstractScrollArea>
 #include <QPainter>
+#include <QScrollBar>
 #include <QPainterPath>
 #include <QRadialGradient>
 
@@ -62,6 +64,29 @@ void paintWellCapsule(QPainter& p, const QRectF& r)
     p.fillPath(cap, alpha(t.well, 0.85));
     TnPaint::rim(&p, cap, r, t, 1.0);
     p.restore();
+}
+
+void styleScrollBars(QAbstractScrollArea* area)
+{
+    auto apply = [area] {
+        const TnTheme& t = tnTheme();
+        const int w = std::max(6, int(std::lround(tnLen(8))));
+        const QColor handle = alpha(t.metalMid, 0.55), hover = alpha(t.accent2, 0.75);
+        const QString css =
+            QStringLiteral("QScrollBar:vertical { background: transparent; width: %1px; margin: 2px 0 2px 0; }"
+                           "QScrollBar:horizontal { background: transparent; height: %1px; margin: 0 2px 0 2px; }"
+                           "QScrollBar::handle { background: %2; border-radius: %3px; min-height: 24px; min-width: 24px; }"
+                           "QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %4; }"
+                           "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; background: none; border: none; }"
+                           "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+                .arg(w)
+                .arg(handle.name(QColor::HexArgb))
+                .arg(w / 2 - 1)
+                .arg(hover.name(QColor::HexArgb));
+        area->verticalScrollBar()->setStyleSheet(css);
+        area->horizontalScrollBar()->setStyleSheet(css);
+    };
+    tnOnAppearance(area, apply);
 }
 
 }  // namespace Look

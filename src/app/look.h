@@ -5,6 +5,7 @@
 #include <QString>
 
 class QPainter;
+class QAbstractScrollArea;
 
 namespace Look {
 // The round metal disc: the chrome rim, a face inset by `inset` filled with the radial accent
@@ -17,6 +18,8 @@ void paintGlowSymbol(QPainter& p, const QRectF& r, const QString& symbol, double
                      const QColor& glow, double radius);
 // The capsule of the header's menus and swatches: `well` at 85 % with the 1-wide rim inside it.
 void paintWellCapsule(QPainter& p, const QRectF& r);
+// Thin themed scroll bars on a scroll area, following every change of finish and zoom.
+void styleScrollBars(QAbstractScrollArea* area);
 // A colour with an opacity.
 QColor alpha(QColor c, double a);
 }

@@ -104,6 +104,7 @@ QrMainWindow::QrMainWindow(DB& db, Nav& nav, QWidget* parent) : QMainWindow(pare
     row->addWidget(rail_);
     row->addWidget(area_, 1);
     scroll_->setWidget(content_);
+    Look::styleScrollBars(scroll_);
     col->addWidget(scroll_, 1);
     setCentralWidget(backdrop);
 
@@ -121,7 +122,6 @@ void QrMainWindow::applyLook()
     row->setSpacing(px(12));
     rail_->setFixedWidth(px(232));
     content_->setMinimumSize(px(1400), px(680));
-    menuBar()->setFont(tnFont(13, TnWeight::medium));
 }
 
 void QrMainWindow::buildMenus()
