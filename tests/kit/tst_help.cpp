@@ -1,0 +1,283 @@
+// Help pages, the help window, the View and Help menus, the About window and the warning alert.
+#include "kit/kit.h"
+#include "store/settings.h"
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QThread>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+QList<HelpPage> samplePages() {
+    QList<HelpPage> pages;
+    pages << HelpPage{"quickstart", "Quick Start", "bolt.fill", {HelpBlock::text("Pick a company first.")}};
+    pages << HelpPage{"keys", "Keyboard Shortcuts", "keyboard",
+                      {HelpBlock::key("Ctrl N", "New record"), HelpBlock::key("Ctrl P", "Print")}};
+    pages << HelpPage{"cos", "Change Orders", "arrow.triangle.branch",
+                      {HelpBlock::steps({"Add", "Approve", "Bill"}), HelpBlock::control("Status", "One of: pending, approved.")}};
+    pages << TnCommonHelp::pages("KOVA Quarrow Zuz");
+    return pages;
+}
+
+QStringList ids(const QList<HelpPage>& pages) {
+    QStringList out;
+    for (const HelpPage& p : pages) out << p.id;
+    return out;
+}
+
+struct Shown {
+    QString title, message;
+    QThread* thread = nullptr;
+};
+QList<Shown> shown;
+void record(const QString& title, const QString& message) { shown << Shown{title, message, QThread::currentThread()}; }
+
+QList<QAction*> items(QMenu* m) { return m->actions(); }
+}  // namespace
+
+class TstHelp : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { TnUI::shared().setZoom(1.0); }
+
+    void commonPages() {
+        const QList<HelpPage> p = TnCommonHelp::pages("KOVA Quarrow Zuz");
+        QCOMPARE(ids(p), QStringList({"look", "about"}));
+        QCOMPARE(p[0].title, QString("Themes & Zoom"));
+        QCOMPARE(p[0].symbol, QString("paintpalette.fill"));
+        QCOMPARE(p[0].blocks.size(), 8);
+        QCOMPARE(p[0].blocks[0], HelpBlock::text("KOVA Quarrow Zuz comes in six finishes. Pick one from View > Theme. Your choice is remembered."));
+        QCOMPARE(p[0].blocks[1].kind, HelpBlock::Bullets);
+        QCOMPARE(p[0].blocks[1].values.size(), 4);
+        QCOMPARE(p[0].blocks[2], HelpBlock::heading("Interface zoom"));
+        // Key chips name this platform's command key; the zoom-out key is written with U+2212.
+        QCOMPARE(p[0].blocks[4], HelpBlock::key("Ctrl =", "Zoom in"));
+        QCOMPARE(p[0].blocks[5], HelpBlock::key(QString("Ctrl \u2212"), "Zoom out"));
+        QCOMPARE(p[0].blocks[6], HelpBlock::key("Ctrl 0", "Back to 100%"));
+        QCOMPARE(p[0].blocks[7], HelpBlock::tip("The zoom also applies to this Help window."));
+        QCOMPARE(p[1].title, QString("About KOVA"));
+        QCOMPARE(p[1].symbol, QString("info.circle.fill"));
+        QCOMPARE(p[1].blocks.size(), 3);
+        QCOMPARE(p[1].blocks[0].values[0], QString("KOVA Quarrow Zuz is made by Tarnwick Software Online (KOVA)."));
+        QCOMPARE(p[1].blocks[1].values[0], QString("Website: ") + QR_MAKER_WEBSITE);
+        QCOMPARE(p[1].blocks[2].values[0], QString("Choose Help > Visit Tarnwick Software Online to open the website."));
+        const QList<HelpPage> unnamed = TnCommonHelp::pages("");
+        QCOMPARE(unnamed.size(), 2);
+        QVERIFY(unnamed[0].blocks[0].values[0].startsWith(" comes in six finishes."));
+        QVERIFY(unnamed[1].blocks[0].values[0].startsWith(" is made by"));
+    }
+
+    void search_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("found");
+        const QStringList all{"quickstart", "keys", "cos", "look", "about"};
+        QTest::newRow("empty") << "" << all;
+        QTest::newRow("blanks only") << " \t " << all;
+        QTest::newRow("upper case with blanks") << "  ZOOM\t" << QStringList{"look"};
+        QTest::newRow("zoom out spans a key block") << "zoom out" << QStringList{"look"};
+        QTest::newRow("anodized in bullets") << "anodized" << QStringList{"look"};
+        QTest::newRow("across the two strings of a key") << "ctrl n new" << QStringList{"keys"};
+        QTest::newRow("second string of a key") << "print" << QStringList{"keys"};
+        QTest::newRow("steps joined") << "approve bill" << QStringList{"cos"};
+        QTest::newRow("title") << "change ord" << QStringList{"cos"};
+        QTest::newRow("ids are not searched") << "quickstart" << QStringList{};
+        QTest::newRow("symbols are not searched") << "bolt.fill" << QStringList{};
+        QTest::newRow("line break kept") << "zoom\n" << QStringList{};
+        QTest::newRow("no match") << "qwertyuiop" << QStringList{};
+    }
+    void search() {
+        QFETCH(QString, query);
+        QFETCH(QStringList, found);
+        QCOMPARE(ids(TnHelpView::filter(samplePages(), query)), found);
+    }
+
+    void helpWindowIsKeptAndReshown() {
+        TnHelpWindow::setAppName("KOVA Quarrow Zuz");
+        TnHelpWindow::setPages(samplePages());
+        TnHelpWindow::show();
+        QWidget* w = TnHelpWindow::window();
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QString("KOVA Quarrow Zuz Help"));
+        QCOMPARE(w->size(), QSize(900, 640));
+        QCOMPARE(w->minimumSize(), QSize(640, 420));
+        QCOMPARE(TnHelpWindow::view()->selected(), QString("quickstart"));
+        QCOMPARE(TnHelpWindow::view()->listedIds().size(), 5);
+
+        // Typing hides rows but leaves the shown page; clearing lists every page again.
+        TnHelpView* v = TnHelpWindow::view();
+        QTest::keyClicks(v->searchField(), "zoom");
+        QCOMPARE(v->search(), QString("zoom"));
+        QCOMPARE(v->listedIds(), QStringList{"look"});
+        QCOMPARE(v->selected(), QString("quickstart"));
+        v->searchField()->clear();
+        QCOMPARE(v->listedIds().size(), 5);
+
+        // A second call reuses the window, switches the page and clears the search.
+        v->setSearch("keys");
+        TnHelpWindow::show("keys");
+        QCOMPARE(TnHelpWindow::window(), w);
+        QCOMPARE(TnHelpWindow::view()->selected(), QString("keys"));
+        QCOMPARE(TnHelpWindow::view()->search(), QString());
+        // Closing only hides it.
+        w->close();
+        QVERIFY(!w->isVisible());
+        TnHelpWindow::show("nothing");
+        QCOMPARE(TnHelpWindow::window(), w);
+        QVERIFY(w->isVisible());
+        QCOMPARE(TnHelpWindow::view()->selected(), QString("nothing"));
+        QCOMPARE(TnHelpWindow::view()->listedIds().size(), 5);
+        // A window made narrower than 640 is reset.
+        w->setMinimumSize(0, 0);
+        w->resize(500, 400);
+        TnHelpWindow::show();
+        QCOMPARE(w->size(), QSize(900, 640));
+    }
+
+    void blocksFollowZoom() {
+        TnUI::shared().setZoom(1.0);
+        QWidget* a = TnHelpView::block(HelpBlock::steps({"One", "Two", "Three"}));
+        TnUI::shared().setZoom(2.0);
+        QWidget* b = TnHelpView::block(HelpBlock::steps({"One", "Two", "Three"}));
+        QCOMPARE(b->layout()->spacing(), 2 * a->layout()->spacing());
+        const QList<QLabel*> labels = b->findChildren<QLabel*>();
+        QCOMPARE(labels.size(), 3);
+        delete a;
+        delete b;
+    }
+
+    void viewMenu() {
+        TnUI& ui = TnUI::shared();
+        ui.setTheme(TnTheme::named("gunmetal-blue"));
+        QMenuBar bar;
+        QMenu* view = TnMenus::addViewMenu(&bar);
+        const QList<QAction*> a = items(view);
+        QCOMPARE(a.size(), 7);
+        QCOMPARE(a[0]->text(), QString("Zoom In"));
+        QCOMPARE(a[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Equal));
+        QCOMPARE(a[1]->text(), QString("Zoom Out"));
+        QCOMPARE(a[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Minus));
+        QCOMPARE(a[2]->text(), QString("Actual Size (100%)"));
+        QCOMPARE(a[2]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_0));
+        QCOMPARE(a[3]->text(), QString("Interface Zoom: 100%"));
+        QVERIFY(!a[3]->isEnabled());
+        QVERIFY(a[4]->isSeparator());
+        QCOMPARE(a[5]->text(), QString("Theme"));
+        QVERIFY(a[6]->isSeparator());
+
+        a[0]->trigger();
+        QCOMPARE(ui.zoom(), 1.1);
+        QCOMPARE(a[3]->text(), QString("Interface Zoom: 110%"));
+        a[1]->trigger();
+        a[1]->trigger();
+        QCOMPARE(ui.zoom(), 0.9);
+        ui.setZoom(1.23);  // a change made elsewhere shows too
+        QCOMPARE(a[3]->text(), QString("Interface Zoom: 123%"));
+        ui.setZoom(2.0);
+        a[0]->trigger();
+        QCOMPARE(a[3]->text(), QString("Interface Zoom: 200%"));
+        a[2]->trigger();
+        QCOMPARE(ui.zoom(), 1.0);
+        QCOMPARE(TnMenus::zoomLabel(0.85), QString("Interface Zoom: 85%"));
+        QCOMPARE(TnMenus::zoomLabel(1.25), QString("Interface Zoom: 125%"));
+
+        const QList<QAction*> themes = a[5]->menu()->actions();
+        QCOMPARE(themes.size(), 6);
+        QCOMPARE(themes[2]->text(), QString("Rose Gold"));
+        QVERIFY(themes[0]->isChecked());
+        themes[2]->trigger();
+        QCOMPARE(ui.theme().id, QString("rose-gold"));
+        QVERIFY(themes[2]->isChecked());
+        QVERIFY(!themes[0]->isChecked());
+        ui.setTheme(TnTheme::named("black-chrome"));  // chosen elsewhere
+        QVERIFY(themes[4]->isChecked());
+        // Choosing the checked finish sets it again and rewrites it.
+        AppSettings::open().remove("kova.ui.theme");
+        themes[4]->trigger();
+        QCOMPARE(AppSettings::open().value("kova.ui.theme").toString(), QString("black-chrome"));
+        QVERIFY(themes[4]->isChecked());
+        ui.setTheme(TnTheme::named("gunmetal-blue"));
+    }
+
+    void helpMenu() {
+        TnHelpWindow::setPages(samplePages());
+        QMenuBar bar;
+        QMenu* help = TnMenus::addHelpMenu(&bar, "KOVA Quarrow Zuz");
+        const QList<QAction*> a = items(help);
+        QCOMPARE(a.size(), 7);
+        QCOMPARE(a[0]->text(), QString("KOVA Quarrow Zuz Help"));
+        QCOMPARE(a[0]->shortcuts(), QList<QKeySequence>({QKeySequence(Qt::CTRL | Qt::Key_Question),
+                                                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Slash)}));
+        QCOMPARE(a[0]->shortcutContext(), Qt::ApplicationShortcut);
+        QCOMPARE(a[1]->text(), QString("Quick Start"));
+        QCOMPARE(a[2]->text(), QString("Keyboard Shortcuts"));
+        QVERIFY(a[3]->isSeparator());
+        QCOMPARE(a[4]->text(), QString("Visit Tarnwick Software Online"));
+        QVERIFY(a[5]->isSeparator());
+        QCOMPARE(a[6]->text(), QString("About KOVA Quarrow Zuz"));
+
+        a[2]->trigger();
+        QCOMPARE(TnHelpWindow::view()->selected(), QString("keys"));
+        a[0]->trigger();
+        QCOMPARE(TnHelpWindow::view()->selected(), QString("quickstart"));
+
+        a[6]->trigger();
+        QWidget* about = TnAbout::window();
+        QVERIFY(about && about->isVisible());
+        QCOMPARE(about->windowTitle(), QString("About KOVA Quarrow Zuz"));
+        QCOMPARE(about->size(), QSize(420, 380));
+        about->close();
+        a[6]->trigger();
+        QCOMPARE(TnAbout::window(), about);  // the same window, shown again
+        QVERIFY(about->isVisible());
+        about->close();
+    }
+
+    void aboutVersionLine() {
+        QCOMPARE(TnAbout::versionLine("1.4", "57"), QString("Version 1.4 (build 57)"));
+        QCOMPARE(TnAbout::versionLine("", ""), QString("Version 2.0 (build -)"));
+        QVERIFY(!TnAbout::version().isEmpty());
+    }
+
+    void alertFromWorkerThreadIsQueued() {
+        shown.clear();
+        TnAlert::setPresenter(record);
+        QThread* worker = QThread::create([] { TnAlert::show("Backup Failed", "The disk is full."); });
+        worker->start();
+        QVERIFY(worker->wait(5000));
+        delete worker;
+        QVERIFY(shown.isEmpty());  // the worker returned before the alert was shown
+        QTRY_COMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].title, QString("Backup Failed"));
+        QCOMPARE(shown[0].message, QString("The disk is full."));
+        QCOMPARE(shown[0].thread, qApp->thread());
+        TnAlert::setPresenter(nullptr);
+    }
+
+    void alertOnMainThreadIsModalWithOneOK() {
+        QString seenTitle, seenText;
+        int buttons = -1;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QTimer::singleShot(50, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            seenTitle = box->text();
+            seenText = box->informativeText();
+            buttons = int(box->buttons().size());
+            icon = box->icon();
+            QCOMPARE(box->buttons().first()->text(), QString("OK"));
+            box->buttons().first()->click();
+        });
+        TnAlert::show("Export Failed", "The folder is read-only.");
+        QCOMPARE(seenTitle, QString("Export Failed"));
+        QCOMPARE(seenText, QString("The folder is read-only."));
+        QCOMPARE(buttons, 1);
+        QCOMPARE(icon, QMessageBox::Warning);
+    }
+};
+
+QTEST_MAIN(TstHelp)
+#include "tst_help.moc"
