@@ -41,6 +41,14 @@ void bindText(sqlite3_stmt* st, int i, const QByteArray& u) {
     sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
 }
 
+// Removes one id from an index list (order there carries no meaning).
+void dropId(QList<QString>& ids, const QString& id) {
+    const qsizetype k = ids.indexOf(id);
+    if (k < 0) return;
+    if (k != ids.size() - 1) ids[k] = ids.last();
+    ids.removeLast();
+}
+
 bool sameHead(const Rec& a, const Rec& b) {
     return a.kind == b.kind && a.company == b.company && a.project == b.project && a.parent == b.parent;
 }
@@ -264,9 +272,9 @@ bool DB::write(const Rec& r) {
 // Indexes
 
 void DB::index(const Rec& r) {
-    byKindCompany_[r.kind][r.company].insert(r.id);
-    if (!r.project.isEmpty()) byProjectKind_[r.project][r.kind].insert(r.id);
-    if (!r.parent.isEmpty()) byParent_[r.parent].insert(r.id);
+    byKindCompany_[r.kind][r.company].append(r.id);
+    if (!r.project.isEmpty()) byProjectKind_[r.project][r.kind].append(r.id);
+    if (!r.parent.isEmpty()) byParent_[r.parent].append(r.id);
 }
 
 void DB::unindex(const Rec& r) {
@@ -274,7 +282,7 @@ void DB::unindex(const Rec& r) {
     if (k != byKindCompany_.end()) {
         auto c = k->find(r.company);
         if (c != k->end()) {
-            c->remove(r.id);
+            dropId(*c, r.id);
             if (c->isEmpty()) k->erase(c);
         }
         if (k->isEmpty()) byKindCompany_.erase(k);
@@ -284,7 +292,7 @@ void DB::unindex(const Rec& r) {
         if (p != byProjectKind_.end()) {
             auto kk = p->find(r.kind);
             if (kk != p->end()) {
-                kk->remove(r.id);
+                dropId(*kk, r.id);
                 if (kk->isEmpty()) p->erase(kk);
             }
             if (p->isEmpty()) byProjectKind_.erase(p);
@@ -293,7 +301,7 @@ void DB::unindex(const Rec& r) {
     if (!r.parent.isEmpty()) {
         auto p = byParent_.find(r.parent);
         if (p != byParent_.end()) {
-            p->remove(r.id);
+            dropId(*p, r.id);
             if (p->isEmpty()) byParent_.erase(p);
         }
     }
@@ -349,7 +357,7 @@ QList<const Rec*> DB::listRefs(const QString& kind, const std::optional<QString>
         if (parent && r.parent != *parent) return;
         out.append(&r);
     };
-    auto scan = [&](const IdSet& ids) {
+    auto scan = [&](const IdList& ids) {
         for (const QString& id : ids) consider(id);
     };
 
@@ -366,7 +374,7 @@ QList<const Rec*> DB::listRefs(const QString& kind, const std::optional<QString>
         const auto k = byKindCompany_.constFind(kind);
         if (k != byKindCompany_.cend()) {
             if (!byCompany) {
-                for (const IdSet& ids : *k) scan(ids);
+                for (const IdList& ids : *k) scan(ids);
             } else {
                 const auto c = k->constFind(comp);
                 if (c != k->cend()) scan(*c);
@@ -541,7 +549,7 @@ void DB::remove(const QString& id) {
     if (!rootPtr) return;
     const Rec root = *rootPtr;
 
-    IdSet doomed;
+    QSet<QString> doomed;
     QList<QString> order;
     auto doom = [&](const QString& x) {
         if (doomed.contains(x)) return;
@@ -552,7 +560,7 @@ void DB::remove(const QString& id) {
     if (root.kind == QLatin1String("project")) {
         const auto p = byProjectKind_.constFind(root.id);
         if (p != byProjectKind_.cend())
-            for (const IdSet& ids : *p)
+            for (const IdList& ids : *p)
                 for (const QString& x : ids) doom(x);
     } else if (root.kind == kCompanyKind) {
         for (const auto& byCompany : std::as_const(byKindCompany_)) {

@@ -134,10 +134,10 @@ private:
     QString userID_;
 
     // Store internals (db.cpp).
-    using IdSet = QSet<QString>;
-    QHash<QString, QHash<QString, IdSet>> byKindCompany_;  // kind -> company -> ids
-    QHash<QString, QHash<QString, IdSet>> byProjectKind_;  // project (not "") -> kind -> ids
-    QHash<QString, IdSet> byParent_;                       // parent (not "") -> ids
+    using IdList = QList<QString>;  // ids in no particular order
+    QHash<QString, QHash<QString, IdList>> byKindCompany_;  // kind -> company -> ids
+    QHash<QString, QHash<QString, IdList>> byProjectKind_;  // project (not "") -> kind -> ids
+    QHash<QString, IdList> byParent_;                       // parent (not "") -> ids
     sqlite3_stmt* insertStmt_ = nullptr;
     sqlite3_stmt* deleteStmt_ = nullptr;
     bool writable_ = false;  // false when the file was refused: nothing is written to it

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 // ---------------------------------------------------------------------------------------------
 // Number reads
@@ -275,11 +275,6 @@ bool putNumber(QByteArray& out, double v) {
     return true;
 }
 
-struct SvHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-};
-
 class Reader {
 public:
     Reader(const char* data, size_t size, RecText::Interner* pool)
@@ -473,9 +468,9 @@ private:
         }
     }
 
-    QString toQString(const std::string& s, bool ascii, bool intern) {
+    QString toQString(const std::string& s, bool ascii, bool intern, bool keep = true) {
         if (s.empty()) return QString();
-        if (intern && pool_) return pool_->get(s, ascii);
+        if (intern && pool_) return pool_->get(s, ascii, keep);
         return ascii ? QString::fromLatin1(s.data(), qsizetype(s.size()))
                      : QString::fromUtf8(s.data(), qsizetype(s.size()));
     }
@@ -531,7 +526,7 @@ private:
             ws();
             if (!string(val_, &vAscii)) return false;
             f.insert(toQString(key_, kAscii, true),
-                     toQString(val_, vAscii, val_.size() <= RecText::Interner::shortValue));
+                     toQString(val_, vAscii, val_.size() <= RecText::Interner::shortValue, false));
             ws();
             if (eat(',')) continue;
             return eat('}');
@@ -591,20 +586,73 @@ private:
 
 namespace RecText {
 
+// Open addressing over one byte arena: no allocation per text, one probe in the common case.
 struct Interner::Impl {
-    std::unordered_map<std::string, QString, SvHash, std::equal_to<>> map;
+    struct Slot {
+        quint64 hash = 0;
+        quint32 offset = 0;
+        quint32 length = 0;
+        QString text;
+        bool used = false;
+    };
+    std::vector<Slot> table = std::vector<Slot>(1024);
+    std::string bytes;
+    size_t count = 0;
+    size_t values = 0;
+
+    static quint64 hashOf(std::string_view s) {
+        quint64 h = 0xcbf29ce484222325ULL ^ s.size();
+        size_t i = 0;
+        for (; i + 8 <= s.size(); i += 8) {
+            quint64 w;
+            std::memcpy(&w, s.data() + i, 8);
+            h = (h ^ w) * 0x100000001b3ULL;
+            h ^= h >> 29;
+        }
+        for (; i < s.size(); ++i) h = (h ^ static_cast<unsigned char>(s[i])) * 0x100000001b3ULL;
+        h ^= h >> 32;
+        return h * 0x9E3779B97F4A7C15ULL;
+    }
+    void grow() {
+        std::vector<Slot> old(table.size() * 2);
+        old.swap(table);
+        const size_t mask = table.size() - 1;
+        for (Slot& s : old) {
+            if (!s.used) continue;
+            size_t k = size_t(s.hash >> 20) & mask;
+            while (table[k].used) k = (k + 1) & mask;
+            table[k] = std::move(s);
+        }
+    }
 };
 
 Interner::Interner() : d(new Impl) {}
 Interner::~Interner() { delete d; }
 
-QString Interner::get(std::string_view utf8, bool ascii) {
-    auto it = d->map.find(utf8);
-    if (it != d->map.end()) return it->second;
-    QString s = ascii ? QString::fromLatin1(utf8.data(), qsizetype(utf8.size()))
-                      : QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-    d->map.emplace(std::string(utf8), s);
-    return s;
+QString Interner::get(std::string_view utf8, bool ascii, bool keep) {
+    const quint64 h = Impl::hashOf(utf8);
+    const size_t mask = d->table.size() - 1;
+    size_t k = size_t(h >> 20) & mask;
+    for (;; k = (k + 1) & mask) {
+        Impl::Slot& s = d->table[k];
+        if (!s.used) break;
+        if (s.hash == h && s.length == utf8.size() &&
+            std::memcmp(d->bytes.data() + s.offset, utf8.data(), utf8.size()) == 0)
+            return s.text;
+    }
+    QString text = ascii ? QString::fromLatin1(utf8.data(), qsizetype(utf8.size()))
+                         : QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    if (!keep && d->values >= valueLimit) return text;
+    if (!keep) ++d->values;
+    Impl::Slot& s = d->table[k];
+    s.used = true;
+    s.hash = h;
+    s.offset = quint32(d->bytes.size());
+    s.length = quint32(utf8.size());
+    s.text = text;
+    d->bytes.append(utf8);
+    if (++d->count * 2 > d->table.size()) d->grow();
+    return text;
 }
 
 std::optional<Rec> decode(const char* data, size_t size, Interner* pool) {

@@ -57,12 +57,15 @@ double now();
 // projects and parents, short values), so a loaded book keeps one copy of each.
 class Interner {
 public:
-    static constexpr size_t shortValue = 12;  // field values up to this many bytes are shared
+    static constexpr size_t shortValue = 12;      // field values up to this many bytes are shared
+    static constexpr size_t valueLimit = 1 << 14;  // distinct short values kept, at most
     Interner();
     ~Interner();
     Interner(const Interner&) = delete;
     Interner& operator=(const Interner&) = delete;
-    QString get(std::string_view utf8, bool ascii);
+    // The shared text of utf8 (valid UTF-8; ascii when every byte is below 0x80). A text not seen
+    // before is kept for later calls when keep is true, or while few values are kept.
+    QString get(std::string_view utf8, bool ascii, bool keep = true);
 
 private:
     struct Impl;
