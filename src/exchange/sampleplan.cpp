@@ -85,8 +85,6 @@ QByteArray samplePlan() {
         writer.setPageLayout(QPageLayout(QPageSize(QSizeF(pageW, pageH), QPageSize::Point,
                                                    QString(), QPageSize::ExactMatch),
                                          QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-        writer.setTitle(QStringLiteral("A-101 Floor Plan"));
-        writer.setCreator(QString());
         QPainter p;
         if (!p.begin(&writer)) return QByteArray();
 
