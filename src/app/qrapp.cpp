@@ -17,14 +17,10 @@
 namespace QrApp {
 namespace {
 QPointer<QrMainWindow> mainWin;
-bool launched = false;
 }
 
 void launch()
 {
-    if (launched)
-        return;
-    launched = true;
     const QString app = QString::fromLatin1(QrHelp::appName);
     TnHelpWindow::setAppName(app);
     TnHelpWindow::setPages(QrHelp::pages() + TnCommonHelp::pages(app));

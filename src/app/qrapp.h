@@ -4,7 +4,7 @@ class QrMainWindow;
 
 namespace QrApp {
 // Help pages, record store (its failures shown in a warning alert), the sample company when the
-// store holds no company. Runs once per process; later calls do nothing.
+// store holds no company. run() calls it once.
 void launch();
 // Launches, opens the main window "main" on the Command Hub, and runs until it closes.
 int run(int& argc, char** argv);

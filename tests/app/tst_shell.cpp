@@ -1,0 +1,464 @@
+// The main window's behaviour: the role gate and the rail, the Go menu, the header menus, the
+// creation sheets and the redraw rules (identity, typing through a store refresh).
+#include "app/emptystate.h"
+#include "app/headerbar.h"
+#include "app/mainwindow.h"
+#include "app/modulearea.h"
+#include "app/modulerail.h"
+#include "app/nav.h"
+#include "app/sheets.h"
+#include "app_fixture.h"
+#include "kit/tncontrols.h"
+#include "kit/tnui.h"
+#include "store/db.h"
+#include "store/money.h"
+#include "store/settings.h"
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+QAction* entry(QMenu* m, const QString& text)
+{
+    for (QAction* a : m->actions())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+QStringList entries(QMenu* m)
+{
+    QStringList l;
+    for (QAction* a : m->actions())
+        l << (a->isSeparator() ? QString("-") : a->text());
+    return l;
+}
+}  // namespace
+
+class TestShell : public QObject {
+    Q_OBJECT
+    QrMainWindow* w = nullptr;
+    Rec company;
+    QHash<QString, QString> userOfRole;  // role text -> user id
+
+    DB& db() { return DB::shared(); }
+    Nav& nav() { return Nav::shared(); }
+    void settle()
+    {
+        AppFixture::settle();
+        w->area()->flush();
+    }
+    void activate()
+    {
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+    }
+    void becomeRole(const QString& role)
+    {
+        db().setCompanyID(company.id);
+        db().setUserID(userOfRole.value(role));
+        settle();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        AppFixture::isolate();
+        AppFixture::applyLook();
+        company = db().createCompany("Alder Works", "Olive Owner", "CO");
+        userOfRole.insert("Owner", db().userID());
+        for (const char* role : {"Project Manager", "Accounting", "Field", "Subcontractor", "field", "Estimator"})
+            userOfRole.insert(role, db().add("user", "", "", {{"name", QString(role) + " Person"}, {"role", role}}).id);
+        userOfRole.insert("", db().add("user", "", "", {{"name", "No Role"}}).id);
+        w = new QrMainWindow(db(), nav());
+        kovaRoot(w);
+        w->show();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+    }
+    void cleanupTestCase() { delete w; }
+
+    void roleGate_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<QStringList>("groups");
+        const QStringList all{"Command", "Core", "Sales & Money", "Field", "Project Management",
+                              "Bidding, Civil & Reports"};
+        QStringList noMoney = all;
+        noMoney.removeAll("Sales & Money");
+        QTest::newRow("owner") << "Owner" << 37 << all;
+        QTest::newRow("pm") << "Project Manager" << 36 << all;
+        QTest::newRow("accounting") << "Accounting" << 36 << all;
+        QTest::newRow("field") << "Field" << 19 << noMoney;
+        QTest::newRow("sub") << "Subcontractor" << 14 << all;
+        QTest::newRow("lower-case field") << "field" << 36 << all;
+        QTest::newRow("other text") << "Estimator" << 36 << all;
+        QTest::newRow("no role field") << "" << 36 << all;
+    }
+    void roleGate()
+    {
+        QFETCH(QString, role);
+        QFETCH(int, shown);
+        QFETCH(QStringList, groups);
+        becomeRole(role);
+        QCOMPARE(db().role(), role);
+        QCOMPARE(w->rail()->shownModules().size(), shown);
+        QCOMPARE(w->rail()->shownGroups(), groups);
+        // The area refuses exactly what the rail leaves out, naming the module and the role.
+        for (const ModuleDef& m : Modules::all()) {
+            nav().setModule(m.id);
+            settle();
+            const bool offered = w->rail()->shownModules().contains(m.id);
+            QCOMPARE(w->area()->identity(), (offered ? "screen:" : "refused:") + m.id);
+            if (!offered) {
+                auto* es = qobject_cast<EmptyState*>(w->area()->content());
+                QVERIFY(es);
+                QCOMPARE(es->title(), QString("Not available for your role"));
+                QCOMPARE(es->text(), m.title + " is not available to the " + role +
+                                         " role. Ask the owner to change your role in Team & Roles.");
+                QVERIFY(!w->rail()->button(m.id));  // no button is lit
+            } else {
+                QVERIFY(w->rail()->button(m.id)->on());
+            }
+        }
+    }
+
+    void fieldAndSubcontractorRails()
+    {
+        becomeRole("Field");
+        QCOMPARE(ModuleRail::modulesFor("Core", "Field"), (QStringList{"projects", "contacts", "documents"}));
+        QCOMPARE(ModuleRail::modulesFor("Bidding, Civil & Reports", "Field"),
+                 (QStringList{"compliance", "qtylogs", "tickets"}));
+        becomeRole("Subcontractor");
+        QCOMPARE(w->rail()->shownModules(),
+                 (QStringList{"hub", "projects", "documents", "payapps", "waivers", "dailylogs", "punch", "safety",
+                              "schedule", "rfis", "submittals", "plans", "meetings", "compliance"}));
+        nav().setModule("payapps");
+        settle();
+        QCOMPARE(w->area()->identity(), QString("screen:payapps"));
+    }
+
+    void unknownModuleShowsTheHub()
+    {
+        becomeRole("Owner");
+        nav().setModule("no-such-module");
+        settle();
+        QCOMPARE(w->area()->identity(), QString("screen:hub"));
+    }
+
+    void noCompanyOffersNewCompany()
+    {
+        becomeRole("Field");
+        nav().setModule("estimates");
+        db().setCompanyID(QString());
+        settle();
+        QCOMPARE(w->area()->identity(), QString("company"));
+        auto* es = qobject_cast<EmptyState*>(w->area()->content());
+        QVERIFY(es && es->action());
+        QCOMPARE(es->title(), QString("No company yet"));
+        QCOMPARE(es->text(), QString("Create your company to start."));
+        QCOMPARE(w->header()->companyMenu()->title(), QString("No company"));
+        static_cast<QAbstractButton*>(es->action())->click();
+        QVERIFY(nav().newCompany());
+        QTRY_VERIFY(w->companySheet() && w->companySheet()->isVisible());
+        QTest::keyClick(w->companySheet(), Qt::Key_Escape);
+        QTRY_VERIFY(!w->companySheet());
+        QVERIFY(!nav().newCompany());
+        becomeRole("Owner");
+    }
+
+    void goMenuAndShortcuts()
+    {
+        becomeRole("Field");
+        activate();
+        const QStringList items = entries(w->goMenu());
+        QCOMPARE(items.size(), 37 + 2);
+        QCOMPARE(items.at(37), QString("-"));
+        QCOMPARE(items.at(38), QString("Load Sample Company"));
+        for (int k = 1; k <= 9; ++k) {
+            nav().setModule("reports");
+            QTest::keyClick(w, Qt::Key(Qt::Key_0 + k), Qt::ControlModifier);
+            QCOMPARE(nav().module(), Modules::all().at(k - 1).id);
+        }
+        QVERIFY(w->goMenu()->actions().at(9)->shortcut().isEmpty());
+        QTest::keyClick(w, Qt::Key_4, Qt::ControlModifier);  // Team & Roles as a Field user
+        settle();
+        QCOMPARE(w->area()->identity(), QString("refused:team"));
+        becomeRole("Owner");
+    }
+
+    void headerMenusSwitchCompanyProjectPerson()
+    {
+        becomeRole("Owner");
+        const Rec p1 = db().add("project", "", "", {{"name", "Main Street"}, {"number", "001"}});
+        const Rec p2 = db().add("project", "", "", {{"name", "No Number"}});
+        HeaderBar* h = w->header();
+        std::unique_ptr<QMenu> pm(h->projectMenu()->buildMenu());
+        QCOMPARE(entries(pm.get()),
+                 (QStringList{"All projects", "-", "001 Main Street", " No Number", "-", QStringLiteral("New Project…")}));
+        entry(pm.get(), "001 Main Street")->trigger();
+        settle();
+        QCOMPARE(nav().projectID(), p1.id);
+        QCOMPARE(h->projectMenu()->title(), QString("Main Street"));
+
+        // The person menu changes the user alone.
+        std::unique_ptr<QMenu> people(h->personMenu()->buildMenu());
+        entry(people.get(), QStringLiteral("Field Person — Field"))->trigger();
+        settle();
+        QCOMPARE(db().userID(), userOfRole.value("Field"));
+        QCOMPARE(nav().projectID(), p1.id);
+        QCOMPARE(h->personMenu()->caption(), QString("FIELD"));
+        QCOMPARE(h->personMenu()->title(), QString("Field Person"));
+
+        // Choosing a company (even the current one) takes its first user and clears the filter.
+        std::unique_ptr<QMenu> cm(h->companyMenu()->buildMenu());
+        entry(cm.get(), "Alder Works")->trigger();
+        settle();
+        QCOMPARE(db().userID(), userOfRole.value("Owner"));
+        QCOMPARE(nav().projectID(), QString());
+        QCOMPARE(AppSettings::open().value("qr.project").toString(), QString());
+        QCOMPARE(h->projectMenu()->title(), QString("All projects"));
+
+        // A company without users: no current user, role Owner, an empty person menu.
+        const Rec bare = db().add("company", "", "", {{"name", "Bare Co"}});
+        cm.reset(h->companyMenu()->buildMenu());
+        QCOMPARE(entries(cm.get()).mid(entries(cm.get()).size() - 2), (QStringList{"-", QStringLiteral("New Company…")}));
+        entry(cm.get(), "Bare Co")->trigger();
+        settle();
+        QCOMPARE(db().companyID(), bare.id);
+        QCOMPARE(db().userID(), QString());
+        QCOMPARE(h->personMenu()->title(), QStringLiteral("—"));
+        QCOMPARE(h->personMenu()->caption(), QString("OWNER"));
+        people.reset(h->personMenu()->buildMenu());
+        QVERIFY(people->actions().isEmpty());
+        db().remove(bare.id);
+        db().remove(p1.id);
+        db().remove(p2.id);
+        becomeRole("Owner");
+    }
+
+    void newProjectSheet()
+    {
+        becomeRole("Owner");
+        nav().setModule("contacts");
+        const int before = int(db().list("project").size());
+
+        // Cancel and Escape store nothing.
+        nav().setNewProject(true);
+        QTRY_VERIFY(w->projectSheet() && w->projectSheet()->isVisible());
+        QCOMPARE(nav().module(), QString("contacts"));  // raised over the module
+        w->projectSheet()->cancelButton()->click();
+        QTRY_VERIFY(!w->projectSheet());
+        QVERIFY(!nav().newProject());
+        nav().setNewProject(true);
+        QTRY_VERIFY(w->projectSheet());
+        QTest::keyClicks(w->projectSheet()->nameField(), "Discarded");
+        QTest::keyClick(w->projectSheet()->nameField(), Qt::Key_Escape);
+        QTRY_VERIFY(!w->projectSheet());
+        QCOMPARE(int(db().list("project").size()), before);
+
+        // A bad amount keeps the sheet open with the money message; a good one is stored.
+        nav().setNewProject(true);
+        QTRY_VERIFY(w->projectSheet());
+        NewProjectSheet* s = w->projectSheet();
+        QCOMPARE(s->nameField()->text(), QString());  // fresh every time
+        QCOMPARE(s->type(), QString("Commercial"));
+        QTest::keyClicks(s->nameField(), "   ");
+        QTest::keyClicks(s->contractField(), "12,34");
+        s->createButton()->click();
+        QVERIFY(w->projectSheet());
+        QVERIFY(s->contractMessage()->isVisible());
+        QCOMPARE(s->contractMessage()->text(), Money::message(Money::ParseError::invalid));
+        QCOMPARE(int(db().list("project").size()), before);
+        s->contractField()->clear();
+        QTest::keyClicks(s->contractField(), "1000000000");
+        s->createButton()->click();
+        QCOMPARE(s->contractMessage()->text(), Money::message(Money::ParseError::tooLarge));
+        s->contractField()->clear();
+        QTest::keyClicks(s->contractField(), "$1,234.56");
+        QVERIFY(!s->contractMessage()->isVisible());
+        s->typeSegment()->setSelection("Heavy Civil");
+        emit s->typeSegment()->selected("Heavy Civil");
+        QTest::keyClick(s->contractField(), Qt::Key_Return);
+        QTRY_VERIFY(!w->projectSheet());
+
+        const QList<Rec> projects = db().list("project");
+        QCOMPARE(int(projects.size()), before + 1);
+        const Rec p = projects.last();
+        QCOMPARE(p.s("name"), QString("   "));
+        QCOMPARE(p.s("type"), QString("Heavy Civil"));
+        QCOMPARE(p.s("status"), QString("Active"));
+        QCOMPARE(p.s("retainage"), QString("10"));
+        QCOMPARE(p.s("contract"), QString("123456"));
+        QCOMPARE(p.s("number"), QString::asprintf("%03d", before + 1));
+        QCOMPARE(p.s("start"), DateFmt::iso(QDate::currentDate()));
+        QCOMPARE(p.company, db().companyID());
+        QCOMPARE(nav().projectID(), p.id);
+        QCOMPARE(nav().selectedIn("projects"), p.id);
+        QCOMPARE(nav().module(), QString("projects"));
+        QCOMPARE(AppSettings::open().value("qr.project").toString(), p.id);
+
+        // Nothing typed: "New Project", Commercial, contract 0.
+        nav().setNewProject(true);
+        QTRY_VERIFY(w->projectSheet());
+        w->projectSheet()->createButton()->click();
+        QTRY_VERIFY(!w->projectSheet());
+        const Rec q = db().list("project").last();
+        QCOMPARE(q.s("name"), QString("New Project"));
+        QCOMPARE(q.s("type"), QString("Commercial"));
+        QCOMPARE(q.s("contract"), QString("0"));
+        QCOMPARE(q.s("number"), QString::asprintf("%03d", before + 2));
+    }
+
+    void newCompanySheet()
+    {
+        nav().setModule("contacts");
+        nav().setProjectID("SOMETHING");
+        nav().setNewCompany(true);
+        QTRY_VERIFY(w->companySheet());
+        QTest::keyClick(w->companySheet()->nameField(), Qt::Key_Return);
+        QTRY_VERIFY(!w->companySheet());
+        const std::optional<Rec> c = db().company();
+        QVERIFY(c);
+        QCOMPARE(c->s("name"), QString("My Company"));
+        QCOMPARE(c->s("state"), QString("CO"));
+        QCOMPARE(db().user()->s("name"), QString("Owner"));
+        QCOMPARE(db().role(), QString("Owner"));
+        QCOMPARE(nav().projectID(), QString());
+        QCOMPARE(nav().module(), QString("hub"));
+        QVERIFY(!nav().newCompany());
+        db().remove(c->id);
+        becomeRole("Owner");
+    }
+
+    void screenIdentityAndTyping()
+    {
+        // A screen with an editor that follows the store, as the record editors do.
+        ModuleArea::setScreenFactory("hub", [](const ModuleDef&, QWidget* parent) {
+            auto* screen = new QWidget(parent);
+            auto* edit = new QLineEdit(screen);
+            edit->setObjectName("probe");
+            auto* col = new QVBoxLayout(screen);
+            col->addWidget(edit);
+            QObject::connect(edit, &QLineEdit::textEdited, edit, [](const QString& t) {
+                Rec r = *DB::shared().company();
+                r.f["note"] = t;
+                DB::shared().save(r);
+            });
+            return screen;
+        });
+        becomeRole("Owner");
+        nav().setModule("projects");
+        settle();
+        nav().setModule("hub");
+        settle();
+        QWidget* hub = w->area()->content();
+        auto* edit = hub->findChild<QLineEdit*>("probe");
+        QVERIFY(edit);
+        activate();
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        QTest::keyClicks(edit, "abcd");
+        QTest::keyClick(edit, Qt::Key_Left);
+        settle();
+        // Every keystroke saved; the screen and its editor stayed as they were.
+        QCOMPARE(db().company()->s("note"), QString("abcd"));
+        QCOMPARE(w->area()->content(), hub);
+        QVERIFY(edit->hasFocus());
+        QCOMPARE(edit->text(), QString("abcd"));
+        QCOMPARE(edit->cursorPosition(), 3);
+        // Several saves at once refresh once and keep the screen.
+        QList<Rec> many;
+        for (int i = 0; i < 5; ++i)
+            many << db().add("contact", "", "", {{"name", QString::number(i)}});
+        db().saveAll(many);
+        settle();
+        QCOMPARE(w->area()->content(), hub);
+        QVERIFY(edit->hasFocus());
+
+        // A change of role that keeps the gate result keeps the screen; a module switch makes a new one.
+        db().setUserID(userOfRole.value("Project Manager"));
+        settle();
+        QCOMPARE(w->area()->content(), hub);
+        nav().setModule("contacts");
+        settle();
+        QWidget* contacts = w->area()->content();
+        QVERIFY(contacts != hub);
+        nav().setModule("equipment");
+        settle();
+        QVERIFY(w->area()->content() != contacts);
+        // A refusal keeps its message widget across roles that both refuse, with the new role named.
+        nav().setModule("estimates");
+        becomeRole("Field");
+        QWidget* refused = w->area()->content();
+        db().setUserID(userOfRole.value("Subcontractor"));
+        settle();
+        QCOMPARE(w->area()->content(), refused);
+        QVERIFY(qobject_cast<EmptyState*>(refused)->text().contains("the Subcontractor role"));
+        becomeRole("Owner");
+    }
+
+    void headerArrangementFollowsWidthAndZoom()
+    {
+        HeaderBar* h = w->header();
+        QCOMPARE(h->arrangementFor(3000), 1);
+        QCOMPARE(h->arrangementFor(200), 3);  // nothing fits: still compact
+        const int wide = h->arrangementFor(1500);
+        TnUI::shared().setZoom(2.0);
+        settle();
+        QVERIFY(h->arrangementFor(1500) > wide);
+        QCOMPARE(h->zoomText(), QString("200%"));
+        h->zoomInButton()->click();
+        QCOMPARE(TnUI::shared().zoom(), 2.0);
+        TnUI::shared().setZoom(0.85);
+        h->zoomOutButton()->click();
+        QCOMPARE(TnUI::shared().zoom(), 0.85);
+        settle();
+        QCOMPARE(h->zoomText(), QString("85%"));
+        TnUI::shared().setZoom(1.33);
+        settle();
+        QCOMPARE(h->zoomText(), QString("133%"));
+        h->zoomInButton()->click();
+        QCOMPARE(TnUI::shared().zoom(), 1.4);
+        TnUI::shared().setZoom(1.33);
+        h->zoomOutButton()->click();
+        QCOMPARE(TnUI::shared().zoom(), 1.25);
+        TnUI::shared().setZoom(1.0);
+        settle();
+
+        // The compact finish menu lists every finish with one check mark.
+        std::unique_ptr<QMenu> fm(h->themeMenu()->buildMenu());
+        QCOMPARE(fm->actions().size(), TnTheme::all().size());
+        int checks = 0;
+        for (QAction* a : fm->actions())
+            checks += a->text().endsWith(QStringLiteral("  ✓"));
+        QCOMPARE(checks, 1);
+        fm->actions().last()->trigger();
+        QCOMPARE(TnUI::shared().theme().id, TnTheme::all().last().id);
+        TnUI::shared().setTheme(TnTheme::all().first());
+    }
+
+    void frameScrollsOnlyWhenTooSmall()
+    {
+        // The content is at least 1400 x 680 (x zoom) and scrolls only when the window is smaller.
+        w->resize(1100, 700);
+        settle();
+        QTRY_VERIFY(w->scroller()->horizontalScrollBar()->maximum() > 0);
+        QVERIFY(w->content()->width() >= 1400);
+        w->resize(1600, 1000);
+        settle();
+        QTRY_COMPARE(w->scroller()->horizontalScrollBar()->maximum(), 0);
+        QCOMPARE(w->scroller()->verticalScrollBar()->maximum(), 0);
+        QCOMPARE(w->rail()->width(), 232);
+    }
+};
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"
