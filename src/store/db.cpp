@@ -78,7 +78,12 @@ DB::DB(const QString& path, QObject* parent) : QObject(parent), path_(path) {
     }
     filesRoot_ = QFileInfo(path).absolutePath() + QStringLiteral("/files");
     open();
-    load();
+    // The file is read before anything is written to it, so a damaged file is never changed.
+    if (load() && conn_) prepareWrites();
+    if (!writable_ && conn_) {
+        sqlite3_close(conn_);
+        conn_ = nullptr;
+    }
     if (!company()) {
         const auto cs = listRefs(kCompanyKind);
         setCompanyID(cs.isEmpty() ? QString() : cs.first()->id);
@@ -140,13 +145,19 @@ void DB::open() {
             if (vrc != SQLITE_ROW) refuse(err);
         }
     }
-    if (openProblem_.isEmpty() && sqlite3_db_readonly(conn_, "main") == 1) {
+    if (!openProblem_.isEmpty()) announceOpenProblem(openProblem_);
+}
+
+// The schema statements and the write statements, once the whole file has been read.
+void DB::prepareWrites() {
+    const QString shown = QDir::toNativeSeparators(path_);
+    if (sqlite3_db_readonly(conn_, "main") == 1) {
         openProblem_ = QStringLiteral(
                            "The data file %1 can only be read. The records in it are shown, but "
                            "changes made now are not kept after the application quits.")
                            .arg(shown);
         writable_ = false;
-    } else if (openProblem_.isEmpty()) {
+    } else {
         writable_ = true;
         for (const char* sql : kSchema) {
             sqlite3_stmt* st = nullptr;
@@ -177,15 +188,19 @@ void DB::open() {
         }
     }
 
-    if (!openProblem_.isEmpty()) {
-        // Nobody can be listening yet: say it now on the console and once more on the first turn
-        // of the event loop, when the application has connected to failed().
-        qWarning().noquote() << openProblem_;
-        QTimer::singleShot(0, this, [this] { emit failed(openProblem_); });
-    }
+    if (!openProblem_.isEmpty()) announceOpenProblem(openProblem_);
 }
 
-void DB::load() {
+void DB::announceOpenProblem(const QString& message) {
+    // Nobody can be listening yet: say it now on the console and once more on the first turn of
+    // the event loop, when the application has connected to failed().
+    if (openProblem_.isEmpty()) openProblem_ = message;
+    qWarning().noquote() << message;
+    QTimer::singleShot(0, this, [this, message] { emit failed(message); });
+}
+
+bool DB::load() {
+    bool whole = true;
     QHash<QString, Rec> work;
     if (conn_) {
         sqlite3_stmt* st = nullptr;
@@ -201,17 +216,23 @@ void DB::load() {
                     work.insert(id, std::move(*r));
                 }
             }
-            if (rc != SQLITE_DONE)
-                report(QStringLiteral("Some records in the data file %1 could not be read (%2). The "
-                                      "others are shown.")
-                           .arg(QDir::toNativeSeparators(path_),
-                                QString::fromUtf8(sqlite3_errmsg(conn_))));
+            if (rc != SQLITE_DONE) {
+                // A file that cannot be read whole is damaged: keep every write away from it.
+                whole = false;
+                announceOpenProblem(QStringLiteral("Some records in the data file %1 could not be read "
+                                                   "(%2). The others are shown, the file is left as it "
+                                                   "was, and changes made now are not kept after the "
+                                                   "application quits.")
+                                        .arg(QDir::toNativeSeparators(path_),
+                                             QString::fromUtf8(sqlite3_errmsg(conn_))));
+            }
         }
         sqlite3_finalize(st);
     }
     recs_ = std::move(work);
     rebuildIndexes();
     emit recsChanged();
+    return whole;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -144,7 +144,8 @@ private:
     QString openProblem_;
 
     void open();
-    void load();
+    bool load();  // false when the file could not be read to its end
+    void prepareWrites();
     void index(const Rec& r);
     void unindex(const Rec& r);
     void rebuildIndexes();
@@ -156,4 +157,5 @@ private:
     void removeStoredFile(const Rec& r) const;
     void removeCompanyFolder(const QString& companyId) const;
     void report(const QString& message);
+    void announceOpenProblem(const QString& message);
 };

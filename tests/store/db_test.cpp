@@ -536,6 +536,30 @@ TEST_F(StoreTest, ForeignFileIsLeftUntouched) {
     EXPECT_TRUE(QFileInfo(dbPath()).isDir());
 }
 
+TEST_F(StoreTest, DamagedDatabaseIsReadAsFarAsItGoesAndLeftAlone) {
+    QList<Rec> many;
+    for (int k = 0; k < 3000; ++k) many << Rec::make("task");
+    for (Rec& r : many) r.f["notes"] = QString(200, u'x');
+    db->saveAll(many);
+    db.reset();  // the last connection folds the log into the file
+    // A file kept by an older build without the write-ahead log: switching it over would write.
+    ASSERT_TRUE(sql(dbPath(), "PRAGMA journal_mode=DELETE"));
+    ASSERT_FALSE(QFile::exists(dbPath() + "-wal"));
+    QByteArray bytes = readAll(dbPath());
+    ASSERT_GT(bytes.size(), 400000);
+    // Wreck the second half of the file, pages and all; the header and schema stay readable.
+    for (qsizetype k = bytes.size() / 2; k < bytes.size(); ++k) bytes[k] = '\xff';
+    ASSERT_TRUE(writeFile(dbPath(), bytes));
+
+    db = std::make_unique<DB>(dbPath());
+    EXPECT_FALSE(db->openProblem().isEmpty());
+    EXPECT_LT(db->recs().size(), 3000);
+    db->add("task", "", "", {});
+    db->remove(many.first().id);
+    db.reset();
+    EXPECT_EQ(readAll(dbPath()), bytes);
+}
+
 TEST_F(StoreTest, EmptyFileIsUsedAsANewDatabase) {
     db.reset();
     QFile::remove(dbPath());
