@@ -193,6 +193,7 @@ int main(int argc, char** argv) {
         ok &= TnHelpWindow::window()->grab().save(QString("%1/help-%2.png").arg(out, id));
         TnHelpWindow::show("quickstart");
         QApplication::processEvents();
+        QApplication::processEvents();
         ok &= TnHelpWindow::window()->grab().save(QString("%1/help-quick-%2.png").arg(out, id));
         TnAbout::show("KOVA Quarrow Zuz");
         QApplication::processEvents();

@@ -1,5 +1,23 @@
 #pragma once
 // Everything the screens draw with.
+//
+// How a screen uses the kit:
+//   - Lengths: every length of the interface is given at 100 % and passed through tnLen(x) (x zoom);
+//     hairlines (1 px borders) stay fixed. Fonts: tnFont(size, TnWeight::bold, TnDesign::Rounded)
+//     and tnMono(size, weight); sizes are logical pixels at 100 % (the kit converts to points).
+//   - Re-applying: put font, margin, spacing and size settings in one lambda and register it with
+//     tnOnAppearance(this, [this] { ... }); it runs now and after every change of finish or zoom.
+//     Colours come from tnTheme() at paint time (or in that lambda for palettes).
+//   - Windows: kovaRoot(window) paints the finish's background gradient and keeps the palette;
+//     TnUI::shared().applyPalette() once at launch sets Fusion, the dark palette and the zoomed
+//     application font, and keeps them current.
+//   - Symbols: TnIcon::paint / pixmap / icon with a symbol name ("printer.fill") and a size at 100 %.
+//   - Surfaces: TnPanel(radius, padding) and TnWell(radius) hold content in body(); a shadow or glow
+//     reaching outside a widget is painted by its parent (TnHalo), never by a graphics effect.
+//   - Menus: TnMenus::addViewMenu(menuBar) and TnMenus::addHelpMenu(menuBar, appName); help pages
+//     go into TnHelpWindow::pages() before the first TnHelpWindow::show(id).
+//   - Failures: TnAlert::show(title, message) from any thread; TnAlert::serveStoreFailures(DB::shared())
+//     once at launch.
 #include "tnabout.h"
 #include "tncontrols.h"
 #include "tnhelp.h"

@@ -21,7 +21,7 @@ int z(qreal v) { return int(std::lround(tnLen(v))); }
 // The application's icon at a zoomed size; a metal orb with the maker's mark when none is set.
 class AppIcon : public QWidget {
 public:
-    explicit AppIcon(QWidget* parent) : QWidget(parent) { setFixedSize(z(96), z(96)); }
+    explicit AppIcon(QWidget* parent) : QWidget(parent) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -61,31 +61,42 @@ public:
     AboutView(const QString& appName, QWidget* parent) : QWidget(parent) {
         auto* col = new QVBoxLayout(this);
         col->setAlignment(Qt::AlignCenter);
-        const int m = z(24);
-        col->setContentsMargins(m, m, m, m);
-        col->setSpacing(z(12));
         col->addStretch(1);
-        col->addWidget(new AppIcon(this), 0, Qt::AlignHCenter);
-        auto* name = new QLabel(appName, this);
-        name->setFont(tnFont(20, TnWeight::heavy));
-        QPalette pn = name->palette();
-        pn.setColor(QPalette::WindowText, tnTheme().text);
-        name->setPalette(pn);
-        name->setAlignment(Qt::AlignCenter);
-        col->addWidget(name, 0, Qt::AlignHCenter);
-        auto* version = new QLabel(TnAbout::versionLine(TnAbout::version(), TnAbout::build()), this);
-        version->setFont(tnFont(11, TnWeight::regular));
-        QPalette pv = version->palette();
-        pv.setColor(QPalette::WindowText, tnTheme().dim);
-        version->setPalette(pv);
-        version->setAlignment(Qt::AlignCenter);
-        version->setObjectName(QStringLiteral("tnVersion"));
-        col->addWidget(version, 0, Qt::AlignHCenter);
+        icon_ = new AppIcon(this);
+        col->addWidget(icon_, 0, Qt::AlignHCenter);
+        name_ = new QLabel(appName, this);
+        name_->setAlignment(Qt::AlignCenter);
+        col->addWidget(name_, 0, Qt::AlignHCenter);
+        version_ = new QLabel(TnAbout::versionLine(TnAbout::version(), TnAbout::build()), this);
+        version_->setAlignment(Qt::AlignCenter);
+        version_->setObjectName(QStringLiteral("tnVersion"));
+        col->addWidget(version_, 0, Qt::AlignHCenter);
         auto* credit = new KOVACredit(this);
         credit->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         col->addWidget(credit, 0, Qt::AlignHCenter);
         col->addStretch(1);
+        // Follows the finish and zoom while it is open.
+        tnOnAppearance(this, [this, col] {
+            const int m = z(24);
+            col->setContentsMargins(m, m, m, m);
+            col->setSpacing(z(12));
+            icon_->setFixedSize(z(96), z(96));
+            name_->setFont(tnFont(20, TnWeight::heavy));
+            version_->setFont(tnFont(11, TnWeight::regular));
+            QPalette pn = name_->palette();
+            pn.setColor(QPalette::WindowText, tnTheme().text);
+            name_->setPalette(pn);
+            QPalette pv = version_->palette();
+            pv.setColor(QPalette::WindowText, tnTheme().dim);
+            version_->setPalette(pv);
+            icon_->update();
+        });
     }
+
+private:
+    AppIcon* icon_;
+    QLabel* name_;
+    QLabel* version_;
 };
 
 QPointer<QWidget>& aboutWindow() {

@@ -12,6 +12,11 @@ QColor alpha(QColor c, qreal a) {
     return c;
 }
 int up(qreal v) { return int(std::ceil(v - 1e-6)); }
+// Finishes whose accent is so light that white text on it needs a soft dark edge to read.
+bool lightAccent(const TnTheme& t) {
+    const QColor& a = t.accent;
+    return 0.2126 * a.redF() + 0.7152 * a.greenF() + 0.0722 * a.blueF() > 0.55;
+}
 }  // namespace
 
 // --- TnChromeButton -----------------------------------------------------------------------------
@@ -143,6 +148,7 @@ void TnChromeButton::paintEvent(QPaintEvent*) {
     p.translate(-r.center());
     if (!symbol_.isEmpty()) {
         const QRectF ir(x, r.center().y() - icon / 2, icon, icon);
+        if (prominent_ && lightAccent(t)) TnPaint::shadow(&p, TnIcon::path(ir, symbol_, icon), QColor(0, 0, 0, 90), 3);
         TnIcon::paint(&p, ir.translated(0, 1), symbol_, icon, sh);
         TnIcon::paint(&p, ir, symbol_, icon, fg);
         x += iw + gap;
@@ -151,6 +157,7 @@ void TnChromeButton::paintEvent(QPaintEvent*) {
         const qreal baseline = r.center().y() + (fm.ascent() - fm.descent()) / 2;
         QPainterPath path;
         path.addText(QPointF(x, baseline), f, text());
+        if (prominent_ && lightAccent(t)) TnPaint::shadow(&p, path, QColor(0, 0, 0, 90), 3);
         p.fillPath(path.translated(0, 1), sh);
         p.fillPath(path, fg);
     }
@@ -257,6 +264,7 @@ void TnOrbButton::paintEvent(QPaintEvent*) {
     const QRectF sr(c.x() - d / 2, c.y() - d / 2, d, d);
     if (lit_) {
         // A soft white glow behind the white symbol.
+        if (lightAccent(t)) TnPaint::shadow(&p, TnIcon::path(sr, symbol_, s), QColor(0, 0, 0, 110), 3);
         TnPaint::shadow(&p, TnIcon::path(sr, symbol_, s), QColor(255, 255, 255, 153), 4);
         TnIcon::paint(&p, sr, symbol_, s, Qt::white);
     } else {
@@ -400,6 +408,7 @@ void TnSegment::paintEvent(QPaintEvent*) {
         text.addText(QPointF(rs[i].center().x() - fm.horizontalAdvance(label) / 2,
                              rs[i].center().y() + (fm.ascent() - fm.descent()) / 2),
                      font(), label);
+        if (on && lightAccent(t)) TnPaint::shadow(&p, text, QColor(0, 0, 0, 90), 3);
         if (on) p.fillPath(text.translated(0, 0.8), QColor(0, 0, 0, 90));
         p.fillPath(text, on ? QColor(Qt::white) : t.dim);
     }

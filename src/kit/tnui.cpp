@@ -247,7 +247,11 @@ void TnUI::applyPalette() {
         if (QStyle* fusion = QStyleFactory::create("Fusion")) QApplication::setStyle(fusion);
     }
     QApplication::setPalette(paletteFor(theme_));
-    QApplication::setFont(font(13, TnWeight::regular, TnDesign::Default));
+    const QFont f = font(13, TnWeight::regular, TnDesign::Default);
+    QApplication::setFont(f);
+    // Platform themes may give menus, tooltips and message boxes fonts of their own.
+    for (const char* cls : {"QMenu", "QMenuBar", "QTipLabel", "QMessageBox"})
+        QApplication::setFont(f, cls);
 }
 
 namespace {

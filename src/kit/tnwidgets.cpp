@@ -256,6 +256,9 @@ void KOVABadge::paintEvent(QPaintEvent*) {
     const qreal baseline = (r.height() - (fm.ascent() + fm.descent())) / 2 + fm.ascent();
     QPainterPath text;
     text.addText(QPointF((r.width() - tw) / 2, baseline), f, QStringLiteral("KOVA"));
+    const QColor& ac = t.accent;
+    if (0.2126 * ac.redF() + 0.7152 * ac.greenF() + 0.0722 * ac.blueF() > 0.55)
+        TnPaint::shadow(&p, text, QColor(0, 0, 0, 90), 2.5);  // keeps white letters legible on a light accent
     p.fillPath(text.translated(0, 0.6), QColor(0, 0, 0, 70));
     p.fillPath(text, Qt::white);
 }

@@ -191,6 +191,26 @@ private slots:
         QCOMPARE(link->toolTip(), QString(QR_MAKER_WEBSITE));
     }
 
+    void rootLook() {
+        auto near = [](const QColor& a, const QColor& b) {
+            return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3 && qAbs(a.blue() - b.blue()) <= 3;
+        };
+        QWidget w;
+        w.resize(100, 300);
+        kovaRoot(&w);
+        w.show();
+        for (const char* id : {"gunmetal-blue", "rose-gold"}) {
+            TnUI::shared().setTheme(TnTheme::named(id));
+            const TnTheme& t = tnTheme();
+            const QImage img = w.grab().toImage();
+            QVERIFY(near(img.pixelColor(50, 0), t.base));
+            QVERIFY(near(img.pixelColor(50, 299), t.deep));
+            QCOMPARE(w.palette().color(QPalette::Window), t.base);
+            QCOMPARE(w.palette().color(QPalette::Text), t.text);
+        }
+        TnUI::shared().setTheme(TnTheme::named("gunmetal-blue"));
+    }
+
     // A halo reaching outside a widget is painted by its parent.
     void parentPaintsTheHalo() {
         QWidget host;
