@@ -609,9 +609,12 @@ TEST_F(StoreTest, PathsStayInsideTheFilesFolder) {
     ASSERT_TRUE(QFile::link(outsideDir, filesRoot() + "/" + linked.id));
     db->add("photo", "", "", {{"file", "inner.txt"}}, linked.id);
     db->remove(linked.id);
+    // A link inside a company's folder: deleting the company removes the link, not its target.
+    ASSERT_TRUE(QFile::link(outsideDir, QFileInfo(db->fileURL("x")).absolutePath() + "/link"));
     db->remove(c.id);
 
     EXPECT_EQ(readAll(victim), "precious");
     EXPECT_EQ(readAll(outsideDir + "/inner.txt"), "precious");
     EXPECT_FALSE(QFileInfo(filesRoot() + "/" + linked.id).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(filesRoot() + "/" + c.id));
 }
