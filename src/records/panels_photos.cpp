@@ -1,0 +1,322 @@
+// The photo strip of daily logs, punch items and safety records: thumbnails read with limits and
+// cached, editable captions, trash, and "Add Photos…".
+#include "kit/tncontrols.h"
+#include "kit/tnicon.h"
+#include "kit/tnui.h"
+#include "kit/tnwidgets.h"
+#include "records/inputs.h"
+#include "records/panels_widgets.h"
+#include "store/db.h"
+#include <QCache>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace Panels {
+
+namespace {
+
+// Images from outside are bad input: no thumbnail for a file larger than this on disk, or for an
+// image whose declared size is beyond these bounds.
+constexpr qint64 maxFileBytes = 256LL * 1024 * 1024;
+constexpr qint64 maxPixels = 100LL * 1000 * 1000;
+constexpr int maxSide = 30000;
+
+QCache<QString, QPixmap>& thumbCache()
+{
+    static QCache<QString, QPixmap> cache(32 * 1024);  // cost in KB
+    return cache;
+}
+
+QString photoPath(const Rec& photo)
+{
+    const QString name = photo.s("file");
+    if (name.isEmpty())
+        return {};
+    return DB::shared().fileURL(name, photo.company);
+}
+
+}  // namespace
+
+QImage readThumbnail(const QString& path, const QSize& box)
+{
+    if (path.isEmpty() || box.isEmpty())
+        return {};
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() <= 0 || info.size() > maxFileBytes)
+        return {};
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.canRead())
+        return {};
+    QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || size.width() > maxSide || size.height() > maxSide ||
+        qint64(size.width()) * size.height() > maxPixels)
+        return {};
+    // Fill the box keeping the proportions; decode no larger than needed (formats that can scale
+    // while decoding do so).
+    const double scale = std::max(double(box.width()) / size.width(), double(box.height()) / size.height());
+    if (scale < 1.0) {
+        const QSize scaled(std::max(1, int(std::ceil(size.width() * scale))),
+                           std::max(1, int(std::ceil(size.height() * scale))));
+        reader.setScaledSize(scaled);
+        size = scaled;
+    }
+    QImage img;
+    if (!reader.read(&img) || img.isNull())
+        return {};
+    img = img.scaled(box, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QRect crop((img.width() - box.width()) / 2, (img.height() - box.height()) / 2, box.width(), box.height());
+    return img.copy(crop);
+}
+
+QPixmap thumbnail(const QString& path, const QSize& box)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile())
+        return {};
+    const QString key = path + QLatin1Char('|') + QString::number(info.lastModified().toMSecsSinceEpoch()) +
+                        QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|') +
+                        QString::number(box.width()) + QLatin1Char('x') + QString::number(box.height());
+    if (const QPixmap* hit = thumbCache().object(key))
+        return *hit;
+    const QImage img = readThumbnail(path, box);
+    auto* pm = new QPixmap(img.isNull() ? QPixmap() : QPixmap::fromImage(img));
+    const int cost = std::max(1, int(qint64(box.width()) * box.height() * 4 / 1024));
+    const QPixmap out = *pm;
+    thumbCache().insert(key, pm, cost);  // a failed read is remembered too, until the file changes
+    return out;
+}
+
+// ------------------------------------------------------------------ tile
+
+PhotoTile::PhotoTile(const QString& photoId, QWidget* parent)
+    : QWidget(parent), id_(photoId), thumb_(new QLabel(this)),
+      caption_(new ThemedTextField(recBinding(photoId, QStringLiteral("caption")), QStringLiteral("Caption"), false, this)),
+      trash_(new QToolButton(this))
+{
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(thumb_, 0, Qt::AlignHCenter);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);  // fixed
+    row->addWidget(caption_);
+    row->addWidget(trash_);
+    v->addLayout(row);
+    trash_->setAutoRaise(true);
+    trash_->setToolTip(QStringLiteral("Delete"));
+    thumb_->installEventFilter(this);
+    caption_->setFrame(false);
+    connect(trash_, &QToolButton::clicked, this, [this] { DB::shared().remove(id_); });
+    tnOnAppearance(this, [this, v] {
+        v->setSpacing(int(tnLen(3)));
+        applyLook();
+    });
+}
+
+void PhotoTile::applyLook()
+{
+    caption_->setFont(tnFont(10, TnWeight::regular));
+    caption_->setFixedWidth(int(tnLen(96)));
+    trash_->setIcon(TnIcon::icon(QStringLiteral("trash"), 9, tnTheme().dim));
+    trash_->setIconSize(QSize(int(tnLen(11)), int(tnLen(11))));
+    refresh();
+}
+
+void PhotoTile::refresh()
+{
+    const auto photo = DB::shared().get(id_);
+    const QSize box(int(std::round(tnLen(120))), int(std::round(tnLen(90))));
+    const QPixmap pm = photo ? thumbnail(photoPath(*photo), box) : QPixmap();
+    if (pm.isNull()) {
+        thumb_->clear();
+        thumb_->hide();
+        return;
+    }
+    // Rounded corners and the metal border, drawn once per refresh.
+    QPixmap framed(pm.size());
+    framed.fill(Qt::transparent);
+    {
+        QPainter p(&framed);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip;
+        const qreal r = tnLen(10);
+        const QRectF rect(0.5, 0.5, pm.width() - 1.0, pm.height() - 1.0);
+        clip.addRoundedRect(rect, r, r);
+        p.setClipPath(clip);
+        p.drawPixmap(0, 0, pm);
+        p.setClipping(false);
+        const TnTheme& t = tnTheme();
+        QLinearGradient g(0, 0, 0, pm.height());
+        auto alpha = [](QColor c, qreal a) {
+            c.setAlphaF(float(a));
+            return c;
+        };
+        g.setColorAt(0.0, alpha(t.metalHi, 0.95));
+        g.setColorAt(1.0 / 3, alpha(t.metalMid, 0.6));
+        g.setColorAt(2.0 / 3, t.metalLo);
+        g.setColorAt(1.0, alpha(t.metalMid, 0.8));
+        p.setPen(QPen(QBrush(g), 1.0));
+        p.drawPath(clip);
+    }
+    thumb_->setPixmap(framed);
+    thumb_->setFixedSize(pm.size());
+    thumb_->show();
+}
+
+bool PhotoTile::hasThumbnail() const
+{
+    return thumb_->isVisibleTo(const_cast<PhotoTile*>(this)) && !thumb_->pixmap().isNull();
+}
+
+QAbstractButton* PhotoTile::trash() const
+{
+    return trash_;
+}
+
+void PhotoTile::open()
+{
+    const auto photo = DB::shared().get(id_);
+    if (!photo)
+        return;
+    const QString path = photoPath(*photo);
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool PhotoTile::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == thumb_ && e->type() == QEvent::MouseButtonDblClick) {
+        open();
+        return true;
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+// ------------------------------------------------------------------ strip
+
+PhotoStrip::PhotoStrip(const QString& ownerId, QWidget* parent)
+    : PanelWidget(ownerId, parent), heading_(new TnCaption(QString(), this)),
+      add_(new TnChromeButton(QStringLiteral("camera.fill"), QStringLiteral("Add Photos\u2026"), false, true, this)),
+      scroll_(new QScrollArea(this)), strip_(new QWidget), stripBox_(new QHBoxLayout(strip_))
+{
+    auto* head = new QHBoxLayout;
+    head->setContentsMargins(0, 0, 0, 0);
+    head->addWidget(heading_);
+    head->addStretch(1);
+    head->addWidget(add_);
+    column()->addLayout(head);
+    stripBox_->setContentsMargins(0, 0, 0, 0);
+    stripBox_->addStretch(1);
+    strip_->setAutoFillBackground(false);
+    scroll_->setWidget(strip_);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    column()->addWidget(scroll_);
+    connect(add_, &QPushButton::clicked, this, &PhotoStrip::addPhotos);
+    tnOnAppearance(this, [this] { applyLook(); });
+    start();
+}
+
+void PhotoStrip::applyLook()
+{
+    const int m = int(tnLen(10));
+    column()->setContentsMargins(m, m, m, m);
+    column()->setSpacing(int(tnLen(6)));
+    stripBox_->setSpacing(int(tnLen(8)));
+    update();
+}
+
+void PhotoStrip::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    const qreal r = tnLen(12);
+    path.addRoundedRect(QRectF(rect()), r, r);
+    QColor c = tnTheme().deep;
+    c.setAlphaF(0.45f);
+    p.fillPath(path, c);
+}
+
+QList<PhotoTile*> PhotoStrip::tiles() const
+{
+    QList<PhotoTile*> out;
+    for (const QString& id : order_)
+        out.append(tiles_.value(id));
+    return out;
+}
+
+void PhotoStrip::refresh()
+{
+    const auto owner = DB::shared().get(recId());
+    setVisible(owner.has_value());
+    if (!owner)
+        return;
+    const QList<Rec> photos = DB::shared().list(QStringLiteral("photo"), std::nullopt, recId());
+    heading_->setCaption(photosHeading(photos.size()));
+    QStringList ids;
+    for (const Rec& p : photos)
+        ids.append(p.id);
+    // Tiles of deleted photos go; new photos get a tile; the others stay (a caption being typed
+    // keeps its text and focus) and only re-read their thumbnail.
+    for (auto it = tiles_.begin(); it != tiles_.end();) {
+        if (!ids.contains(it.key())) {
+            it.value()->hide();
+            it.value()->deleteLater();
+            it = tiles_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (int i = 0; i < ids.size(); ++i) {
+        PhotoTile* tile = tiles_.value(ids[i]);
+        if (!tile) {
+            tile = new PhotoTile(ids[i], strip_);
+            tiles_.insert(ids[i], tile);
+        } else {
+            tile->refresh();
+        }
+        if (stripBox_->indexOf(tile) != i) {
+            stripBox_->removeWidget(tile);
+            stripBox_->insertWidget(i, tile, 0, Qt::AlignVCenter);
+        }
+    }
+    order_ = ids;
+    int h = int(tnLen(90)) + 40;
+    for (PhotoTile* t : std::as_const(tiles_))
+        h = std::max(h, t->sizeHint().height());
+    scroll_->setFixedHeight(photos.isEmpty() ? int(tnLen(8)) : h + scroll_->horizontalScrollBar()->sizeHint().height());
+}
+
+void PhotoStrip::addPhotos()
+{
+    QStringList patterns;
+    for (const QByteArray& f : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(f) << QStringLiteral("*.") + QString::fromLatin1(f).toUpper();
+    const QStringList files = QFileDialog::getOpenFileNames(
+        this, QStringLiteral("Add Photos"), QString(), QStringLiteral("Images (") + patterns.join(' ') + QLatin1Char(')'));
+    if (files.isEmpty())
+        return;
+    Panels::addPhotos(DB::shared(), recId(), files);
+}
+
+}  // namespace Panels

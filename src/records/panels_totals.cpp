@@ -1,0 +1,87 @@
+// The totals and actions below the line items: estimates (proposal and budget), assemblies,
+// change orders (status buttons), invoices and purchase orders.
+#include "app/nav.h"
+#include "kit/tncontrols.h"
+#include "kit/tnui.h"
+#include "records/badges.h"
+#include "records/fmt.h"
+#include "records/panels_widgets.h"
+#include "store/db.h"
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace Panels {
+
+TotalsPanel::TotalsPanel(const QString& moduleId, const QString& recId, QWidget* parent)
+    : PanelWidget(recId, parent), moduleId_(moduleId), box_(new TotalsBox({}, this))
+{
+    column()->addWidget(box_);
+    if (moduleId_ == QLatin1String("estimates")) {
+        auto* row = new QWidget(this);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        proposal_ = new TnChromeButton(QStringLiteral("doc.richtext.fill"), QStringLiteral("Proposal PDF"), true, false, row);
+        budget_ = new TnChromeButton(QStringLiteral("arrow.right.doc.on.clipboard"),
+                                     QStringLiteral("Use as Project Budget"), false, false, row);
+        budget_->setToolTip(QStringLiteral("Replaces the project budget and schedule of values with this estimate and "
+                                           "sets the contract amount"));
+        h->addWidget(proposal_);
+        if (QWidget* print = proposalPrintButton(recId, row))
+            h->addWidget(print);
+        h->addWidget(budget_);
+        h->addStretch(1);
+        column()->addWidget(row);
+        connect(proposal_, &QPushButton::clicked, this, [this] { saveProposal(this->recId()); });
+        connect(budget_, &QPushButton::clicked, this, &TotalsPanel::useAsBudget);
+    } else if (moduleId_ == QLatin1String("cos")) {
+        auto* row = new QWidget(this);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        for (const QString& word : coStates()) {
+            auto* b = new TnChromeButton(capitalizedIfLower(word), false, true, row);
+            h->addWidget(b);
+            statusButtons_.append(b);
+            connect(b, &QPushButton::clicked, this, [this, word] { setCOStatus(DB::shared(), this->recId(), word); });
+        }
+        h->addStretch(1);
+        column()->addWidget(row);
+        caption_ = new QLabel(this);
+        caption_->setWordWrap(true);
+        column()->addWidget(caption_);
+        tnOnAppearance(caption_, [this] {
+            caption_->setFont(tnFont(11, TnWeight::regular));
+            QPalette p = caption_->palette();
+            p.setColor(QPalette::WindowText, tnTheme().dim);
+            caption_->setPalette(p);
+        });
+    }
+    start();
+}
+
+void TotalsPanel::refresh()
+{
+    const auto r = DB::shared().get(recId());
+    setVisible(r.has_value());
+    if (!r)
+        return;
+    showRows(box_, totalsRows(DB::shared(), moduleId_, *r));
+    if (moduleId_ == QLatin1String("cos")) {
+        const QString status = r->s("status");
+        for (int i = 0; i < statusButtons_.size(); ++i)
+            statusButtons_[i]->setProminent(coStates()[i] == status);
+        const QString text = coCaption(r->s("kind"));
+        if (caption_->text() != text)
+            caption_->setText(text);
+    }
+}
+
+void TotalsPanel::useAsBudget()
+{
+    const auto project = Panels::useAsBudget(DB::shared(), recId());
+    if (!project)
+        return;
+    Nav::shared().setProjectID(*project);
+    Nav::shared().setModule(QStringLiteral("budget"));
+}
+
+}  // namespace Panels

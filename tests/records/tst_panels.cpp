@@ -1,0 +1,486 @@
+// The module panels as widgets, on the shared store in a temporary data folder.
+#include "app/nav.h"
+#include "kit/tncontrols.h"
+#include "kit/tnui.h"
+#include "kit/tnwidgets.h"
+#include "records/badges.h"
+#include "records/binding.h"
+#include "records/inputs.h"
+#include "records/panelhost.h"
+#include "records/panels_widgets.h"
+#include "records_fixture.h"
+#include "store/db.h"
+#include "store/modules.h"
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace Panels;
+
+namespace {
+
+Rec fresh(const QString& id)
+{
+    return DB::shared().get(id).value_or(Rec{});
+}
+
+void settle()
+{
+    RecFixture::settle();
+    RecWatch::shared().flush();
+    RecFixture::settle();
+}
+
+const ModuleDef& mod(const char* id)
+{
+    return *Modules::get(QString::fromLatin1(id));
+}
+
+// A window holding panels in a column, as the editor does.
+class Host : public QWidget {
+public:
+    Host() { new QVBoxLayout(this); }
+    template <class T>
+    T* put(QWidget* w)
+    {
+        if (w)
+            layout()->addWidget(w);
+        return qobject_cast<T*>(w);
+    }
+};
+
+// A stand-in for the editor's column: the panel above, the panel below, on the panel colour.
+class Column : public QWidget {
+public:
+    explicit Column(int width)
+    {
+        auto* v = new QVBoxLayout(this);
+        v->setContentsMargins(14, 14, 14, 14);
+        v->setSpacing(9);
+        setFixedWidth(width);
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, tnTheme().panel);
+        setPalette(p);
+    }
+    void add(QWidget* w)
+    {
+        if (w)
+            static_cast<QVBoxLayout*>(layout())->addWidget(w);
+    }
+    void save(const QString& name)
+    {
+        static_cast<QVBoxLayout*>(layout())->addStretch(1);
+        adjustSize();
+        show();
+        settle();
+        adjustSize();
+        const QString dir = qEnvironmentVariable("PANELS_SHOTS", QDir::tempPath());
+        grab().save(dir + "/" + name + ".png");
+    }
+};
+
+}  // namespace
+
+class TestPanels : public QObject {
+    Q_OBJECT
+
+    Rec project;
+
+    QString writeImage(const QString& path, QSize size, const char* format)
+    {
+        QImage img(size, QImage::Format_RGB32);
+        img.fill(QColor(70, 130, 180));
+        QPainter p(&img);
+        p.fillRect(QRect(0, size.height() / 2, size.width(), size.height() / 2), QColor(200, 160, 90));
+        p.end();
+        img.save(path, format);
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        RecFixture::freshCompany("Acme Builders");
+        project = RecFixture::project("Elm Street Remodel", {{"address", "12 Elm St, Springfield"}, {"number", "1"},
+                                                             {"contract", "18500000"}, {"state", "OR"}});
+    }
+
+    void adderKeepsItsStateAcrossStoreChanges()
+    {
+        DB& db = DB::shared();
+        const Rec est = db.add("estimate", project.id, "", {{"number", "12"}, {"title", "Roof"}, {"markup", "15"}});
+        const Rec a = db.add("assembly", "", "", {{"name", "4\" slab"}, {"unit", "SF"}});
+        db.add("asm_line", "", a.id, {{"description", "Concrete"}, {"qtyPer", "0.0125"}, {"unit", "CY"}, {"unitCost", "16500"}});
+        db.add("asm_line", "", a.id, {{"description", "Mesh"}, {"qtyPer", "1.1"}, {"unit", "SF"}, {"unitCost", "45"}});
+        Host host;
+        QPointer<QWidget> w = RecordPanels::above(mod("estimates"), est.id, &host);
+        auto* adder = host.put<AssemblyAdder>(w.data());
+        QVERIFY(adder);
+        host.show();
+        settle();
+        QVERIFY(adder->row()->isVisible());
+        QCOMPARE(adder->quantity(), QString("100"));
+        QCOMPARE(adder->qtyField()->text(), QString("100"));
+        QCOMPARE(adder->choice()->shownText(), QString("Choose\u2026"));
+        QVERIFY(!adder->addButton()->isEnabled());
+
+        adder->choice()->choose(a.id);
+        QVERIFY(adder->addButton()->isEnabled());
+        QCOMPARE(adder->choice()->shownText(), QString("4\" slab (per SF)"));
+        adder->qtyField()->setFocus();
+        adder->qtyField()->selectAll();
+        QTest::keyClicks(adder->qtyField(), "240");
+        QCOMPARE(adder->quantity(), QString("240"));
+
+        // A store change elsewhere: the same widget, the same choice and quantity.
+        db.add("contact", "", "", {{"name", "Someone"}});
+        settle();
+        QCOMPARE(w.data(), adder);
+        QCOMPARE(adder->chosen(), a.id);
+        QCOMPARE(adder->qtyField()->text(), QString("240"));
+
+        QTest::mouseClick(adder->addButton(), Qt::LeftButton);
+        settle();
+        const QList<Rec> lines = db.list("est_line", std::nullopt, est.id);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0].s("qty"), QString("3.0"));
+        QCOMPARE(lines[1].s("qty"), QString("264.0"));
+        QCOMPARE(adder->chosen(), a.id);  // nothing is reset
+        QCOMPARE(adder->qtyField()->text(), QString("240"));
+
+        // The estimate's totals and buttons below the lines.
+        auto* totals = host.put<TotalsPanel>(RecordPanels::below(mod("estimates"), est.id, &host));
+        QVERIFY(totals);
+        settle();
+        QCOMPARE(totals->box()->rows().size(), 4);
+        QCOMPARE(totals->box()->rows()[1].label, QString("Markup 15%"));
+        QCOMPARE(TotalsBox::figureText(totals->box()->rows()[3].figure), QString("$705.87"));
+        QVERIFY(totals->proposalButton());
+        QCOMPARE(totals->budgetButton()->toolTip(),
+                 QString("Replaces the project budget and schedule of values with this estimate and sets the "
+                         "contract amount"));
+    }
+
+    void noAssembliesNoAdderRow()
+    {
+        // Every assembly gone: the adder shows nothing but stays the same widget.
+        DB& db = DB::shared();
+        const Rec est = db.add("estimate", project.id, "", {});
+        Host host;
+        auto* adder = host.put<AssemblyAdder>(RecordPanels::above(mod("estimates"), est.id, &host));
+        QVERIFY(adder);
+        host.show();
+        settle();
+        QVERIFY(adder->isVisible());
+        const QList<Rec> assemblies = db.list("assembly");
+        QStringList gone;
+        for (const Rec& a : assemblies) {
+            gone << a.id;
+            db.remove(a.id);
+        }
+        settle();
+        QVERIFY(!adder->isVisible());
+    }
+
+    void changeOrderButtonsKeepANewTitle()
+    {
+        DB& db = DB::shared();
+        const Rec co = db.add("co", project.id, "",
+                              {{"number", "4"}, {"title", "Extra footings"}, {"kind", "owner"}, {"status", "pending"},
+                               {"markup", "10"}});
+        db.add("co_line", project.id, co.id, {{"description", "Footings"}, {"amount", "420000"}});
+        Host host;
+        auto* panel = host.put<TotalsPanel>(RecordPanels::below(mod("cos"), co.id, &host));
+        QVERIFY(panel);
+        host.show();
+        settle();
+        QCOMPARE(panel->statusButtons().size(), 4);
+        QStringList labels;
+        for (auto* b : panel->statusButtons())
+            labels << b->text();
+        QCOMPARE(labels, (QStringList{"Approved", "Pending", "Rejected", "Void"}));
+        QVERIFY(panel->statusButtons()[1]->prominent());
+        QVERIFY(!panel->statusButtons()[0]->prominent());
+        QVERIFY(panel->caption()->text().startsWith("Approving an owner change order"));
+
+        // The title is edited through its field, then "Approved" is pressed.
+        recBinding(co.id, "title").write("Extra footings at grid C");
+        QTest::mouseClick(panel->statusButtons()[0], Qt::LeftButton);
+        settle();
+        QCOMPARE(fresh(co.id).s("title"), QString("Extra footings at grid C"));
+        QCOMPARE(fresh(co.id).s("status"), QString("approved"));
+        QVERIFY(panel->statusButtons()[0]->prominent());
+        QVERIFY(!panel->statusButtons()[1]->prominent());
+        QCOMPARE(TotalsBox::figureText(panel->box()->rows().last().figure), QString("$4,620.00"));
+
+        recBinding(co.id, "kind").write("sub");
+        settle();
+        QCOMPARE(panel->caption()->text(), QString("Approved sub change orders change the cost budget of their cost codes."));
+        recBinding(co.id, "kind").write("owner");
+        db.add("co_line", project.id, co.id, {{"description", "Rebar"}, {"amount", "85000"}});
+        settle();
+
+        Column shot(780);
+        shot.add(RecordPanels::below(mod("cos"), co.id, &shot));
+        shot.save("panels-change-order");
+    }
+
+    void waiverWordingFollowsTheRecord()
+    {
+        DB& db = DB::shared();
+        const Rec w = db.add("waiver", project.id, "",
+                             {{"kind", "conditional_progress"}, {"amount", "1234500"}, {"customer", "Oak Holdings"},
+                              {"through", "2024-03-31"}, {"state", "OR"}});
+        Host host;
+        auto* panel = host.put<WaiverPanel>(RecordPanels::above(mod("waivers"), w.id, &host));
+        QVERIFY(panel);
+        host.show();
+        settle();
+        QVERIFY(!panel->notice()->isVisible());
+        QVERIFY(panel->wording()->text().startsWith(
+            "Upon receipt by the undersigned of a payment in the sum of $12,345.00 from Oak Holdings, "));
+        recBinding(w.id, "state").write(" ca ");
+        recBinding(w.id, "kind").write("unconditional_final");
+        settle();
+        QVERIFY(panel->notice()->isVisible());
+        QVERIFY(panel->notice()->text().startsWith("CA requires a statutory lien-waiver form."));
+        QVERIFY(panel->wording()->text().contains("paid in full for all work."));
+
+        Column shot(440);
+        shot.add(RecordPanels::above(mod("waivers"), w.id, &shot));
+        shot.save("panels-lien-waiver");
+
+        db.remove(w.id);
+        settle();
+        QVERIFY(!panel->isVisible());
+    }
+
+    void bidLevelingAndAward()
+    {
+        DB& db = DB::shared();
+        const Rec pkg = db.add("bid_package", project.id, "", {{"title", "Framing"}, {"status", "Leveling"}});
+        const Rec c1 = db.add("contact", "", "", {{"name", "Ace Framing"}});
+        const Rec c2 = db.add("contact", "", "", {{"name", "Best Walls"}});
+        const Rec c3 = db.add("contact", "", "", {{"name", "City Carpentry"}});
+        Host host;
+        auto* panel = host.put<BidLeveling>(RecordPanels::below(mod("bids"), pkg.id, &host));
+        QVERIFY(panel);
+        host.show();
+        settle();
+        QCOMPARE(panel->rows().size(), 0);
+        QVERIFY(!panel->spread()->isVisible());
+
+        db.add("bid", project.id, pkg.id, {{"bidder", c1.id}, {"base", "1000000"}, {"plugs", "50000"}});
+        const Rec second = db.add("bid", project.id, pkg.id, {{"bidder", c2.id}, {"base", "980000"}, {"plugs", "100000"}});
+        db.add("bid", project.id, pkg.id, {{"bidder", c3.id}, {"base", "1200000"}, {"plugs", "0"}});
+        settle();
+        QCOMPARE(panel->rows().size(), 3);
+        QCOMPARE(panel->rows()[0].rank->text(), QString("1."));
+        QCOMPARE(panel->rows()[0].bidder->text(), QString("Ace Framing"));
+        QCOMPARE(panel->rows()[0].total->text(), QString("$10,500.00"));
+        QVERIFY(!panel->rows()[0].diff->isVisible());
+        QCOMPARE(panel->rows()[1].diff->text(), QString("+$300.00"));
+        QCOMPARE(panel->rows()[2].diff->text(), QString("+$1,500.00"));
+        QCOMPARE(panel->spread()->text(), QString("Spread between low and high: $1,500.00"));
+
+        const qsizetype pos = db.list("po", project.id).size();
+        QTest::mouseClick(panel->rows()[1].award, Qt::LeftButton);
+        settle();
+        QCOMPARE(db.list("po", project.id).size(), pos + 1);
+        QCOMPARE(fresh(second.id).s("status"), QString("awarded"));
+        QCOMPARE(fresh(pkg.id).s("status"), QString("Awarded"));
+        QVERIFY(!panel->rows()[0].pill->isVisible());
+        QVERIFY(panel->rows()[1].pill->isVisible());
+        QCOMPARE(panel->rows()[1].bidder->text(), QString("Best Walls"));
+
+        Column shot(780);
+        shot.add(RecordPanels::below(mod("bids"), pkg.id, &shot));
+        shot.save("panels-bid-leveling");
+    }
+
+    void figurePanels()
+    {
+        DB& db = DB::shared();
+        const Rec card = db.add("timecard", project.id, "", {{"in", "07:00"}, {"out", "15:30"}, {"break", "30"}, {"rate", "4500"}});
+        Host host;
+        auto* tc = host.put<TimecardPanel>(RecordPanels::above(mod("timecards"), card.id, &host));
+        QVERIFY(tc);
+        host.show();
+        settle();
+        QCOMPARE(TotalsBox::figureText(tc->box()->rows()[0].figure), QString("8.00 h"));
+        QCOMPARE(TotalsBox::figureText(tc->box()->rows()[1].figure), QString("$360.00"));
+
+        const Rec item = db.add("unit_item", project.id, "", {{"bidQty", "2000"}, {"unitPrice", "1250"}, {"unit", "CY"}});
+        db.add("qty_log", project.id, "", {{"item", item.id}, {"qty", "1250"}});
+        auto* ui = host.put<UnitItemPanel>(RecordPanels::above(mod("unititems"), item.id, &host));
+        QVERIFY(ui);
+        settle();
+        QCOMPARE(ui->box()->rows()[1].label, QString("Earned to date (1,250 CY, 62.5%)"));
+        QVERIFY(!ui->notice()->isVisible());
+        db.add("qty_log", project.id, "", {{"item", item.id}, {"qty", "800"}});
+        settle();
+        QVERIFY(ui->notice()->isVisible());
+        QCOMPARE(ui->notice()->text(), QString("Quantity overrun: 50 CY over the bid quantity."));
+
+        const Rec cert = db.add("compliance", "", "", {{"expires", QDate::currentDate().addDays(-3).toString("yyyy-MM-dd")}});
+        auto* cn = host.put<ComplianceNotice>(RecordPanels::above(mod("compliance"), cert.id, &host));
+        QVERIFY(cn);
+        settle();
+        QVERIFY(cn->notice()->isVisible());
+        QVERIFY(cn->notice()->text().startsWith("Expired 3 day(s) ago."));
+        recBinding(cert.id, "expires").write(QDate::currentDate().addDays(90).toString("yyyy-MM-dd"));
+        settle();
+        QVERIFY(!cn->notice()->isVisible());
+
+        auto* ps = host.put<ProjectSummary>(RecordPanels::above(mod("projects"), project.id, &host));
+        QVERIFY(ps);
+        settle();
+        QCOMPARE(ps->box()->rows().first().label, QString("Original contract"));
+        Nav::shared().setModule("projects");
+        QTest::mouseClick(ps->hubButton(), Qt::LeftButton);
+        QCOMPARE(Nav::shared().module(), QString("hub"));
+        QCOMPARE(Nav::shared().projectID(), project.id);
+
+        // Modules without a panel, and records that are not stored.
+        QVERIFY(!RecordPanels::above(mod("contacts"), card.id, &host));
+        QVERIFY(!RecordPanels::below(mod("dailylogs"), card.id, &host));
+        auto* none = RecordPanels::below(mod("invoices"), "NO-SUCH-ID", &host);
+        settle();
+        QVERIFY(none && !none->isVisible());
+    }
+
+    void thumbnailsOfBadInput()
+    {
+        QTemporaryDir dir;
+        const QSize box(120, 90);
+        const QString good = writeImage(dir.path() + "/site.png", QSize(800, 600), "PNG");
+        QImage t = readThumbnail(good, box);
+        QCOMPARE(t.size(), box);
+        QVERIFY(readThumbnail(dir.path() + "/missing.jpg", box).isNull());
+
+        QFile corrupt(dir.path() + "/corrupt.jpg");
+        QVERIFY(corrupt.open(QIODevice::WriteOnly));
+        corrupt.write(QByteArray("\xFF\xD8\xFF\xE0garbage that is no image at all", 36));
+        corrupt.close();
+        QVERIFY(readThumbnail(corrupt.fileName(), box).isNull());
+
+        // A truncated image: the first bytes of a real one.
+        QFile whole(good);
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QByteArray head = whole.read(200);
+        QFile cut(dir.path() + "/cut.png");
+        QVERIFY(cut.open(QIODevice::WriteOnly));
+        cut.write(head);
+        cut.close();
+        readThumbnail(cut.fileName(), box);  // may give a partial image or none; must not crash
+
+        // A tiny file declaring an enormous image: refused before decoding, at once.
+        QByteArray bomb = QByteArray::fromHex("89504E470D0A1A0A0000000D49484452");
+        bomb += QByteArray::fromHex("000186A0000186A0080200000000000000");  // 100000 x 100000
+        QFile big(dir.path() + "/bomb.png");
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        big.write(bomb);
+        big.close();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(readThumbnail(big.fileName(), box).isNull());
+        QVERIFY(clock.elapsed() < 2000);
+        QVERIFY(thumbnail(big.fileName(), box).isNull());
+    }
+
+    void photoStrip()
+    {
+        DB& db = DB::shared();
+        QTemporaryDir outside;
+        const QString a = writeImage(outside.path() + "/IMG_0042.jpg", QSize(640, 480), "JPG");
+        const QString b = writeImage(outside.path() + "/roof.png", QSize(300, 400), "PNG");
+        QFile bad(outside.path() + "/broken.jpg");
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("this is no jpeg");
+        bad.close();
+
+        const Rec log = db.add("daily_log", project.id, "", {{"date", "2026-12-14"}, {"work", "Framing"}});
+        Host host;
+        auto* strip = host.put<PhotoStrip>(RecordPanels::above(mod("dailylogs"), log.id, &host));
+        QVERIFY(strip);
+        host.resize(700, 400);
+        host.show();
+        settle();
+        QCOMPARE(strip->heading()->caption(), QString("Photos (none)"));
+        QCOMPARE(strip->tiles().size(), 0);
+
+        QCOMPARE(Panels::addPhotos(db, log.id, {a, b, bad.fileName()}), 3);
+        settle();
+        QCOMPARE(strip->heading()->caption(), QString("Photos (3)"));
+        const QList<PhotoTile*> tiles = strip->tiles();
+        QCOMPARE(tiles.size(), 3);
+        QVERIFY(tiles[0]->hasThumbnail());
+        QVERIFY(tiles[1]->hasThumbnail());
+        QVERIFY(!tiles[2]->hasThumbnail());  // the corrupt file: no thumbnail, still a tile
+        QCOMPARE(tiles[0]->caption()->text(), QString("IMG_0042"));
+        QCOMPARE(tiles[2]->caption()->text(), QString("broken"));
+
+        // A stored file removed outside: the tile stays, without a thumbnail.
+        const QList<Rec> photos = db.list("photo", std::nullopt, log.id);
+        const QString storedB = db.fileURL(photos[1].s("file"), photos[1].company);
+        QVERIFY(QFile::remove(storedB));
+        db.add("contact", "", "", {{"name", "poke"}});
+        settle();
+        QCOMPARE(strip->tiles().size(), 3);
+        QVERIFY(!strip->tiles()[1]->hasThumbnail());
+
+        // Typing a caption stores it; a store change meanwhile keeps the text being typed.
+        PhotoTile* first = strip->tiles()[0];
+        first->caption()->setFocus();
+        first->caption()->selectAll();
+        QTest::keyClicks(first->caption(), "North wall");
+        QCOMPARE(fresh(photos[0].id).s("caption"), QString("North wall"));
+        settle();
+        QCOMPARE(strip->tiles()[0], first);
+        QCOMPARE(first->caption()->text(), QString("North wall"));
+
+        // Trash removes the record and its stored file; the original stays.
+        const QString storedA = db.fileURL(photos[0].s("file"), photos[0].company);
+        QVERIFY(QFileInfo::exists(storedA));
+        QTest::mouseClick(static_cast<QWidget*>(first->trash()), Qt::LeftButton);
+        settle();
+        QVERIFY(!db.get(photos[0].id));
+        QVERIFY(!QFileInfo::exists(storedA));
+        QVERIFY(QFileInfo::exists(a));
+        QCOMPARE(strip->heading()->caption(), QString("Photos (2)"));
+        QCOMPARE(strip->tiles().size(), 2);
+
+        Panels::addPhotos(db, log.id, {a});
+        settle();
+        Column shot(440);
+        shot.add(RecordPanels::above(mod("dailylogs"), log.id, &shot));
+        shot.save("panels-photos");
+    }
+
+    void estimateScreenshot()
+    {
+        DB& db = DB::shared();
+        const Rec est = db.add("estimate", project.id, "", {{"number", "14"}, {"title", "Kitchen"}, {"markup", "15"}, {"tax", "7.25"}});
+        const Rec a = db.add("assembly", "", "", {{"name", "Interior wall"}, {"unit", "LF"}});
+        db.add("asm_line", "", a.id, {{"description", "Studs"}, {"qtyPer", "0.75"}, {"unit", "EA"}, {"unitCost", "649"}});
+        db.add("est_line", project.id, est.id, {{"description", "Demolition"}, {"qty", "1"}, {"unitCost", "250000"}});
+        Column shot(780);
+        shot.add(RecordPanels::above(mod("estimates"), est.id, &shot));
+        shot.add(RecordPanels::below(mod("estimates"), est.id, &shot));
+        shot.save("panels-estimate");
+    }
+};
+
+QTEST_MAIN(TestPanels)
+#include "tst_panels.moc"
