@@ -178,12 +178,20 @@ qint64 clockNumber(QStringView piece)
 
 qint64 clockMinutes(const QString& text)
 {
-    const QStringList parts = text.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    if (parts.isEmpty())
-        return 0;
-    const qint64 h = clockNumber(parts[0]);
-    const qint64 m = parts.size() > 1 ? clockNumber(parts[1]) : 0;
-    return Cents::add(Cents::mul(h, 60), m);
+    // The first two non-empty pieces between ":" (read without making a list of pieces).
+    qint64 nums[2] = {0, 0};
+    int found = 0;
+    qsizetype from = 0;
+    const QStringView v(text);
+    while (from <= v.size() && found < 2) {
+        qsizetype to = v.indexOf(QLatin1Char(':'), from);
+        if (to < 0)
+            to = v.size();
+        if (to > from)
+            nums[found++] = clockNumber(v.mid(from, to - from));
+        from = to + 1;
+    }
+    return Cents::add(Cents::mul(nums[0], 60), nums[1]);
 }
 
 }  // namespace

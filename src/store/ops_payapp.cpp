@@ -4,71 +4,93 @@
 
 namespace {
 
-struct Context {
-    QList<Rec> sov;   // the project's schedule-of-values lines, in list order
-    QList<Rec> apps;  // the project's pay applications, in list order
-    qint64 l1 = 0;
-    qint64 l2 = 0;
-};
+using Amounts = QHash<QString, QPair<qint64, qint64>>;  // sov id -> (this period, stored)
 
-// Figures of one application with line 7 given. Line 6 never depends on line 7, so the previous
-// application's line 6 comes from the same function without going further back.
-Calc::PayApp figures(const DB& db, const Context& ctx, const Rec& pa, qint64 l7)
+const QString kSov = QStringLiteral("sov");
+const QString kThis = QStringLiteral("thisPeriod");
+const QString kStored = QStringLiteral("stored");
+const QString kNumber = QStringLiteral("number");
+
+// The lines of one application by schedule-of-values line; of two lines for one, the first counts.
+Amounts ownLines(const DB& db, const QString& appId)
 {
-    const QString kSov = QStringLiteral("sov");
-    const QString kThis = QStringLiteral("thisPeriod");
-    const QString kStored = QStringLiteral("stored");
-    const qint64 number = pa.i(QStringLiteral("number"));
-
-    QHash<QString, QPair<qint64, qint64>> current;  // sov id -> (this period, stored); first line wins
-    for (const Rec* l : db.listRefs(QStringLiteral("pay_line"), std::nullopt, pa.id)) {
+    Amounts out;
+    for (const Rec* l : db.listRefs(QStringLiteral("pay_line"), std::nullopt, appId)) {
         const QString s = l->s(kSov);
-        if (!current.contains(s))
-            current.insert(s, {l->i(kThis), l->i(kStored)});
+        if (!out.contains(s))
+            out.insert(s, {l->i(kThis), l->i(kStored)});
     }
-    QHash<QString, qint64> previous;  // sov id -> work billed in every earlier application
-    for (const Rec& app : ctx.apps) {
-        if (app.i(QStringLiteral("number")) >= number)
-            continue;
-        for (const Rec* l : db.listRefs(QStringLiteral("pay_line"), std::nullopt, app.id)) {
-            qint64& p = previous[l->s(kSov)];
-            p = Cents::add(p, l->i(kThis));
-        }
+    return out;
+}
+
+// Adds the work of every line of one application (duplicates included) to `sums`.
+void addWork(const DB& db, const QString& appId, QHash<QString, qint64>& sums)
+{
+    for (const Rec* l : db.listRefs(QStringLiteral("pay_line"), std::nullopt, appId)) {
+        qint64& p = sums[l->s(kSov)];
+        p = Cents::add(p, l->i(kThis));
     }
+}
+
+Calc::PayApp figures(const QList<const Rec*>& sov, const Amounts& own, const QHash<QString, qint64>& previous,
+                     const Rec& pa, qint64 l1, qint64 l2, qint64 l7)
+{
     QList<Calc::PayLine> lines;
-    lines.reserve(ctx.sov.size());
-    for (const Rec& s : ctx.sov) {
-        const auto cur = current.value(s.id, {0, 0});
-        lines.append({s.i(QStringLiteral("scheduled")), previous.value(s.id, 0), cur.first, cur.second});
+    lines.reserve(sov.size());
+    for (const Rec* s : sov) {
+        const auto cur = own.value(s->id, {0, 0});
+        lines.append({s->i(QStringLiteral("scheduled")), previous.value(s->id, 0), cur.first, cur.second});
     }
-    return Calc::payApp(lines, pa.d(QStringLiteral("retWork")), pa.d(QStringLiteral("retMat")), ctx.l1, ctx.l2, l7);
+    return Calc::payApp(lines, pa.d(QStringLiteral("retWork")), pa.d(QStringLiteral("retMat")), l1, l2, l7);
 }
 
 }  // namespace
 
 DB::PayAppData DB::payAppData(const Rec& pa, int depth) const
 {
-    Context ctx;
-    ctx.sov = list(QStringLiteral("sov_line"), pa.project);
-    ctx.apps = list(QStringLiteral("pay_app"), pa.project);
+    const QList<const Rec*> sov = listRefs(QStringLiteral("sov_line"), pa.project);
+    const QList<const Rec*> apps = listRefs(QStringLiteral("pay_app"), pa.project);
+    qint64 l1 = 0, l2 = 0;
     if (const Rec* project = pa.project.isEmpty() ? nullptr : find(pa.project)) {
-        ctx.l1 = project->i(QStringLiteral("contract"));
-        ctx.l2 = contract(*project).approved;
+        l1 = project->i(QStringLiteral("contract"));
+        l2 = contract(*project).approved;
     }
 
     // The previous application: the highest number below this one's; the first in list order on a tie.
-    const qint64 number = pa.i(QStringLiteral("number"));
+    const qint64 number = pa.i(kNumber);
     const Rec* prev = nullptr;
     qint64 prevNumber = 0;
-    for (const Rec& app : std::as_const(ctx.apps)) {
-        const qint64 n = app.i(QStringLiteral("number"));
+    for (const Rec* app : apps) {
+        const qint64 n = app->i(kNumber);
         if (n < number && (!prev || n > prevNumber)) {
-            prev = &app;
+            prev = app;
             prevNumber = n;
         }
     }
-    const qint64 l7 = (prev && depth < 200) ? figures(*this, ctx, *prev, 0).g702.l6 : 0;
-    return {figures(*this, ctx, pa, l7), ctx.sov};
+
+    // Work billed before: every application numbered below this one. Those numbered below the
+    // previous one are also the previous application's own "previous" column; line 6 of the
+    // previous application never depends on its line 7, so one level is the whole nesting.
+    QHash<QString, qint64> beforePrev;
+    QHash<QString, qint64> earlier;
+    if (prev) {
+        for (const Rec* app : apps)
+            if (app->i(kNumber) < prevNumber)
+                addWork(*this, app->id, beforePrev);
+        earlier = beforePrev;
+        for (const Rec* app : apps)
+            if (app->i(kNumber) == prevNumber)
+                addWork(*this, app->id, earlier);
+    }
+    qint64 l7 = 0;
+    if (prev && depth < 200)
+        l7 = figures(sov, ownLines(*this, prev->id), beforePrev, *prev, l1, l2, 0).g702.l6;
+
+    PayAppData out{figures(sov, ownLines(*this, pa.id), earlier, pa, l1, l2, l7), {}};
+    out.sov.reserve(sov.size());
+    for (const Rec* s : sov)
+        out.sov.append(*s);
+    return out;
 }
 
 void DB::setPayLine(const Rec& app, const QString& sov, std::optional<qint64> thisPeriod, std::optional<qint64> stored)
