@@ -106,9 +106,32 @@ void blur(QImage& img, qreal radius) {
     }
 }
 
-static QHash<QString, QImage>& shadowCache() {
-    static QHash<QString, QImage> cache;
+static QHash<quint64, QImage>& shadowCache() {
+    static QHash<quint64, QImage> cache;
     return cache;
+}
+
+// A key for a cached shadow: the shape relative to its corner, the colour, the blur and the pixel ratio.
+static quint64 shadowKey(const QPainterPath* shape, const QRectF& b, const QColor& color, qreal blurRadius, qreal dpr,
+                         qreal extra = 0) {
+    std::vector<double> v;
+    v.reserve(6 + (shape ? 2 * shape->elementCount() : 0));
+    v.push_back(double(color.rgba()));
+    v.push_back(blurRadius);
+    v.push_back(dpr);
+    v.push_back(extra);
+    v.push_back(b.width());
+    v.push_back(b.height());
+    if (shape)
+        for (int i = 0; i < shape->elementCount(); ++i) {
+            const auto e = shape->elementAt(i);
+            // Rounded to 1/100 so that equal shapes at other positions share their image.
+            v.push_back(std::round((e.x - b.left()) * 100) + 0.25 * int(e.type));
+            v.push_back(std::round((e.y - b.top()) * 100));
+        }
+    const size_t h1 = qHashBits(v.data(), v.size() * sizeof(double), 0x9e3779b9u);
+    const size_t h2 = qHashBits(v.data(), v.size() * sizeof(double), 0x85ebca6bu);
+    return (quint64(h1) << 32) ^ quint64(h2) ^ (quint64(v.size()) << 56);
 }
 
 void shadow(QPainter* p, const QPainterPath& shape, const QColor& color, qreal blurRadius, qreal dx, qreal dy) {
@@ -116,12 +139,7 @@ void shadow(QPainter* p, const QPainterPath& shape, const QColor& color, qreal b
     const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
     const QRectF b = shape.boundingRect();
     const int margin = int(std::ceil(blurRadius * 1.6)) + 2;
-    // Key: the shape relative to its corner, the colour, blur and pixel ratio.
-    QString key = QStringLiteral("%1|%2|%3|%4|").arg(color.rgba()).arg(blurRadius, 0, 'f', 2).arg(dpr, 0, 'f', 2).arg(shape.elementCount());
-    for (int i = 0; i < shape.elementCount(); ++i) {
-        const auto e = shape.elementAt(i);
-        key += QString::number(e.x - b.left(), 'f', 2) + ',' + QString::number(e.y - b.top(), 'f', 2) + ';';
-    }
+    const quint64 key = shadowKey(&shape, b, color, blurRadius, dpr);
     auto& cache = shadowCache();
     auto it = cache.find(key);
     if (it == cache.end()) {
@@ -156,7 +174,7 @@ void roundedShadow(QPainter* p, const QRectF& rect, qreal radius, const QColor& 
         return;
     }
     const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
-    const QString key = QStringLiteral("nine|%1|%2|%3|%4").arg(color.rgba()).arg(blurRadius, 0, 'f', 2).arg(rr, 0, 'f', 2).arg(dpr, 0, 'f', 2);
+    const quint64 key = shadowKey(nullptr, QRectF(), color, blurRadius, dpr, rr + 1e6);
     auto& cache = shadowCache();
     auto it = cache.find(key);
     if (it == cache.end()) {

@@ -3,6 +3,7 @@
 #include "store/settings.h"
 #include <QApplication>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -234,6 +235,26 @@ private slots:
         QCOMPARE(TnAbout::window(), about);  // the same window, shown again
         QVERIFY(about->isVisible());
         about->close();
+    }
+
+    // The menu shortcuts work with the help window in front.
+    void shortcutsWorkInTheHelpWindow() {
+        TnUI::shared().setZoom(1.0);
+        QMainWindow main;
+        TnMenus::addViewMenu(main.menuBar());
+        TnMenus::addHelpMenu(main.menuBar(), "KOVA Quarrow Zuz");
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        TnHelpWindow::setPages(samplePages());
+        TnHelpWindow::show("look");
+        QWidget* help = TnHelpWindow::window();
+        QApplication::setActiveWindow(help);
+        QVERIFY(QTest::qWaitForWindowActive(help));
+        QTest::keyClick(help, Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(TnUI::shared().zoom(), 1.1);
+        QTest::keyClick(help, Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(TnUI::shared().zoom(), 1.0);
+        help->close();
     }
 
     void aboutVersionLine() {
