@@ -20,7 +20,7 @@ class EmptyState;
 class ThemedTextField;
 class TnChromeButton;
 class TnWell;
-class RecordEditor;
+#include "editor.h"
 class Printable;
 struct PrintSource;
 

@@ -1,0 +1,295 @@
+// The list screen and editor panel: the redraw contract (typing survives the refresh its own save
+// causes), Ctrl+N, line items, delete, print jobs and in-place list updates.
+#include "app/emptystate.h"
+#include "app/nav.h"
+#include "output/printcenter.h"
+#include "records/editor.h"
+#include "records/fieldeditor.h"
+#include "records/lines.h"
+#include "records/screen.h"
+#include "records_fixture.h"
+#include "store/modules.h"
+#include <QApplication>
+#include <QLabel>
+#include <QListView>
+#include <QToolButton>
+#include <QtTest>
+
+class ScreenTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QWidget> window;
+    RecordScreen* screen = nullptr;
+
+    void open(const char* module) {
+        window = std::make_unique<QWidget>();
+        window->resize(1500, 900);
+        auto* lay = new QVBoxLayout(window.get());
+        screen = new RecordScreen(*Modules::get(module), window.get());
+        lay->addWidget(screen);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        RecFixture::settle();
+    }
+    template <class T>
+    T* input(const QString& key) {
+        FieldEditor* fe = screen->editor() ? screen->editor()->editor(key) : nullptr;
+        return fe ? qobject_cast<T*>(fe->input()) : nullptr;
+    }
+
+private slots:
+    void cleanup() {
+        window.reset();
+        RecFixture::settle();
+    }
+
+    void typingSurvivesTheRefresh() {
+        RecFixture::freshCompany();
+        const Rec c = DB::shared().add("contact", {}, {}, {{"name", "Dana"}});
+        Nav::shared().setSelected("contacts", c.id);
+        open("contacts");
+        RecordEditor* ed = screen->editor();
+        QVERIFY(ed);
+        auto* name = input<ThemedTextField>("name");
+        QVERIFY(name);
+        name->setFocus();
+        name->setCursorPosition(2);
+        QTest::keyClicks(name, "XY");
+        RecFixture::settle();
+        QCOMPARE(DB::shared().get(c.id)->s("name"), QString("DaXYna"));
+        QCOMPARE(screen->editor(), ed);
+        QCOMPARE(input<ThemedTextField>("name"), name);
+        QVERIFY(name->hasFocus());
+        QCOMPARE(name->cursorPosition(), 4);
+        QCOMPARE(name->text(), QString("DaXYna"));
+        QCOMPARE(ed->title(), QString("DaXYna"));
+        // Another editor's field follows a change made elsewhere.
+        auto* phone = input<ThemedTextField>("phone");
+        DB::shared().save([&] {
+            Rec r = *DB::shared().get(c.id);
+            r.f["phone"] = "555-0100";
+            return r;
+        }());
+        RecFixture::settle();
+        QCOMPARE(phone->text(), QString("555-0100"));
+        QVERIFY(name->hasFocus());
+    }
+
+    void moneyErrorSurvivesTheRefresh() {
+        RecFixture::freshCompany();
+        const Rec p = RecFixture::project("Alpha");
+        Nav::shared().setSelected("projects", p.id);
+        open("projects");
+        auto* contract = input<NumberField>("contract");
+        QVERIFY(contract);
+        contract->box()->setFocus();
+        QTest::keyClicks(contract->box(), "12");
+        RecFixture::settle();
+        QTest::keyClicks(contract->box(), "x");
+        RecFixture::settle();
+        QCOMPARE(input<NumberField>("contract"), contract);
+        QVERIFY(contract->box()->hasFocus());
+        QCOMPARE(contract->text(), QString("12x"));
+        QVERIFY(contract->error());
+        QCOMPARE(contract->box()->cursorPosition(), 3);
+        QCOMPARE(DB::shared().get(p.id)->s("contract"), QString(""));
+    }
+
+    void ctrlNTwiceMakesTwoAndSelectsTheSecond() {
+        RecFixture::freshCompany();
+        open("contacts");
+        QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::Key_N));
+        RecFixture::settle();
+        QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::Key_N));
+        RecFixture::settle();
+        const QList<Rec> all = DB::shared().list("contact");
+        QCOMPARE(all.size(), 2);
+        QCOMPARE(Nav::shared().selectedIn("contacts"), all.last().id);
+        QVERIFY(screen->editor());
+        QCOMPARE(screen->editor()->id(), all.last().id);
+        QCOMPARE(screen->model()->rowCount(), 2);
+        QCOMPARE(all.last().s("name"), QString("New contact"));
+    }
+
+    void lineItemsAddSortAmountDelete() {
+        RecFixture::freshCompany();
+        DB& db = DB::shared();
+        const Rec p = RecFixture::project("Alpha");
+        const Rec est = db.add("estimate", p.id, {}, {{"number", "1"}, {"title", "Roof"}});
+        Nav::shared().setSelected("estimates", est.id);
+        open("estimates");
+        LinesEditor* lines = screen->editor()->lines();
+        QVERIFY(lines);
+        QCOMPARE(screen->editor()->title(), QString("#1 Roof"));
+        for (int i = 0; i < 3; ++i) lines->add();
+        RecFixture::settle();
+        QList<Rec> ls = db.list("est_line", std::nullopt, est.id);
+        QCOMPARE(ls.size(), 3);
+        QCOMPARE(ls[2].s("sort"), QString("3"));
+        QCOMPARE(ls[2].s("qty"), QString("1"));
+        QCOMPARE(lines->shownIds().size(), 3);
+
+        // Amounts, halves away from zero.
+        recBinding(ls[0].id, "qty").write("2.5");
+        recBinding(ls[0].id, "unitCost").write("1999");
+        recBinding(ls[1].id, "qty").write("-1.5");
+        recBinding(ls[1].id, "unitCost").write("333");
+        recBinding(ls[2].id, "qty").write("");
+        RecFixture::settle();
+        QCOMPARE(lines->row(ls[0].id)->amountLabel()->text(), QString("$49.98"));
+        QCOMPARE(lines->row(ls[1].id)->amountLabel()->text(), QString("-$5.00"));
+        QCOMPARE(lines->row(ls[2].id)->amountLabel()->text(), QString("$0.00"));
+
+        // Typing into a line cell survives the refresh.
+        auto* desc = qobject_cast<ThemedTextField*>(lines->row(ls[1].id)->editor("description")->input());
+        desc->setFocus();
+        QTest::keyClicks(desc, "Flashing");
+        RecFixture::settle();
+        QCOMPARE(qobject_cast<ThemedTextField*>(lines->row(ls[1].id)->editor("description")->input()), desc);
+        QVERIFY(desc->hasFocus());
+        QCOMPARE(desc->cursorPosition(), 8);
+        QCOMPARE(db.get(ls[1].id)->s("description"), QString("Flashing"));
+
+        // Delete the middle line at once; a new line gets count + 1 and sorts after the old third.
+        QTest::mouseClick(static_cast<QToolButton*>(lines->row(ls[1].id)->deleteButton()), Qt::LeftButton);
+        RecFixture::settle();
+        QVERIFY(!db.get(ls[1].id));
+        QCOMPARE(lines->shownIds(), (QStringList{ls[0].id, ls[2].id}));
+        lines->add();
+        RecFixture::settle();
+        ls = db.list("est_line", std::nullopt, est.id);
+        QCOMPARE(ls.last().s("sort"), QString("3"));
+        QCOMPARE(lines->shownIds().last(), ls.last().id);
+    }
+
+    void purchaseOrderLineTakesTheCostCode() {
+        RecFixture::freshCompany();
+        DB& db = DB::shared();
+        const Rec p = RecFixture::project("Alpha");
+        const Rec code = db.add("cost_code", {}, {}, {{"code", "09"}, {"name", "Finishes"}});
+        const Rec po = db.add("po", p.id, {}, {{"costCode", code.id}});
+        LinesEditor lines(po.id, "po_line", Modules::get("pos")->lineFields);
+        lines.add();
+        const QList<Rec> ls = db.list("po_line", std::nullopt, po.id);
+        QCOMPARE(ls.size(), 1);
+        QCOMPARE(ls.first().s("costCode"), code.id);
+        QCOMPARE(ls.first().project, p.id);
+    }
+
+    void deleteAsksThenRemoves() {
+        RecFixture::freshCompany();
+        DB& db = DB::shared();
+        const Rec p = RecFixture::project("Alpha");
+        const Rec est = db.add("estimate", p.id, {}, {{"title", "Roof"}});
+        Nav::shared().setSelected("projects", p.id);
+        open("projects");
+        QString asked;
+        RecordEditor::confirmHook() = [&](const QString& t, const QString& m) {
+            asked = t + "|" + m;
+            return false;
+        };
+        screen->editor()->askDelete();
+        QCOMPARE(asked, QString("Delete this project?|Everything in this project (estimates, pay apps, logs, "
+                                "photos…) is deleted too."));
+        QVERIFY(db.get(p.id));
+        QCOMPARE(Nav::shared().selectedIn("projects"), p.id);
+        RecordEditor::confirmHook() = [](const QString&, const QString&) { return true; };
+        screen->editor()->askDelete();
+        RecFixture::settle();
+        RecordEditor::confirmHook() = nullptr;
+        QVERIFY(!db.get(p.id));
+        QVERIFY(!db.get(est.id));
+        QCOMPARE(Nav::shared().selectedIn("projects"), QString());
+        QVERIFY(!screen->editor());
+        QCOMPARE(RecordEditor::deleteMessage(*Modules::get("cos")), QString("This can't be undone."));
+    }
+
+    void printJobsWhileShown() {
+        RecFixture::freshCompany();
+        const Rec c = DB::shared().add("contact", {}, {}, {{"name", "A & <B>"}});
+        open("contacts");
+        RecFixture::settle();
+        auto front = PrintCenter::shared().front();
+        QVERIFY(front);
+        QCOMPARE(front->title, QString("Contacts Log"));
+        const auto src = front->make();
+        QVERIFY(src && src->kind == PrintSource::Html);
+        QVERIFY(src->html.contains("A &amp; &lt;B&gt;"));
+        QVERIFY(src->html.contains("1 record<"));
+        Nav::shared().setSelected("contacts", c.id);
+        RecFixture::settle();
+        front = PrintCenter::shared().front();
+        QVERIFY(front);
+        QCOMPARE(front->title, QString("Contacts "));  // no number, date or title
+        window->hide();
+        RecFixture::settle();
+        QVERIFY(!PrintCenter::shared().front() || PrintCenter::shared().front()->title != "Contacts Log");
+    }
+
+    void typingUpdatesRowsInPlace() {
+        RecFixture::freshCompany();
+        DB& db = DB::shared();
+        QList<Rec> batch;
+        for (int i = 0; i < 2000; ++i) {
+            Rec r = Rec::make("contact");
+            r.company = db.companyID();
+            r.f["name"] = QString("Contact %1").arg(i);
+            batch.append(r);
+        }
+        db.saveAll(batch);
+        Nav::shared().setSelected("contacts", batch[10].id);
+        open("contacts");
+        const int resets = screen->model()->resets();
+        auto* name = input<ThemedTextField>("name");
+        name->setFocus();
+        QTest::keyClicks(name, "abc");
+        RecFixture::settle();
+        QCOMPARE(screen->model()->resets(), resets);
+        QVERIFY(screen->model()->rowUpdates() >= 1);
+        QCOMPARE(screen->model()->rowCount(), 2000);
+    }
+
+    void searchAndEmptyStates() {
+        RecFixture::freshCompany();
+        open("punch");
+        QCOMPARE(screen->emptyState()->title(), QString("No punch list yet"));
+        QCOMPARE(screen->emptyState()->text(), QString("Create a project first, then add punch list."));
+        const Rec p = RecFixture::project("Alpha");
+        RecFixture::settle();
+        QCOMPARE(screen->emptyState()->text(), QString("Click New to add the first one."));
+        DB::shared().add("punch", p.id, {}, {{"title", "Door"}});
+        DB::shared().add("punch", p.id, {}, {{"title", "Window"}});
+        RecFixture::settle();
+        QCOMPARE(screen->model()->rowCount(), 2);
+        screen->searchField()->setFocus();
+        QTest::keyClicks(screen->searchField(), "WIN");
+        RecFixture::settle();
+        QCOMPARE(screen->model()->rowCount(), 1);
+        QTest::keyClicks(screen->searchField(), "x");
+        RecFixture::settle();
+        QCOMPARE(screen->model()->rowCount(), 0);
+        QCOMPARE(screen->emptyState()->title(), QString("No punch list yet"));
+    }
+
+    // The project picker moves the record and its lines in one write.
+    void projectPickerMovesLines() {
+        RecFixture::freshCompany();
+        DB& db = DB::shared();
+        const Rec a = RecFixture::project("Alpha");
+        const Rec b = RecFixture::project("Beta");
+        const Rec est = db.add("estimate", a.id, {}, {{"title", "Roof"}});
+        const Rec line = db.add("est_line", a.id, est.id, {});
+        Nav::shared().setSelected("estimates", est.id);
+        open("estimates");
+        QVERIFY(screen->editor()->projectPicker());
+        screen->editor()->projectPicker()->choose(b.id);
+        RecFixture::settle();
+        QCOMPARE(db.get(est.id)->project, b.id);
+        QCOMPARE(db.get(line.id)->project, b.id);
+        QCOMPARE(screen->editor()->projectPicker()->shownText(), QString("Beta"));
+    }
+};
+
+QTEST_MAIN(ScreenTest)
+#include "tst_screen.moc"
