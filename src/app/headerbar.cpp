@@ -140,7 +140,7 @@ int ChromeMenu::naturalWidth() const
     const QFontMetricsF ttl(tnFont(12.5, TnWeight::bold));
     const qreal capW = cap.horizontalAdvance(caption_) + 1.2 * std::max<qsizetype>(0, caption_.size() - 1);
     const qreal textW = std::max(capW, ttl.horizontalAdvance(title_));
-    const qreal w = tnLen(12) + tnLen(13) * 1.2 + tnLen(8) + textW + tnLen(8) + tnLen(9) + tnLen(12);
+    const qreal w = tnLen(12) + tnLen(13) * 1.2 + tnLen(8) + textW + tnLen(8) + tnLen(9) * 1.2 + tnLen(12);
     return std::clamp(int(std::ceil(w)) + 2, minWidth(), maxWidth());
 }
 

@@ -104,6 +104,7 @@ QrMainWindow::QrMainWindow(DB& db, Nav& nav, QWidget* parent) : QMainWindow(pare
     row->addWidget(rail_);
     row->addWidget(area_, 1);
     scroll_->setWidget(content_);
+    content_->setAutoFillBackground(false);  // setWidget turns it on; the backdrop shows through
     Look::styleScrollBars(scroll_);
     col->addWidget(scroll_, 1);
     setCentralWidget(backdrop);

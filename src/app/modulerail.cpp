@@ -136,6 +136,7 @@ ModuleRail::ModuleRail(DB& db, Nav& nav, QWidget* parent) : TnPanel(22, 8, paren
     listLayout_ = new QVBoxLayout(list_);
     listLayout_->setContentsMargins(0, 0, 0, 0);
     scroll_->setWidget(list_);
+    list_->setAutoFillBackground(false);  // setWidget turns it on; the panel shows through
     Look::styleScrollBars(scroll_);
     body()->addWidget(scroll_);
 

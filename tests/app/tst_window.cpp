@@ -6,9 +6,11 @@
 #include "app/modulerail.h"
 #include "app/nav.h"
 #include "app/qrapp.h"
+#include "app/sheets.h"
 #include "app_fixture.h"
 #include "kit/tnui.h"
 #include "store/db.h"
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -52,6 +54,31 @@ private slots:
                 w.grab().save(QString("%1/shot-%2-%3-%4-%5.png").arg(dir).arg(n++).arg(t.id).arg(s.zoom).arg(s.module));
             }
         }
+        // The sheets, the refusal and the compact header.
+        TnUI::shared().setZoom(1.0);
+        w.resize(1500, 940);
+        Nav::shared().setNewProject(true);
+        QTRY_VERIFY(w.projectSheet());
+        QTest::keyClicks(w.projectSheet()->contractField(), "12,34");
+        AppFixture::settle();
+        w.projectSheet()->grab().save(dir + "/sheet-project.png");
+        w.projectSheet()->reject();
+        Nav::shared().setNewCompany(true);
+        QTRY_VERIFY(w.companySheet());
+        w.companySheet()->grab().save(dir + "/sheet-company.png");
+        w.companySheet()->reject();
+        DB& db = DB::shared();
+        const Rec field = db.add("user", "", "", {{"name", "Frank Field"}, {"role", "Field"}});
+        db.setUserID(field.id);
+        Nav::shared().setModule("estimates");
+        AppFixture::settle();
+        QTest::qWait(50);
+        w.grab().save(dir + "/refused.png");
+        w.resize(1100, 700);
+        TnUI::shared().setZoom(2.0);
+        AppFixture::settle();
+        QTest::qWait(50);
+        w.grab().save(dir + "/compact.png");
         TnUI::shared().setZoom(1.0);
         TnUI::shared().setTheme(TnTheme::all().first());
     }
