@@ -23,12 +23,17 @@ Amounts ownLines(const DB& db, const QString& appId)
     return out;
 }
 
-// Adds the work of every line of one application (duplicates included) to `sums`.
-void addWork(const DB& db, const QString& appId, QHash<QString, qint64>& sums)
+// Adds the work of every line of one application (duplicates included) to `sums`; fills `own`
+// with that application's lines as ownLines() would, when given.
+void addWork(const DB& db, const QString& appId, QHash<QString, qint64>& sums, Amounts* own = nullptr)
 {
     for (const Rec* l : db.listRefs(QStringLiteral("pay_line"), std::nullopt, appId)) {
-        qint64& p = sums[l->s(kSov)];
-        p = Cents::add(p, l->i(kThis));
+        const QString s = l->s(kSov);
+        const qint64 work = l->i(kThis);
+        qint64& p = sums[s];
+        p = Cents::add(p, work);
+        if (own && !own->contains(s))
+            own->insert(s, {work, l->i(kStored)});
     }
 }
 
@@ -73,6 +78,7 @@ DB::PayAppData DB::payAppData(const Rec& pa, int depth) const
     // previous application never depends on its line 7, so one level is the whole nesting.
     QHash<QString, qint64> beforePrev;
     QHash<QString, qint64> earlier;
+    Amounts prevOwn;
     if (prev) {
         for (const Rec* app : apps)
             if (app->i(kNumber) < prevNumber)
@@ -80,11 +86,11 @@ DB::PayAppData DB::payAppData(const Rec& pa, int depth) const
         earlier = beforePrev;
         for (const Rec* app : apps)
             if (app->i(kNumber) == prevNumber)
-                addWork(*this, app->id, earlier);
+                addWork(*this, app->id, earlier, app == prev ? &prevOwn : nullptr);
     }
     qint64 l7 = 0;
     if (prev && depth < 200)
-        l7 = figures(sov, ownLines(*this, prev->id), beforePrev, *prev, l1, l2, 0).g702.l6;
+        l7 = figures(sov, prevOwn, beforePrev, *prev, l1, l2, 0).g702.l6;
 
     PayAppData out{figures(sov, ownLines(*this, pa.id), earlier, pa, l1, l2, l7), {}};
     out.sov.reserve(sov.size());

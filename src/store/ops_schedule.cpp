@@ -11,6 +11,15 @@ std::optional<QDate> dayOf(const Rec& r)
     return DateFmt::parseIso(s.left(10));
 }
 
+// The day `offset` days after `base`; no date (invalid) when that lies beyond any calendar.
+QDate plusDays(const QDate& base, qint64 offset)
+{
+    constexpr qint64 limit = qint64(1) << 40;
+    if (offset > limit || offset < -limit)
+        return QDate();
+    return base.addDays(offset);
+}
+
 }  // namespace
 
 QHash<QString, Calc::DaySpan> DB::scheduleDates(const QString& projectId) const
@@ -43,6 +52,6 @@ QHash<QString, Calc::DaySpan> DB::scheduleDates(const QString& projectId) const
     QHash<QString, Calc::DaySpan> out;
     const QHash<QString, Calc::Span> spans = Calc::schedule(input);
     for (auto it = spans.cbegin(); it != spans.cend(); ++it)
-        out.insert(it.key(), {base.addDays(it->start), base.addDays(it->finish)});
+        out.insert(it.key(), {plusDays(base, it->start), plusDays(base, it->finish)});
     return out;
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using Fields = QMap<QString, QString>;
@@ -552,4 +554,45 @@ TEST_F(Ops, CreateCompanyWithCostCodesAndOwner)
     EXPECT_EQ(store().list("user").size(), 1);
     EXPECT_EQ(store().list("cost_code", std::nullopt, std::nullopt, company.id).size(), 22);
     EXPECT_EQ(store().list("company").size(), 2);
+}
+
+// Figures from absurd stored values stay defined: sums and products saturate, far dates are none.
+TEST_F(Ops, HugeStoredValuesSaturate)
+{
+    const QString max = "9223372036854775807";
+    const Rec co = add("co", "", {{"kind", "owner"}, {"status", "pending"}, {"markup", "1e300"}, {"days", max}, {"number", max}});
+    add("co_line", co.id, {{"amount", max}});
+    add("co_line", co.id, {{"amount", max}});
+    EXPECT_EQ(store().coTotals(co).total, std::numeric_limits<qint64>::max());
+    store().setCOStatus(co, "approved");
+    EXPECT_EQ(coLines(co).value(0).s("sort"), max);
+    const Rec p = reread(project);
+    EXPECT_EQ(store().contract(p).projected, std::numeric_limits<qint64>::max());
+
+    add("timecard", "", {{"in", "0"}, {"out", "23:59"}, {"rate", max}});
+    add("equip_log", "", {{"equipment", store().add("equipment", "", "", {{"rate", max}}).id}, {"hours", "1e300"}});
+    add("po", "", {{"status", "Issued"}});
+    EXPECT_EQ(store().jobCost(project.id).total.actual, std::numeric_limits<qint64>::max());
+
+    const Rec app = add("pay_app", "", {{"number", "2"}, {"retWork", "1e308"}, {"retMat", "-1e308"}});
+    const Rec first = add("pay_app", "", {{"number", "1"}});
+    const QString sov = coLines(co).value(0).id;
+    store().setPayLine(first, sov, std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min());
+    store().setPayLine(app, sov, std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min());
+    const DB::PayAppData d = store().payAppData(reread(app));
+    EXPECT_EQ(d.calc.rows.value(0).line.previous, std::numeric_limits<qint64>::max());
+    EXPECT_EQ(d.calc.g702.l5a, std::numeric_limits<qint64>::max());
+
+    const Rec t = add("task", "", {{"duration", max}, {"lag", max}, {"start", "2025-01-01"}});
+    add("task", "", {{"duration", "1"}, {"preds", t.id}, {"lag", max}});
+    const auto dates = store().scheduleDates(project.id);
+    EXPECT_EQ(dates.value(t.id).start, QDate(2025, 1, 1));
+    EXPECT_FALSE(dates.value(t.id).finish.isValid());
+
+    const Rec est = add("estimate", "", {});
+    const Rec a = store().add("assembly", "", "", {{"name", "Big"}});
+    store().add("asm_line", "", a.id, {{"qtyPer", "1e300"}});
+    store().addAssembly(a, est, 1e300);
+    EXPECT_FALSE(store().list("est_line", std::nullopt, est.id).value(0).s("qty").isEmpty());
+    EXPECT_EQ(store().nextNumber("co", project.id), std::numeric_limits<qint64>::max());
 }
