@@ -81,6 +81,9 @@ DB::DB(const QString& path, QObject* parent) : QObject(parent), path_(path) {
     // The file is read before anything is written to it, so a damaged file is never changed.
     if (load() && conn_) prepareWrites();
     if (!writable_ && conn_) {
+        sqlite3_finalize(insertStmt_);
+        sqlite3_finalize(deleteStmt_);
+        insertStmt_ = deleteStmt_ = nullptr;
         sqlite3_close(conn_);
         conn_ = nullptr;
     }
@@ -213,7 +216,7 @@ bool DB::load() {
                 const int n = sqlite3_column_bytes(st, 0);
                 if (auto r = RecText::decode(text, size_t(n), &pool)) {
                     const QString id = r->id;
-                    work.insert(id, std::move(*r));
+                    work.emplace(id, std::move(*r));
                 }
             }
             if (rc != SQLITE_DONE) {
@@ -226,6 +229,15 @@ bool DB::load() {
                                         .arg(QDir::toNativeSeparators(path_),
                                              QString::fromUtf8(sqlite3_errmsg(conn_))));
             }
+        } else if (!QByteArray(sqlite3_errmsg(conn_)).startsWith("no such table")) {
+            // The table is there but cannot be read (locked by another program, damaged schema):
+            // starting empty and writing would mix new records into a book we cannot see.
+            whole = false;
+            announceOpenProblem(QStringLiteral("The records in the data file %1 could not be read "
+                                               "(%2). The file is left as it was, and changes made "
+                                               "now are not kept after the application quits.")
+                                    .arg(QDir::toNativeSeparators(path_),
+                                         QString::fromUtf8(sqlite3_errmsg(conn_))));
         }
         sqlite3_finalize(st);
     }

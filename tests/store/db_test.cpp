@@ -13,7 +13,8 @@ namespace {
 // Runs SQL on a database file through a connection of its own; false on any error.
 bool sql(const QString& path, const QString& statements) {
     sqlite3* c = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &c, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
         sqlite3_close(c);
         return false;
     }
@@ -556,6 +557,20 @@ TEST_F(StoreTest, DamagedDatabaseIsReadAsFarAsItGoesAndLeftAlone) {
     EXPECT_LT(db->recs().size(), 3000);
     db->add("task", "", "", {});
     db->remove(many.first().id);
+    db.reset();
+    EXPECT_EQ(readAll(dbPath()), bytes);
+}
+
+TEST_F(StoreTest, ForeignTableIsLeftAlone) {
+    // Another program's database with a table of the same name and other columns.
+    db.reset();
+    QFile::remove(dbPath());
+    ASSERT_TRUE(sql(dbPath(), "CREATE TABLE recs (id TEXT PRIMARY KEY, other TEXT);"
+                              "INSERT INTO recs VALUES ('1', 'theirs');"));
+    const QByteArray bytes = readAll(dbPath());
+    db = std::make_unique<DB>(dbPath());
+    EXPECT_FALSE(db->openProblem().isEmpty());
+    db->add("company", "", "", {});
     db.reset();
     EXPECT_EQ(readAll(dbPath()), bytes);
 }
