@@ -223,13 +223,13 @@ PhotoStrip::PhotoStrip(const QString& ownerId, QWidget* parent)
     column()->addLayout(head);
     stripBox_->setContentsMargins(0, 0, 0, 0);
     stripBox_->addStretch(1);
-    strip_->setAutoFillBackground(false);
     scroll_->setWidget(strip_);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
+    strip_->setAutoFillBackground(false);  // setWidget() turned it on
     column()->addWidget(scroll_);
     connect(add_, &QPushButton::clicked, this, &PhotoStrip::addPhotos);
     tnOnAppearance(this, [this] { applyLook(); });

@@ -5,6 +5,7 @@
 #include "kit/tnwidgets.h"
 #include "records/badges.h"
 #include "records/binding.h"
+#include "records/editor.h"
 #include "records/inputs.h"
 #include "records/panelhost.h"
 #include "records/panels_widgets.h"
@@ -111,6 +112,7 @@ class TestPanels : public QObject {
 private slots:
     void initTestCase()
     {
+        TnUI::shared().applyPalette();
         RecFixture::freshCompany("Acme Builders");
         project = RecFixture::project("Elm Street Remodel", {{"address", "12 Elm St, Springfield"}, {"number", "1"},
                                                              {"contract", "18500000"}, {"state", "OR"}});
@@ -479,6 +481,33 @@ private slots:
         shot.add(RecordPanels::above(mod("estimates"), est.id, &shot));
         shot.add(RecordPanels::below(mod("estimates"), est.id, &shot));
         shot.save("panels-estimate");
+    }
+
+    // The panels inside the real editor panel, for looking at.
+    void editorScreenshots()
+    {
+        DB& db = DB::shared();
+        const QString dir = qEnvironmentVariable("PANELS_SHOTS", QDir::tempPath());
+        auto shoot = [&](const char* module, const QString& id, const QString& name, int height) {
+            RecordEditor ed(mod(module), id);
+            ed.resize(int(RecordEditor::widthFor(mod(module))), height);
+            ed.show();
+            settle();
+            QVERIFY(ed.grab().save(dir + "/" + name + ".png"));
+        };
+        const QList<Rec> ests = db.list("estimate", project.id);
+        QVERIFY(!ests.isEmpty());
+        shoot("estimates", ests.last().id, "editor-estimate", 900);
+        const QList<Rec> cos = db.list("co", project.id);
+        QVERIFY(!cos.isEmpty());
+        shoot("cos", cos.first().id, "editor-change-order", 900);
+        const QList<Rec> pkgs = db.list("bid_package", project.id);
+        QVERIFY(!pkgs.isEmpty());
+        shoot("bids", pkgs.first().id, "editor-bids", 900);
+        const Rec w = db.add("waiver", project.id, "",
+                             {{"kind", "conditional_progress"}, {"amount", "4250000"}, {"customer", "Oak Holdings"},
+                              {"through", "2026-11-30"}, {"state", "TX"}, {"claimant", "Acme Builders"}});
+        shoot("waivers", w.id, "editor-waiver", 1000);
     }
 };
 
