@@ -121,7 +121,18 @@ ThemedLongText::ThemedLongText(TextBinding text, qreal height, QWidget* parent)
         if (!settingText_) b_.write(toPlainText());
     });
     if (b_.isRecordField()) RecWatch::shared().watch(this, b_.recId, [this] { refresh(); });
+    installEventFilter(this);
     tnOnAppearance(this, [this] { applyLook(); });
+}
+
+bool ThemedLongText::eventFilter(QObject* o, QEvent* e) {
+    // The box is drawn on the frame around the viewport (the viewport's own paint is the text).
+    if (o == this && e->type() == QEvent::Paint) {
+        QPainter p(this);
+        InputLook::paintBox(p, QRectF(rect()));
+        return true;
+    }
+    return QPlainTextEdit::eventFilter(o, e);
 }
 
 void ThemedLongText::applyLook() {
@@ -152,15 +163,7 @@ void ThemedLongText::refresh() {
     setTextCursor(c);
 }
 
-void ThemedLongText::paintEvent(QPaintEvent* e) {
-    {
-        QPainter p(viewport());
-        const int m = int(std::lround(tnLen(6)));
-        // The box spans the whole widget; the viewport sits inside it by the margins.
-        InputLook::paintBox(p, QRectF(viewport()->rect()).adjusted(-m, -m, m, m));
-    }
-    QPlainTextEdit::paintEvent(e);
-}
+void ThemedLongText::paintEvent(QPaintEvent* e) { QPlainTextEdit::paintEvent(e); }
 
 // --- NumberField ----------------------------------------------------------------------------
 
@@ -516,8 +519,12 @@ void ThemedDate::applyLook() {
     row_->setContentsMargins(int(std::lround(tnLen(8))), int(std::lround(tnLen(3))), int(std::lround(tnLen(8))),
                              int(std::lround(tnLen(3))));
     row_->setSpacing(int(std::lround(tnLen(6))));
-    picker_->setFont(tnFont(12.5, TnWeight::medium));
+    const QFont f = tnFont(12.5, TnWeight::medium);
+    picker_->setFont(f);
     themeTextPalette(picker_);
+    // Room for the longest medium date and the pop-up arrow.
+    const QFontMetricsF fm(f);
+    picker_->setFixedWidth(int(std::ceil(fm.horizontalAdvance(QStringLiteral("Sep 30, 2026")) + tnLen(34))));
     clear_->setIcon(TnIcon::icon(QStringLiteral("xmark.circle.fill"), 13, t.dim));
     clear_->setIconSize(QSize(int(tnLen(14)), int(tnLen(14))));
     update();

@@ -195,8 +195,15 @@ void LinesEditor::applyLook() {
         pal.setColor(QPalette::WindowText, t.dim);
         l->setPalette(pal);
         if (l->objectName() == QLatin1String("colhead")) {
-            if (i < fields_.size())
-                if (const auto lim = width(fields_[i])) l->setFixedWidth(int(std::lround(tnLen(*lim))));
+            if (i < fields_.size()) {
+                const QString full = fields_[i].label.toUpper();
+                l->setToolTip(full);
+                if (const auto lim = width(fields_[i])) {
+                    const int w = int(std::lround(tnLen(*lim)));
+                    l->setFixedWidth(w);
+                    l->setText(QFontMetrics(hf).elidedText(full, Qt::ElideRight, w));
+                }
+            }
             ++i;
         } else if (l->objectName() == QLatin1String("colhead-amount")) {
             l->setFixedWidth(int(std::lround(tnLen(84))));
