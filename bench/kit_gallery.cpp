@@ -195,6 +195,12 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
         QApplication::processEvents();
         ok &= TnHelpWindow::window()->grab().save(QString("%1/help-quick-%2.png").arg(out, id));
+        ui.setZoom(1.5);
+        TnHelpWindow::show("look");
+        QApplication::processEvents();
+        QApplication::processEvents();
+        ok &= TnHelpWindow::window()->grab().save(QString("%1/help-150-%2.png").arg(out, id));
+        ui.setZoom(1.0);
         TnAbout::show("KOVA Quarrow Zuz");
         QApplication::processEvents();
         ok &= TnAbout::window()->grab().save(QString("%1/about-%2.png").arg(out, id));

@@ -173,6 +173,10 @@ void present(const QString& title, const QString& message) {
         presenter()(title, message);
         return;
     }
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        qWarning("%s: %s", qPrintable(title), qPrintable(message));  // no windows in this process
+        return;
+    }
     QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::Ok, QApplication::activeWindow());
     box.setWindowTitle(title);
     box.setText(title);

@@ -232,7 +232,7 @@ void transparentScroll(QScrollArea* s) {
     s->setWidgetResizable(true);
     s->viewport()->setAutoFillBackground(false);
     s->setAutoFillBackground(false);
-    s->setStyleSheet(QString());
+    tnStyleScrollBars(s);
 }
 
 }  // namespace
@@ -313,6 +313,7 @@ TnHelpView::TnHelpView(const QList<HelpPage>& pages, const QString& appName, con
     listLayout_ = new QVBoxLayout(listHost_);
     listLayout_->setContentsMargins(0, 0, 0, 0);
     listScroll->setWidget(listHost_);
+    listHost_->setAutoFillBackground(false);  // setWidget turns it on: keep the sidebar's panel visible
     side->addWidget(listScroll, 1);
     side->addWidget(new KOVACredit(sidebar_));
 
@@ -414,6 +415,7 @@ void TnHelpView::rebuildDetail() {
         col->addStretch(1);
     }
     detailScroll_->setWidget(host);  // deletes the previous page
+    host->setAutoFillBackground(false);
     detailScroll_->verticalScrollBar()->setValue(scroll);
 }
 

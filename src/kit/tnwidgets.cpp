@@ -2,7 +2,9 @@
 #include "tnmenus.h"
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QAbstractScrollArea>
 #include <QPainter>
+#include <QScrollBar>
 #include <QPointer>
 #include <QUrl>
 #include <cmath>
@@ -297,4 +299,34 @@ void KOVACredit::applyLook() {
         link_->setToolTip(QString());
         link_->unsetCursor();
     }
+}
+
+// --- Scroll bars --------------------------------------------------------------------------------
+
+void tnStyleScrollBars(QAbstractScrollArea* area) {
+    QPointer<QAbstractScrollArea> a(area);
+    tnOnAppearance(area, [a] {
+        if (!a) return;
+        const TnTheme& t = tnTheme();
+        const int w = std::max(6, int(std::lround(tnLen(8))));
+        QColor handle = t.metalMid, active = t.accent;
+        handle.setAlphaF(0.5f);
+        active.setAlphaF(0.8f);
+        const QString css =
+            QStringLiteral("QScrollBar:vertical { background: transparent; width: %1px; margin: 3px 1px 3px 1px; }"
+                           "QScrollBar:horizontal { background: transparent; height: %1px; margin: 1px 3px 1px 3px; }"
+                           "QScrollBar::handle { background: %2; border-radius: %3px; }"
+                           "QScrollBar::handle:vertical { min-height: %4px; }"
+                           "QScrollBar::handle:horizontal { min-width: %4px; }"
+                           "QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %5; }"
+                           "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }"
+                           "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+                .arg(w)
+                .arg(handle.name(QColor::HexArgb))
+                .arg((w - 2) / 2)
+                .arg(int(std::lround(tnLen(28))))
+                .arg(active.name(QColor::HexArgb));
+        a->verticalScrollBar()->setStyleSheet(css);
+        a->horizontalScrollBar()->setStyleSheet(css);
+    });
 }

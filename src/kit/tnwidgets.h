@@ -9,6 +9,12 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+class QAbstractScrollArea;
+
+// Thin scroll bars in the finish's metal (a rounded handle on a clear groove, no arrows), width
+// 8 x zoom; follow every change of finish and zoom.
+void tnStyleScrollBars(QAbstractScrollArea* area);
+
 // A raised panel holding a group of content. Put the content into body(); its margins are the
 // padding x zoom, kept up to date. The drop shadow is painted under the panel by its parent.
 class TnPanel : public QWidget, public TnHalo {
