@@ -8,7 +8,9 @@
 #include "app/qrapp.h"
 #include "app/sheets.h"
 #include "app_fixture.h"
+#include "kit/tnhelp.h"
 #include "kit/tnui.h"
+#include <QTimer>
 #include "store/db.h"
 #include <QLineEdit>
 #include <QScrollArea>
@@ -23,6 +25,29 @@ private slots:
         AppFixture::isolate();
         AppFixture::applyLook();
         QrApp::launch();
+    }
+
+    void closingTheMainWindowEndsTheApplication()
+    {
+        // Help stays open, yet closing the launched main window ends the run loop.
+        auto* w = new QrMainWindow(DB::shared(), Nav::shared());
+        w->setQuitOnClose(true);
+        w->show();
+        TnHelpWindow::show("hub");
+        QVERIFY(TnHelpWindow::window() && TnHelpWindow::window()->isVisible());
+        bool timedOut = false;
+        QTimer::singleShot(0, w, [w] { w->close(); });
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, qApp, [&] {
+            timedOut = true;
+            QCoreApplication::quit();
+        });
+        guard.start(5000);
+        QCoreApplication::exec();
+        QVERIFY(!timedOut);
+        TnHelpWindow::window()->hide();
+        delete w;
     }
 
     void shots()
