@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 
 using namespace Panels;
@@ -216,6 +217,10 @@ TEST(PanelsUnitItem, ProgressAndOverrun)
          "Quantity overrun: 50.5 TON over the bid quantity."},
         {3, 1, 1, "EA", 3, 1, "Earned to date (1 EA, 33.3%)", {}},
     };
+    // Absurd figures keep the panel working: amounts saturate, nothing stops.
+    const UnitProgress huge = unitProgress(1e300, 999999999999, 1e300, "CY");
+    EXPECT_EQ(huge.bidAmount, std::numeric_limits<qint64>::max());
+    EXPECT_EQ(huge.rows.size(), 2);
     for (const Case& c : cases) {
         const UnitProgress u = unitProgress(c.bidQty, c.price, c.installed, c.unit);
         ASSERT_EQ(u.rows.size(), 2);
