@@ -172,6 +172,17 @@ private slots:
         QCOMPARE(totals->budgetButton()->toolTip(),
                  QString("Replaces the project budget and schedule of values with this estimate and sets the "
                          "contract amount"));
+
+        // "Use as Project Budget": the budget of the estimate's project, then the budget screen.
+        Nav::shared().setProjectID(QString());
+        Nav::shared().setModule("estimates");
+        QTest::mouseClick(totals->budgetButton(), Qt::LeftButton);
+        QCOMPARE(fresh(project.id).s("contract"), QString("70587"));
+        QCOMPARE(Nav::shared().projectID(), project.id);
+        QCOMPARE(Nav::shared().module(), QString("budget"));
+        Rec p = fresh(project.id);
+        p.f["contract"] = "18500000";
+        db.save(p);
     }
 
     void noAssembliesNoAdderRow()
