@@ -151,7 +151,7 @@ bool isBlank(QChar c)
     return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
 }
 
-// A whole number with an optional sign; anything else counts as 0. Saturates on huge digit runs.
+// A whole number with an optional sign; anything else, and a number beyond 64 bits, counts as 0.
 qint64 clockNumber(QStringView piece)
 {
     qsizetype a = 0, b = piece.size();
@@ -171,9 +171,15 @@ qint64 clockNumber(QStringView piece)
     for (QChar c : piece) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return 0;
-        v = Cents::add(Cents::mul(v, 10), c.unicode() - '0');
+        const int digit = c.unicode() - '0';
+        // Accumulate negatively so that the most negative value is reachable.
+        if (__builtin_mul_overflow(v, 10, &v) || __builtin_sub_overflow(v, digit, &v))
+            return 0;
     }
-    return neg ? Cents::sub(0, v) : v;
+    if (neg)
+        return v;
+    qint64 pos = 0;
+    return __builtin_sub_overflow(qint64(0), v, &pos) ? 0 : pos;
 }
 
 qint64 clockMinutes(const QString& text)

@@ -153,6 +153,7 @@ TEST(CalcShift, WorkedHours)
         {" 7 : 00 ", "15:00", 0, 8.0},
         {"x:00", "1:00", 0, 1.0},   // an unreadable piece counts as 0
         {"::7::30", "8", 0, 0.5},   // empty pieces dropped
+        {"99999999999999999999:00", "2:00", 0, 2.0},  // beyond 64 bits: 0
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(shiftHours(c.in, c.out, c.brk), c.want) << c.in << " - " << c.out;
