@@ -65,6 +65,7 @@ class ListHeader : public QWidget {
 public:
     explicit ListHeader(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); }
     void setColumns(const QList<FD>& cols, bool compliance) {
+        if (cols == cols_ && compliance == compliance_) return;
         cols_ = cols;
         compliance_ = compliance;
         updateGeometry();
@@ -358,8 +359,12 @@ void RecordScreen::schedule() {
 void RecordScreen::refreshNow() {
     dirty_ = false;
     const auto scope = scopedProject();
-    if (scope) title_->setSubtitle(DB::shared().label(*scope) + QStringLiteral(" · ") + m_.blurb);
-    else title_->setSubtitle(std::nullopt);
+    const std::optional<QString> subtitle =
+        scope ? std::optional<QString>(DB::shared().label(*scope) + QStringLiteral(" · ") + m_.blurb) : std::nullopt;
+    if (subtitle != subtitle_) {
+        subtitle_ = subtitle;
+        title_->setSubtitle(subtitle);
+    }
     const QList<FD> cols = colDefs();
     const bool compliance = m_.kind == QLatin1String("compliance");
     const QList<const Rec*> rs = rows();
@@ -371,11 +376,16 @@ void RecordScreen::refreshNow() {
         empty_->setContent(m_.symbol, QStringLiteral("No ") + lower + QStringLiteral(" yet"),
                            noProjects ? QStringLiteral("Create a project first, then add ") + lower + QLatin1Char('.')
                                       : QStringLiteral("Click New to add the first one."));
-        stack_->setCurrentWidget(empty_);
-    } else {
+        if (stack_->currentWidget() != empty_) stack_->setCurrentWidget(empty_);
+    } else if (stack_->currentWidget() != view_) {
         stack_->setCurrentWidget(view_);
     }
-    view_->viewport()->update();
+    const QString selected = Nav::shared().selectedIn(m_.id);
+    if (selected != shownSelection_) {
+        // The selection is drawn by the rows: repaint the old and the new one.
+        shownSelection_ = selected;
+        view_->viewport()->update();
+    }
     updateEditor();
 }
 

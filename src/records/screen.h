@@ -102,4 +102,6 @@ private:
     QPointer<RecordEditor> editor_;
     Printable* printable_ = nullptr;
     bool dirty_ = false;
+    std::optional<QString> subtitle_;
+    QString shownSelection_;
 };
