@@ -52,6 +52,16 @@ void TnChromeButton::setSymbol(const QString& symbol) {
     applyLook();
 }
 
+bool TnChromeButton::event(QEvent* e) {
+    // A button that shows only a symbol is announced by its tooltip, else by the symbol's name.
+    if ((e->type() == QEvent::ToolTipChange || e->type() == QEvent::Polish) && text().isEmpty() &&
+        (accessibleName().isEmpty() || property("tnAutoName").toBool())) {
+        setAccessibleName(toolTip().isEmpty() ? symbol_ : toolTip());
+        setProperty("tnAutoName", true);
+    }
+    return QPushButton::event(e);
+}
+
 qreal TnChromeButton::fontSize() const { return tnLen(compact_ ? 11 : 12.5); }
 qreal TnChromeButton::paddingX() const { return tnLen(compact_ ? 10 : 16); }
 qreal TnChromeButton::paddingY() const { return tnLen(compact_ ? 4 : 7); }

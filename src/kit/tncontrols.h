@@ -42,6 +42,7 @@ public:
     void paintHalo(QPainter* p) const override;
 
 protected:
+    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent*) override;
     bool hitButton(const QPoint& pos) const override;
 

@@ -49,17 +49,41 @@ qreal brushedLineOpacity(int index) {
     return qreal(k % 13) / 13.0;
 }
 
+// The texture repeats every 130 lines (208 points, a whole number): drawn once into a tile per
+// opacity and pixel ratio, then laid down with one fill.
+static const QImage& brushedTile(qreal opacity, qreal dpr) {
+    static QHash<quint64, QImage> tiles;
+    const quint64 key = (quint64(std::lround(opacity * 10000)) << 20) ^ quint64(std::lround(dpr * 100));
+    auto it = tiles.find(key);
+    if (it == tiles.end()) {
+        const int w = 64, h = 208;
+        QImage img(int(std::ceil(w * dpr)), int(std::ceil(h * dpr)), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter tp(&img);
+        tp.setRenderHint(QPainter::Antialiasing);  // the lines fall between pixels
+        tp.scale(dpr, dpr);
+        tp.setPen(Qt::NoPen);
+        long long k = 0;
+        for (int i = 0; i < 130; ++i, k += 7919) {
+            const qreal a = qreal(k % 13) / 13.0 * opacity;
+            if (a <= 0) continue;
+            tp.fillRect(QRectF(0, i * 1.6, w, 0.6), QColor(255, 255, 255, int(std::lround(a * 255))));
+        }
+        tp.end();
+        it = tiles.insert(key, img);
+    }
+    return *it;
+}
+
 void brushedLines(QPainter* p, const QRectF& r, qreal opacity) {
     if (!(r.height() > 0) || opacity <= 0) return;
-    p->save();
-    p->setPen(Qt::NoPen);
-    long long k = 0;
-    for (qreal y = 0; y < r.height(); y += 1.6, k += 7919) {
-        const qreal a = qreal(k % 13) / 13.0 * opacity;
-        if (a <= 0) continue;
-        p->fillRect(QRectF(r.left(), r.top() + y, r.width(), 0.6), QColor(255, 255, 255, int(std::lround(a * 255))));
-    }
-    p->restore();
+    const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+    QBrush brush(brushedTile(opacity, dpr));
+    QTransform t;
+    t.translate(r.left(), r.top());
+    t.scale(1.0 / dpr, 1.0 / dpr);
+    brush.setTransform(t);
+    p->fillRect(r, brush);
 }
 
 // One pass of a box blur of width 2r+1 along rows (horizontal) or columns.

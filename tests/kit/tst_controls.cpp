@@ -2,6 +2,7 @@
 #include "kit/tncontrols.h"
 #include "kit/tnwidgets.h"
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -175,6 +176,18 @@ private slots:
         QCOMPARE(TnPaint::brushedLineOpacity(1), 2.0 / 13);
         QCOMPARE(TnPaint::brushedLineOpacity(7), 1.0 / 13);
         QCOMPARE(TnPaint::brushedLineOpacity(13), 0.0);
+
+        // Drawn: white lines 0.6 high every 1.6, the same at every height and position.
+        QImage img(8, 440, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        {
+            QPainter p(&img);
+            TnPaint::brushedLines(&p, QRectF(0, 0, 8, 440), 1.0);
+        }
+        QCOMPARE(qAlpha(img.pixel(3, 0)), 0);                                // line 0: opacity 0
+        QVERIFY(qAbs(qAlpha(img.pixel(3, 3)) - 0.6 * 4 / 13 * 255) < 8);     // line 2 covers 3.2 to 3.8
+        QCOMPARE(qAlpha(img.pixel(3, 211)), qAlpha(img.pixel(3, 3)));        // repeats every 208
+        QCOMPARE(qAlpha(img.pixel(3, 419)), qAlpha(img.pixel(3, 3)));
     }
 
     void badgeAndCredit() {
