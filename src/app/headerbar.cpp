@@ -28,10 +28,7 @@ QLinearGradient finishFill(const TnTheme& t, const QRectF& r)
     return g;
 }
 
-void styleMenu(QMenu* m)
-{
-    m->setFont(tnFont(12.5, TnWeight::medium));
-}
+void styleMenu(QMenu* m) { Look::styleMenu(m); }
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 // The launch sequence and the application's help pages.
+#include "app/mainwindow.h"
 #include "app/nav.h"
+#include <QMenu>
 #include "app/qrapp.h"
 #include "app/qrhelp.h"
 #include "app_fixture.h"
@@ -37,6 +39,26 @@ private slots:
         QCOMPARE(db.list("company").size(), 0);
         QrApp::launch();
         QCOMPARE(db.list("company").size(), 1);
+    }
+
+    void loadSampleCompanyAddsOneEachTime()
+    {
+        DB& db = DB::shared();
+        QrMainWindow w(db, Nav::shared());
+        QAction* load = w.goMenu()->actions().last();
+        QCOMPARE(load->text(), QString("Load Sample Company"));
+        const int before = int(db.list("company").size());
+        for (int i = 1; i <= 2; ++i) {
+            Nav::shared().setModule("contacts");
+            Nav::shared().setProjectID("SOME-PROJECT");
+            load->trigger();
+            const QList<Rec> companies = db.list("company");
+            QCOMPARE(int(companies.size()), before + i);
+            QCOMPARE(db.companyID(), companies.last().id);  // the newest is current
+            QCOMPARE(db.role(), QString("Owner"));
+            QCOMPARE(Nav::shared().projectID(), QString());
+            QCOMPARE(Nav::shared().module(), QString("hub"));
+        }
     }
 
     void helpListsOwnPagesThenCommonOnes()

@@ -9,6 +9,7 @@
 #include "app/sheets.h"
 #include "app_fixture.h"
 #include "kit/tncontrols.h"
+#include "output/printcenter.h"
 #include "kit/tnui.h"
 #include "store/db.h"
 #include "store/money.h"
@@ -191,6 +192,12 @@ private slots:
         QTest::keyClick(w, Qt::Key_4, Qt::ControlModifier);  // Team & Roles as a Field user
         settle();
         QCOMPARE(w->area()->identity(), QString("refused:team"));
+        QTest::keyClick(w, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(nav().newProject());
+        QCOMPARE(nav().module(), QString("team"));
+        QTRY_VERIFY(w->projectSheet());
+        w->projectSheet()->reject();
+        QTRY_VERIFY(!nav().newProject());
         becomeRole("Owner");
     }
 
@@ -403,6 +410,26 @@ private slots:
         QCOMPARE(w->area()->content(), refused);
         QVERIFY(qobject_cast<EmptyState*>(refused)->text().contains("the Subcontractor role"));
         becomeRole("Owner");
+    }
+
+    void printFollowsTheScreenOnDisplay()
+    {
+        becomeRole("Owner");
+        nav().setModule("hub");  // a screen without a print job
+        settle();
+        QTRY_VERIFY(!w->printAction()->isEnabled());
+        new Printable(w->area()->content(), 1, PrintJob{"Probe", {}});
+        QTRY_VERIFY(w->printAction()->isEnabled());
+        QStringList ran;
+        PrintCenter::shared().setRunner([&](const PrintJob& j) { ran << j.title; });
+        w->printAction()->trigger();
+        QCOMPARE(ran, QStringList{"Probe"});
+        PrintCenter::shared().setRunner({});
+        nav().setModule("projects");
+        settle();
+        nav().setModule("hub");  // a fresh screen: the probe left with the old one
+        settle();
+        QTRY_VERIFY(!w->printAction()->isEnabled());
     }
 
     void headerArrangementFollowsWidthAndZoom()

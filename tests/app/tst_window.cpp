@@ -6,6 +6,10 @@
 #include "app/modulerail.h"
 #include "app/nav.h"
 #include "app/qrapp.h"
+#include "app/emptystate.h"
+#include "app/screentitle.h"
+#include <QLabel>
+#include <QMenu>
 #include "app/sheets.h"
 #include "app_fixture.h"
 #include "kit/tnhelp.h"
@@ -50,6 +54,39 @@ private slots:
         delete w;
     }
 
+    void titleAndEmptyState()
+    {
+        const ModuleDef& m = *Modules::get("contacts");
+        ScreenTitle blurb(m);
+        QCOMPARE(blurb.titleText(), m.title);
+        QCOMPARE(blurb.subtitleText(), m.blurb);
+        ScreenTitle empty(m, QString(""));
+        QCOMPARE(empty.subtitleText(), QString());  // an empty subtitle is not the blurb
+        empty.setSubtitle(std::nullopt);
+        QCOMPARE(empty.subtitleText(), m.blurb);
+
+        EmptyState shortText("tray", "Nothing here", "Short.");
+        EmptyState longText("tray", "Nothing here", QString("A long explanation. ").repeated(20));
+        shortText.resize(900, 500);
+        longText.resize(900, 500);
+        shortText.show();
+        longText.show();
+        auto textLabel = [](EmptyState& e) {
+            for (QLabel* l : e.findChildren<QLabel*>())
+                if (l->text() == e.text())
+                    return l;
+            return static_cast<QLabel*>(nullptr);
+        };
+        QVERIFY(textLabel(shortText)->width() < 200);
+        QCOMPARE(textLabel(longText)->width(), 460);
+        QVERIFY(textLabel(longText)->height() > 3 * textLabel(shortText)->height());
+        TnUI::shared().setZoom(2.0);
+        QCOMPARE(textLabel(longText)->width(), 920);
+        QCOMPARE(blurb.findChildren<QWidget*>().first()->size(), QSize(80, 80));  // the disc
+        TnUI::shared().setZoom(1.0);
+        QCOMPARE(blurb.findChildren<QWidget*>().first()->size(), QSize(40, 40));
+    }
+
     void shots()
     {
         const QString dir = qEnvironmentVariable("QR_SHOT_DIR");
@@ -88,6 +125,15 @@ private slots:
         AppFixture::settle();
         w.projectSheet()->grab().save(dir + "/sheet-project.png");
         w.projectSheet()->reject();
+        QMenu* menu = w.header()->companyMenu()->buildMenu(&w);
+        menu->popup(w.mapToGlobal(QPoint(300, 80)));
+        AppFixture::settle();
+        menu->grab().save(dir + "/menu-company.png");
+        menu->close();
+        w.fileMenu()->popup(w.mapToGlobal(QPoint(10, 30)));
+        AppFixture::settle();
+        w.fileMenu()->grab().save(dir + "/menu-file.png");
+        w.fileMenu()->close();
         Nav::shared().setNewCompany(true);
         QTRY_VERIFY(w.companySheet());
         w.companySheet()->grab().save(dir + "/sheet-company.png");
