@@ -120,7 +120,7 @@ TEST(Hooks, WaiverPayAppFillsAmountThroughStateCustomer) {
     DB& db = DB::shared();
     const Rec client = db.add("contact", {}, {}, {{"name", "Dana Owner"}});
     const Rec p = RecFixture::project("Alpha", {{"state", "TX"}, {"client", client.id}, {"contract", "1000000"}});
-    const Rec pa = db.add("payapp", p.id, {}, {{"number", "1"}, {"periodTo", "2024-06-30"}});
+    const Rec pa = db.add("pay_app", p.id, {}, {{"number", "1"}, {"periodTo", "2024-06-30"}});
     const qint64 due = db.payAppData(pa, 0).calc.g702.l8;
 
     const Rec w = db.add("waiver", p.id, {}, {{"amount", "999"}, {"through", "2020-01-01"}});

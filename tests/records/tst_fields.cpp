@@ -1,0 +1,165 @@
+// The field editor by field type: menu options and labels, the yes/no switch, the date field,
+// text prompts, and the choice menu's closed label.
+#include "records/fieldeditor.h"
+#include "records/inputs.h"
+#include "records_fixture.h"
+#include "store/modules.h"
+#include "kit/tncontrols.h"
+#include <QDateEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+const FD& fieldOf(const char* module, const char* key) {
+    const FD* fd = Modules::get(module)->field(key);
+    Q_ASSERT(fd);
+    return *fd;
+}
+QStringList labels(const QList<ChoiceOption>& opts) {
+    QStringList l;
+    for (const auto& o : opts) l.append(o.label);
+    return l;
+}
+QStringList values(const QList<ChoiceOption>& opts) {
+    QStringList l;
+    for (const auto& o : opts) l.append(o.value);
+    return l;
+}
+}  // namespace
+
+class FieldsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void choiceOptions() {
+        const auto kind = FieldEditor::options(fieldOf("cos", "kind"), {});
+        QCOMPARE(labels(kind), (QStringList{"Owner", "Sub"}));
+        QCOMPARE(values(kind), (QStringList{"owner", "sub"}));
+        QCOMPARE(labels(FieldEditor::options(fieldOf("cos", "status"), {})),
+                 (QStringList{"Pending", "Approved", "Rejected", "Void"}));
+        const auto waiver = FieldEditor::options(fieldOf("waivers", "kind"), {});
+        QCOMPARE(waiver.size(), 4);
+        QCOMPARE(waiver[0].value, QString("conditional_progress"));
+        QCOMPARE(waiver[0].label, QString("Conditional Waiver and Release on Progress Payment"));
+        // A safety severity's "—" is a real value, offered unchanged and not as an empty option.
+        const auto sev = FieldEditor::options(fieldOf("safety", "severity"), {});
+        QVERIFY(!sev.isEmpty());
+        for (const auto& o : sev) QVERIFY(!o.value.isEmpty());
+    }
+
+    void referenceOptions() {
+        RecFixture::freshCompany();
+        DB& db = DB::shared();
+        const Rec b = db.add("contact", {}, {}, {{"name", "Zed"}, {"sort", "2"}});
+        const Rec a = db.add("contact", {}, {}, {{"name", "Amy"}, {"sort", "1"}});
+        const FD& sub = fieldOf("cos", "sub");
+        const auto opts = FieldEditor::options(sub, {});
+        QCOMPARE(values(opts), (QStringList{"", a.id, b.id}));
+        QCOMPARE(labels(opts), (QStringList{"—", "Amy", "Zed"}));
+
+        // In-project references: only the project's records, "#" + number + " ".
+        const Rec p1 = RecFixture::project("Alpha");
+        const Rec p2 = RecFixture::project("Beta");
+        const Rec pa1 = db.add("pay_app", p1.id, {}, {{"number", "3"}});
+        const Rec pa2 = db.add("pay_app", p2.id, {}, {{"number", "1"}, {"title", "June"}});
+        const FD& payApp = fieldOf("waivers", "payApp");
+        QCOMPARE(values(FieldEditor::options(payApp, p1.id)), (QStringList{"", pa1.id}));
+        QCOMPARE(labels(FieldEditor::options(payApp, p1.id)), (QStringList{"—", "#3 "}));
+        QCOMPARE(labels(FieldEditor::options(payApp, {})), (QStringList{"—", "#3 ", "#1 June"}));
+
+        // The closed control: the label, "—" for empty, the stored id of a deleted record.
+        const Rec co = db.add("co", p1.id, {}, {{"sub", a.id}});
+        FieldEditor ed(sub, recBinding(co.id, "sub"), p1.id, false);
+        auto* menu = qobject_cast<ThemedChoice*>(ed.input());
+        QVERIFY(menu);
+        QCOMPARE(menu->shownText(), QString("Amy"));
+        db.save([&] {
+            Rec r = *db.get(a.id);
+            r.f["name"] = "Amy Ng";
+            return r;
+        }());
+        RecFixture::settle();
+        QCOMPARE(menu->shownText(), QString("Amy Ng"));
+        menu->choose("");
+        QCOMPARE(db.get(co.id)->s("sub"), QString(""));
+        QCOMPARE(menu->shownText(), QString("—"));
+        menu->choose(b.id);
+        db.remove(b.id);
+        RecFixture::settle();
+        QCOMPARE(menu->shownText(), b.id);
+    }
+
+    void choiceClosedLabel() {
+        const QList<ChoiceOption> opts = {{"", "—"}, {"x", "Acme"}, {"y", "Acme"}, {"z", ""}};
+        QCOMPARE(ThemedChoice::shownText(opts, ""), QString("—"));
+        QCOMPARE(ThemedChoice::shownText(opts, "y"), QString("Acme"));
+        QCOMPARE(ThemedChoice::shownText(opts, "z"), QString(""));
+        QCOMPARE(ThemedChoice::shownText(opts, "gone"), QString("gone"));
+        QCOMPARE(ThemedChoice::shownText({}, ""), QString("Choose…"));
+    }
+
+    void yesNoSwitch() {
+        RecFixture::freshCompany();
+        const Rec r = DB::shared().add("closeout", {}, {}, {});
+        FD fd;
+        fd.key = "done";
+        fd.label = "Done";
+        fd.type.kind = FT::boolean;
+        FieldEditor ed(fd, recBinding(r.id, "done"), {}, false);
+        auto* sw = qobject_cast<TnSwitch*>(ed.input());
+        QVERIFY(sw);
+        QVERIFY(!sw->isOn());
+        QCOMPARE(sw->title(), QString("No"));
+        sw->click();
+        QCOMPARE(DB::shared().get(r.id)->s("done"), QString("1"));
+        QCOMPARE(sw->title(), QString("Yes"));
+        sw->click();
+        QCOMPARE(DB::shared().get(r.id)->s("done"), QString("0"));
+        QCOMPARE(sw->title(), QString("No"));
+    }
+
+    void dateField() {
+        QString stored = "2024-05-01";
+        ThemedDate d(TextBinding::on(&stored));
+        d.show();
+        QVERIFY(d.picker()->isVisible());
+        QCOMPARE(d.picker()->date(), QDate(2024, 5, 1));
+        d.picker()->setDate(QDate(2024, 5, 3));
+        QCOMPARE(stored, QString("2024-05-03"));
+        d.clearButton()->click();
+        QCOMPARE(stored, QString(""));
+        QVERIFY(!d.picker()->isVisible());
+        QVERIFY(d.setButton()->isVisible());
+        d.setButton()->click();
+        QCOMPARE(stored, DateFmt::today());
+        stored = "2024-05-01T08:00";
+        d.refresh();
+        QCOMPARE(d.picker()->date(), QDate(2024, 5, 1));
+        stored = "someday";
+        d.refresh();
+        QVERIFY(d.setButton()->isVisible());
+        QCOMPARE(stored, QString("someday"));  // shown, never rewritten
+    }
+
+    void textPrompts() {
+        QString v;
+        FD fd;
+        fd.key = "description";
+        fd.label = "Description";
+        fd.type.kind = FT::text;
+        FieldEditor compact(fd, TextBinding::on(&v), {}, true);
+        FieldEditor wide(fd, TextBinding::on(&v), {}, false);
+        QCOMPARE(qobject_cast<QLineEdit*>(compact.input())->placeholderText(), QString("Description"));
+        QCOMPARE(qobject_cast<QLineEdit*>(wide.input())->placeholderText(), QString(""));
+        fd.type.kind = FT::money;
+        FieldEditor money(fd, TextBinding::on(&v), {}, false);
+        QCOMPARE(qobject_cast<NumberField*>(money.input())->box()->placeholderText(), QString("0.00"));
+        fd.type.kind = FT::percent;
+        FieldEditor pct(fd, TextBinding::on(&v), {}, false);
+        QCOMPARE(qobject_cast<NumberField*>(pct.input())->box()->placeholderText(), QString("0"));
+        QVERIFY(!qobject_cast<NumberField*>(pct.input())->isMoney());
+    }
+};
+
+QTEST_MAIN(FieldsTest)
+#include "tst_fields.moc"
