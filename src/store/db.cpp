@@ -260,10 +260,9 @@ void DB::rollbackIfOpen() {
     if (conn_ && sqlite3_get_autocommit(conn_) == 0) sqlite3_exec(conn_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-void DB::dbFailure(const QString& what) {
+void DB::dbFailure() {
     const QString err = conn_ ? QString::fromUtf8(sqlite3_errmsg(conn_)) : QString();
     rollbackIfOpen();
-    Q_UNUSED(what);
     report(QStringLiteral("A change could not be saved to the data file %1 (%2). It stays in place "
                           "until the application quits, and is lost then.")
                .arg(QDir::toNativeSeparators(path_), err));
@@ -272,7 +271,7 @@ void DB::dbFailure(const QString& what) {
 bool DB::exec(const char* sql) {
     if (!conn_) return false;
     if (sqlite3_exec(conn_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-    dbFailure(QString::fromLatin1(sql));
+    dbFailure();
     return false;
 }
 
@@ -293,7 +292,7 @@ bool DB::write(const Rec& r) {
     bindText(insertStmt_, 6, json);
     const int rc = sqlite3_step(insertStmt_);
     if (rc != SQLITE_DONE) {
-        dbFailure(QStringLiteral("write"));
+        dbFailure();
         sqlite3_reset(insertStmt_);
         return false;
     }
@@ -619,7 +618,7 @@ void DB::remove(const QString& id) {
             bindText(deleteStmt_, 1, x);
             const int rc = sqlite3_step(deleteStmt_);
             if (rc != SQLITE_DONE) {
-                dbFailure(QStringLiteral("delete"));
+                dbFailure();
                 ok = false;
             }
             sqlite3_reset(deleteStmt_);

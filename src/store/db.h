@@ -151,7 +151,7 @@ private:
     void rebuildIndexes();
     bool write(const Rec& r);
     bool exec(const char* sql);
-    void dbFailure(const QString& what);
+    void dbFailure();  // reports the connection's last error, after rolling back
     void rollbackIfOpen();
     QString filePath(const QString& name, const QString& company) const;
     void removeStoredFile(const Rec& r) const;
