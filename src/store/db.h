@@ -23,7 +23,8 @@ public:
     explicit DB(const QString& path, QObject* parent = nullptr);
     ~DB() override;
 
-    // Reading (from memory).
+    // Reading (from memory). Lists come in the order of the field "sort" read as an integer, then
+    // of created.
     const QHash<QString, Rec>& recs() const { return recs_; }
     std::optional<Rec> get(const QString& id) const;
     const Rec* find(const QString& id) const;  // no copy; valid until the next change
@@ -51,7 +52,9 @@ public:
     void setCompanyID(const QString& id);
     void setUserID(const QString& id);
 
-    // Writing.
+    // Writing: memory first, then the file. A failed write is rolled back and reported through
+    // failed(); the change stays in memory for the run. saveAll is one transaction: a failed row
+    // keeps the whole batch out of the file. remove deletes stored files only after its rows are gone.
     void save(Rec r);
     void saveAll(QList<Rec> rs);
     Rec add(const QString& kind, const QString& project, const QString& parent,
