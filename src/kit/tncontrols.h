@@ -61,7 +61,7 @@ class TnOrbButton : public QAbstractButton, public TnHalo {
 public:
     TnOrbButton(const QString& symbol, qreal size, bool lit, const QString& help, QWidget* parent = nullptr);
     QString symbol() const { return symbol_; }
-    qreal size() const { return size_; }
+    qreal orbSize() const { return size_; }  // the diameter at 100 %
     bool lit() const { return lit_; }
     QString help() const { return help_; }
     void setSymbol(const QString& s);

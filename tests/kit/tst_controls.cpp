@@ -80,7 +80,7 @@ private slots:
         QVERIFY(qAbs(orb.highlightSize().width() - 18.6) < 1e-9);
         QVERIFY(qAbs(orb.highlightSize().height() - 9.0) < 1e-9);
         QVERIFY(qAbs(orb.highlightRise() - 6.6) < 1e-9);
-        QCOMPARE(orb.size(), QSize(30, 30).width());
+        QCOMPARE(orb.orbSize(), 30.0);
         QCOMPARE(orb.sizeHint(), QSize(30, 30));
         // Without help text: announced by its symbol, no tooltip.
         QCOMPARE(orb.accessibleName(), QString("questionmark"));
