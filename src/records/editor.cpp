@@ -170,6 +170,7 @@ void RecordEditor::buildFields() {
         column_->addWidget(lines_);
     }
     if (QWidget* below = RecordPanels::below(m_, id_, content)) column_->addWidget(below);
+    column_->addStretch(1);
 }
 
 void RecordEditor::applyLook() {

@@ -27,7 +27,7 @@ class LookTest : public QObject {
         lay->addWidget(screen);
         window.show();
         RecFixture::settle();
-        QVERIFY(screen->editor());
+        QVERIFY(selected.isEmpty() || screen->editor());
         const QImage img = window.grab().toImage();
         QVERIFY(!img.isNull());
         const QString dir = qEnvironmentVariable("QR_SHOTS_DIR");
@@ -35,7 +35,7 @@ class LookTest : public QObject {
             QDir().mkpath(dir);
             img.save(QStringLiteral("%1/%2-%3.png").arg(dir, module).arg(int(zoom * 100)));
             // The end of the editor's column too (line items and the panels below them).
-            if (auto* area = screen->editor()->findChild<QScrollArea*>()) {
+            if (auto* area = screen->editor() ? screen->editor()->findChild<QScrollArea*>() : nullptr) {
                 area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
                 RecFixture::settle();
                 window.grab().save(QStringLiteral("%1/%2-%3-end.png").arg(dir, module).arg(int(zoom * 100)));
@@ -76,6 +76,16 @@ private slots:
                                                      {"rate", "4500"}});
         db.add("timecard", a.id, {}, {{"date", "2026-04-16"}, {"worker", db.userID()}, {"in", "06:30"},
                                       {"out", "17:00"}, {"break", "45"}});
+        const QString today = DateFmt::today();
+        db.add("compliance", {}, {}, {{"contact", client.id}, {"docType", "General liability"},
+                                      {"expires", DateFmt::iso(QDate::currentDate().addDays(12))}});
+        db.add("compliance", {}, {}, {{"contact", client.id}, {"docType", "Workers comp"},
+                                      {"expires", DateFmt::iso(QDate::currentDate().addDays(-3))}});
+        const Rec ok = db.add("compliance", {}, {}, {{"contact", client.id}, {"docType", "Contractor license"},
+                                                     {"expires", DateFmt::iso(QDate::currentDate().addDays(200))}});
+        db.add("compliance", {}, {}, {{"contact", client.id}, {"docType", "Auto"}});
+        shoot("compliance", ok.id, 1.0);
+        shoot("rfis", QString(), 1.0);
         for (double zoom : {1.0, 1.5}) {
             shoot("projects", a.id, zoom);
             shoot("cos", co.id, zoom);
