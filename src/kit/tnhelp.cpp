@@ -460,11 +460,17 @@ QWidget* TnHelpView::block(const HelpBlock& b, QWidget* parent) {
         r->setContentsMargins(0, control ? z(2) : 0, 0, control ? z(2) : 0);
         r->setSpacing(z(12));
         auto* frame = new QWidget(w);
-        frame->setFixedWidth(z(170));
         auto* fl = new QVBoxLayout(frame);
         fl->setContentsMargins(0, 0, 0, 0);
-        if (control) fl->addWidget(textLabel(one, tnFont(12.5, TnWeight::bold), t.accent2, 0, frame));
-        else fl->addWidget(new KeyChip(one, frame), 0, Qt::AlignLeft | Qt::AlignTop);
+        if (control) {
+            frame->setFixedWidth(z(170));
+            fl->addWidget(textLabel(one, tnFont(12.5, TnWeight::bold), t.accent2, 0, frame));
+        } else {
+            // A chip longer than the column widens it rather than being cut off.
+            auto* chip = new KeyChip(one, frame);
+            frame->setFixedWidth(std::max(z(170), chip->width()));
+            fl->addWidget(chip, 0, Qt::AlignLeft | Qt::AlignTop);
+        }
         r->addWidget(frame, 0, Qt::AlignTop);
         r->addWidget(textLabel(two, tnFont(12.5, TnWeight::regular), t.text, 0, w), 1, Qt::AlignTop);
         break;
