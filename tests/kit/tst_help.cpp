@@ -131,6 +131,14 @@ private slots:
         QVERIFY(w->isVisible());
         QCOMPARE(TnHelpWindow::view()->selected(), QString("nothing"));
         QCOMPARE(TnHelpWindow::view()->listedIds().size(), 5);
+        // The zoom reaches the help view at once; the window keeps its size.
+        QWidget* sidebar = TnHelpWindow::view()->searchField()->parentWidget();
+        QCOMPARE(sidebar->width(), 250);
+        TnUI::shared().setZoom(1.5);
+        QApplication::processEvents();
+        QCOMPARE(sidebar->minimumWidth(), 375);
+        QCOMPARE(w->size(), QSize(900, 640));
+        TnUI::shared().setZoom(1.0);
         // A window made narrower than 640 is reset.
         w->setMinimumSize(0, 0);
         w->resize(500, 400);
