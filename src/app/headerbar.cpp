@@ -5,7 +5,9 @@
 #include "kit/tnui.h"
 #include "kit/tnwidgets.h"
 #include "store/db.h"
+#include <QGraphicsOpacityEffect>
 #include <QHelpEvent>
+#include <QPropertyAnimation>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -244,8 +246,27 @@ void ThemeSwatches::paintEvent(QPaintEvent*)
 void ThemeSwatches::mousePressEvent(QMouseEvent* e)
 {
     const int i = swatchAt(e->position());
-    if (i >= 0 && TnTheme::all()[i] != tnTheme())
-        TnUI::shared().setTheme(TnTheme::all()[i]);
+    if (i < 0 || TnTheme::all()[i] == tnTheme())
+        return;
+    // The window's colours change smoothly: the old look fades out over the new one in 0.25 s.
+    QWidget* win = window();
+    const QPixmap before = win->grab();
+    TnUI::shared().setTheme(TnTheme::all()[i]);
+    auto* cover = new QLabel(win);
+    cover->setAttribute(Qt::WA_TransparentForMouseEvents);
+    cover->setPixmap(before);
+    cover->setGeometry(win->rect());
+    auto* fade = new QGraphicsOpacityEffect(cover);
+    cover->setGraphicsEffect(fade);
+    cover->show();
+    cover->raise();
+    auto* anim = new QPropertyAnimation(fade, "opacity", cover);
+    anim->setDuration(250);
+    anim->setStartValue(1.0);
+    anim->setEndValue(0.0);
+    anim->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(anim, &QPropertyAnimation::finished, cover, &QObject::deleteLater);
+    anim->start();
 }
 
 bool ThemeSwatches::event(QEvent* e)

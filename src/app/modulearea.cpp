@@ -15,9 +15,15 @@
 
 namespace {
 
-QHash<QString, ModuleArea::Factory>& factories()
+struct ScreenEntry {
+    ModuleArea::Factory make;
+    QString printTitle;
+    ModuleArea::PrintMake printMake;
+};
+
+QHash<QString, ScreenEntry>& factories()
 {
-    static QHash<QString, ModuleArea::Factory> f;
+    static QHash<QString, ScreenEntry> f;
     return f;
 }
 
@@ -44,7 +50,10 @@ QWidget* notYet(const ModuleDef& m, QWidget* parent)
 
 }  // namespace
 
-void ModuleArea::setScreenFactory(const QString& screen, Factory make) { factories().insert(screen, std::move(make)); }
+void ModuleArea::setScreenFactory(const QString& screen, Factory make, const QString& printTitle, PrintMake printMake)
+{
+    factories().insert(screen, ScreenEntry{std::move(make), printTitle, std::move(printMake)});
+}
 bool ModuleArea::hasScreenFactory(const QString& screen) { return factories().contains(screen); }
 
 const ModuleDef& ModuleArea::currentModule(const Nav& nav)
@@ -136,8 +145,12 @@ void ModuleArea::refresh()
 QWidget* ModuleArea::makeScreen(const ModuleDef& m)
 {
     if (!m.screen.isEmpty() && factories().contains(m.screen)) {
-        if (QWidget* w = factories().value(m.screen)(m, this))
+        const ScreenEntry e = factories().value(m.screen);
+        if (QWidget* w = e.make ? e.make(m, this) : nullptr) {
+            if (e.printMake)
+                Printable::attach(w, e.printTitle, 1, e.printMake);
             return w;
+        }
     }
     const QStringList ownScreens{"hub", "budget", "jobcost", "payapps", "qb", "schedule", "plans", "reports"};
     if (!ownScreens.contains(m.screen)) {

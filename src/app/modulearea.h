@@ -2,6 +2,7 @@
 // The module area: the current module's screen, behind two checks (a current company exists; the
 // current role may open the module). A screen is made again only when its identity changes (the
 // module id or the result of the checks); record changes refresh it in place.
+#include "output/printcenter.h"
 #include "store/modules.h"
 #include <QPointer>
 #include <QWidget>
@@ -20,7 +21,11 @@ public:
     // brings the screen registers it once at start. Modules whose screen is not registered yet
     // show a notice that the screen is not available in this version.
     using Factory = std::function<QWidget*(const ModuleDef& m, QWidget* parent)>;
-    static void setScreenFactory(const QString& screen, Factory make);
+    // printTitle / printMake: the level-1 print job the area registers while that screen is shown
+    // ("Dashboard Summary" for the hub, "WIP Report" for the reports); none when printMake is empty.
+    using PrintMake = std::function<std::optional<PrintSource>()>;
+    static void setScreenFactory(const QString& screen, Factory make, const QString& printTitle = {},
+                                 PrintMake printMake = {});
     static bool hasScreenFactory(const QString& screen);
 
     // The module shown: nav's module, or the first module of the catalogue for an unknown id.

@@ -124,11 +124,6 @@ void ScreenTitle::setSubtitle(std::optional<QString> subtitle)
 QString ScreenTitle::subtitleText() const { return sub_->text(); }
 QString ScreenTitle::titleText() const { return title_->text(); }
 
-void ScreenTitle::changeEvent(QEvent* e)
-{
-    QWidget::changeEvent(e);
-}
-
 void ScreenTitle::applyLook()
 {
     auto* row = static_cast<QHBoxLayout*>(layout());

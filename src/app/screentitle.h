@@ -23,9 +23,6 @@ public:
     // The row that holds the trailing controls, for screens that add several.
     QHBoxLayout* trailingRow() const { return trailingRow_; }
 
-protected:
-    void changeEvent(QEvent* e) override;
-
 private:
     void applyLook();
     ModuleDef m_;

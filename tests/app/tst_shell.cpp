@@ -430,6 +430,19 @@ private slots:
         nav().setModule("hub");  // a fresh screen: the probe left with the old one
         settle();
         QTRY_VERIFY(!w->printAction()->isEnabled());
+
+        // A screen registered with its print job gets it while shown.
+        ModuleArea::setScreenFactory(
+            "reports", [](const ModuleDef&, QWidget* parent) { return new QWidget(parent); }, "WIP Report",
+            [] { return std::optional<PrintSource>(PrintSource::fromHtml("<p>wip</p>")); });
+        nav().setModule("reports");
+        settle();
+        QTRY_VERIFY(w->printAction()->isEnabled());
+        QCOMPARE(PrintCenter::shared().front()->title, QString("WIP Report"));
+        QCOMPARE(PrintCenter::shared().front()->make()->html, QString("<p>wip</p>"));
+        nav().setModule("hub");
+        settle();
+        QTRY_VERIFY(!w->printAction()->isEnabled());
     }
 
     void headerArrangementFollowsWidthAndZoom()
@@ -459,6 +472,16 @@ private slots:
         QCOMPARE(TnUI::shared().zoom(), 1.25);
         TnUI::shared().setZoom(1.0);
         settle();
+
+        // A swatch picks its finish; the current one again changes nothing.
+        ThemeSwatches* sw = h->swatches();
+        const auto labels = [this] { return w->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).size(); };
+        const auto labelsBefore = labels();
+        QTest::mouseClick(sw, Qt::LeftButton, {}, sw->swatchRect(2).center().toPoint());
+        QCOMPARE(TnUI::shared().theme().id, TnTheme::all().at(2).id);
+        QTest::mouseClick(sw, Qt::LeftButton, {}, sw->swatchRect(2).center().toPoint());
+        QCOMPARE(TnUI::shared().theme().id, TnTheme::all().at(2).id);
+        QTRY_COMPARE(labels(), labelsBefore);  // the fade has ended and its cover is gone
 
         // The compact finish menu lists every finish with one check mark.
         std::unique_ptr<QMenu> fm(h->themeMenu()->buildMenu());
