@@ -15,6 +15,8 @@
 #include "output/printcenter.h"
 #include "store/db.h"
 #include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QListView>
 #include <QPainter>
 #include <QShortcut>
@@ -162,6 +164,24 @@ public:
                         QFontMetricsF(f).elidedText(text, Qt::ElideRight, cell.width()));
         }
         p->restore();
+    }
+
+    // The compliance badge's help text ("12d left", "Expired", ...) over its pill.
+    bool helpEvent(QHelpEvent* e, QAbstractItemView* view, const QStyleOptionViewItem& opt,
+                   const QModelIndex& idx) override {
+        if (e->type() != QEvent::ToolTip || !model_->compliance()) return false;
+        const Rec* r = DB::shared().find(model_->idAt(idx.row()));
+        if (!r) return false;
+        const QRectF box = QRectF(opt.rect).adjusted(tnLen(6) + tnLen(8), 0, -tnLen(6) - tnLen(8), 0);
+        const auto spans = columnSpans(model_->columns(), true, box.width());
+        const qreal x = box.left() + spans.last().first;
+        if (e->pos().x() < x || e->pos().x() > x + spans.last().second) {
+            QToolTip::hideText();
+            return true;
+        }
+        QToolTip::showText(e->globalPos(), ComplianceBadge::state(r->s(QStringLiteral("expires")), RecText::now()).label,
+                           view);
+        return true;
     }
 
 private:

@@ -3,6 +3,8 @@
 #include "app/nav.h"
 #include "kit/tnui.h"
 #include "records/editor.h"
+#include "records/fieldeditor.h"
+#include "records/inputs.h"
 #include "records/screen.h"
 #include "records_fixture.h"
 #include "store/modules.h"
@@ -15,7 +17,7 @@
 class LookTest : public QObject {
     Q_OBJECT
 
-    void shoot(const char* module, const QString& selected, double zoom) {
+    void shoot(const char* module, const QString& selected, double zoom, const char* typeInto = nullptr) {
         TnUI::shared().setZoom(zoom);
         Nav::shared().setSelected(module, selected);
         QWidget window;
@@ -28,12 +30,24 @@ class LookTest : public QObject {
         window.show();
         RecFixture::settle();
         QVERIFY(selected.isEmpty() || screen->editor());
+        if (typeInto) {
+            // A money box in error, as the user sees it.
+            window.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            auto* nf = qobject_cast<NumberField*>(screen->editor()->editor(typeInto)->input());
+            QVERIFY(nf);
+            nf->box()->setFocus();
+            nf->box()->selectAll();
+            QTest::keyClicks(nf->box(), "12,5x");
+            RecFixture::settle();
+            QVERIFY(nf->error());
+        }
         const QImage img = window.grab().toImage();
         QVERIFY(!img.isNull());
         const QString dir = qEnvironmentVariable("QR_SHOTS_DIR");
         if (!dir.isEmpty()) {
             QDir().mkpath(dir);
-            img.save(QStringLiteral("%1/%2-%3.png").arg(dir, module).arg(int(zoom * 100)));
+            img.save(QStringLiteral("%1/%2-%3%4.png").arg(dir, module).arg(int(zoom * 100)).arg(typeInto ? "-error" : ""));
             // The end of the editor's column too (line items and the panels below them).
             if (auto* area = screen->editor() ? screen->editor()->findChild<QScrollArea*>() : nullptr) {
                 area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
@@ -86,6 +100,7 @@ private slots:
         db.add("compliance", {}, {}, {{"contact", client.id}, {"docType", "Auto"}});
         shoot("compliance", ok.id, 1.0);
         shoot("rfis", QString(), 1.0);
+        shoot("projects", a.id, 1.25, "contract");
         for (double zoom : {1.0, 1.5}) {
             shoot("projects", a.id, zoom);
             shoot("cos", co.id, zoom);
