@@ -1,24 +1,85 @@
-// The estimate's proposal actions, on the printing subsystem.
+// The estimate's proposal actions and the document editor, on the printing subsystem.
+#include "kit/tnabout.h"
+#include "kit/tncontrols.h"
+#include "output/pdfout.h"
+#include "output/printcenter.h"
+#include "records/editor.h"
 #include "records/panels_widgets.h"
 #include "store/db.h"
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QUrl>
 
 namespace Panels {
 
-void saveProposal(const QString& estId)
+namespace {
+
+// The client proposal page of an estimate. The printing subsystem's proposal page builder is not
+// part of this build yet: until it is, there is no page to print or save.
+std::optional<QString> proposalPage(const Rec& est)
 {
-    (void)estId;
+    (void)est;
+    return std::nullopt;
 }
 
-QWidget* documentPanel(const QString& docId, QWidget* parent)
+}  // namespace
+
+void saveProposal(const QString& estId)
 {
-    (void)docId;
-    (void)parent;
-    return nullptr;
+    const auto est = DB::shared().get(estId);
+    if (!est)
+        return;
+    const auto page = proposalPage(*est);
+    if (!page) {
+        TnAlert::show(QStringLiteral("Couldn't make the proposal"),
+                      QStringLiteral("The proposal page is not available in this version."));
+        return;
+    }
+    QString name = proposalTitle(*est).trimmed();
+    name.replace(QLatin1Char('/'), QLatin1Char('-'));
+    const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), QStringLiteral("Save as PDF"),
+                                                      name + QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    if (!PDFOut::writePDF(*page, path)) {
+        TnAlert::show(QStringLiteral("Couldn't save the PDF"), QStringLiteral("The file could not be written: ") + path);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 QWidget* proposalPrintButton(const QString& estId, QWidget* parent)
 {
-    (void)estId;
+    const auto est = DB::shared().get(estId);
+    const QString title = est ? proposalTitle(*est) : QStringLiteral("Proposal");
+    // The page is made when printing starts, from the estimate as stored then.
+    return makePrintButton(title, false, false,
+                           [estId]() -> std::optional<PrintSource> {
+                               const auto now = DB::shared().get(estId);
+                               if (!now)
+                                   return std::nullopt;
+                               const auto page = proposalPage(*now);
+                               if (!page)
+                                   return std::nullopt;
+                               return PrintSource::fromHtml(*page);
+                           },
+                           parent);
+}
+
+void retitlePrintButton(QWidget* button, const QString& title)
+{
+    if (!button || button->property("printTitle").toString() == title)
+        return;
+    button->setProperty("printTitle", title);
+    button->setToolTip(QStringLiteral("Print ") + title +
+                       QStringLiteral(" \u2014 preview, choose a printer, or PDF \u25B8 Save as PDF (Ctrl+P)"));
+}
+
+QWidget* documentPanel(const QString& docId, QWidget* parent)
+{
+    // The document editor belongs to the printing subsystem and is not part of this build yet.
+    (void)docId;
     (void)parent;
     return nullptr;
 }

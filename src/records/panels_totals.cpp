@@ -26,8 +26,9 @@ TotalsPanel::TotalsPanel(const QString& moduleId, const QString& recId, QWidget*
         budget_->setToolTip(QStringLiteral("Replaces the project budget and schedule of values with this estimate and "
                                            "sets the contract amount"));
         h->addWidget(proposal_);
-        if (QWidget* print = proposalPrintButton(recId, row))
-            h->addWidget(print);
+        print_ = proposalPrintButton(recId, row);
+        if (print_)
+            h->addWidget(print_);
         h->addWidget(budget_);
         h->addStretch(1);
         column()->addWidget(row);
@@ -65,6 +66,8 @@ void TotalsPanel::refresh()
     if (!r)
         return;
     showRows(box_, totalsRows(DB::shared(), moduleId_, *r));
+    if (print_)
+        retitlePrintButton(print_, proposalTitle(*r));
     if (moduleId_ == QLatin1String("cos")) {
         const QString status = r->s("status");
         for (int i = 0; i < statusButtons_.size(); ++i)

@@ -167,6 +167,8 @@ void saveProposal(const QString& estId);
 // The rich-text document editor of a document record (the printing subsystem's), or nothing.
 QWidget* documentPanel(const QString& docId, QWidget* parent);
 QWidget* proposalPrintButton(const QString& estId, QWidget* parent);
+// Gives a print button made above the title of its job (after the estimate's number or title changed).
+void retitlePrintButton(QWidget* button, const QString& title);
 
 class TotalsPanel : public PanelWidget {
     Q_OBJECT
@@ -178,6 +180,7 @@ public:
     QLabel* caption() const { return caption_; }
     TnChromeButton* budgetButton() const { return budget_; }
     TnChromeButton* proposalButton() const { return proposal_; }
+    QWidget* printButton() const { return print_; }
     // "Use as Project Budget".
     void useAsBudget();
 
@@ -188,6 +191,7 @@ private:
     QLabel* caption_ = nullptr;
     TnChromeButton* budget_ = nullptr;
     TnChromeButton* proposal_ = nullptr;
+    QWidget* print_ = nullptr;
 };
 
 class BidLeveling : public PanelWidget {

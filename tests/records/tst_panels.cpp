@@ -169,6 +169,11 @@ private slots:
         QCOMPARE(totals->box()->rows()[1].label, QString("Markup 15%"));
         QCOMPARE(TotalsBox::figureText(totals->box()->rows()[3].figure), QString("$705.87"));
         QVERIFY(totals->proposalButton());
+        QVERIFY(totals->printButton());
+        QCOMPARE(totals->printButton()->property("printTitle").toString(), QString("Proposal 12 Roof"));
+        recBinding(est.id, "title").write("Roof and gutters");
+        settle();
+        QCOMPARE(totals->printButton()->property("printTitle").toString(), QString("Proposal 12 Roof and gutters"));
         QCOMPARE(totals->budgetButton()->toolTip(),
                  QString("Replaces the project budget and schedule of values with this estimate and sets the "
                          "contract amount"));
