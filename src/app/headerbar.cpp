@@ -438,8 +438,9 @@ void HeaderBar::refresh()
     zoomLabel_->setText(zoomText());
     swatches_->update();
     themeMenu_->update();
-    updateGeometry();
-    place(width(), true);
+    const int before = arrangement_;
+    if (place(width(), true) != height() || before != arrangement_)
+        updateGeometry();
 }
 
 void HeaderBar::applyLook()
