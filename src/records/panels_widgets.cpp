@@ -39,6 +39,8 @@ PanelWidget::PanelWidget(const QString& recId, QWidget* parent)
     : QWidget(parent), recId_(recId), column_(new QVBoxLayout(this))
 {
     column_->setContentsMargins(0, 0, 0, 0);
+    // A panel is as tall as its content; extra height in the editor's column is not its own.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 }
 
 void PanelWidget::start()

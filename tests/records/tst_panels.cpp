@@ -525,6 +525,33 @@ private slots:
                               {"through", "2026-11-30"}, {"state", "TX"}, {"claimant", "Acme Builders"}});
         shoot("waivers", w.id, "editor-waiver", 1000);
     }
+
+    // At 150 % the panels follow the zoom in place: the thumbnails grow, the widgets stay.
+    void followsTheZoom()
+    {
+        DB& db = DB::shared();
+        const QList<Rec> logs = db.list("daily_log", project.id);
+        QVERIFY(!logs.isEmpty());
+        Host host;
+        auto* strip = host.put<PhotoStrip>(RecordPanels::above(mod("dailylogs"), logs.first().id, &host));
+        const QList<Rec> pkgs = db.list("bid_package", project.id);
+        auto* bids = host.put<BidLeveling>(RecordPanels::below(mod("bids"), pkgs.first().id, &host));
+        host.resize(int(780 * 1.5), 700);
+        host.show();
+        settle();
+        PhotoTile* tile = strip->tiles().last();
+        QVERIFY(tile->hasThumbnail());
+        TnUI::shared().setZoom(1.5);
+        settle();
+        QCOMPARE(strip->tiles().last(), tile);
+        QCOMPARE(tile->caption()->width(), 144);
+        const QString dir = qEnvironmentVariable("PANELS_SHOTS", QDir::tempPath());
+        bids->grab().save(dir + "/zoom-bids.png");
+        strip->grab().save(dir + "/zoom-photos.png");
+        TnUI::shared().setZoom(1.0);
+        settle();
+        QCOMPARE(tile->caption()->width(), 96);
+    }
 };
 
 QTEST_MAIN(TestPanels)
