@@ -371,9 +371,16 @@ std::optional<PrintSource> RecordScreen::printSource() const {
 void RecordScreen::schedule() {
     if (dirty_) return;
     dirty_ = true;
+    // A hidden screen catches up when it is shown again.
+    if (!isVisible()) return;
     QTimer::singleShot(0, this, [this] {
         if (dirty_) refreshNow();
     });
+}
+
+void RecordScreen::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (dirty_) refreshNow();
 }
 
 void RecordScreen::refreshNow() {

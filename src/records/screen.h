@@ -82,6 +82,9 @@ public:
     // Runs a pending refresh now.
     void refreshNow();
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     void schedule();
     void applyLook();

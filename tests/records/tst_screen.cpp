@@ -272,6 +272,18 @@ private slots:
         QCOMPARE(screen->emptyState()->title(), QString("No punch list yet"));
     }
 
+    void hiddenScreenCatchesUpWhenShown() {
+        RecFixture::freshCompany();
+        open("contacts");
+        window->hide();
+        DB::shared().add("contact", {}, {}, {{"name", "Later"}});
+        RecFixture::settle();
+        QCOMPARE(screen->model()->rowCount(), 0);
+        window->show();
+        RecFixture::settle();
+        QCOMPARE(screen->model()->rowCount(), 1);
+    }
+
     // The project picker moves the record and its lines in one write.
     void projectPickerMovesLines() {
         RecFixture::freshCompany();
