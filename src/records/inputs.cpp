@@ -267,10 +267,6 @@ void NumberField::textChanged(const QString& t) {
         if (stored() != *out) store(*out);
         return;
     }
-    if (resetting_) {
-        resetting_ = false;
-        return;
-    }
     const Money::Parsed p = Money::parseChecked(t);
     if (p.ok) {
         setError(std::nullopt);
@@ -285,6 +281,9 @@ void NumberField::textChanged(const QString& t) {
     setError(message(p.error == Money::ParseError::tooLarge, original_));
 }
 
+// The field's own changes of the shown text run the handler only in number mode (normalising on
+// appear); in money mode they are never validated, so the reset keeps its message and merely
+// showing or formatting a value never writes it.
 void NumberField::setShown(const QString& t, bool runHandler) {
     if (box_->text() == t) return;
     {
@@ -444,7 +443,6 @@ void ThemedChoice::paintEvent(QPaintEvent*) {
     InputLook::paintBox(p, QRectF(rect()));
     const TnTheme& t = tnTheme();
     const qreal padX = tnLen(10);
-    const QFont chevFont = tnFont(9, TnWeight::bold);
     const qreal chevW = tnLen(12);
     QRectF chev(width() - padX - chevW, 0, chevW, height());
     TnIcon::paint(&p, chev, QStringLiteral("chevron.up.chevron.down"), tnLen(12), t.accent2);
@@ -453,7 +451,6 @@ void ThemedChoice::paintEvent(QPaintEvent*) {
     QRectF textRect(padX, 0, chev.left() - 4 - padX, height());
     const QString elided = QFontMetricsF(p.font()).elidedText(shown_, Qt::ElideRight, textRect.width());
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, elided);
-    Q_UNUSED(chevFont);
 }
 
 void ThemedChoice::mousePressEvent(QMouseEvent* e) {

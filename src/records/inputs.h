@@ -115,7 +115,6 @@ private:
     std::optional<QString> error_;
     QString original_;
     QString lastStored_;  // the stored text as this field last read or wrote it
-    bool resetting_ = false;
     qreal msgMin_ = 170;
 };
 
