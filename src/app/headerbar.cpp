@@ -13,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QToolTip>
 #include <cmath>
 
@@ -389,10 +388,10 @@ HeaderBar::HeaderBar(DB& db, Nav& nav, QWidget* parent) : QWidget(parent), db_(d
     connect(zoomIn_, &QAbstractButton::clicked, this, [] { TnUI::shared().zoomIn(); });
     connect(help_, &QAbstractButton::clicked, this, [] { TnHelpWindow::show(Nav::shared().module()); });
 
-    connect(&db_, &DB::recsChanged, this, &HeaderBar::scheduleRefresh);
-    connect(&db_, &DB::companyIDChanged, this, &HeaderBar::scheduleRefresh);
-    connect(&db_, &DB::userIDChanged, this, &HeaderBar::scheduleRefresh);
-    connect(&nav_, &Nav::projectIDChanged, this, &HeaderBar::scheduleRefresh);
+    connect(&db_, &DB::recsChanged, this, [this] { refresh_.schedule(); });
+    connect(&db_, &DB::companyIDChanged, this, [this] { refresh_.schedule(); });
+    connect(&db_, &DB::userIDChanged, this, [this] { refresh_.schedule(); });
+    connect(&nav_, &Nav::projectIDChanged, this, [this] { refresh_.schedule(); });
     connect(&TnUI::shared(), &TnUI::appearanceChanged, this, [this] {
         applyLook();
         refresh();
@@ -415,20 +414,9 @@ void HeaderBar::choosePerson(DB& db, const QString& userID) { db.setUserID(userI
 
 QString HeaderBar::zoomText() const { return QString::number(TnUI::shared().zoomPercent()) + "%"; }
 
-void HeaderBar::scheduleRefresh()
-{
-    if (dirty_)
-        return;
-    dirty_ = true;
-    QTimer::singleShot(0, this, [this] {
-        if (dirty_)
-            refresh();
-    });
-}
-
 void HeaderBar::refresh()
 {
-    dirty_ = false;
+    refresh_.cancel();
     const std::optional<Rec> company = db_.company();
     company_->setTexts(company ? company->s("name") : QStringLiteral("No company"), "COMPANY");
     const std::optional<Rec> project = nav_.project();

@@ -5,6 +5,7 @@
 #include "app/look.h"
 #include "kit/tncontrols.h"
 #include "kit/tnpaint.h"
+#include "kit/tnrefresh.h"
 #include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
@@ -125,7 +126,6 @@ protected:
 
 private:
     void refresh();
-    void scheduleRefresh();
     void applyLook();
     // Lays the items out for a width; returns the height. Moves the widgets only when apply.
     int place(int width, bool apply);
@@ -149,5 +149,5 @@ private:
     TnOrbButton* zoomIn_;
     TnOrbButton* help_;
     int arrangement_ = 1;
-    bool dirty_ = false;
+    TnCoalescer refresh_{this, [this] { refresh(); }};
 };

@@ -4,7 +4,6 @@
 #include "kit/tncontrols.h"
 #include "store/db.h"
 #include <QHash>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <type_traits>
 
@@ -73,33 +72,18 @@ ModuleArea::ModuleArea(DB& db, Nav& nav, QWidget* parent) : QWidget(parent), db_
     setObjectName("moduleArea");
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
-    connect(&db_, &DB::recsChanged, this, &ModuleArea::scheduleRefresh);
-    connect(&db_, &DB::companyIDChanged, this, &ModuleArea::scheduleRefresh);
-    connect(&db_, &DB::userIDChanged, this, &ModuleArea::scheduleRefresh);
-    connect(&nav_, &Nav::moduleChanged, this, &ModuleArea::scheduleRefresh);
+    connect(&db_, &DB::recsChanged, this, [this] { refresh_.schedule(); });
+    connect(&db_, &DB::companyIDChanged, this, [this] { refresh_.schedule(); });
+    connect(&db_, &DB::userIDChanged, this, [this] { refresh_.schedule(); });
+    connect(&nav_, &Nav::moduleChanged, this, [this] { refresh_.schedule(); });
     refresh();
 }
 
-void ModuleArea::scheduleRefresh()
-{
-    if (dirty_)
-        return;
-    dirty_ = true;
-    QTimer::singleShot(0, this, [this] {
-        if (dirty_)
-            refresh();
-    });
-}
-
-void ModuleArea::flush()
-{
-    if (dirty_)
-        refresh();
-}
+void ModuleArea::flush() { refresh_.flush(); }
 
 void ModuleArea::refresh()
 {
-    dirty_ = false;
+    refresh_.cancel();
     const ModuleDef& m = currentModule(nav_);
     QString id;
     const bool hasCompany = db_.company().has_value();

@@ -2,6 +2,7 @@
 // The module area: the current module's screen, behind two checks (a current company exists; the
 // current role may open the module). A screen is made again only when its identity changes (the
 // module id or the result of the checks); record changes refresh it in place.
+#include "kit/tnrefresh.h"
 #include "output/printcenter.h"
 #include "store/modules.h"
 #include <QPointer>
@@ -44,7 +45,6 @@ signals:
     void contentReplaced(QWidget* content);
 
 private:
-    void scheduleRefresh();
     void refresh();
     QWidget* makeScreen(const ModuleDef& m);
     DB& db_;
@@ -52,5 +52,5 @@ private:
     QVBoxLayout* layout_;
     QPointer<QWidget> content_;
     QString identity_;
-    bool dirty_ = false;
+    TnCoalescer refresh_{this, [this] { refresh(); }};
 };

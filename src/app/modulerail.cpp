@@ -9,7 +9,6 @@
 #include <QRadialGradient>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -140,10 +139,10 @@ ModuleRail::ModuleRail(DB& db, Nav& nav, QWidget* parent) : TnPanel(22, 8, paren
     Look::styleScrollBars(scroll_);
     body()->addWidget(scroll_);
 
-    connect(&db_, &DB::recsChanged, this, &ModuleRail::scheduleRefresh);
-    connect(&db_, &DB::companyIDChanged, this, &ModuleRail::scheduleRefresh);
-    connect(&db_, &DB::userIDChanged, this, &ModuleRail::scheduleRefresh);
-    connect(&nav_, &Nav::moduleChanged, this, &ModuleRail::scheduleRefresh);
+    connect(&db_, &DB::recsChanged, this, [this] { refresh_.schedule(); });
+    connect(&db_, &DB::companyIDChanged, this, [this] { refresh_.schedule(); });
+    connect(&db_, &DB::userIDChanged, this, [this] { refresh_.schedule(); });
+    connect(&nav_, &Nav::moduleChanged, this, [this] { refresh_.schedule(); });
     connect(&TnUI::shared(), &TnUI::appearanceChanged, this, &ModuleRail::applyLook);
     refresh();
     applyLook();
@@ -166,20 +165,9 @@ QStringList ModuleRail::shownGroups() const
     return g;
 }
 
-void ModuleRail::scheduleRefresh()
-{
-    if (dirty_)
-        return;
-    dirty_ = true;
-    QTimer::singleShot(0, this, [this] {
-        if (dirty_)
-            refresh();
-    });
-}
-
 void ModuleRail::refresh()
 {
-    dirty_ = false;
+    refresh_.cancel();
     const QString role = db_.role();
     QStringList ids;
     for (const QString& g : Modules::groups())

@@ -2,6 +2,7 @@
 // The module rail: the modules of the catalogue in their six groups, only those the current role
 // may open, one capsule button per module; the current module's button is lit.
 #include "kit/tnpaint.h"
+#include "kit/tnrefresh.h"
 #include "kit/tnwidgets.h"
 #include "store/modules.h"
 #include <QAbstractButton>
@@ -50,7 +51,6 @@ public:
     static QStringList modulesFor(const QString& group, const QString& role);
 
 private:
-    void scheduleRefresh();
     void refresh();
     void rebuild(const QStringList& ids);
     void applyLook();
@@ -62,5 +62,5 @@ private:
     QStringList shown_;
     QHash<QString, RailButton*> buttons_;
     QList<TnCaption*> captions_;
-    bool dirty_ = false;
+    TnCoalescer refresh_{this, [this] { refresh(); }};
 };
