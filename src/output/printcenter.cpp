@@ -1,7 +1,6 @@
 #include "output/printcenter.h"
 #include <QApplication>
 #include <QEvent>
-#include <QTimer>
 #include <QWidget>
 
 PrintCenter& PrintCenter::shared()
@@ -56,17 +55,18 @@ void PrintCenter::printFront()
 void PrintCenter::refresh()
 {
     // The flag follows on a later turn of the event loop, once per change of state.
-    if (jobs_.isEmpty() != hasJob_ || pending_)
+    if (jobs_.isEmpty() != hasJob_)
         return;
-    pending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        pending_ = false;
-        const bool now = !jobs_.isEmpty();
-        if (now == hasJob_)
-            return;
-        hasJob_ = now;
-        emit hasJobChanged(hasJob_);
-    });
+    flag_.schedule();
+}
+
+void PrintCenter::updateFlag()
+{
+    const bool now = !jobs_.isEmpty();
+    if (now == hasJob_)
+        return;
+    hasJob_ = now;
+    emit hasJobChanged(hasJob_);
 }
 
 Printable* Printable::attach(QWidget* w, const QString& title, int level,

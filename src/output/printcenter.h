@@ -2,6 +2,7 @@
 // The print-job registry behind File > Print: screens on display register a job at a level
 // (1 for a list or a whole-project view, 2 for one record in focus); Print runs the job of the
 // highest level, the most recently registered on a tie.
+#include "kit/tnrefresh.h"
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -72,10 +73,11 @@ signals:
 
 private:
     void refresh();
+    void updateFlag();
     QHash<QUuid, Entry> jobs_;
     int seq_ = 0;
     bool hasJob_ = false;
-    bool pending_ = false;
+    TnCoalescer flag_{this, [this] { updateFlag(); }};
     Runner runner_;
 };
 

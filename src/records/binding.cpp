@@ -1,6 +1,5 @@
 #include "binding.h"
 #include "store/db.h"
-#include <QTimer>
 
 TextBinding TextBinding::on(QString* text) {
     TextBinding b;
@@ -117,11 +116,7 @@ void RecWatch::watchAll(QObject* owner, std::function<void()> fn) {
     all_.append({QPointer<QObject>(owner), std::move(fn)});
 }
 
-void RecWatch::changed() {
-    if (dirty_) return;
-    dirty_ = true;
-    QTimer::singleShot(0, this, &RecWatch::flush);
-}
+void RecWatch::changed() { pending_.schedule(); }
 
 void RecWatch::prune() {
     for (auto it = byId_.begin(); it != byId_.end();) {
@@ -139,9 +134,9 @@ void RecWatch::prune() {
                all_.end());
 }
 
-void RecWatch::flush() {
-    if (!dirty_) return;
-    dirty_ = false;
+void RecWatch::flush() { pending_.flush(); }
+
+void RecWatch::notify() {
     prune();
     // Collect first: a callback may register or drop watchers.
     QList<std::function<void()>> calls;

@@ -1,6 +1,7 @@
 #pragma once
 // The two-way text binding every input edits through, the record-field binding that saves at
 // once, the field-change hooks, and RecWatch: refreshes keyed by record id, coalesced.
+#include "kit/tnrefresh.h"
 #include "store/rec.h"
 #include <QHash>
 #include <QList>
@@ -42,7 +43,7 @@ void didChange(Rec& r, const QString& key);
 }
 
 // One connection to DB::shared()'s change signal for every input: after the store changed, once per
-// turn of the event loop (a flag + QTimer::singleShot(0)), it calls the callbacks registered for the
+// turn of the event loop (a TnCoalescer), it calls the callbacks registered for the
 // records whose `updated` stamp changed (or that appeared or went away), and the "any change"
 // callbacks. Callbacks are dropped with their owner.
 class RecWatch : public QObject {
@@ -64,8 +65,9 @@ private:
     };
     void changed();
     void prune();
+    void notify();
     QHash<QString, QList<Entry>> byId_;
     QHash<QString, double> stamp_;  // last seen `updated` per watched id; -1 when absent
     QList<Entry> all_;
-    bool dirty_ = false;
+    TnCoalescer pending_{this, [this] { notify(); }};
 };

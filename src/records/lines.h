@@ -40,7 +40,6 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    void schedule();
     void applyLook();
     QString parent_;
     QString kind_;
@@ -53,7 +52,6 @@ private:
     QLabel* empty_ = nullptr;
     QHash<QString, LineRow*> rows_;
     QStringList order_;
-    bool dirty_ = false;
 };
 
 // One line: its field editors, amount and delete button.

@@ -12,8 +12,8 @@
 //   in that place (the editor then shows nothing there). The editor owns the widget and deletes it
 //   with deleteLater when it goes away; it builds it once per editor panel (the editor's identity is
 //   the record id), never per store change.
-// - The widget refreshes itself in place from DB::shared() (recsChanged, coalesced with a flag and
-//   QTimer::singleShot(0)) and from TnUI's appearance-changed signal; it keeps no copy of the record
+// - The widget refreshes itself in place from DB::shared() (recsChanged, coalesced with a
+//   TnCoalescer, or through RecWatch) and from TnUI's appearance-changed signal; it keeps no copy of the record
 //   and re-reads it by `recId` before each write. It must never reset an editor the user is typing in.
 // - A panel whose record is not in the store shows nothing (an empty widget is fine).
 // - `photos` is the photo strip of one record (daily logs, punch list, safety); above() of those

@@ -21,7 +21,6 @@
 #include <QPainter>
 #include <QShortcut>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -369,22 +368,20 @@ std::optional<PrintSource> RecordScreen::printSource() const {
 }
 
 void RecordScreen::schedule() {
-    if (dirty_) return;
-    dirty_ = true;
     // A hidden screen catches up when it is shown again.
-    if (!isVisible()) return;
-    QTimer::singleShot(0, this, [this] {
-        if (dirty_) refreshNow();
-    });
+    if (isVisible())
+        refresh_.schedule();
+    else
+        refresh_.defer();
 }
 
 void RecordScreen::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    if (dirty_) refreshNow();
+    refresh_.flush();
 }
 
 void RecordScreen::refreshNow() {
-    dirty_ = false;
+    refresh_.cancel();
     const auto scope = scopedProject();
     const std::optional<QString> subtitle =
         scope ? std::optional<QString>(DB::shared().label(*scope) + QStringLiteral(" · ") + m_.blurb) : std::nullopt;

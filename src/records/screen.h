@@ -1,6 +1,7 @@
 #pragma once
 // The working screen of every catalogue module without a screen of its own: the module heading
 // with search, "New" and print, the list of records in a well, and the editor of the selected one.
+#include "kit/tnrefresh.h"
 #include "store/modules.h"
 #include "store/rec.h"
 #include <QAbstractTableModel>
@@ -104,7 +105,7 @@ private:
     RecordListModel* model_ = nullptr;
     QPointer<RecordEditor> editor_;
     Printable* printable_ = nullptr;
-    bool dirty_ = false;
+    TnCoalescer refresh_{this, [this] { refreshNow(); }};
     std::optional<QString> subtitle_;
     QString shownSelection_;
 };
