@@ -483,7 +483,7 @@ ThemedDate::ThemedDate(TextBinding value, QWidget* parent) : QWidget(parent), b_
     row_ = new QHBoxLayout(this);
     picker_ = new QDateEdit(this);
     picker_->setCalendarPopup(true);
-    picker_->setDisplayFormat(QStringLiteral("MMM d, yyyy"));
+    picker_->setDisplayFormat(DateFmt::mediumPattern());
     picker_->setFrame(false);
     picker_->setButtonSymbols(QAbstractSpinBox::NoButtons);
     clear_ = new QToolButton(this);

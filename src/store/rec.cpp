@@ -741,9 +741,7 @@ double startOf(const QDate& day) {
 QString today() { return iso(QDate::currentDate()); }
 
 namespace {
-// A medium date pattern of the user's locale: the long pattern without the weekday and with the
-// short month name ("MMM d, yyyy" in United States English).
-QString mediumPattern() {
+QString makeMediumPattern() {
     const QLocale loc;
     if (loc.language() == QLocale::English && loc.territory() == QLocale::UnitedStates)
         return QStringLiteral("MMM d, yyyy");
@@ -764,10 +762,13 @@ QString mediumPattern() {
 }
 }  // namespace
 
-QString nice(const QDate& day) {
-    static const QString pattern = mediumPattern();
-    return QLocale().toString(day, pattern);
+// The long pattern of the user's locale without the weekday and with the short month name; read once.
+const QString& mediumPattern() {
+    static const QString pattern = makeMediumPattern();
+    return pattern;
 }
+
+QString nice(const QDate& day) { return QLocale().toString(day, mediumPattern()); }
 
 QString show(const QString& text) {
     if (text.isEmpty()) return QString();

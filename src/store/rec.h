@@ -88,7 +88,9 @@ QDate dayOf(double instant);
 double startOf(const QDate& day);
 // Today, as the local calendar day.
 QString today();
-// The medium date of the user's locale ("MMM d, yyyy" in United States English).
+// The medium date pattern of the user's locale ("MMM d, yyyy" in United States English).
+const QString& mediumPattern();
+// The medium date of the user's locale, in mediumPattern().
 QString nice(const QDate& day);
 // Display form of a stored date: "" stays "", a text beginning with a date shows that date, else unchanged.
 QString show(const QString& text);
