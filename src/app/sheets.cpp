@@ -58,19 +58,42 @@ void frame(QDialog* d, QVBoxLayout* col)
     if (auto* h = d->findChild<QLabel*>("sheetHeading"))
         h->setFixedWidth(px(480 - 48));
 }
+
+// Both sheets open alike: a modal dialog on the window look, its column, the heading on top.
+QVBoxLayout* openSheet(QDialog* d, const QString& objectName, const QString& title, QLabel** headingLabel)
+{
+    d->setObjectName(objectName);
+    d->setWindowTitle(title);
+    d->setModal(true);
+    kovaRoot(d);
+    auto* col = new QVBoxLayout(d);
+    *headingLabel = heading(title, d);
+    col->addWidget(*headingLabel);
+    return col;
+}
+
+// Both sheets end alike: Cancel (rejects) and the default create button, at the right.
+void addButtons(QDialog* d, QVBoxLayout* col, const QString& createText, TnChromeButton** cancel,
+                TnChromeButton** create)
+{
+    auto* row = new QHBoxLayout();
+    row->addStretch(1);
+    *cancel = new TnChromeButton("Cancel", false, false, d);
+    *create = new TnChromeButton(createText, true, false, d);
+    (*cancel)->setAutoDefault(false);
+    (*create)->setDefault(true);
+    row->addWidget(*cancel);
+    row->addWidget(*create);
+    col->addLayout(row);
+    QObject::connect(*cancel, &QAbstractButton::clicked, d, &QDialog::reject);
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
 NewProjectSheet::NewProjectSheet(QWidget* parent) : QDialog(parent)
 {
-    setObjectName("newProjectSheet");
-    setWindowTitle("New Project");
-    setModal(true);
-    kovaRoot(this);
-    auto* col = new QVBoxLayout(this);
-    heading_ = heading("New Project", this);
-    col->addWidget(heading_);
+    auto* col = openSheet(this, "newProjectSheet", "New Project", &heading_);
     col->addWidget(new TnCaption("Project name", this));
     nameField_ = textBox(&name_, "e.g. Monument Ridge Clubhouse", this);
     col->addWidget(nameField_);
@@ -91,16 +114,7 @@ NewProjectSheet::NewProjectSheet(QWidget* parent) : QDialog(parent)
     message_->setWordWrap(true);
     message_->hide();
     col->addWidget(message_);
-    auto* row = new QHBoxLayout();
-    row->addStretch(1);
-    cancel_ = new TnChromeButton("Cancel", false, false, this);
-    create_ = new TnChromeButton("Create Project", true, false, this);
-    cancel_->setAutoDefault(false);
-    create_->setDefault(true);
-    row->addWidget(cancel_);
-    row->addWidget(create_);
-    col->addLayout(row);
-    connect(cancel_, &QAbstractButton::clicked, this, &QDialog::reject);
+    addButtons(this, col, "Create Project", &cancel_, &create_);
     connect(create_, &QAbstractButton::clicked, this, &NewProjectSheet::createProject);
     frame(this, col);
     applyLook();
@@ -164,13 +178,7 @@ void NewProjectSheet::createProject()
 
 NewCompanySheet::NewCompanySheet(QWidget* parent) : QDialog(parent)
 {
-    setObjectName("newCompanySheet");
-    setWindowTitle("New Company");
-    setModal(true);
-    kovaRoot(this);
-    auto* col = new QVBoxLayout(this);
-    heading_ = heading("New Company", this);
-    col->addWidget(heading_);
+    auto* col = openSheet(this, "newCompanySheet", "New Company", &heading_);
     line_ = new QLabel("Each company keeps its own projects, contacts, team and cost codes.", this);
     line_->setWordWrap(true);
     col->addWidget(line_);
@@ -180,16 +188,7 @@ NewCompanySheet::NewCompanySheet(QWidget* parent) : QDialog(parent)
     col->addWidget(new TnCaption("Your name (owner)", this));
     ownerField_ = textBox(&owner_, "Your name", this);
     col->addWidget(ownerField_);
-    auto* row = new QHBoxLayout();
-    row->addStretch(1);
-    cancel_ = new TnChromeButton("Cancel", false, false, this);
-    create_ = new TnChromeButton("Create Company", true, false, this);
-    cancel_->setAutoDefault(false);
-    create_->setDefault(true);
-    row->addWidget(cancel_);
-    row->addWidget(create_);
-    col->addLayout(row);
-    connect(cancel_, &QAbstractButton::clicked, this, &QDialog::reject);
+    addButtons(this, col, "Create Company", &cancel_, &create_);
     connect(create_, &QAbstractButton::clicked, this, &NewCompanySheet::createCompany);
     frame(this, col);
     applyLook();
