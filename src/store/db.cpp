@@ -49,6 +49,19 @@ void dropId(QList<QString>& ids, const QString& id) {
     ids.removeLast();
 }
 
+// Removes one id from a two-level index (outer key -> inner key -> ids), dropping emptied levels.
+template <class Index>
+void dropNested(Index& index, const QString& outerKey, const QString& innerKey, const QString& id) {
+    auto o = index.find(outerKey);
+    if (o == index.end()) return;
+    auto i = o->find(innerKey);
+    if (i != o->end()) {
+        dropId(*i, id);
+        if (i->isEmpty()) o->erase(i);
+    }
+    if (o->isEmpty()) index.erase(o);
+}
+
 bool sameHead(const Rec& a, const Rec& b) {
     return a.kind == b.kind && a.company == b.company && a.project == b.project && a.parent == b.parent;
 }
@@ -310,26 +323,8 @@ void DB::index(const Rec& r) {
 }
 
 void DB::unindex(const Rec& r) {
-    auto k = byKindCompany_.find(r.kind);
-    if (k != byKindCompany_.end()) {
-        auto c = k->find(r.company);
-        if (c != k->end()) {
-            dropId(*c, r.id);
-            if (c->isEmpty()) k->erase(c);
-        }
-        if (k->isEmpty()) byKindCompany_.erase(k);
-    }
-    if (!r.project.isEmpty()) {
-        auto p = byProjectKind_.find(r.project);
-        if (p != byProjectKind_.end()) {
-            auto kk = p->find(r.kind);
-            if (kk != p->end()) {
-                dropId(*kk, r.id);
-                if (kk->isEmpty()) p->erase(kk);
-            }
-            if (p->isEmpty()) byProjectKind_.erase(p);
-        }
-    }
+    dropNested(byKindCompany_, r.kind, r.company, r.id);
+    if (!r.project.isEmpty()) dropNested(byProjectKind_, r.project, r.kind, r.id);
     if (!r.parent.isEmpty()) {
         auto p = byParent_.find(r.parent);
         if (p != byParent_.end()) {
