@@ -522,7 +522,7 @@ void DB::setUserID(const QString& id) {
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-void DB::save(Rec r) {
+void DB::keep(Rec& r) {
     r.updated = RecText::now();
     auto it = recs_.find(r.id);
     if (it == recs_.end()) {
@@ -534,6 +534,10 @@ void DB::save(Rec r) {
         *it = r;
         index(*it);
     }
+}
+
+void DB::save(Rec r) {
+    keep(r);
     emit recsChanged();
     write(r);
 }
@@ -541,17 +545,7 @@ void DB::save(Rec r) {
 void DB::saveAll(QList<Rec> rs) {
     bool ok = !writable_ || exec("BEGIN");
     for (Rec& r : rs) {
-        r.updated = RecText::now();
-        auto it = recs_.find(r.id);
-        if (it == recs_.end()) {
-            index(*recs_.insert(r.id, r));
-        } else if (sameHead(*it, r)) {
-            *it = r;
-        } else {
-            unindex(*it);
-            *it = r;
-            index(*it);
-        }
+        keep(r);
         // After a failed row the batch is rolled back whole; the rest is kept in memory only.
         if (ok) ok = write(r);
     }

@@ -151,6 +151,8 @@ private:
     void prepareWrites();
     void index(const Rec& r);
     void unindex(const Rec& r);
+    // Stamps `updated` and puts the record in memory and the indexes (no write, no signal).
+    void keep(Rec& r);
     void rebuildIndexes();
     bool write(const Rec& r);
     bool exec(const char* sql);
