@@ -74,7 +74,7 @@ void EmptyState::fitText()
     // At most 460 wide: a shorter text keeps its own width, a longer one wraps onto centred lines.
     const QFontMetrics fm(text_->font());
     const int natural = fm.horizontalAdvance(text_->text()) + 2;
-    const int w = std::min(natural, int(std::lround(tnLen(460))));
+    const int w = std::min(natural, tnPx(460));
     text_->setFixedWidth(w);
     text_->setFixedHeight(fm.boundingRect(QRect(0, 0, w, 100000), Qt::AlignHCenter | Qt::TextWordWrap, text_->text()).height());
 }
@@ -86,7 +86,7 @@ void EmptyState::applyLook()
 {
     // The glow box around the symbol already gives part of the spacing above the title.
     const TnTheme& t = tnTheme();
-    layout()->setSpacing(int(std::lround(tnLen(12))));
+    layout()->setSpacing(tnPx(12));
     icon_->refit();
     title_->setFont(tnFont(20, TnWeight::heavy));
     QPalette pal = title_->palette();

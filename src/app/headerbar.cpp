@@ -17,7 +17,6 @@
 #include <cmath>
 
 namespace {
-int px(qreal points) { return int(std::lround(tnLen(points))); }
 
 // A diagonal gradient of a finish: accent2, accent, base from the top-left to the bottom-right.
 QLinearGradient finishFill(const TnTheme& t, const QRectF& r)
@@ -47,7 +46,7 @@ HardHatLogo::HardHatLogo(qreal size, QWidget* parent) : QWidget(parent), size_(s
 
 QSize HardHatLogo::sizeHint() const
 {
-    const int s = px(size_);
+    const int s = tnPx(size_);
     return {s, s};
 }
 
@@ -126,11 +125,11 @@ void ChromeMenu::open()
     QMenu* m = buildMenu(this);
     m->setAttribute(Qt::WA_DeleteOnClose);
     m->setMinimumWidth(width());
-    m->popup(mapToGlobal(QPoint(0, height() + px(4))));
+    m->popup(mapToGlobal(QPoint(0, height() + tnPx(4))));
 }
 
-int ChromeMenu::minWidth() const { return px(130); }
-int ChromeMenu::maxWidth() const { return px(250); }
+int ChromeMenu::minWidth() const { return tnPx(130); }
+int ChromeMenu::maxWidth() const { return tnPx(250); }
 
 int ChromeMenu::naturalWidth() const
 {
@@ -294,13 +293,13 @@ ThemeMenuButton::ThemeMenuButton(QWidget* parent) : QAbstractButton(parent)
     connect(this, &QAbstractButton::clicked, this, [this] {
         QMenu* m = buildMenu(this);
         m->setAttribute(Qt::WA_DeleteOnClose);
-        m->popup(mapToGlobal(QPoint(0, height() + px(4))));
+        m->popup(mapToGlobal(QPoint(0, height() + tnPx(4))));
     });
 }
 
 QSize ThemeMenuButton::sizeHint() const
 {
-    const int d = px(20);
+    const int d = tnPx(20);
     return {d, d};
 }
 
@@ -448,15 +447,15 @@ void HeaderBar::applyLook()
 int HeaderBar::brandWidth() const
 {
     const int col = std::max(title_->sizeHint().width(), credit_->sizeHint().width());
-    return logo_->sizeHint().width() + px(14) + col;
+    return logo_->sizeHint().width() + tnPx(14) + col;
 }
 
 int HeaderBar::controlsWidth(bool compact) const
 {
-    const int sp = compact ? px(8) : px(14);
+    const int sp = compact ? tnPx(8) : tnPx(14);
     const int finish = compact ? themeMenu_->sizeHint().width() : swatches_->sizeHint().width();
-    const int label = std::max(px(38), zoomLabel_->sizeHint().width());
-    const int zoomGroup = zoomOut_->sizeHint().width() + px(4) + label + px(4) + zoomIn_->sizeHint().width();
+    const int label = std::max(tnPx(38), zoomLabel_->sizeHint().width());
+    const int zoomGroup = zoomOut_->sizeHint().width() + tnPx(4) + label + tnPx(4) + zoomIn_->sizeHint().width();
     return finish + sp + zoomGroup + sp + help_->sizeHint().width();
 }
 
@@ -467,12 +466,13 @@ int HeaderBar::menusNatural() const
 
 int HeaderBar::arrangementFor(int width) const
 {
-    const int avail = width - 2 * px(16);
-    const int one = brandWidth() + px(14) + 1 + px(14) + menusNatural() + 2 * px(14) + px(14) + px(8) + px(14) +
-                    controlsWidth(false);
+    const int avail = width - 2 * tnPx(16);
+    const int one = brandWidth() + tnPx(14) + 1 + tnPx(14) + menusNatural() + 2 * tnPx(14) + tnPx(14) + tnPx(8) +
+                    tnPx(14) + controlsWidth(false);
     if (one <= avail)
         return 1;
-    const int two = std::max(brandWidth() + px(14) + px(8) + px(14) + controlsWidth(false), menusNatural() + 3 * px(10));
+    const int two =
+        std::max(brandWidth() + tnPx(14) + tnPx(8) + tnPx(14) + controlsWidth(false), menusNatural() + 3 * tnPx(10));
     if (two <= avail)
         return 2;
     return 3;
@@ -482,8 +482,8 @@ int HeaderBar::place(int width, bool apply)
 {
     const int arr = arrangementFor(width);
     const bool compact = arr == 3;
-    const int padX = px(16), padY = px(9);
-    const int brandColH = title_->sizeHint().height() + px(1) + credit_->sizeHint().height();
+    const int padX = tnPx(16), padY = tnPx(9);
+    const int brandColH = title_->sizeHint().height() + tnPx(1) + credit_->sizeHint().height();
     const int brandH = std::max(logo_->sizeHint().height(), brandColH);
     const int menuH = company_->sizeHint().height();
     int controlsH = std::max(help_->sizeHint().height(), zoomIn_->sizeHint().height());
@@ -492,12 +492,12 @@ int HeaderBar::place(int width, bool apply)
     int height = 0;
     int row1H = 0, row2H = 0;
     if (arr == 1) {
-        row1H = std::max({brandH, px(34), menuH, controlsH});
+        row1H = std::max({brandH, tnPx(34), menuH, controlsH});
         height = padY * 2 + row1H;
     } else {
         row1H = std::max(brandH, controlsH);
         row2H = menuH;
-        height = padY * 2 + row1H + px(8) + row2H;
+        height = padY * 2 + row1H + tnPx(8) + row2H;
     }
     if (!apply)
         return height;
@@ -513,15 +513,15 @@ int HeaderBar::place(int width, bool apply)
     int x = padX;
     const int top1 = padY;
     centre(logo_, x, top1, row1H);
-    x += logo_->sizeHint().width() + px(14);
+    x += logo_->sizeHint().width() + tnPx(14);
     const int colTop = top1 + (row1H - brandColH) / 2;
     title_->setGeometry(x, colTop, title_->sizeHint().width(), title_->sizeHint().height());
-    credit_->setGeometry(x, colTop + title_->sizeHint().height() + px(1), credit_->sizeHint().width(),
+    credit_->setGeometry(x, colTop + title_->sizeHint().height() + tnPx(1), credit_->sizeHint().width(),
                          credit_->sizeHint().height());
     x = padX + brandWidth();
 
     // Controls at the right end of the first row.
-    const int sp = compact ? px(8) : px(14);
+    const int sp = compact ? tnPx(8) : tnPx(14);
     int cx = width - padX - controlsWidth(compact);
     swatches_->setVisible(!compact);
     themeMenu_->setVisible(compact);
@@ -529,10 +529,10 @@ int HeaderBar::place(int width, bool apply)
     centre(finish, cx, top1, row1H);
     cx += finish->sizeHint().width() + sp;
     centre(zoomOut_, cx, top1, row1H);
-    cx += zoomOut_->sizeHint().width() + px(4);
-    const int labelW = std::max(px(38), zoomLabel_->sizeHint().width());
+    cx += zoomOut_->sizeHint().width() + tnPx(4);
+    const int labelW = std::max(tnPx(38), zoomLabel_->sizeHint().width());
     centre(zoomLabel_, cx, top1, row1H, labelW);
-    cx += labelW + px(4);
+    cx += labelW + tnPx(4);
     centre(zoomIn_, cx, top1, row1H);
     cx += zoomIn_->sizeHint().width() + sp;
     centre(help_, cx, top1, row1H);
@@ -541,15 +541,15 @@ int HeaderBar::place(int width, bool apply)
     ChromeMenu* menus[3] = {company_, project_, person_};
     divider_->setVisible(arr == 1);
     if (arr == 1) {
-        x += px(14);
-        divider_->setGeometry(x, top1 + (row1H - px(34)) / 2, 1, px(34));
-        x += 1 + px(14);
+        x += tnPx(14);
+        divider_->setGeometry(x, top1 + (row1H - tnPx(34)) / 2, 1, tnPx(34));
+        x += 1 + tnPx(14);
         for (ChromeMenu* m : menus) {
             centre(m, x, top1, row1H, m->naturalWidth());
-            x += m->naturalWidth() + px(14);
+            x += m->naturalWidth() + tnPx(14);
         }
     } else {
-        const int gap = arr == 2 ? px(10) : px(8);
+        const int gap = arr == 2 ? tnPx(10) : tnPx(8);
         const int avail = width - 2 * padX - 2 * gap;
         int widths[3];
         int total = 0;
@@ -568,7 +568,7 @@ int HeaderBar::place(int width, bool apply)
                 }
         }
         int mx = padX;
-        const int top2 = padY + row1H + px(8);
+        const int top2 = padY + row1H + tnPx(8);
         for (int i = 0; i < 3; ++i) {
             centre(menus[i], mx, top2, row2H, widths[i]);
             mx += widths[i] + gap;

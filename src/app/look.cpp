@@ -70,7 +70,7 @@ void paintWellCapsule(QPainter& p, const QRectF& r)
 void styleMenu(QMenu* menu)
 {
     const TnTheme& t = tnTheme();
-    auto n = [](double v) { return int(std::lround(tnLen(v))); };
+    auto n = [](double v) { return tnPx(v); };
     menu->setFont(tnFont(12.5, TnWeight::medium));
     menu->setStyleSheet(
         QStringLiteral("QMenu { background: %1; border: 1px solid %2; padding: %3px 0; }"
@@ -90,7 +90,7 @@ void styleScrollBars(QAbstractScrollArea* area)
 {
     auto apply = [area] {
         const TnTheme& t = tnTheme();
-        const int w = std::max(6, int(std::lround(tnLen(8))));
+        const int w = std::max(6, tnPx(8));
         const QColor handle = alpha(t.metalMid, 0.55), hover = alpha(t.accent2, 0.75);
         const QString css =
             QStringLiteral("QScrollBar:vertical { background: transparent; width: %1px; margin: 2px 0 2px 0; }"

@@ -31,7 +31,6 @@
 #endif
 
 namespace {
-int px(qreal points) { return int(std::lround(tnLen(points))); }
 
 // The scrolled content: rail and module area, at least 1400 x 680 (x zoom).
 class FrameContent : public QWidget {
@@ -119,10 +118,10 @@ QrMainWindow::QrMainWindow(DB& db, Nav& nav, QWidget* parent) : QMainWindow(pare
 void QrMainWindow::applyLook()
 {
     auto* row = static_cast<QHBoxLayout*>(content_->layout());
-    row->setContentsMargins(px(12), px(12), px(12), px(12));
-    row->setSpacing(px(12));
-    rail_->setFixedWidth(px(232));
-    content_->setMinimumSize(px(1400), px(680));
+    row->setContentsMargins(tnPx(12), tnPx(12), tnPx(12), tnPx(12));
+    row->setSpacing(tnPx(12));
+    rail_->setFixedWidth(tnPx(232));
+    content_->setMinimumSize(tnPx(1400), tnPx(680));
 }
 
 void QrMainWindow::buildMenus()

@@ -13,7 +13,6 @@
 #include <cmath>
 
 namespace {
-int px(qreal points) { return int(std::lround(tnLen(points))); }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -47,7 +46,7 @@ QSize RailButton::sizeHint() const
     return {int(std::ceil(w)), int(std::ceil(h))};
 }
 
-QSize RailButton::minimumSizeHint() const { return {px(8 + 24 + 9 + 8), sizeHint().height()}; }
+QSize RailButton::minimumSizeHint() const { return {tnPx(8 + 24 + 9 + 8), sizeHint().height()}; }
 
 qreal RailButton::haloReach() const { return on_ ? tnLen(6) * 2 : 0; }
 
@@ -211,11 +210,11 @@ void ModuleRail::rebuild(const QStringList& ids)
 
 void ModuleRail::applyLook()
 {
-    listLayout_->setSpacing(px(2));
+    listLayout_->setSpacing(tnPx(2));
     // Room for the lit button's glow inside the scroll area.
-    listLayout_->setContentsMargins(px(2), px(2), px(2), px(2));
+    listLayout_->setContentsMargins(tnPx(2), tnPx(2), tnPx(2), tnPx(2));
     for (TnCaption* c : std::as_const(captions_)) {
-        c->setContentsMargins(px(8), px(8), 0, px(2) - px(2));
+        c->setContentsMargins(tnPx(8), tnPx(8), 0, tnPx(2) - tnPx(2));
         c->updateGeometry();
     }
     for (RailButton* b : std::as_const(buttons_))

@@ -19,7 +19,7 @@ public:
     }
     void refit()
     {
-        const int d = int(std::lround(tnLen(40)));
+        const int d = tnPx(40);
         setFixedSize(d, d);
         update();
     }
@@ -129,9 +129,9 @@ void ScreenTitle::applyLook()
     auto* row = static_cast<QHBoxLayout*>(layout());
     // The disc carries room for its glow; keep the visible gap at 12.
     const TnTheme& t = tnTheme();
-    row->setSpacing(int(std::lround(tnLen(12))));
-    row->itemAt(1)->layout()->setSpacing(int(std::lround(tnLen(1))));
-    trailingRow_->setSpacing(int(std::lround(tnLen(8))));
+    row->setSpacing(tnPx(12));
+    row->itemAt(1)->layout()->setSpacing(tnPx(1));
+    trailingRow_->setSpacing(tnPx(8));
     disc_->refit();
     title_->setFont(tnFont(21, TnWeight::heavy));
     QPalette pal = title_->palette();

@@ -18,7 +18,6 @@
 #endif
 
 namespace {
-int px(qreal points) { return int(std::lround(tnLen(points))); }
 
 // The themed single-line box of the record editors, bound to a text of the sheet.
 QLineEdit* textBox(QString* text, const QString& placeholder, QWidget* parent)
@@ -51,12 +50,12 @@ void colour(QLabel* l, const QColor& c)
 // Both sheets: a column 480 wide, 24 around, 12 between items, on the window gradient.
 void frame(QDialog* d, QVBoxLayout* col)
 {
-    col->setContentsMargins(px(24), px(24), px(24), px(24));
-    col->setSpacing(px(12));
+    col->setContentsMargins(tnPx(24), tnPx(24), tnPx(24), tnPx(24));
+    col->setSpacing(tnPx(12));
     col->setSizeConstraint(QLayout::SetFixedSize);
     // The heading holds the column at its width; the dialog takes the column's size.
     if (auto* h = d->findChild<QLabel*>("sheetHeading"))
-        h->setFixedWidth(px(480 - 48));
+        h->setFixedWidth(tnPx(480 - 48));
 }
 
 // Both sheets open alike: a modal dialog on the window look, its column, the heading on top.

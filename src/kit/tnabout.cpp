@@ -16,7 +16,7 @@
 #include <cmath>
 
 namespace {
-int z(qreal v) { return int(std::lround(tnLen(v))); }
+int z(qreal v) { return tnPx(v); }
 
 // The application's icon at a zoomed size; a metal orb with the maker's mark when none is set.
 class AppIcon : public QWidget {

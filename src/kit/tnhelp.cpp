@@ -18,7 +18,7 @@
 
 namespace {
 
-int z(qreal v) { return int(std::lround(tnLen(v))); }
+int z(qreal v) { return tnPx(v); }
 
 QColor alpha(QColor c, qreal a) {
     c.setAlphaF(float(a));

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPalette>
 #include <QString>
+#include <cmath>
 
 class QWidget;
 
@@ -133,6 +134,8 @@ private:
 
 // Shorthands on TnUI::shared().
 inline qreal tnLen(qreal points) { return TnUI::shared().len(points); }
+// The same length rounded to whole pixels (margins, spacings, fixed sizes).
+inline int tnPx(qreal points) { return int(std::lround(tnLen(points))); }
 inline QFont tnFont(qreal size, QFont::Weight weight, TnDesign design = TnDesign::Rounded) {
     return TnUI::shared().font(size, weight, design);
 }

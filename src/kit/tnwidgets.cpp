@@ -40,7 +40,7 @@ qreal TnPanel::shadowBlur() const { return tnLen(8); }
 qreal TnPanel::shadowOffset() const { return tnLen(3); }
 
 void TnPanel::applyLook() {
-    const int m = int(std::lround(tnLen(padding_)));
+    const int m = tnPx(padding_);
     body_->setContentsMargins(m, m, m, m);
     update();
     TnHalo::refresh(this);
@@ -283,7 +283,7 @@ KOVACredit::KOVACredit(QWidget* parent) : QWidget(parent), badge_(new KOVABadge(
 
 void KOVACredit::applyLook() {
     auto* row = static_cast<QHBoxLayout*>(layout());
-    row->setSpacing(int(std::lround(tnLen(6))));
+    row->setSpacing(tnPx(6));
     link_->setFont(tnFont(10.5, TnWeight::semibold));
     const QUrl url(website());
     const QString name = QStringLiteral("Tarnwick Software Online");
@@ -308,7 +308,7 @@ void tnStyleScrollBars(QAbstractScrollArea* area) {
     tnOnAppearance(area, [a] {
         if (!a) return;
         const TnTheme& t = tnTheme();
-        const int w = std::max(6, int(std::lround(tnLen(8))));
+        const int w = std::max(6, tnPx(8));
         QColor handle = t.metalMid, active = t.accent;
         handle.setAlphaF(0.5f);
         active.setAlphaF(0.8f);
@@ -324,7 +324,7 @@ void tnStyleScrollBars(QAbstractScrollArea* area) {
                 .arg(w)
                 .arg(handle.name(QColor::HexArgb))
                 .arg((w - 2) / 2)
-                .arg(int(std::lround(tnLen(28))))
+                .arg(tnPx(28))
                 .arg(active.name(QColor::HexArgb));
         a->verticalScrollBar()->setStyleSheet(css);
         a->horizontalScrollBar()->setStyleSheet(css);

@@ -137,9 +137,9 @@ Notice::Notice(const QString& text, const QColor& color, const QString& symbol, 
 
 void Notice::applyLook() {
     auto* row = static_cast<QHBoxLayout*>(layout());
-    const int m = int(std::lround(tnLen(10)));
+    const int m = tnPx(10);
     row->setContentsMargins(m, m, m, m);
-    row->setSpacing(int(std::lround(tnLen(8))));
+    row->setSpacing(tnPx(8));
     const QFont f = tnFont(12, TnWeight::semibold);
     label_->setFont(f);
     QPalette pal = label_->palette();

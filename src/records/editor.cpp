@@ -174,14 +174,14 @@ void RecordEditor::buildFields() {
 }
 
 void RecordEditor::applyLook() {
-    body()->setSpacing(int(std::lround(tnLen(10))));
+    body()->setSpacing(tnPx(10));
     title_->setFont(tnFont(16, TnWeight::heavy));
     QPalette pal = title_->palette();
     pal.setColor(QPalette::WindowText, tnTheme().text);
     title_->setPalette(pal);
-    column_->setSpacing(int(std::lround(tnLen(9))));
-    column_->setContentsMargins(0, 0, int(std::lround(tnLen(6))), 0);
-    for (QWidget* g : std::as_const(groups_)) g->layout()->setSpacing(int(std::lround(tnLen(3))));
+    column_->setSpacing(tnPx(9));
+    column_->setContentsMargins(0, 0, tnPx(6), 0);
+    for (QWidget* g : std::as_const(groups_)) g->layout()->setSpacing(tnPx(3));
 }
 
 void RecordEditor::refresh() {

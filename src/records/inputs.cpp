@@ -81,7 +81,7 @@ void ThemedTextField::setBinding(TextBinding b) {
 
 void ThemedTextField::applyLook() {
     setFont(tnFont(12.5, TnWeight::medium, mono_ ? TnDesign::Monospaced : TnDesign::Rounded));
-    const int h = int(std::lround(tnLen(10))), v = int(std::lround(tnLen(6)));
+    const int h = tnPx(10), v = tnPx(6);
     setTextMargins(h, v, h, v);
     themeTextPalette(this);
     updateGeometry();
@@ -137,7 +137,7 @@ bool ThemedLongText::eventFilter(QObject* o, QEvent* e) {
 
 void ThemedLongText::applyLook() {
     setFont(tnFont(12.5, TnWeight::regular));
-    const int m = int(std::lround(tnLen(6)));
+    const int m = tnPx(6);
     setViewportMargins(m, m, m, m);
     themeTextPalette(this);
     QPalette vp = viewport()->palette();
@@ -513,9 +513,9 @@ ThemedDate::ThemedDate(TextBinding value, QWidget* parent) : QWidget(parent), b_
 
 void ThemedDate::applyLook() {
     const TnTheme& t = tnTheme();
-    row_->setContentsMargins(int(std::lround(tnLen(8))), int(std::lround(tnLen(3))), int(std::lround(tnLen(8))),
-                             int(std::lround(tnLen(3))));
-    row_->setSpacing(int(std::lround(tnLen(6))));
+    row_->setContentsMargins(tnPx(8), tnPx(3), tnPx(8),
+                             tnPx(3));
+    row_->setSpacing(tnPx(6));
     const QFont f = tnFont(12.5, TnWeight::medium);
     picker_->setFont(f);
     themeTextPalette(picker_);

@@ -25,10 +25,10 @@ const FD* fieldOf(const QList<FD>& fields, const QString& key) {
 // Puts a column widget into a row with its limit (fixed width) or as flexible.
 void addColumn(QHBoxLayout* row, QWidget* w, const FD& fd) {
     if (const auto lim = LinesEditor::width(fd)) {
-        w->setFixedWidth(int(std::lround(tnLen(*lim))));
+        w->setFixedWidth(tnPx(*lim));
         row->addWidget(w, 0);
     } else {
-        w->setMinimumWidth(int(std::lround(tnLen(60))));
+        w->setMinimumWidth(tnPx(60));
         row->addWidget(w, 1);
     }
 }
@@ -101,18 +101,18 @@ LineRow::LineRow(const Rec& line, const QList<FD>& fields, bool amount, QWidget*
 
 void LineRow::applyLook() {
     auto* row = static_cast<QHBoxLayout*>(layout());
-    row->setSpacing(int(std::lround(tnLen(4))));
+    row->setSpacing(tnPx(4));
     for (int i = 0; i < editors_.size(); ++i)
-        if (const auto lim = LinesEditor::width(fields_[i])) editors_[i]->setFixedWidth(int(std::lround(tnLen(*lim))));
+        if (const auto lim = LinesEditor::width(fields_[i])) editors_[i]->setFixedWidth(tnPx(*lim));
     if (amount_) {
-        amount_->setFixedWidth(int(std::lround(tnLen(84))));
+        amount_->setFixedWidth(tnPx(84));
         amount_->setFont(tnMono(11.5, TnWeight::bold));
         QPalette pal = amount_->palette();
         pal.setColor(QPalette::WindowText, tnTheme().accent2);
         amount_->setPalette(pal);
     }
     auto* del = static_cast<QToolButton*>(delete_);
-    del->setFixedWidth(int(std::lround(tnLen(20))));
+    del->setFixedWidth(tnPx(20));
     del->setIcon(TnIcon::icon(QStringLiteral("minus.circle.fill"), 14, tnTheme().dim));
     del->setIconSize(QSize(int(tnLen(15)), int(tnLen(15))));
 }
@@ -179,11 +179,11 @@ LinesEditor::LinesEditor(const QString& parent, const QString& kind, const QList
 
 void LinesEditor::applyLook() {
     auto* col = static_cast<QVBoxLayout*>(layout());
-    const int pad = int(std::lround(tnLen(10)));
+    const int pad = tnPx(10);
     col->setContentsMargins(pad, pad, pad, pad);
-    col->setSpacing(int(std::lround(tnLen(5))));
-    rowsBox_->setSpacing(int(std::lround(tnLen(5))));
-    headerRow_->setSpacing(int(std::lround(tnLen(4))));
+    col->setSpacing(tnPx(5));
+    rowsBox_->setSpacing(tnPx(5));
+    headerRow_->setSpacing(tnPx(4));
     const TnTheme& t = tnTheme();
     const QFont hf = tnFont(8.5, TnWeight::heavy);
     int i = 0;
@@ -199,18 +199,18 @@ void LinesEditor::applyLook() {
                 const QString full = fields_[i].label.toUpper();
                 l->setToolTip(full);
                 if (const auto lim = width(fields_[i])) {
-                    const int w = int(std::lround(tnLen(*lim)));
+                    const int w = tnPx(*lim);
                     l->setFixedWidth(w);
                     l->setText(QFontMetrics(hf).elidedText(full, Qt::ElideRight, w));
                 }
             }
             ++i;
         } else if (l->objectName() == QLatin1String("colhead-amount")) {
-            l->setFixedWidth(int(std::lround(tnLen(84))));
+            l->setFixedWidth(tnPx(84));
         }
     }
     if (auto* slot = header_->findChild<QWidget*>(QStringLiteral("colhead-slot")))
-        slot->setFixedWidth(int(std::lround(tnLen(20))));
+        slot->setFixedWidth(tnPx(20));
     empty_->setFont(tnFont(11.5, TnWeight::regular));
     QPalette pal = empty_->palette();
     pal.setColor(QPalette::WindowText, t.dim);

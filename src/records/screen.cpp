@@ -426,20 +426,20 @@ void RecordScreen::updateEditor() {
     }
     if (show && !editor_) {
         editor_ = new RecordEditor(m_, id, this);
-        editor_->setFixedWidth(int(std::lround(tnLen(RecordEditor::widthFor(m_)))));
+        editor_->setFixedWidth(tnPx(RecordEditor::widthFor(m_)));
         bodyRow_->addWidget(editor_, 0);
     }
 }
 
 void RecordScreen::applyLook() {
     auto* col = static_cast<QVBoxLayout*>(layout());
-    col->setSpacing(int(std::lround(tnLen(10))));
-    bodyRow_->setSpacing(int(std::lround(tnLen(12))));
-    if (auto* tr = search_->parentWidget()->layout()) tr->setSpacing(int(std::lround(tnLen(8))));
-    search_->setFixedWidth(int(std::lround(tnLen(200))));
+    col->setSpacing(tnPx(10));
+    bodyRow_->setSpacing(tnPx(12));
+    if (auto* tr = search_->parentWidget()->layout()) tr->setSpacing(tnPx(8));
+    search_->setFixedWidth(tnPx(200));
     view_->setSpacing(0);
-    view_->setContentsMargins(0, int(std::lround(tnLen(5))), 0, int(std::lround(tnLen(5))));
-    if (editor_) editor_->setFixedWidth(int(std::lround(tnLen(RecordEditor::widthFor(m_)))));
+    view_->setContentsMargins(0, tnPx(5), 0, tnPx(5));
+    if (editor_) editor_->setFixedWidth(tnPx(RecordEditor::widthFor(m_)));
     // Uniform row heights follow the zoom.
     view_->doItemsLayout();
     header_->updateGeometry();
