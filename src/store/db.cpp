@@ -69,6 +69,24 @@ bool sameHead(const Rec& a, const Rec& b) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+// What changed
+
+bool RecChange::touches(const QString& kind) const {
+    if (reload) return true;
+    for (const Item& i : items)
+        if (i.kind == kind) return true;
+    return false;
+}
+
+bool RecChange::touches(std::initializer_list<QLatin1String> kinds) const {
+    if (reload) return true;
+    for (const Item& i : items)
+        for (QLatin1String k : kinds)
+            if (i.kind == k) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Making the store
 
 QString DB::appFolder() {
@@ -256,7 +274,9 @@ bool DB::load() {
     }
     recs_ = std::move(work);
     rebuildIndexes();
-    emit recsChanged();
+    RecChange all;
+    all.reload = true;
+    announce(all);
     return whole;
 }
 
@@ -522,35 +542,57 @@ void DB::setUserID(const QString& id) {
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-void DB::keep(Rec& r) {
+void DB::keep(Rec& r, RecChange& change) {
+    using Op = RecChange::Op;
     r.updated = RecText::now();
     auto it = recs_.find(r.id);
     if (it == recs_.end()) {
         index(*recs_.insert(r.id, r));
+        change.items.append({r.id, r.kind, Op::added});
     } else if (sameHead(*it, r)) {
         *it = r;
+        change.items.append({r.id, r.kind, Op::changed});
     } else {
+        if (it->kind != r.kind) {
+            change.items.append({r.id, it->kind, Op::removed});
+            change.items.append({r.id, r.kind, Op::added});
+        } else {
+            change.items.append({r.id, r.kind, Op::changed});
+        }
         unindex(*it);
         *it = r;
         index(*it);
     }
 }
 
-void DB::save(Rec r) {
-    keep(r);
+void DB::announce(const RecChange& change) {
+    emit changed(change);
     emit recsChanged();
+}
+
+void DB::save(Rec r) {
+    RecChange change;
+    keep(r, change);
+    announce(change);
     write(r);
 }
 
 void DB::saveAll(QList<Rec> rs) {
+    RecChange change;
+    change.items.reserve(rs.size());
+    QSet<QString> seen;  // a record given twice is reported once
     bool ok = !writable_ || exec("BEGIN");
     for (Rec& r : rs) {
-        keep(r);
+        const bool again = rs.size() > 1 && (seen.contains(r.id) || (seen.insert(r.id), false));
+        const qsizetype noted = change.items.size();
+        keep(r, change);
+        if (again && change.items.size() == noted + 1 && change.items.last().op == RecChange::Op::changed)
+            change.items.removeLast();
         // After a failed row the batch is rolled back whole; the rest is kept in memory only.
         if (ok) ok = write(r);
     }
     if (ok && writable_) exec("COMMIT");
-    emit recsChanged();
+    announce(change);
 }
 
 Rec DB::add(const QString& kind, const QString& project, const QString& parent,
@@ -616,11 +658,14 @@ void DB::remove(const QString& id) {
         if (ok) ok = exec("COMMIT");
     }
 
+    RecChange change;
+    change.items.reserve(gone.size());
     for (const Rec& r : gone) {
         unindex(r);
         recs_.remove(r.id);
+        change.items.append({r.id, r.kind, RecChange::Op::removed});
     }
-    emit recsChanged();
+    announce(change);
 
     // Stored files go only once their rows are gone for good; when the rows stay in the file,
     // the records come back at the next launch with their files.

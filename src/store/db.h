@@ -1,5 +1,17 @@
 #pragma once
 // The record store: every record of every company in memory, mirrored at once into SQLite.
+//
+// Change notifications. Every write tells its observers once, after the records in memory are
+// in their new state (and, for saveAll and remove, after the transaction):
+//   changed(const RecChange&)  which records the write touched, by id and kind:
+//                              added (new id), changed (same id and kind), removed (remove, with
+//                              every record its cascade took). A save that gives a record another
+//                              kind reports it removed under the old kind and added under the new.
+//                              The load at open reports `reload` (every record may be new).
+//   recsChanged()              right after changed(), for observers that re-read everything.
+// One notification per save, saveAll or remove, however many records it touched. A screen
+// narrows its work with RecChange::touches(kind) and the ids, and never re-lists a module for a
+// record it does not show.
 #include "calc.h"
 #include "rec.h"
 #include <QHash>
@@ -11,6 +23,22 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+
+// What one write of the store changed.
+struct RecChange {
+    enum class Op : quint8 { added, changed, removed };
+    struct Item {
+        QString id;
+        QString kind;
+        Op op;
+    };
+    QList<Item> items;    // one per record touched, in the order they were written
+    bool reload = false;  // the whole book was read anew: treat every record as changed
+
+    // True when the change may concern records of this kind (always on reload).
+    bool touches(const QString& kind) const;
+    bool touches(std::initializer_list<QLatin1String> kinds) const;
+};
 
 class DB : public QObject {
     Q_OBJECT
@@ -122,6 +150,8 @@ public:
     Rec createCompany(const QString& name, const QString& owner, const QString& state);
 
 signals:
+    // What a write changed, then that something changed (see the top of this file).
+    void changed(const RecChange& change);
     void recsChanged();
     void companyIDChanged();
     void userIDChanged();
@@ -151,8 +181,10 @@ private:
     void prepareWrites();
     void index(const Rec& r);
     void unindex(const Rec& r);
-    // Stamps `updated` and puts the record in memory and the indexes (no write, no signal).
-    void keep(Rec& r);
+    // Stamps `updated` and puts the record in memory and the indexes (no write, no signal);
+    // notes what it did in `change`.
+    void keep(Rec& r, RecChange& change);
+    void announce(const RecChange& change);
     void rebuildIndexes();
     bool write(const Rec& r);
     bool exec(const char* sql);

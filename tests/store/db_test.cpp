@@ -377,6 +377,76 @@ TEST_F(StoreTest, SignalsFireOncePerOperation) {
     EXPECT_TRUE(s.failures.isEmpty());
 }
 
+// What each write says it changed: one notification, the right ids, kinds and operations.
+TEST_F(StoreTest, ChangeNotificationsSayWhatChanged) {
+    using Op = RecChange::Op;
+    QList<RecChange> seen;
+    int recsAfterChange = 0;
+    QObject::connect(db.get(), &DB::changed, [&](const RecChange& c) { seen.append(c); });
+    QObject::connect(db.get(), &DB::recsChanged, [&] { recsAfterChange += seen.size(); });
+    auto items = [](const RecChange& c) {
+        QStringList out;
+        for (const auto& i : c.items)
+            out << i.id.left(8) + u':' + i.kind + u':' + QString::number(int(i.op));
+        return out;
+    };
+    auto item = [](const Rec& r, Op op) { return r.id.left(8) + u':' + r.kind + u':' + QString::number(int(op)); };
+
+    const Rec c = db->add("company", "", "", {});
+    db->setCompanyID(c.id);
+    const Rec p = db->add("project", "", "", {{"name", "North"}});
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(items(seen[1]), QStringList{item(p, Op::added)});
+    EXPECT_FALSE(seen[1].reload);
+    EXPECT_TRUE(seen[1].touches(QStringLiteral("project")));
+    EXPECT_FALSE(seen[1].touches(QStringLiteral("task")));
+    EXPECT_TRUE(seen[1].touches({QLatin1String("task"), QLatin1String("project")}));
+
+    Rec edited = *db->get(p.id);
+    edited.f["name"] = "South";
+    db->save(edited);
+    EXPECT_EQ(items(seen.last()), QStringList{item(p, Op::changed)});
+
+    // saveAll: one notification for the batch; a record given twice is reported once.
+    const Rec est = db->add("estimate", p.id, "", {});
+    Rec l1 = Rec::make("est_line"), l2 = Rec::make("est_line");
+    l1.company = l2.company = c.id;
+    l1.project = l2.project = p.id;
+    l1.parent = l2.parent = est.id;
+    Rec estAgain = *db->get(est.id);
+    const int before = int(seen.size());
+    db->saveAll({l1, estAgain, l2, estAgain});
+    ASSERT_EQ(seen.size(), before + 1);
+    EXPECT_EQ(items(seen.last()),
+              (QStringList{item(l1, Op::added), item(est, Op::changed), item(l2, Op::added)}));
+
+    // A record that changes kind leaves the lists of its old kind and joins those of its new one.
+    Rec rekinded = *db->get(l2.id);
+    rekinded.kind = "co_line";
+    db->save(rekinded);
+    EXPECT_EQ(items(seen.last()), (QStringList{item(l2, Op::removed), item(rekinded, Op::added)}));
+
+    // remove: one notification naming every record the cascade took.
+    const Rec task = db->add("task", p.id, "", {});
+    db->remove(p.id);
+    const RecChange gone = seen.last();
+    QStringList removed = items(gone);
+    removed.sort();
+    QStringList expected{item(p, Op::removed), item(est, Op::removed), item(l1, Op::removed),
+                         item(rekinded, Op::removed), item(task, Op::removed)};
+    expected.sort();
+    EXPECT_EQ(removed, expected);
+    EXPECT_EQ(gone.items.first().id, p.id);  // the root first
+
+    // A missing id changes nothing and says nothing; recsChanged always follows changed.
+    const int count = int(seen.size());
+    db->remove("NO-SUCH-ID");
+    EXPECT_EQ(seen.size(), count);
+    int total = 0;
+    for (int k = 1; k <= count; ++k) total += k;
+    EXPECT_EQ(recsAfterChange, total);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Deleting with cascade, stored files
 
