@@ -1,6 +1,6 @@
 // Typing into a record of a module that lists 10,000 records of its kind: time per keystroke,
 // from the key press until the store, the list and the editor have refreshed.
-#include "app/nav.h"
+#include "shell/nav.h"
 #include "records/inputs.h"
 #include "records/fieldeditor.h"
 #include "records/screen.h"

@@ -1,5 +1,5 @@
 #include "app/headerbar.h"
-#include "app/nav.h"
+#include "shell/nav.h"
 #include "kit/tnhelp.h"
 #include "kit/tnicon.h"
 #include "kit/tnui.h"

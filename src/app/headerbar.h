@@ -2,7 +2,7 @@
 // The chrome bar across the top of the main window: the brand, the company, project and person
 // menus, and the finish, zoom and help controls. It takes the first of three arrangements that fits
 // its width (one row; two rows; compact two rows with a finish menu instead of the swatches).
-#include "app/look.h"
+#include "shell/look.h"
 #include "kit/tncontrols.h"
 #include "kit/tnpaint.h"
 #include "kit/tnrefresh.h"

@@ -1,9 +1,11 @@
 #include "app/mainwindow.h"
+#include "kit/tnsystem.h"
+#include "app/compose.h"
 #include "app/headerbar.h"
-#include "app/look.h"
+#include "shell/look.h"
 #include "app/modulearea.h"
 #include "app/modulerail.h"
-#include "app/nav.h"
+#include "shell/nav.h"
 #include "app/qrhelp.h"
 #include "app/sheets.h"
 #include "exchange/backup.h"
@@ -25,10 +27,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#if __has_include("exchange/sample.h")
 #include "exchange/sample.h"
-#define QR_HAVE_SAMPLE 1
-#endif
 
 namespace {
 
@@ -76,6 +75,7 @@ void BlueprintBackdrop::paintEvent(QPaintEvent*)
 
 QrMainWindow::QrMainWindow(DB& db, Nav& nav, QWidget* parent) : QMainWindow(parent), db_(db), nav_(nav)
 {
+    QrCompose::registerScreens();
     setObjectName("main");
     setWindowTitle(QString::fromLatin1(QrHelp::appName));
     resize(1500, 940);
@@ -160,9 +160,7 @@ void QrMainWindow::buildMenus()
     }
     go_->addSeparator();
     go_->addAction("Load Sample Company", this, [this] {
-#ifdef QR_HAVE_SAMPLE
         Sample::create();
-#endif
         nav_.setModule("hub");
     });
 
@@ -197,5 +195,5 @@ void QrMainWindow::closeEvent(QCloseEvent* e)
     QMainWindow::closeEvent(e);
     // Help and About are not kept open on their own: closing the main window ends the application.
     if (e->isAccepted() && quitOnClose_)
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        TnSystem::quit();
 }

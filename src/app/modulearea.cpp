@@ -1,16 +1,10 @@
 #include "app/modulearea.h"
-#include "app/emptystate.h"
-#include "app/nav.h"
+#include "shell/emptystate.h"
+#include "shell/nav.h"
 #include "kit/tncontrols.h"
 #include "store/db.h"
 #include <QHash>
 #include <QVBoxLayout>
-#include <type_traits>
-
-#if __has_include("records/recordscreen.h")
-#include "records/recordscreen.h"
-#define QR_HAVE_RECORD_SCREEN 1
-#endif
 
 namespace {
 
@@ -26,18 +20,11 @@ QHash<QString, ScreenEntry>& factories()
     return f;
 }
 
-#ifdef QR_HAVE_RECORD_SCREEN
-template <class T>
-QWidget* makeRecordScreen(const ModuleDef& m, QWidget* parent)
+ModuleArea::Factory& catalogueFactory()
 {
-    if constexpr (std::is_constructible_v<T, const ModuleDef&, QWidget*>)
-        return new T(m, parent);
-    else if constexpr (std::is_constructible_v<T, DB&, Nav&, const ModuleDef&, QWidget*>)
-        return new T(DB::shared(), Nav::shared(), m, parent);
-    else
-        return nullptr;
+    static ModuleArea::Factory f;
+    return f;
 }
-#endif
 
 // The notice of a module whose screen is not part of this version yet.
 QWidget* notYet(const ModuleDef& m, QWidget* parent)
@@ -54,6 +41,7 @@ void ModuleArea::setScreenFactory(const QString& screen, Factory make, const QSt
     factories().insert(screen, ScreenEntry{std::move(make), printTitle, std::move(printMake)});
 }
 bool ModuleArea::hasScreenFactory(const QString& screen) { return factories().contains(screen); }
+void ModuleArea::setCatalogueScreenFactory(Factory make) { catalogueFactory() = std::move(make); }
 
 const ModuleDef& ModuleArea::currentModule(const Nav& nav)
 {
@@ -136,12 +124,9 @@ QWidget* ModuleArea::makeScreen(const ModuleDef& m)
             return w;
         }
     }
-    const QStringList ownScreens{"hub", "budget", "jobcost", "payapps", "qb", "schedule", "plans", "reports"};
-    if (!ownScreens.contains(m.screen)) {
-#ifdef QR_HAVE_RECORD_SCREEN
-        if (QWidget* w = makeRecordScreen<RecordScreen>(m, this))
+    // A module without a screen of its own is the catalogue's list and editor.
+    if (m.screen.isEmpty() && catalogueFactory())
+        if (QWidget* w = catalogueFactory()(m, this))
             return w;
-#endif
-    }
     return notYet(m, this);
 }

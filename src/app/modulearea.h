@@ -28,6 +28,8 @@ public:
     static void setScreenFactory(const QString& screen, Factory make, const QString& printTitle = {},
                                  PrintMake printMake = {});
     static bool hasScreenFactory(const QString& screen);
+    // The maker of the list-and-editor screen of every module without a screen of its own.
+    static void setCatalogueScreenFactory(Factory make);
 
     // The module shown: nav's module, or the first module of the catalogue for an unknown id.
     static const ModuleDef& currentModule(const Nav& nav);

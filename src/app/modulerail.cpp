@@ -1,6 +1,6 @@
 #include "app/modulerail.h"
-#include "app/look.h"
-#include "app/nav.h"
+#include "shell/look.h"
+#include "shell/nav.h"
 #include "kit/tnicon.h"
 #include "kit/tnui.h"
 #include "store/db.h"

@@ -1,6 +1,6 @@
 #include "app/qrapp.h"
 #include "app/mainwindow.h"
-#include "app/nav.h"
+#include "shell/nav.h"
 #include "app/qrhelp.h"
 #include "kit/tnabout.h"
 #include "kit/tnhelp.h"
@@ -9,10 +9,7 @@
 #include <QApplication>
 #include <QPointer>
 
-#if __has_include("exchange/sample.h")
 #include "exchange/sample.h"
-#define QR_HAVE_SAMPLE 1
-#endif
 
 namespace QrApp {
 namespace {
@@ -26,12 +23,10 @@ void launch()
     TnHelpWindow::setPages(QrHelp::pages() + TnCommonHelp::pages(app));
     DB& db = DB::shared();
     TnAlert::serveStoreFailures(db);
-#ifdef QR_HAVE_SAMPLE
     // The sample company opens on all projects.
     Sample::onCreated = [] { Nav::shared().setProjectID(QString()); };
     if (db.list("company").isEmpty())
         Sample::create();
-#endif
 }
 
 int run(int& argc, char** argv)

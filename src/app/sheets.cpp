@@ -1,5 +1,6 @@
 #include "app/sheets.h"
-#include "app/nav.h"
+#include "kit/tnsystem.h"
+#include "shell/nav.h"
 #include "kit/tncontrols.h"
 #include "kit/tnui.h"
 #include "kit/tnwidgets.h"
@@ -12,25 +13,14 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#if __has_include("records/inputs.h")
 #include "records/inputs.h"
-#define QR_HAVE_THEMED_FIELD 1
-#endif
 
 namespace {
 
 // The themed single-line box of the record editors, bound to a text of the sheet.
 QLineEdit* textBox(QString* text, const QString& placeholder, QWidget* parent)
 {
-#ifdef QR_HAVE_THEMED_FIELD
     return new ThemedTextField(TextBinding::on(text), placeholder, false, parent);
-#else
-    auto* e = new QLineEdit(parent);
-    e->setPlaceholderText(placeholder);
-    e->setFont(tnFont(13, TnWeight::regular));
-    QObject::connect(e, &QLineEdit::textEdited, parent, [text](const QString& t) { *text = t; });
-    return e;
-#endif
 }
 
 QLabel* heading(const QString& text, QWidget* parent)
@@ -138,9 +128,7 @@ void NewProjectSheet::checkAmount()
     const bool bad = !text.isEmpty() && !p.ok;
     message_->setText(bad ? Money::message(p.error) : QString());
     message_->setVisible(bad);
-#ifdef QR_HAVE_THEMED_FIELD
     static_cast<ThemedTextField*>(contractField_)->setErrorFrame(bad);
-#endif
 }
 
 void NewProjectSheet::createProject()
@@ -163,7 +151,7 @@ void NewProjectSheet::createProject()
     r.f["retainage"] = "10";
     r.f["number"] = QString::asprintf("%03lld", static_cast<long long>(db.list("project").size()) + 1);
     r.f["contract"] = QString::number(amount.isEmpty() ? 0 : parsed.cents);
-    r.f["start"] = DateFmt::iso(QDate::currentDate());
+    r.f["start"] = DateFmt::iso(TnSystem::today());
     const QString id = r.id;
     db.save(r);
     Nav& nav = Nav::shared();

@@ -3,9 +3,10 @@
 // schedule of values and the pay-application figures from what has been made so far, so the order
 // of the steps matters.
 #include "sample.h"
+#include "kit/tnsystem.h"
 
 #include "output/doctemplates.h"
-#include "records/fmt.h"
+#include "store/fmt.h"
 #include "store/calc.h"
 #include "store/db.h"
 #include "store/money.h"
@@ -22,7 +23,7 @@ QString c(double dollars) {
 }
 
 QString d(qint64 days) {
-    return DateFmt::iso(QDate::currentDate().addDays(days));
+    return DateFmt::iso(TnSystem::today().addDays(days));
 }
 
 namespace {

@@ -1,11 +1,11 @@
 #include "tnmenus.h"
+#include "kit/tnsystem.h"
 #include "tnabout.h"
 #include "tnhelp.h"
 #include "tnui.h"
 #include "tnwidgets.h"
 #include <QAction>
 #include <QActionGroup>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -21,7 +21,7 @@ QString zoomLabel(double zoom) {
 void openWebsite() {
     const QUrl url(KOVACredit::website());
     if (url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
-        QDesktopServices::openUrl(url);
+        TnSystem::openUrl(url);
 }
 
 static QAction* command(QMenu* menu, const QString& title, const QList<QKeySequence>& keys) {

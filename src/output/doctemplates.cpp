@@ -1,4 +1,5 @@
 #include "doctemplates.h"
+#include "kit/tnsystem.h"
 
 #include "store/db.h"
 
@@ -84,7 +85,7 @@ QString fill(const QString& html, const std::optional<Rec>& project) {
     QString owner = project ? db.label(project->s(QStringLiteral("client"))) : QString();
     if (owner.isEmpty()) owner = blank;
     const QList<QPair<QString, QString>> values = {
-        {QStringLiteral("{{date}}"), DateFmt::nice(QDate::currentDate())},
+        {QStringLiteral("{{date}}"), DateFmt::nice(TnSystem::today())},
         {QStringLiteral("{{company}}"), company ? company->s(QStringLiteral("name")) : QString()},
         {QStringLiteral("{{user}}"), user ? user->s(QStringLiteral("name")) : QString()},
         {QStringLiteral("{{project}}"), project ? project->s(QStringLiteral("name")) : blank},

@@ -1,4 +1,5 @@
 #include "pdfout.h"
+#include "kit/tnsystem.h"
 #include "store/rec.h"
 #include <QDate>
 #include <QFile>
@@ -36,7 +37,7 @@ QString header(const QString& title, const QString& project) {
 
 QString dateLine() {
     return QStringLiteral("<div style=\"font-size:9pt;color:#555;margin-bottom:10px\">Printed ") +
-           esc(DateFmt::nice(QDate::currentDate())) + QStringLiteral("</div>");
+           esc(DateFmt::nice(TnSystem::today())) + QStringLiteral("</div>");
 }
 
 QString table(const QStringList& headers, const QList<QStringList>& rows) {

@@ -1,4 +1,5 @@
 #include "output/printcenter.h"
+#include "kit/tnsystem.h"
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
@@ -45,7 +46,7 @@ void PrintCenter::printFront()
 {
     const std::optional<PrintJob> job = front();
     if (!job) {
-        QApplication::beep();
+        TnSystem::beep();
         return;
     }
     if (runner_)

@@ -1,5 +1,5 @@
 #include "badges.h"
-#include "fmt.h"
+#include "store/fmt.h"
 #include "kit/tnicon.h"
 #include "kit/tnpaint.h"
 #include "kit/tnui.h"

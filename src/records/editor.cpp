@@ -1,10 +1,11 @@
 #include "editor.h"
+#include "kit/tnsystem.h"
 #include "fieldeditor.h"
-#include "fmt.h"
+#include "store/fmt.h"
 #include "lines.h"
 #include "listlogic.h"
 #include "panelhost.h"
-#include "app/nav.h"
+#include "shell/nav.h"
 #include "kit/tnabout.h"
 #include "kit/tncontrols.h"
 #include "kit/tnui.h"
@@ -12,12 +13,9 @@
 #include "output/printcenter.h"
 #include "store/db.h"
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTextDocument>
@@ -32,17 +30,12 @@ TnChromeButton* makePrintButton(const QString& title, bool compact, bool promine
         const PrintJob job{b->property("printTitle").toString(), make};
         const auto& run = PrintCenter::shared().runner();
         if (!run || !make || !make()) {
-            QApplication::beep();
+            TnSystem::beep();
             return;
         }
         run(job);
     });
     return b;
-}
-
-std::function<bool(const QString&, const QString&)>& RecordEditor::confirmHook() {
-    static std::function<bool(const QString&, const QString&)> hook;
-    return hook;
 }
 
 QString RecordEditor::titleFor(const ModuleDef& m, const Rec* r) {
@@ -235,8 +228,8 @@ void RecordEditor::savePDF() {
     if (!src) return;
     QString name = recordTitle(m_, *r).trimmed();
     name.replace(QLatin1Char('/'), QLatin1Char('-'));
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save as PDF"), name + QStringLiteral(".pdf"),
-                                                      QStringLiteral("PDF (*.pdf)"));
+    const QString path = TnSystem::saveFile(this, QStringLiteral("Save as PDF"), name + QStringLiteral(".pdf"),
+                                            QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty()) return;
     const QString html = src->kind == PrintSource::Html ? src->html
                                                         : (src->document ? src->document->toHtml() : QString());
@@ -244,24 +237,18 @@ void RecordEditor::savePDF() {
         TnAlert::show(QStringLiteral("Couldn't save the PDF"), QStringLiteral("The file could not be written: ") + path);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    TnSystem::openFile(path);
 }
 
 void RecordEditor::askDelete() {
     const QString t = deleteTitle(m_), msg = deleteMessage(m_);
-    bool yes = false;
-    if (confirmHook()) {
-        yes = confirmHook()(t, msg);
-    } else {
-        QMessageBox box(QMessageBox::Warning, t, t, QMessageBox::NoButton, this);
-        box.setInformativeText(msg);
-        QPushButton* del = box.addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-        QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-        box.setDefaultButton(cancel);
-        box.exec();
-        yes = box.clickedButton() == del;
-    }
-    if (yes) removeRecord();
+    TnSystem::Confirmation c;
+    c.title = t;
+    c.message = msg;
+    c.accept = QStringLiteral("Delete");
+    c.destructive = true;
+    c.acceptIsDefault = false;
+    if (TnSystem::confirm(this, c)) removeRecord();
 }
 
 void RecordEditor::removeRecord() {

@@ -48,8 +48,6 @@ public:
     // The delete button: asks, then deletes. removeRecord() deletes without asking.
     void askDelete();
     void removeRecord();
-    // Test hook: answers the delete question instead of the alert (true = "Delete").
-    static std::function<bool(const QString& title, const QString& message)>& confirmHook();
 
 private:
     void refresh();

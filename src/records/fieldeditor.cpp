@@ -1,5 +1,5 @@
 #include "fieldeditor.h"
-#include "fmt.h"
+#include "store/fmt.h"
 #include "kit/tncontrols.h"
 #include "store/db.h"
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "inputs.h"
 #include "badges.h"
-#include "fmt.h"
+#include "store/fmt.h"
 #include "kit/tncontrols.h"
 #include "kit/tnicon.h"
 #include "kit/tnpaint.h"

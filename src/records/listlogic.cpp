@@ -1,5 +1,5 @@
 #include "listlogic.h"
-#include "app/nav.h"
+#include "shell/nav.h"
 #include "store/db.h"
 #include <QSet>
 

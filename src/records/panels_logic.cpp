@@ -1,6 +1,6 @@
 // The texts, rows and figures of the module panels, and the store actions of their buttons.
 #include "records/panels_logic.h"
-#include "records/fmt.h"
+#include "store/fmt.h"
 #include "store/db.h"
 #include "store/money.h"
 #include <QFileInfo>

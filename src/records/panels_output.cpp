@@ -1,5 +1,6 @@
 // The estimate's proposal actions and the document editor, on the printing subsystem.
 #include "kit/tnabout.h"
+#include "kit/tnsystem.h"
 #include "kit/tncontrols.h"
 #include "output/pdfout.h"
 #include "output/printcenter.h"
@@ -7,8 +8,6 @@
 #include "records/panels_widgets.h"
 #include "store/db.h"
 #include <QApplication>
-#include <QDesktopServices>
-#include <QFileDialog>
 #include <QUrl>
 
 namespace Panels {
@@ -38,15 +37,15 @@ void saveProposal(const QString& estId)
     }
     QString name = proposalTitle(*est).trimmed();
     name.replace(QLatin1Char('/'), QLatin1Char('-'));
-    const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), QStringLiteral("Save as PDF"),
-                                                      name + QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)"));
+    const QString path =
+        TnSystem::saveFile(nullptr, QStringLiteral("Save as PDF"), name + QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
         return;
     if (!PDFOut::writePDF(*page, path)) {
         TnAlert::show(QStringLiteral("Couldn't save the PDF"), QStringLiteral("The file could not be written: ") + path);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    TnSystem::openFile(path);
 }
 
 QWidget* proposalPrintButton(const QString& estId, QWidget* parent)

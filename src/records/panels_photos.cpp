@@ -1,6 +1,7 @@
 // The photo strip of daily logs, punch items and safety records: thumbnails read with limits and
 // cached, editable captions, trash, and "Add Photos…".
 #include "kit/tncontrols.h"
+#include "kit/tnsystem.h"
 #include "kit/tnicon.h"
 #include "kit/tnui.h"
 #include "kit/tnwidgets.h"
@@ -9,8 +10,6 @@
 #include "store/db.h"
 #include <QCache>
 #include <QDateTime>
-#include <QDesktopServices>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -196,7 +195,7 @@ void PhotoTile::open()
         return;
     const QString path = photoPath(*photo);
     if (!path.isEmpty() && QFileInfo(path).isFile())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        TnSystem::openFile(path);
 }
 
 bool PhotoTile::eventFilter(QObject* o, QEvent* e)
@@ -312,8 +311,8 @@ void PhotoStrip::addPhotos()
     QStringList patterns;
     for (const QByteArray& f : QImageReader::supportedImageFormats())
         patterns << QStringLiteral("*.") + QString::fromLatin1(f) << QStringLiteral("*.") + QString::fromLatin1(f).toUpper();
-    const QStringList files = QFileDialog::getOpenFileNames(
-        this, QStringLiteral("Add Photos"), QString(), QStringLiteral("Images (") + patterns.join(' ') + QLatin1Char(')'));
+    const QStringList files = TnSystem::openFiles(this, QStringLiteral("Add Photos"),
+                                                  QStringLiteral("Images (") + patterns.join(' ') + QLatin1Char(')'));
     if (files.isEmpty())
         return;
     Panels::addPhotos(DB::shared(), recId(), files);

@@ -1,10 +1,10 @@
 // The totals and actions below the line items: estimates (proposal and budget), assemblies,
 // change orders (status buttons), invoices and purchase orders.
-#include "app/nav.h"
+#include "shell/nav.h"
 #include "kit/tncontrols.h"
 #include "kit/tnui.h"
 #include "records/badges.h"
-#include "records/fmt.h"
+#include "store/fmt.h"
 #include "records/panels_widgets.h"
 #include "store/db.h"
 #include <QHBoxLayout>

@@ -1,7 +1,8 @@
 // The panel base, shared pieces and the panels above the line items that only show figures:
 // project summary, lien-waiver wording, compliance notice, timecard hours and unit-price progress.
 #include "records/panels_widgets.h"
-#include "app/nav.h"
+#include "kit/tnsystem.h"
+#include "shell/nav.h"
 #include "kit/tncontrols.h"
 #include "kit/tnui.h"
 #include "kit/tnwidgets.h"
@@ -181,7 +182,7 @@ void ComplianceNotice::refresh()
     setVisible(r.has_value());
     if (!r)
         return;
-    showNotice(notice_, complianceNotice(r->s("expires"), double(QDateTime::currentMSecsSinceEpoch()) / 1000.0));
+    showNotice(notice_, complianceNotice(r->s("expires"), double(TnSystem::now().toMSecsSinceEpoch()) / 1000.0));
 }
 
 // ------------------------------------------------------------------ timecard

@@ -1,6 +1,6 @@
 // The launch sequence and the application's help pages.
 #include "app/mainwindow.h"
-#include "app/nav.h"
+#include "shell/nav.h"
 #include <QMenu>
 #include "app/qrapp.h"
 #include "app/qrhelp.h"

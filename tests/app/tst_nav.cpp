@@ -1,5 +1,5 @@
 // The navigation state and the print-job registry.
-#include "app/nav.h"
+#include "shell/nav.h"
 #include "app_fixture.h"
 #include "output/printcenter.h"
 #include "store/db.h"

@@ -1,11 +1,11 @@
 // The main window's behaviour: the role gate and the rail, the Go menu, the header menus, the
 // creation sheets and the redraw rules (identity, typing through a store refresh).
-#include "app/emptystate.h"
+#include "shell/emptystate.h"
 #include "app/headerbar.h"
 #include "app/mainwindow.h"
 #include "app/modulearea.h"
 #include "app/modulerail.h"
-#include "app/nav.h"
+#include "shell/nav.h"
 #include "app/sheets.h"
 #include "app_fixture.h"
 #include "kit/tncontrols.h"

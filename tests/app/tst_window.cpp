@@ -4,10 +4,10 @@
 #include "app/mainwindow.h"
 #include "app/modulearea.h"
 #include "app/modulerail.h"
-#include "app/nav.h"
+#include "shell/nav.h"
 #include "app/qrapp.h"
-#include "app/emptystate.h"
-#include "app/screentitle.h"
+#include "shell/emptystate.h"
+#include "shell/screentitle.h"
 #include <QLabel>
 #include <QMenu>
 #include "app/sheets.h"

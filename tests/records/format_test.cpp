@@ -1,6 +1,6 @@
 // Display formatting, the status pill colours and the compliance badge days.
 #include "records/badges.h"
-#include "records/fmt.h"
+#include "store/fmt.h"
 #include "records_fixture.h"
 #include "store/modules.h"
 #include <gtest/gtest.h>

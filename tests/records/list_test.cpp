@@ -1,5 +1,5 @@
 // List scope, search and columns; new-record defaults per module; moving a record between projects.
-#include "app/nav.h"
+#include "shell/nav.h"
 #include "records/listlogic.h"
 #include "records_fixture.h"
 #include "store/modules.h"

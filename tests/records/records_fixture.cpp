@@ -1,5 +1,5 @@
 #include "records_fixture.h"
-#include "app/nav.h"
+#include "shell/nav.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>

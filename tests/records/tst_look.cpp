@@ -1,6 +1,6 @@
 // Renders record screens offscreen (projects, change orders with lines, timecards) at 100 % and
 // 150 %. Checks that they draw; with QR_SHOTS_DIR set, saves the pictures there for review.
-#include "app/nav.h"
+#include "shell/nav.h"
 #include "kit/tnui.h"
 #include "records/editor.h"
 #include "records/fieldeditor.h"

@@ -1,5 +1,5 @@
 // The module panels as widgets, on the shared store in a temporary data folder.
-#include "app/nav.h"
+#include "shell/nav.h"
 #include "kit/tncontrols.h"
 #include "kit/tnui.h"
 #include "kit/tnwidgets.h"

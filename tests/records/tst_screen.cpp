@@ -1,7 +1,8 @@
 // The list screen and editor panel: the redraw contract (typing survives the refresh its own save
 // causes), Ctrl+N, line items, delete, print jobs and in-place list updates.
-#include "app/emptystate.h"
-#include "app/nav.h"
+#include "kit/tnsystem.h"
+#include "shell/emptystate.h"
+#include "shell/nav.h"
 #include "output/printcenter.h"
 #include "records/editor.h"
 #include "records/fieldeditor.h"
@@ -184,20 +185,19 @@ private slots:
         const Rec est = db.add("estimate", p.id, {}, {{"title", "Roof"}});
         Nav::shared().setSelected("projects", p.id);
         open("projects");
-        QString asked;
-        RecordEditor::confirmHook() = [&](const QString& t, const QString& m) {
-            asked = t + "|" + m;
-            return false;
-        };
+        TnSystem::ScopedAnswers answers;
         screen->editor()->askDelete();
-        QCOMPARE(asked, QString("Delete this project?|Everything in this project (estimates, pay apps, logs, "
+        QCOMPARE(answers->confirmations.size(), 1);
+        const TnSystem::Confirmation asked = answers->confirmations.first();
+        QCOMPARE(asked.title + "|" + asked.message, QString("Delete this project?|Everything in this project (estimates, pay apps, logs, "
                                 "photos…) is deleted too."));
+        QCOMPARE(asked.accept, QString("Delete"));
+        QVERIFY(asked.destructive);
         QVERIFY(db.get(p.id));
         QCOMPARE(Nav::shared().selectedIn("projects"), p.id);
-        RecordEditor::confirmHook() = [](const QString&, const QString&) { return true; };
+        answers->confirm = [](const TnSystem::Confirmation&) { return true; };
         screen->editor()->askDelete();
         RecFixture::settle();
-        RecordEditor::confirmHook() = nullptr;
         QVERIFY(!db.get(p.id));
         QVERIFY(!db.get(est.id));
         QCOMPARE(Nav::shared().selectedIn("projects"), QString());

@@ -1,4 +1,4 @@
-#include "fmt.h"
+#include "store/fmt.h"
 #include "store/db.h"
 #include "store/money.h"
 #include <QLocale>

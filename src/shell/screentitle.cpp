@@ -1,5 +1,5 @@
-#include "app/screentitle.h"
-#include "app/look.h"
+#include "shell/screentitle.h"
+#include "shell/look.h"
 #include "kit/tnicon.h"
 #include "kit/tnpaint.h"
 #include <QPainterPath>

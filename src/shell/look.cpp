@@ -1,4 +1,4 @@
-#include "app/look.h"
+#include "shell/look.h"
 #include "kit/tnicon.h"
 #include "kit/tnpaint.h"
 #include "kit/tnui.h"

@@ -1,5 +1,5 @@
-#include "app/emptystate.h"
-#include "app/look.h"
+#include "shell/emptystate.h"
+#include "shell/look.h"
 #include "kit/tnui.h"
 #include <QLabel>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "app/nav.h"
+#include "shell/nav.h"
 #include "store/db.h"
 #include "store/settings.h"
 

@@ -1,0 +1,103 @@
+#pragma once
+// Every effect outside the program goes through here: file, files and folder pickers, the
+// confirmation and the text prompt, showing a file in the file manager, opening a file or address
+// with its default application, the current time, the system beep and ending the application.
+// The application uses the real dialogs and services; a test installs answers (TnSystem::Answers)
+// so that nothing waits for a person and every effect can be checked.
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace TnSystem {
+
+// A question with two buttons. `accept` is the button that goes ahead; a destructive one is drawn
+// as such. Escape always cancels.
+struct Confirmation {
+    QString title;
+    QString message;
+    QString accept;
+    QString cancel = QStringLiteral("Cancel");
+    bool destructive = false;
+    bool acceptIsDefault = true;  // Return presses accept; false: Return presses cancel
+};
+
+// A one-line text question.
+struct Prompt {
+    QString title;
+    QString message;
+    QString accept = QStringLiteral("OK");
+    QString cancel = QStringLiteral("Cancel");
+    QString text;         // the text the box starts with
+    QString placeholder;  // shown while the box is empty
+};
+
+// Pickers: the chosen path(s), or empty when cancelled. `filter` is a Qt name filter
+// ("PDF files (*.pdf *.PDF)"); `proposed` is the proposed file name (or path) of a save panel.
+QString openFile(QWidget* parent, const QString& title, const QString& filter = {});
+QStringList openFiles(QWidget* parent, const QString& title, const QString& filter = {});
+QString saveFile(QWidget* parent, const QString& title, const QString& proposed, const QString& filter = {});
+QString chooseFolder(QWidget* parent, const QString& title);
+
+// True when the user chose `accept`.
+bool confirm(QWidget* parent, const Confirmation& c);
+// The text entered, or none when cancelled.
+std::optional<QString> prompt(QWidget* parent, const Prompt& p);
+
+// Shows the file selected in the file manager (its folder opened where that is not possible).
+void showInFileManager(const QString& path);
+// Opens a local file or a web address with its default application; false when nothing opened it.
+bool openFile(const QString& path);
+bool openUrl(const QUrl& url);
+
+// The current instant and the local calendar day.
+QDateTime now();
+QDate today();
+
+void beep();
+// Ends the application after the current event.
+void quit();
+
+// What tests answer. Each effect with a function set is answered by it; while answers are
+// installed, an effect without its function never opens a real dialog: pickers give nothing,
+// confirmations and prompts are cancelled, and the effect is only recorded.
+struct Answers {
+    std::function<QString(const QString& title, const QString& filter)> openFile;
+    std::function<QStringList(const QString& title, const QString& filter)> openFiles;
+    std::function<QString(const QString& title, const QString& proposed, const QString& filter)> saveFile;
+    std::function<QString(const QString& title)> chooseFolder;
+    std::function<bool(const Confirmation&)> confirm;
+    std::function<std::optional<QString>(const Prompt&)> prompt;
+    std::function<QDateTime()> now;
+
+    // Recorded effects.
+    QList<Confirmation> confirmations;
+    QList<Prompt> prompts;
+    QStringList savePanels;   // proposed names of save panels, in order
+    QStringList shownInFileManager;
+    QList<QUrl> opened;       // files and addresses opened
+    int beeps = 0;
+    int quits = 0;
+};
+
+// Installs answers for the life of this object (tests). Nested scopes restore the outer one.
+class ScopedAnswers {
+public:
+    ScopedAnswers();
+    ~ScopedAnswers();
+    ScopedAnswers(const ScopedAnswers&) = delete;
+    ScopedAnswers& operator=(const ScopedAnswers&) = delete;
+    Answers* operator->() { return &answers_; }
+    Answers& operator*() { return answers_; }
+
+private:
+    Answers answers_;
+    Answers* outer_;
+};
+
+}  // namespace TnSystem
