@@ -642,8 +642,10 @@ void DB::remove(const QString& id) {
     gone.reserve(order.size());
     for (const QString& x : order) gone.append(recs_.value(x));
 
-    bool ok = !writable_ || exec("BEGIN");
-    if (ok && writable_) {
+    // With writing off the rows stay in the file, so nothing may leave the disk either: the
+    // records come back at the next launch and must find their files.
+    bool ok = writable_ && exec("BEGIN");
+    if (ok) {
         for (const QString& x : order) {
             sqlite3_reset(deleteStmt_);
             bindText(deleteStmt_, 1, x);

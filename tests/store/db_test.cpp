@@ -607,21 +607,27 @@ TEST_F(StoreTest, ForeignFileIsLeftUntouched) {
     EXPECT_TRUE(QFileInfo(dbPath()).isDir());
 }
 
-TEST_F(StoreTest, DamagedDatabaseIsReadAsFarAsItGoesAndLeftAlone) {
-    QList<Rec> many;
-    for (int k = 0; k < 3000; ++k) many << Rec::make("task");
-    for (Rec& r : many) r.f["notes"] = QString(200, u'x');
-    db->saveAll(many);
+// Adds 3000 tasks after what the store holds, closes it and wrecks the second half of the file,
+// pages and all (the header, the schema and the first records stay readable). Gives the tasks and
+// the damaged file's bytes.
+QByteArray damageAfter(std::unique_ptr<DB>& db, const QString& path, QList<Rec>* many) {
+    for (int k = 0; k < 3000; ++k) many->append(Rec::make("task"));
+    for (Rec& r : *many) r.f["notes"] = QString(200, u'x');
+    db->saveAll(*many);
     db.reset();  // the last connection folds the log into the file
     // A file kept by an older build without the write-ahead log: switching it over would write.
-    ASSERT_TRUE(sql(dbPath(), "PRAGMA journal_mode=DELETE"));
-    ASSERT_FALSE(QFile::exists(dbPath() + "-wal"));
-    QByteArray bytes = readAll(dbPath());
-    ASSERT_GT(bytes.size(), 400000);
-    // Wreck the second half of the file, pages and all; the header and schema stay readable.
+    EXPECT_TRUE(sql(path, "PRAGMA journal_mode=DELETE"));
+    EXPECT_FALSE(QFile::exists(path + "-wal"));
+    QByteArray bytes = readAll(path);
+    EXPECT_GT(bytes.size(), 400000);
     for (qsizetype k = bytes.size() / 2; k < bytes.size(); ++k) bytes[k] = '\xff';
-    ASSERT_TRUE(writeFile(dbPath(), bytes));
+    EXPECT_TRUE(writeFile(path, bytes));
+    return bytes;
+}
 
+TEST_F(StoreTest, DamagedDatabaseIsReadAsFarAsItGoesAndLeftAlone) {
+    QList<Rec> many;
+    const QByteArray bytes = damageAfter(db, dbPath(), &many);
     db = std::make_unique<DB>(dbPath());
     EXPECT_FALSE(db->openProblem().isEmpty());
     EXPECT_LT(db->recs().size(), 3000);
@@ -629,6 +635,33 @@ TEST_F(StoreTest, DamagedDatabaseIsReadAsFarAsItGoesAndLeftAlone) {
     db->remove(many.first().id);
     db.reset();
     EXPECT_EQ(readAll(dbPath()), bytes);
+}
+
+TEST_F(StoreTest, DeleteWithWritingOffKeepsStoredFiles) {
+    // With writing off the rows stay in the file: at the next launch the records come back, and
+    // their files must still be there. A damaged file turns writing off whoever runs the test.
+    const Rec c = db->add("company", "", "", {{"name", "A"}});
+    db->setCompanyID(c.id);
+    const Rec photo = db->add("photo", "", "", {{"file", "AAAA1111-site.jpg"}});
+    const QString stored = filesRoot() + "/" + c.id + "/AAAA1111-site.jpg";
+    ASSERT_TRUE(writeFile(db->fileURL("AAAA1111-site.jpg"), "jpeg"));
+    QList<Rec> many;
+    damageAfter(db, dbPath(), &many);
+
+    db = std::make_unique<DB>(dbPath());
+    ASSERT_FALSE(db->openProblem().isEmpty());
+    ASSERT_TRUE(db->get(photo.id) && db->get(c.id));
+    QStringList failures;
+    QObject::connect(db.get(), &DB::failed, [&](const QString& m) { failures << m; });
+    StoreFixture::processEvents();
+
+    db->remove(photo.id);
+    EXPECT_FALSE(db->get(photo.id));  // gone for this run
+    EXPECT_EQ(readAll(stored), "jpeg");
+    db->remove(c.id);
+    EXPECT_FALSE(db->get(c.id));
+    EXPECT_EQ(readAll(stored), "jpeg");
+    EXPECT_EQ(failures.size(), 1);  // told once, at open, that changes are not kept
 }
 
 TEST_F(StoreTest, ForeignTableIsLeftAlone) {
