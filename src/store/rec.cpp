@@ -65,6 +65,38 @@ bool decimalSyntax(std::string_view s) {
     return i == s.size();
 }
 
+// The power of ten of the first significant digit of a text of decimalSyntax ("120" 2, "0.05" -2,
+// "3e-7" -7), the exponent saturated far beyond any double; 0 when every digit is zero.
+long long decimalOrder(std::string_view s) {
+    size_t i = (s.front() == '+' || s.front() == '-') ? 1 : 0;
+    long long order = 0;
+    bool found = false;
+    long long whole = 0;  // integer digits from the first significant one
+    while (i < s.size() && isDigit(s[i])) {
+        if (found || s[i] != '0') found = true;
+        if (found) ++whole;
+        ++i;
+    }
+    if (found) {
+        order = whole - 1;
+    } else if (i < s.size() && s[i] == '.') {
+        long long zeros = 0;
+        for (++i; i < s.size() && s[i] == '0'; ++i) ++zeros;
+        if (i == s.size() || !isDigit(s[i])) return 0;
+        order = -(zeros + 1);
+    } else {
+        return 0;
+    }
+    while (i < s.size() && s[i] != 'e' && s[i] != 'E') ++i;
+    if (i == s.size()) return order;
+    ++i;
+    const bool negative = s[i] == '-';
+    if (s[i] == '+' || s[i] == '-') ++i;
+    long long exponent = 0;
+    for (; i < s.size(); ++i) exponent = std::min(exponent * 10 + (s[i] - '0'), 1000000000000LL);
+    return order + (negative ? -exponent : exponent);
+}
+
 std::optional<double> parseDecimalAscii(std::string_view s) {
     if (!decimalSyntax(s)) return std::nullopt;
     if (s.front() == '+') s.remove_prefix(1);  // from_chars takes no plus sign
@@ -72,10 +104,11 @@ std::optional<double> parseDecimalAscii(std::string_view s) {
     auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
     if (ptr != s.data() + s.size()) return std::nullopt;
     if (ec == std::errc::result_out_of_range) {
-        // Overflow is not a finite number; underflow reads as zero, as strtod gives.
-        const auto e = std::find_if(s.begin(), s.end(), [](char c) { return c == 'e' || c == 'E'; });
-        if (e != s.end() && e + 1 != s.end() && *(e + 1) == '-') return (s.front() == '-') ? -0.0 : 0.0;
-        return std::nullopt;
+        // Overflow is not a finite number; underflow reads as zero, as strtod gives. Which of the
+        // two it is follows from the value, not the exponent's sign: "1" and 500 zeros "e-100" is
+        // far too large, "0." and 400 zeros "1" far too small.
+        if (decimalOrder(s) > 0) return std::nullopt;
+        return (s.front() == '-') ? -0.0 : 0.0;
     }
     if (ec != std::errc() || !std::isfinite(v)) return std::nullopt;
     return v;

@@ -196,6 +196,36 @@ TEST(Rec, NumberReadsTable) {
     EXPECT_EQ(empty.d("missing"), 0.0);
 }
 
+TEST(Rec, NumbersBeyondADoubleAreJudgedByTheirValue) {
+    // Too large is no number; too small is zero (with its sign). Many digits must not fool either.
+    const std::string zeros400(400, '0'), zeros500(500, '0');
+    struct Case {
+        std::string text;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {"1" + zeros500 + "e-100", std::nullopt},  // 1e400
+        {zeros500 + "1" + zeros500 + "e-100", std::nullopt},
+        {"0." + zeros400 + "1", 0.0},              // 1e-401
+        {"-0." + zeros400 + "1", -0.0},
+        {"1" + zeros500 + "e-500", 1.0},
+        {"0." + zeros400 + "1e400", 0.1},
+        {"1e400", std::nullopt},
+        {"1e-400", 0.0},
+        {"-1e-400", -0.0},
+        {"0.001e-330", 0.0},
+        {"1e99999999999999999999999", std::nullopt},
+        {"1e-99999999999999999999999", 0.0},
+    };
+    for (const Case& c : cases) {
+        const auto v = RecText::parseDecimal(QString::fromStdString(c.text));
+        ASSERT_EQ(v.has_value(), c.value.has_value()) << c.text.substr(0, 40);
+        if (!v) continue;
+        EXPECT_EQ(*v, *c.value) << c.text.substr(0, 40);
+        EXPECT_EQ(std::signbit(*v), std::signbit(*c.value)) << c.text.substr(0, 40);
+    }
+}
+
 TEST(Rec, NumberReadsIgnoreTheProcessLocale) {
     const char* old = std::setlocale(LC_ALL, nullptr);
     const std::string saved = old ? old : "C";
