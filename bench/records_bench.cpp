@@ -1,5 +1,8 @@
-// Typing into a record of a module that lists 10,000 records of its kind: time per keystroke,
-// from the key press until the store, the list and the editor have refreshed.
+// Typing into a record of a module that lists 10,000 and 100,000 records of its kind: time per
+// keystroke, from the key press until the store, the list and the editor have settled. Its floor,
+// measured in the same run: the save alone (one record written to the file), which every keystroke
+// pays before any screen moves. Each size runs in a process of its own (one shared store each).
+// Run a Release build: bench_records_bench [records]
 #include "shell/nav.h"
 #include "records/inputs.h"
 #include "records/fieldeditor.h"
@@ -11,11 +14,32 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QKeyEvent>
+#include <QFileInfo>
+#include <QProcess>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
 
+namespace {
+double percentile(QList<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    const qsizetype k = std::min(v.size() - 1, qsizetype(p * double(v.size() - 1) + 0.5));
+    return v[k];
+}
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc < 2) {
+        // One child per size, so that each has a store of its own.
+        for (const char* n : {"10000", "100000"}) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(QFileInfo("/proc/self/exe").canonicalFilePath(), {n});
+            child.waitForFinished(-1);
+        }
+        return 0;
+    }
+    const int count = std::max(100, std::atoi(argv[1]));
     QTemporaryDir tmp;
     for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"}) {
         const QString d = tmp.path() + "/" + v;
@@ -29,7 +53,7 @@ int main(int argc, char** argv) {
     db.setCompanyID(company.id);
     const Rec project = db.add("project", {}, {}, {{"name", "Big job"}});
     QList<Rec> batch;
-    for (int i = 0; i < 10000; ++i) {
+    for (int i = 0; i < count; ++i) {
         Rec r = Rec::make("punch");
         r.company = company.id;
         r.project = project.id;
@@ -38,7 +62,7 @@ int main(int argc, char** argv) {
     }
     db.saveAll(batch);
     const ModuleDef& m = *Modules::get("punch");
-    Nav::shared().setSelected(m.id, batch[5000].id);
+    Nav::shared().setSelected(m.id, batch[count / 2].id);
 
     QWidget window;
     window.resize(1500, 900);
@@ -50,32 +74,38 @@ int main(int argc, char** argv) {
     auto* field = qobject_cast<ThemedTextField*>(screen->editor()->editor("title")->input());
     field->setFocus();
 
-    QList<double> ms;
-    const QString text = "and a longer description typed key by key";
-    for (QChar c : text) {
+    QList<double> ms, sendMs;
+    const QString text = "and a longer description typed key by key, then some more of it";
+    const int rounds = qEnvironmentVariableIntValue("BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("BENCH_ROUNDS") : 3;
+    for (int round = 0; round < rounds; ++round)
+        for (QChar c : text) {
+            QElapsedTimer t;
+            t.start();
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(field, &press);
+            sendMs.append(t.nsecsElapsed() / 1e6);
+            QApplication::processEvents();
+            ms.append(t.nsecsElapsed() / 1e6);
+        }
+    // The floor: the save alone, then for reference a full re-listing of the module.
+    QList<double> saves;
+    for (int i = 0; i < 60; ++i) {
         QElapsedTimer t;
         t.start();
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(field, &press);
-        QApplication::processEvents();
-        ms.append(t.nsecsElapsed() / 1e6);
+        recBinding(batch[count / 2].id, "location").write(QString("Level %1").arg(i));
+        saves.append(t.nsecsElapsed() / 1e6);
     }
-    // Where the time goes: the save alone, and the list refresh alone.
+    QApplication::processEvents();
     QElapsedTimer t2;
     t2.start();
-    for (int i = 0; i < 20; ++i) recBinding(batch[5000].id, "location").write(QString("Level %1").arg(i));
-    const double saveMs = t2.nsecsElapsed() / 1e6 / 20;
-    QApplication::processEvents();
-    t2.restart();
-    for (int i = 0; i < 20; ++i) screen->refreshNow();
-    const double refreshMs = t2.nsecsElapsed() / 1e6 / 20;
-    std::printf("records: save %.2f ms, list refresh %.2f ms\n", saveMs, refreshMs);
-    std::sort(ms.begin(), ms.end());
-    double sum = 0;
-    for (double v : ms) sum += v;
-    std::printf("records: 10000 punch items, %lld keystrokes: mean %.2f ms, median %.2f ms, max %.2f ms; "
-                "model resets %d, row updates %d\n",
-                static_cast<long long>(ms.size()), sum / ms.size(), ms[ms.size() / 2], ms.last(),
-                screen->model()->resets(), screen->model()->rowUpdates());
+    for (int i = 0; i < 5; ++i) screen->refreshNow();
+    const double relistMs = t2.nsecsElapsed() / 1e6 / 5;
+    const double p95 = percentile(ms, 0.95), floor95 = percentile(saves, 0.95);
+    std::printf("| %d records | keystroke p50 %.2f ms, p95 %.2f ms, max %.2f ms | save alone p95 %.2f ms | %.2fx | "
+                "p95 <= 16 ms |\n",
+                count, percentile(ms, 0.5), p95, percentile(ms, 1.0), floor95, p95 / floor95);
+    std::printf("  (key press and save p50 %.2f ms, p95 %.2f ms; ", percentile(sendMs, 0.5), percentile(sendMs, 0.95));
+    std::printf("%lld keystrokes; full re-listing for reference %.1f ms; model resets %d, row updates %d)\n",
+                static_cast<long long>(ms.size()), relistMs, screen->model()->resets(), screen->model()->rowUpdates());
     return 0;
 }

@@ -17,6 +17,14 @@ bool matches(const Rec& r, const QString& lowerQuery) {
     return false;
 }
 
+bool shows(const ModuleDef& m, const std::optional<QString>& scope, const QString& lowerQuery, const Rec& r) {
+    if (r.kind != m.kind) return false;
+    // The store's list rule: every company record, else those of the current company.
+    if (m.kind != QLatin1String("company") && r.company != DB::shared().companyID()) return false;
+    if (scope && r.project != *scope) return false;
+    return matches(r, lowerQuery);
+}
+
 QList<const Rec*> rows(const ModuleDef& m, const std::optional<QString>& scope, const QString& search) {
     const QString q = search.toLower();
     QList<const Rec*> all = DB::shared().listRefs(m.kind, scope);

@@ -15,6 +15,8 @@ std::optional<QString> scope(const ModuleDef& m, const QString& projectFilter);
 // The records shown: the module's kind in the scope, in list order, kept when some field value
 // contains the lower-cased search (not trimmed).
 QList<const Rec*> rows(const ModuleDef& m, const std::optional<QString>& scope, const QString& search);
+// Whether a record is one of rows(m, scope, search) (lowerQuery is the search lower-cased).
+bool shows(const ModuleDef& m, const std::optional<QString>& scope, const QString& lowerQuery, const Rec& r);
 // Whether one record matches the lower-cased query.
 bool matches(const Rec& r, const QString& lowerQuery);
 // The list columns: "number" as "#", field keys by their definitions, unknown keys dropped, and a

@@ -22,6 +22,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -226,33 +227,109 @@ QVariant RecordListModel::headerData(int section, Qt::Orientation o, int role) c
     return QStringLiteral("STATUS");
 }
 
+RecordListModel::Order RecordListModel::orderOf(const Rec& r) {
+    static const QString sortKey = QStringLiteral("sort");
+    return {r.i(sortKey), r.created};
+}
+
+int RecordListModel::rowOf(const QString& id) const {
+    const auto it = orderById_.constFind(id);
+    if (it == orderById_.cend()) return -1;
+    // The rows of equal order sit together; the id is among them.
+    const auto first = std::lower_bound(order_.cbegin(), order_.cend(), *it);
+    for (auto k = first; k != order_.cend() && *k == *it; ++k) {
+        const int row = int(k - order_.cbegin());
+        if (ids_[row] == id) return row;
+    }
+    return -1;
+}
+
+void RecordListModel::redrawRow(int row) {
+    // The list view shows the whole row through column 0: one index repaints just that row
+    // (a range would repaint the whole viewport).
+    emit dataChanged(index(row, 0), index(row, 0));
+    ++rowUpdates_;
+}
+
 void RecordListModel::update(const QList<FD>& columns, bool compliance, const QList<const Rec*>& rows) {
     QStringList ids;
+    QList<Order> order;
     QList<double> stamps;
     ids.reserve(rows.size());
+    order.reserve(rows.size());
     stamps.reserve(rows.size());
     for (const Rec* r : rows) {
         ids.append(r->id);
+        order.append(orderOf(*r));
         stamps.append(r->updated);
     }
     if (columns != cols_ || compliance != compliance_ || ids != ids_) {
         beginResetModel();
         cols_ = columns;
         compliance_ = compliance;
-        ids_ = ids;
-        stamps_ = stamps;
+        ids_ = std::move(ids);
+        order_ = std::move(order);
+        stamps_ = std::move(stamps);
+        orderById_.clear();
+        orderById_.reserve(ids_.size());
+        for (qsizetype i = 0; i < ids_.size(); ++i) orderById_.insert(ids_[i], order_[i]);
         endResetModel();
         ++resets_;
         return;
     }
     // Same rows: only those whose record changed are redrawn.
-    const int last = columnCount() - 1;
     for (int i = 0; i < ids_.size(); ++i) {
+        order_[i] = order[i];
+        orderById_[ids_[i]] = order[i];
         if (stamps_[i] == stamps[i]) continue;
         stamps_[i] = stamps[i];
-        emit dataChanged(index(i, 0), index(i, std::max(0, last)));
-        ++rowUpdates_;
+        redrawRow(i);
     }
+}
+
+void RecordListModel::place(const QString& id, const Rec* shown) {
+    const int old = rowOf(id);
+    if (shown) {
+        const Order o = orderOf(*shown);
+        if (old >= 0) {
+            // Still in order between its neighbours: redrawn where it is.
+            const bool fits = (old == 0 || order_[old - 1] <= o) && (old + 1 == ids_.size() || o <= order_[old + 1]);
+            if (fits) {
+                order_[old] = o;
+                orderById_[id] = o;
+                if (stamps_[old] != shown->updated) {
+                    stamps_[old] = shown->updated;
+                    redrawRow(old);
+                }
+                return;
+            }
+        }
+        if (old >= 0) {
+            beginRemoveRows({}, old, old);
+            ids_.removeAt(old);
+            order_.removeAt(old);
+            stamps_.removeAt(old);
+            endRemoveRows();
+        }
+        // After every row of lower or equal order: a new record (latest created) goes last among equals.
+        const int at = int(std::upper_bound(order_.cbegin(), order_.cend(), o) - order_.cbegin());
+        beginInsertRows({}, at, at);
+        ids_.insert(at, id);
+        order_.insert(at, o);
+        stamps_.insert(at, shown->updated);
+        orderById_.insert(id, o);
+        endInsertRows();
+        ++rowInserts_;
+        return;
+    }
+    if (old < 0) return;
+    beginRemoveRows({}, old, old);
+    ids_.removeAt(old);
+    order_.removeAt(old);
+    stamps_.removeAt(old);
+    orderById_.remove(id);
+    endRemoveRows();
+    ++rowRemoves_;
 }
 
 // --- RecordScreen ---------------------------------------------------------------------------
@@ -266,7 +343,7 @@ RecordScreen::RecordScreen(const ModuleDef& m, QWidget* parent) : QWidget(parent
     tr->setContentsMargins(0, 0, 0, 0);
     search_ = new ThemedTextField(TextBinding::on(&searchText_), QStringLiteral("Search ") + m_.title.toLower(), false,
                                   trailing);
-    connect(search_, &ThemedTextField::userEdited, this, [this] { schedule(); });
+    connect(search_, &ThemedTextField::userEdited, this, [this] { scheduleFull(); });
     new_ = new TnChromeButton(QStringLiteral("plus"), QStringLiteral("New"), true, false, trailing);
     new_->setToolTip(QStringLiteral("New ") + RecordList::singularNoun(m_) + QStringLiteral(" (Ctrl+N)"));
     connect(new_, &QPushButton::clicked, this, &RecordScreen::newRecord);
@@ -322,9 +399,9 @@ RecordScreen::RecordScreen(const ModuleDef& m, QWidget* parent) : QWidget(parent
 
     printable_ = Printable::attach(this, logTitle, 1, [this] { return printSource(); });
 
-    connect(&DB::shared(), &DB::recsChanged, this, &RecordScreen::schedule);
-    connect(&DB::shared(), &DB::companyIDChanged, this, &RecordScreen::schedule);
-    connect(&Nav::shared(), &Nav::projectIDChanged, this, &RecordScreen::schedule);
+    connect(&DB::shared(), &DB::changed, this, &RecordScreen::storeChanged);
+    connect(&DB::shared(), &DB::companyIDChanged, this, &RecordScreen::scheduleFull);
+    connect(&Nav::shared(), &Nav::projectIDChanged, this, &RecordScreen::scheduleFull);
     connect(&Nav::shared(), &Nav::selectedChanged, this, &RecordScreen::schedule);
     tnOnAppearance(this, [this] { applyLook(); });
     refreshNow();
@@ -340,7 +417,7 @@ QList<FD> RecordScreen::colDefs() const { return RecordList::columns(m_, scopedP
 
 void RecordScreen::newRecord() {
     RecordList::create(m_, Nav::shared());
-    refreshNow();
+    settle();
     const int row = model_->rowOf(Nav::shared().selectedIn(m_.id));
     if (row >= 0) view_->scrollTo(model_->index(row, 0));
 }
@@ -375,13 +452,69 @@ void RecordScreen::schedule() {
         refresh_.defer();
 }
 
+void RecordScreen::scheduleFull() {
+    fullPending_ = true;
+    pending_.clear();
+    schedule();
+}
+
+void RecordScreen::storeChanged(const RecChange& change) {
+    // Beyond a few hundred records (a whole batch imported or rebuilt) one listing is cheaper than
+    // moving rows one by one.
+    constexpr qsizetype rowByRowLimit = 256;
+    if (fullPending_) {
+        schedule();
+        return;
+    }
+    if (change.reload || pending_.size() + change.items.size() > rowByRowLimit) {
+        scheduleFull();
+        return;
+    }
+    pending_.append(change.items);
+    schedule();
+}
+
 void RecordScreen::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     refresh_.flush();
 }
 
+void RecordScreen::settle() {
+    refresh_.cancel();
+    if (fullPending_) {
+        refreshNow();
+        return;
+    }
+    const QList<RecChange::Item> items = std::exchange(pending_, {});
+    const DB& db = DB::shared();
+    const auto scope = scopedProject();
+    const QString query = searchText_.toLower();
+    bool others = false;
+    for (const RecChange::Item& item : items) {
+        if (item.kind != m_.kind && !model_->contains(item.id)) {
+            others = true;  // a project's name, a contact, a cost code: labels the rows may show
+            continue;
+        }
+        const Rec* r = db.find(item.id);
+        model_->place(item.id, r && RecordList::shows(m_, scope, query, *r) ? r : nullptr);
+    }
+    if (others) view_->viewport()->update();
+    finishRefresh();
+}
+
 void RecordScreen::refreshNow() {
     refresh_.cancel();
+    fullPending_ = false;
+    pending_.clear();
+    const QList<FD> cols = colDefs();
+    const bool compliance = m_.kind == QLatin1String("compliance");
+    header_->setColumns(cols, compliance);
+    model_->update(cols, compliance, rows());
+    finishRefresh();
+}
+
+// What follows the rows: the title's project, the empty state, the selection and the editor.
+void RecordScreen::finishRefresh() {
     const auto scope = scopedProject();
     const std::optional<QString> subtitle =
         scope ? std::optional<QString>(DB::shared().label(*scope) + QStringLiteral(" · ") + m_.blurb) : std::nullopt;
@@ -389,12 +522,7 @@ void RecordScreen::refreshNow() {
         subtitle_ = subtitle;
         title_->setSubtitle(subtitle);
     }
-    const QList<FD> cols = colDefs();
-    const bool compliance = m_.kind == QLatin1String("compliance");
-    const QList<const Rec*> rs = rows();
-    header_->setColumns(cols, compliance);
-    model_->update(cols, compliance, rs);
-    if (rs.isEmpty()) {
+    if (model_->rowCount() == 0) {
         const QString lower = m_.title.toLower();
         const bool noProjects = m_.perProject && DB::shared().listRefs(QStringLiteral("project")).isEmpty();
         empty_->setContent(m_.symbol, QStringLiteral("No ") + lower + QStringLiteral(" yet"),

@@ -2,6 +2,7 @@
 // The working screen of every catalogue module without a screen of its own: the module heading
 // with search, "New" and print, the list of records in a well, and the editor of the selected one.
 #include "kit/tnrefresh.h"
+#include "store/db.h"
 #include "store/modules.h"
 #include "store/rec.h"
 #include <QAbstractTableModel>
@@ -25,37 +26,59 @@ class TnWell;
 class Printable;
 struct PrintSource;
 
-// The rows of the list: record ids, one column per column definition (plus the compliance
-// status). Rows are updated in place (dataChanged) when only their records changed; the model is
-// reset only when the set or order of rows changes.
+// The rows of the list: record ids in list order, one column per column definition (plus the
+// compliance status). A write to the store moves only the rows it concerns: a changed record's
+// row is redrawn in place (dataChanged) or moved to its new place, a new one is inserted where
+// the order puts it (a binary search over the rows' order keys), a removed one is taken out. The
+// model is reset only when the columns change or a full re-listing finds other rows.
 class RecordListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Roles { IdRole = Qt::UserRole + 1, KeyRole, MoneyRole };
+    // The list order of a record: field "sort" as an integer, then created.
+    struct Order {
+        qint64 sort = 0;
+        double created = 0;
+        auto operator<=>(const Order&) const = default;
+    };
+    static Order orderOf(const Rec& r);
+
     explicit RecordListModel(QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
 
-    // Brings the model in step: new columns or rows reset it; changed records emit dataChanged.
+    // Brings the model in step with a full listing: new columns or rows reset it; changed records
+    // emit dataChanged.
     void update(const QList<FD>& columns, bool compliance, const QList<const Rec*>& rows);
+    // Brings one record's row in step: `shown` is the record when it belongs to the list now,
+    // null when it does not (removed, or no longer in the scope or search).
+    void place(const QString& id, const Rec* shown);
     const QList<FD>& columns() const { return cols_; }
     bool compliance() const { return compliance_; }
     QString idAt(int row) const { return ids_.value(row); }
-    int rowOf(const QString& id) const { return ids_.indexOf(id); }
+    int rowOf(const QString& id) const;
+    bool contains(const QString& id) const { return orderById_.contains(id); }
     const QStringList& ids() const { return ids_; }
-    // Counters (tests and benchmarks): resets and in-place row updates so far.
+    // Counters (tests and benchmarks): resets, in-place row updates, inserted and removed rows.
     int resets() const { return resets_; }
     int rowUpdates() const { return rowUpdates_; }
+    int rowInserts() const { return rowInserts_; }
+    int rowRemoves() const { return rowRemoves_; }
 
 private:
     QList<FD> cols_;
     bool compliance_ = false;
     QStringList ids_;
+    QList<Order> order_;  // order_[i] is the list order of ids_[i], ascending
     QList<double> stamps_;
+    QHash<QString, Order> orderById_;
     int resets_ = 0;
     int rowUpdates_ = 0;
+    int rowInserts_ = 0;
+    int rowRemoves_ = 0;
+    void redrawRow(int row);
 };
 
 class RecordScreen : public QWidget {
@@ -80,14 +103,20 @@ public:
     RecordEditor* editor() const { return editor_; }
     EmptyState* emptyState() const { return empty_; }
     ScreenTitle* titleRow() const { return title_; }
-    // Runs a pending refresh now.
+    // Lists the module afresh now (a pending refresh included).
     void refreshNow();
+    // Runs the pending refresh now: the rows the store's last writes concern, or a full listing
+    // when the scope, company, search or whole book changed.
+    void settle();
 
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
     void schedule();
+    void scheduleFull();
+    void storeChanged(const RecChange& change);
+    void finishRefresh();
     void applyLook();
     void updateEditor();
     ModuleDef m_;
@@ -105,7 +134,9 @@ private:
     RecordListModel* model_ = nullptr;
     QPointer<RecordEditor> editor_;
     Printable* printable_ = nullptr;
-    TnCoalescer refresh_{this, [this] { refreshNow(); }};
+    TnCoalescer refresh_{this, [this] { settle(); }};
+    QList<RecChange::Item> pending_;  // writes not yet brought into the rows
+    bool fullPending_ = false;        // the next refresh lists the module afresh
     std::optional<QString> subtitle_;
     QString shownSelection_;
 };

@@ -7,9 +7,11 @@
 #include "records/editor.h"
 #include "records/fieldeditor.h"
 #include "records/lines.h"
+#include "records/listlogic.h"
 #include "records/screen.h"
 #include "records_fixture.h"
 #include "store/modules.h"
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QLabel>
 #include <QListView>
@@ -248,6 +250,85 @@ private slots:
         QCOMPARE(screen->model()->resets(), resets);
         QVERIFY(screen->model()->rowUpdates() >= 1);
         QCOMPARE(screen->model()->rowCount(), 2000);
+    }
+
+    // A write moves only the rows it concerns, in list order ("sort" as an integer, then created),
+    // and the editor being typed into survives rows inserted, moved and removed around it.
+    void rowsFollowEachWriteInOrder() {
+        RecFixture::freshCompany();
+        DB& db = DB::shared();
+        const Rec p = RecFixture::project("Alpha");
+        const Rec q = RecFixture::project("Beta");
+        Nav::shared().setProjectID(p.id);
+        QList<Rec> batch;
+        for (int i = 0; i < 40; ++i) {
+            Rec r = Rec::make("punch");
+            r.company = db.companyID();
+            r.project = p.id;
+            r.f = {{"title", QString("Item %1").arg(i)}, {"sort", QString::number(i % 7)}};
+            batch.append(r);
+        }
+        db.saveAll(batch);
+        const QString edited = batch[20].id;
+        Nav::shared().setSelected("punch", edited);
+        open("punch");
+        QAbstractItemModelTester tester(screen->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        auto shownIds = [&] {
+            QStringList out;
+            for (const Rec* r : RecordList::rows(*Modules::get("punch"), p.id, QString())) out << r->id;
+            return out;
+        };
+        auto* title = input<ThemedTextField>("title");
+        QVERIFY(title);
+        title->setFocus();
+        title->setCursorPosition(4);
+        const int resets = screen->model()->resets();
+        auto edit = [&](const QString& id, auto fn) {
+            Rec r = *db.get(id);
+            fn(r);
+            db.save(r);
+        };
+
+        QTest::keyClicks(title, "Z");  // one row redrawn in place
+        RecFixture::settle();
+        QCOMPARE(screen->model()->ids(), shownIds());
+        const int updates = screen->model()->rowUpdates();
+        QVERIFY(updates >= 1);
+
+        db.add("punch", p.id, {}, {{"title", "New"}, {"sort", "3"}});  // inserted among the 3s, last of them
+        db.add("punch", p.id, {}, {{"title", "First"}, {"sort", "-1"}});
+        db.add("punch", q.id, {}, {{"title", "Elsewhere"}});  // another project: not shown
+        edit(batch[3].id, [](Rec& r) { r.f["sort"] = "9"; });  // moves to the end
+        edit(edited, [](Rec& r) { r.f["sort"] = "0"; });  // the edited record itself moves
+        edit(batch[5].id, [&](Rec& r) { r.project = q.id; });  // leaves the scope
+        db.remove(batch[8].id);
+        db.saveAll({*db.get(batch[9].id), *db.get(batch[10].id)});
+        RecFixture::settle();
+        QCOMPARE(screen->model()->ids(), shownIds());
+        QCOMPARE(screen->model()->rowCount(), 40 + 2 - 2);
+        QCOMPARE(db.get(screen->model()->ids().first())->s("title"), QString("First"));
+        QCOMPARE(screen->model()->resets(), resets);
+        QVERIFY(screen->model()->rowInserts() >= 4);
+        QVERIFY(screen->model()->rowRemoves() >= 2);
+
+        QTest::keyClicks(title, "Y");
+        RecFixture::settle();
+        QCOMPARE(input<ThemedTextField>("title"), title);
+        QVERIFY(title->hasFocus());
+        QCOMPARE(title->cursorPosition(), 6);
+        QCOMPARE(title->text(), QString("ItemZY 20"));
+        QCOMPARE(screen->model()->ids(), shownIds());
+
+        // Search narrows by the same rule when a record starts or stops matching.
+        screen->searchField()->setFocus();
+        QTest::keyClicks(screen->searchField(), "itemzy");
+        RecFixture::settle();
+        QCOMPARE(screen->model()->ids(), QStringList{edited});
+        edit(batch[1].id, [](Rec& r) { r.f["title"] = "ITEMZY too"; });
+        edit(edited, [](Rec& r) { r.f["title"] = "plain"; });
+        RecFixture::settle();
+        QCOMPARE(screen->model()->ids(), QStringList{batch[1].id});
+        Nav::shared().setProjectID(QString());
     }
 
     void searchAndEmptyStates() {
