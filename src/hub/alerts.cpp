@@ -1,0 +1,129 @@
+#include "hub/alerts.h"
+#include "kit/tnsystem.h"
+#include "store/calc.h"
+#include "store/money.h"
+
+namespace {
+
+const QString kStatus = QStringLiteral("status");
+const QString kNumber = QStringLiteral("number");
+const QString kDue = QStringLiteral("due");
+
+// A stored date field: its first 10 characters as "yyyy-MM-dd", local midnight in seconds since
+// 1970; none when empty or not a date.
+std::optional<double> dateOf(const Rec& r, const QString& key)
+{
+    const QString text = r.s(key);
+    if (text.isEmpty())
+        return std::nullopt;
+    const auto day = DateFmt::parseIso(text.left(10));
+    if (!day)
+        return std::nullopt;
+    return DateFmt::startOf(*day);
+}
+
+HubAlert make(const QString& symbol, QString text, HubAlert::Tint tint, const QString& module, const Rec& r,
+              bool projectRecord)
+{
+    HubAlert a;
+    a.id = QUuid::createUuid();
+    a.symbol = symbol;
+    a.text = std::move(text);
+    a.tint = tint;
+    a.module = module;
+    a.record = r.id;
+    if (projectRecord)
+        a.project = r.project;
+    return a;
+}
+
+}  // namespace
+
+namespace Alerts {
+
+QList<HubAlert> all(const std::optional<QString>& project, const DB& db)
+{
+    return all(project, db, TnSystem::now());
+}
+
+QList<HubAlert> all(const std::optional<QString>& project, const DB& db, const QDateTime& nowTime)
+{
+    using T = HubAlert::Tint;
+    const double now = double(nowTime.toMSecsSinceEpoch()) / 1000.0;
+    const double todayStart = DateFmt::startOf(DateFmt::dayOf(now));
+    QList<HubAlert> out;
+
+    // 1. Certificates, company-wide: expired (1a) or expiring within 30 days (1b), one per record.
+    for (const Rec* c : db.listRefs(QStringLiteral("compliance"))) {
+        const Calc::Compliance st = Calc::complianceStatus(dateOf(*c, QStringLiteral("expires")), now, 30);
+        const QString who = db.label(c->s(QStringLiteral("contact"))) + QStringLiteral(": ") + c->s(QStringLiteral("docType"));
+        if (st.status == QLatin1String("expired"))
+            out.append(make(QStringLiteral("shield.slash.fill"),
+                            who + QStringLiteral(" EXPIRED ") + QString::number(-st.days) + QStringLiteral("d ago"), T::red,
+                            QStringLiteral("compliance"), *c, false));
+        else if (st.status == QLatin1String("expiring"))
+            out.append(make(QStringLiteral("shield.lefthalf.filled"),
+                            who + QStringLiteral(" expires in ") + QString::number(st.days) + QStringLiteral("d"), T::orange,
+                            QStringLiteral("compliance"), *c, false));
+    }
+
+    // 2. RFIs still open after the day they were due.
+    for (const Rec* r : db.listRefs(QStringLiteral("rfi"), project)) {
+        if (r->s(kStatus) != QLatin1String("Open"))
+            continue;
+        const auto due = dateOf(*r, kDue);
+        if (!due || !(*due < todayStart))
+            continue;
+        out.append(make(QStringLiteral("questionmark.bubble.fill"),
+                        QStringLiteral("RFI #") + r->s(kNumber) + QStringLiteral(" overdue: ") + r->s(QStringLiteral("subject")),
+                        T::orange, QStringLiteral("rfis"), *r, true));
+    }
+
+    // 3. Pending change orders, whatever their kind.
+    for (const Rec* co : db.listRefs(QStringLiteral("co"), project)) {
+        if (co->s(kStatus) != QLatin1String("pending"))
+            continue;
+        out.append(make(QStringLiteral("arrow.triangle.branch"),
+                        QStringLiteral("CO #") + co->s(kNumber) + QStringLiteral(" pending: ") + co->s(QStringLiteral("title"))
+                            + QStringLiteral(" (") + Money::fmt(db.coTotals(*co).total, true) + QStringLiteral(")"),
+                        T::yellow, QStringLiteral("cos"), *co, true));
+    }
+
+    // 4. Equipment due for service within 14 days, or overdue; company-wide.
+    for (const Rec* e : db.listRefs(QStringLiteral("equipment"))) {
+        const auto service = dateOf(*e, QStringLiteral("service"));
+        if (!service || !(*service - now < 1209600.0))
+            continue;
+        out.append(make(QStringLiteral("wrench.adjustable.fill"),
+                        e->s(QStringLiteral("name")) + QStringLiteral(" service due ") + DateFmt::show(e->s(QStringLiteral("service"))),
+                        T::orange, QStringLiteral("equipment"), *e, false));
+    }
+
+    // 5. Submittals pending or submitted once their due day has begun.
+    for (const Rec* s : db.listRefs(QStringLiteral("submittal"), project)) {
+        const QString st = s->s(kStatus);
+        if (st != QLatin1String("Pending") && st != QLatin1String("Submitted"))
+            continue;
+        const auto due = dateOf(*s, kDue);
+        if (!due || !(*due < now))
+            continue;
+        out.append(make(QStringLiteral("tray.full.fill"),
+                        QStringLiteral("Submittal #") + s->s(kNumber) + QStringLiteral(" late: ") + s->s(QStringLiteral("title")),
+                        T::orange, QStringLiteral("submittals"), *s, true));
+    }
+
+    // 6. Open bid packages due within 7 days, or past due.
+    for (const Rec* b : db.listRefs(QStringLiteral("bid_package"), project)) {
+        if (b->s(kStatus) != QLatin1String("Open"))
+            continue;
+        const auto due = dateOf(*b, kDue);
+        if (!due || !(*due - now < 604800.0))
+            continue;
+        out.append(make(QStringLiteral("envelope.badge.fill"),
+                        QStringLiteral("Bids due ") + DateFmt::show(b->s(kDue)) + QStringLiteral(": ") + b->s(QStringLiteral("title")),
+                        T::blue, QStringLiteral("bids"), *b, true));
+    }
+    return out;
+}
+
+}  // namespace Alerts

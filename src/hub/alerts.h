@@ -1,0 +1,31 @@
+#pragma once
+// The alert rules: what in the records of the current company needs attention now. Worked out
+// afresh on every call; nothing is stored, acknowledged or dismissed.
+#include "store/db.h"
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QUuid>
+#include <optional>
+
+struct HubAlert {
+    // The alert's tint; the screen turns it into the platform's signal colour.
+    enum class Tint { red, orange, yellow, blue };
+
+    QUuid id;        // new on every evaluation: an alert has no identity from one call to the next
+    QString symbol;  // icon-layer symbol name
+    QString text;
+    Tint tint = Tint::orange;
+    QString module;                  // module that holds the record
+    QString record;                  // the record the alert is about
+    std::optional<QString> project;  // the record's project; none for company-wide kinds
+};
+
+namespace Alerts {
+// Every alert of the current company, rule by rule, each rule in list order. `project`: one
+// project's id, or none for all projects (certificates and equipment are company-wide and ignore
+// it). The current instant is read once, from the kit's clock.
+QList<HubAlert> all(const std::optional<QString>& project = std::nullopt, const DB& db = DB::shared());
+// The same at a given instant.
+QList<HubAlert> all(const std::optional<QString>& project, const DB& db, const QDateTime& now);
+}  // namespace Alerts

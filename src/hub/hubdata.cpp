@@ -1,0 +1,84 @@
+#include "hub/hubdata.h"
+#include "kit/tnsystem.h"
+#include "store/money.h"
+
+namespace Hub {
+
+bool moneyShown(const QString& role)
+{
+    return role != QLatin1String("Field") && role != QLatin1String("Subcontractor");
+}
+
+QList<ProjectRow> projectRows(const std::optional<Rec>& scope, const DB& db)
+{
+    QList<ProjectRow> rows;
+    if (scope) {
+        rows.append({*scope, ProjectFigures::of(*scope, db)});
+        return rows;
+    }
+    for (const Rec* p : db.listRefs(QStringLiteral("project")))
+        if (p->s(QStringLiteral("status")) != QLatin1String("Complete"))
+            rows.append({*p, ProjectFigures::of(*p, db)});
+    return rows;
+}
+
+QList<Rec> fieldPulse(const std::optional<QString>& project, const DB& db, int count)
+{
+    // A stable selection of the first `count` of the sort, without sorting every log: each log goes
+    // after every kept log whose date text is not smaller, so equal dates keep the list order.
+    const QString kDate = QStringLiteral("date");
+    QList<const Rec*> top;
+    QStringList dates;
+    for (const Rec* r : db.listRefs(QStringLiteral("daily_log"), project)) {
+        const QString d = r->s(kDate);
+        if (top.size() == count && !(d > dates.last()))
+            continue;
+        qsizetype at = top.size();
+        while (at > 0 && d > dates[at - 1])
+            --at;
+        top.insert(at, r);
+        dates.insert(at, d);
+        if (top.size() > count) {
+            top.removeLast();
+            dates.removeLast();
+        }
+    }
+    QList<Rec> out;
+    for (const Rec* r : top)
+        out.append(*r);
+    return out;
+}
+
+}  // namespace Hub
+
+HubData HubData::compute(const std::optional<Rec>& scope, const DB& db)
+{
+    return compute(scope, db, TnSystem::now());
+}
+
+HubData HubData::compute(const std::optional<Rec>& scope, const DB& db, const QDateTime& now)
+{
+    HubData h;
+    h.scope = scope;
+    h.money = Hub::moneyShown(db.role());
+    h.rows = Hub::projectRows(scope, db);
+    for (const ProjectRow& r : std::as_const(h.rows)) {
+        h.revised = Cents::add(h.revised, r.f.contract.revised);
+        h.billed = Cents::add(h.billed, r.f.billed);
+        h.retainage = Cents::add(h.retainage, r.f.retainage);
+        h.cost = Cents::add(h.cost, r.f.cost);
+        h.pending = Cents::add(h.pending, r.f.contract.pending);
+        h.pendingWarn = h.pendingWarn || r.f.contract.pending != 0;
+    }
+    const std::optional<QString> project = scope ? std::optional<QString>(scope->id) : std::nullopt;
+    h.alerts = Alerts::all(project, db, now);
+    h.pulse = Hub::fieldPulse(project, db);
+    const QString kStatus = QStringLiteral("status");
+    for (const Rec* r : db.listRefs(QStringLiteral("punch"), project))
+        h.openPunch += r->s(kStatus) != QLatin1String("Closed");
+    for (const Rec* r : db.listRefs(QStringLiteral("rfi"), project))
+        h.openRFIs += r->s(kStatus) == QLatin1String("Open");
+    for (const Rec* r : db.listRefs(QStringLiteral("safety"), project))
+        h.incidents += r->s(QStringLiteral("type")) == QLatin1String("Incident");
+    return h;
+}

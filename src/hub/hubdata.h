@@ -1,0 +1,41 @@
+#pragma once
+// Everything the Command Hub shows, worked out in one pass from the records: the project rows with
+// their figures, the five key sums, the alerts, the latest daily logs and the three counters.
+// Pure: reads the store, changes nothing.
+#include "hub/alerts.h"
+#include "hub/projectfigures.h"
+#include "store/db.h"
+#include <QDateTime>
+#include <QList>
+#include <optional>
+
+struct ProjectRow {
+    Rec p;
+    ProjectFigures f;
+};
+
+struct HubData {
+    std::optional<Rec> scope;  // the one project of the filter, or none for all active projects
+    bool money = true;         // the money gate
+    QList<ProjectRow> rows;
+    // Key figures: sums over the rows.
+    qint64 revised = 0, billed = 0, retainage = 0, cost = 0, pending = 0;
+    bool pendingWarn = false;  // some row has a pending amount other than 0
+    QList<HubAlert> alerts;
+    QList<Rec> pulse;  // the five latest daily logs, by date text, greatest first
+    int openPunch = 0, openRFIs = 0, incidents = 0;
+
+    // `scope`: the project filter's record (already checked to be a project of the current company).
+    static HubData compute(const std::optional<Rec>& scope, const DB& db = DB::shared());
+    static HubData compute(const std::optional<Rec>& scope, const DB& db, const QDateTime& now);
+};
+
+namespace Hub {
+// True when money is shown to this role: every role but exactly "Field" and "Subcontractor".
+bool moneyShown(const QString& role);
+// The projects the hub and the Dashboard Summary cover: the scope project whatever its status, else
+// the current company's projects whose status is not exactly "Complete", in list order.
+QList<ProjectRow> projectRows(const std::optional<Rec>& scope, const DB& db = DB::shared());
+// The five daily logs of the field pulse: greatest "date" text first, equal texts in list order.
+QList<Rec> fieldPulse(const std::optional<QString>& project, const DB& db = DB::shared(), int count = 5);
+}  // namespace Hub

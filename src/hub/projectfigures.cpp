@@ -1,0 +1,64 @@
+#include "hub/projectfigures.h"
+#include "store/money.h"
+#include <cmath>
+
+namespace {
+const QString kNumber = QStringLiteral("number");
+}
+
+const Rec* latestPayApp(const DB& db, const QString& projectId)
+{
+    const Rec* latest = nullptr;
+    qint64 best = 0;
+    for (const Rec* a : db.listRefs(QStringLiteral("pay_app"), projectId)) {
+        const qint64 n = a->i(kNumber);
+        if (!latest || n > best) {
+            latest = a;
+            best = n;
+        }
+    }
+    return latest;
+}
+
+ProjectFigures ProjectFigures::of(const Rec& p, const DB& db)
+{
+    ProjectFigures f;
+    f.contract = db.contract(p);
+    if (const Rec* latest = latestPayApp(db, p.id)) {
+        // Line 4 is cumulative: it already holds what the earlier applications billed.
+        const Calc::G702 g = db.payAppData(*latest, 0).calc.g702;
+        f.billed = g.l4;
+        f.retainage = g.l5;
+    }
+    for (const Rec* inv : db.listRefs(QStringLiteral("invoice"), p.id))
+        if (inv->s(QStringLiteral("status")) != QLatin1String("Void"))
+            f.billed = Cents::add(f.billed, db.invoiceTotals(*inv).subtotal);
+    for (const Rec* pay : db.listRefs(QStringLiteral("payment"), p.id))
+        if (pay->s(QStringLiteral("direction")) == QLatin1String("Received"))
+            f.paid = Cents::add(f.paid, pay->i(QStringLiteral("amount")));
+    const Calc::JobCost jc = db.jobCost(p.id);
+    f.cost = jc.total.actual;
+    f.budget = jc.total.budget;
+    return f;
+}
+
+double ProjectFigures::billedFraction() const
+{
+    if (contract.revised == 0)
+        return 0;
+    const double v = double(billed) / double(contract.revised);
+    return std::isfinite(v) ? v : 0;
+}
+
+qint64 ProjectFigures::margin() const { return Cents::sub(contract.revised, budget); }
+
+QString percentOneDecimal(double fraction)
+{
+    double pct = fraction * 100.0;
+    if (!std::isfinite(pct))
+        pct = 0;
+    // Beyond a trillion percent the digits say nothing more; keep the text bounded.
+    constexpr double limit = 1e12;
+    pct = std::clamp(pct, -limit, limit);
+    return QString::asprintf("%.1f%%", pct);
+}
