@@ -51,6 +51,20 @@ QList<Rec> fieldPulse(const std::optional<QString>& project, const DB& db, int c
 
 }  // namespace Hub
 
+KeySums KeySums::of(const QList<ProjectRow>& rows)
+{
+    KeySums s;
+    for (const ProjectRow& r : rows) {
+        s.revised = Cents::add(s.revised, r.f.contract.revised);
+        s.billed = Cents::add(s.billed, r.f.billed);
+        s.retainage = Cents::add(s.retainage, r.f.retainage);
+        s.cost = Cents::add(s.cost, r.f.cost);
+        s.pending = Cents::add(s.pending, r.f.contract.pending);
+        s.pendingWarn = s.pendingWarn || r.f.contract.pending != 0;
+    }
+    return s;
+}
+
 HubData HubData::compute(const std::optional<Rec>& scope, const DB& db)
 {
     return compute(scope, db, TnSystem::now());
@@ -62,14 +76,7 @@ HubData HubData::compute(const std::optional<Rec>& scope, const DB& db, const QD
     h.scope = scope;
     h.money = Hub::moneyShown(db.role());
     h.rows = Hub::projectRows(scope, db);
-    for (const ProjectRow& r : std::as_const(h.rows)) {
-        h.revised = Cents::add(h.revised, r.f.contract.revised);
-        h.billed = Cents::add(h.billed, r.f.billed);
-        h.retainage = Cents::add(h.retainage, r.f.retainage);
-        h.cost = Cents::add(h.cost, r.f.cost);
-        h.pending = Cents::add(h.pending, r.f.contract.pending);
-        h.pendingWarn = h.pendingWarn || r.f.contract.pending != 0;
-    }
+    h.sums = KeySums::of(h.rows);
     const std::optional<QString> project = scope ? std::optional<QString>(scope->id) : std::nullopt;
     h.alerts = Alerts::all(project, db, now);
     h.pulse = Hub::fieldPulse(project, db);

@@ -14,13 +14,18 @@ struct ProjectRow {
     ProjectFigures f;
 };
 
+// The five key figures: sums over project rows (saturating).
+struct KeySums {
+    qint64 revised = 0, billed = 0, retainage = 0, cost = 0, pending = 0;
+    bool pendingWarn = false;  // some row has a pending amount other than 0 (even when they cancel out)
+    static KeySums of(const QList<ProjectRow>& rows);
+};
+
 struct HubData {
     std::optional<Rec> scope;  // the one project of the filter, or none for all active projects
     bool money = true;         // the money gate
     QList<ProjectRow> rows;
-    // Key figures: sums over the rows.
-    qint64 revised = 0, billed = 0, retainage = 0, cost = 0, pending = 0;
-    bool pendingWarn = false;  // some row has a pending amount other than 0
+    KeySums sums;
     QList<HubAlert> alerts;
     QList<Rec> pulse;  // the five latest daily logs, by date text, greatest first
     int openPunch = 0, openRFIs = 0, incidents = 0;

@@ -38,7 +38,7 @@ TEST(HubData, ActiveProjectsAndTheFilter)
     };
     const HubData all = HubData::compute(std::nullopt);
     EXPECT_EQ(names(all), QStringList({"No status", "Active", "Lower"}));
-    EXPECT_EQ(all.revised, 150000);
+    EXPECT_EQ(all.sums.revised, 150000);
     // Records of the completed project still count in the counters and the field pulse.
     EXPECT_EQ(all.openPunch, 1);
     EXPECT_EQ(all.pulse.size(), 1);
@@ -47,7 +47,7 @@ TEST(HubData, ActiveProjectsAndTheFilter)
     Nav::shared().setProjectID(done.id);
     const HubData one = HubData::compute(Nav::shared().project());
     EXPECT_EQ(names(one), QStringList({"Done"}));
-    EXPECT_EQ(one.revised, 900000);
+    EXPECT_EQ(one.sums.revised, 900000);
     EXPECT_EQ(one.openPunch, 1);
 
     // A filter naming a deleted project, or another company's: as without filter.
@@ -75,14 +75,14 @@ TEST(HubData, PendingExposureWarnsWhenAnyRowHasAPendingAmount)
         add("co_line", p.id, {{"amount", amount}}, co.id);
     }
     const HubData h = HubData::compute(std::nullopt);
-    EXPECT_EQ(h.pending, 0);
-    EXPECT_TRUE(h.pendingWarn);
+    EXPECT_EQ(h.sums.pending, 0);
+    EXPECT_TRUE(h.sums.pendingWarn);
 
     HubFixture::freshCompany();
     const HubData none = HubData::compute(std::nullopt);
     EXPECT_TRUE(none.rows.isEmpty());
-    EXPECT_EQ(none.revised, 0);
-    EXPECT_FALSE(none.pendingWarn);
+    EXPECT_EQ(none.sums.revised, 0);
+    EXPECT_FALSE(none.sums.pendingWarn);
 }
 
 TEST(HubData, FieldPulseIsTheFiveLatestByDateTextStable)
