@@ -1,6 +1,7 @@
 #include "app/headerbar.h"
 #include "shell/nav.h"
 #include "kit/tnhelp.h"
+#include "kit/tnmenus.h"
 #include "kit/tnicon.h"
 #include "kit/tnui.h"
 #include "kit/tnwidgets.h"
@@ -310,7 +311,7 @@ QMenu* ThemeMenuButton::buildMenu(QWidget* parent) const
     const TnTheme cur = tnTheme();
     for (const TnTheme& t : TnTheme::all()) {
         const QString id = t.id;
-        m->addAction(t == cur ? t.name + QStringLiteral("  ✓") : t.name,
+        m->addAction(tnMenuText(t == cur ? t.name + QStringLiteral("  ✓") : t.name),
                      [id] { TnUI::shared().setTheme(id); });
     }
     return m;
@@ -351,7 +352,7 @@ HeaderBar::HeaderBar(DB& db, Nav& nav, QWidget* parent) : QWidget(parent), db_(d
     company_->setFill([this](QMenu* m) {
         for (const Rec& c : db_.list("company")) {
             const QString id = c.id;
-            m->addAction(c.s("name"), this, [this, id] { chooseCompany(db_, nav_, id); });
+            m->addAction(tnMenuText(c.s("name")), this, [this, id] { chooseCompany(db_, nav_, id); });
         }
         m->addSeparator();
         m->addAction(QStringLiteral("New Company…"), this, [this] { nav_.setNewCompany(true); });
@@ -361,7 +362,7 @@ HeaderBar::HeaderBar(DB& db, Nav& nav, QWidget* parent) : QWidget(parent), db_(d
         m->addSeparator();
         for (const Rec& pr : db_.list("project")) {
             const QString id = pr.id;
-            m->addAction(pr.s("number") + " " + pr.s("name"), this, [this, id] { chooseProject(nav_, id); });
+            m->addAction(tnMenuText(pr.s("number") + " " + pr.s("name")), this, [this, id] { chooseProject(nav_, id); });
         }
         m->addSeparator();
         m->addAction(QStringLiteral("New Project…"), this, [this] { nav_.setNewProject(true); });
@@ -369,7 +370,7 @@ HeaderBar::HeaderBar(DB& db, Nav& nav, QWidget* parent) : QWidget(parent), db_(d
     person_->setFill([this](QMenu* m) {
         for (const Rec& u : db_.list("user")) {
             const QString id = u.id;
-            m->addAction(u.s("name") + QStringLiteral(" — ") + u.s("role"), this,
+            m->addAction(tnMenuText(u.s("name") + QStringLiteral(" — ") + u.s("role")), this,
                          [this, id] { choosePerson(db_, id); });
         }
     });

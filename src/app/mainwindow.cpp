@@ -154,7 +154,7 @@ void QrMainWindow::buildMenus()
     const QList<ModuleDef>& all = Modules::all();
     for (int k = 0; k < all.size(); ++k) {
         const QString id = all[k].id;
-        QAction* a = go_->addAction(all[k].title, this, [this, id] { nav_.setModule(id); });
+        QAction* a = go_->addAction(tnMenuText(all[k].title), this, [this, id] { nav_.setModule(id); });
         if (k < 9)
             a->setShortcut(QKeySequence(QStringLiteral("Ctrl+%1").arg(k + 1)));
     }

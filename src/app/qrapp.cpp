@@ -34,7 +34,8 @@ int run(int& argc, char** argv)
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("Quarrow Zuz");
     QApplication::setOrganizationName("Tarnwick Software Online");
-    QApplication::setApplicationDisplayName(QString::fromLatin1(QrHelp::appName));
+    // No application display name: the platform would append it to every window title ("KOVA
+    // Quarrow Zuz Help — KOVA Quarrow Zuz"); each window names itself in full instead.
     QApplication::setApplicationVersion(QStringLiteral(QR_VERSION));
     // The main window ends the application itself; help and About do not keep it running.
     QApplication::setQuitOnLastWindowClosed(false);

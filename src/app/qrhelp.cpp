@@ -44,13 +44,13 @@ QList<HelpPage> fixedPages()
                 "the whole app; Ctrl+= and Ctrl+− zoom the interface.")}};
     list << HelpPage{
         "keys", "Keyboard Shortcuts", "keyboard",
-        {B::key("Ctrl+N", "New record in the current list"), B::key("Shift+Ctrl+N", "New project"),
+        {B::key("Ctrl+N", "New record in the current list"), B::key("Ctrl+Shift+N", "New project"),
          B::key("Ctrl+1 … Ctrl+9",
                 "Jump to the first nine modules (Ctrl+1 is Command Hub). The Go menu lists every module."),
          B::key("Ctrl+P", "Print the current document or report (File > Print…). Greyed out when the screen has "
                           "nothing to print."),
-         B::key("Shift+Ctrl+P", "Page Setup — paper size and orientation for printouts"),
-         B::key("Shift+Ctrl+B", "Back up everything"),
+         B::key("Ctrl+Shift+P", "Page Setup — paper size and orientation for printouts"),
+         B::key("Ctrl+Shift+B", "Back up everything"),
          B::key("Ctrl+=  /  Ctrl+−  /  Ctrl+0", "Interface zoom in / out / 100%"), B::key("Ctrl+?", "This Help")}};
     list << HelpPage{
         "companies", "Companies, Users & Roles", "building.columns.fill",
@@ -85,7 +85,7 @@ QList<HelpPage> fixedPages()
          B::control("Plan sheets", "Prints the selected sheet with all its markups, scaled to fit the paper "
                                    "(landscape sheets print landscape)."),
          B::heading("How printouts look"),
-         B::bullets({"US Letter with 0.6-inch margins. File > Page Setup… (Shift+Ctrl+P) changes the paper size or "
+         B::bullets({"US Letter with 0.6-inch margins. File > Page Setup… (Ctrl+Shift+P) changes the paper size or "
                      "orientation for later printouts.",
                      "Always black on white, whatever theme the app is using.",
                      "Your company name, address and phone at the top, with the project and date. Add a logo with "
@@ -179,7 +179,7 @@ const QHash<QString, QList<HelpBlock>>& extra()
          {B::steps({"Add Sheets (PDF)… — name files like \"A-101 Floor Plan.pdf\" and the number and title are filled "
                     "in.",
                     "Pick a tool: Pen (freehand), Box, Highlight or Note (click to place text). Pan scrolls and zooms "
-                    "(pinch or Ctrl-scroll).",
+                    "(pinch or Ctrl+scroll).",
                     "Markups save into the sheet's PDF immediately. Undo Markup removes the last one.",
                     "Upload New Version… marks older revisions Superseded and keeps them in the list."})}},
         {"bids",

@@ -441,14 +441,36 @@ TnSwitch::TnSwitch(const QString& title, bool on, QWidget* parent) : QAbstractBu
         update();
         TnHalo::refresh(this);
     });
-    connect(this, &QAbstractButton::toggled, this, [this](bool checked) {
-        anim_->stop();
-        anim_->setStartValue(pos_);
-        anim_->setEndValue(checked ? 1.0 : 0.0);
-        anim_->start();
-    });
     TnHalo::attach(this);
     tnOnAppearance(this, [this] { applyLook(); });
+}
+
+// Every change of the state moves the knob, whoever makes it and whether or not signals are
+// blocked: a click comes through nextCheckState, setChecked through checkStateSet.
+void TnSwitch::checkStateSet() {
+    QAbstractButton::checkStateSet();
+    slideKnob();
+}
+
+void TnSwitch::nextCheckState() {
+    QAbstractButton::nextCheckState();
+    slideKnob();
+}
+
+void TnSwitch::slideKnob() {
+    const qreal end = isChecked() ? 1.0 : 0.0;
+    if (anim_->state() == QAbstractAnimation::Running && anim_->endValue().toReal() == end) return;
+    anim_->stop();
+    if (!isVisible()) {
+        // Nothing to watch yet: the knob simply sits at its end.
+        pos_ = end;
+        update();
+        return;
+    }
+    if (pos_ == end) return;
+    anim_->setStartValue(pos_);
+    anim_->setEndValue(end);
+    anim_->start();
 }
 
 void TnSwitch::setTitle(const QString& t) {

@@ -131,7 +131,7 @@ private:
 };
 
 // A labelled on/off switch. A click toggles isOn; the knob slides in 0.15 s (ease out), also when
-// the state is set from outside. toggled(bool) reports user clicks and outside changes alike;
+// the state is set from outside, with signals blocked or not. toggled(bool) reports user clicks and outside changes alike;
 // clicked() reports user clicks only.
 class TnSwitch : public QAbstractButton, public TnHalo {
     Q_OBJECT
@@ -158,9 +158,12 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     bool hitButton(const QPoint& pos) const override;
+    void checkStateSet() override;
+    void nextCheckState() override;
 
 private:
     void applyLook();
+    void slideKnob();
     QRectF trackRect() const;
     qreal pos_ = 0;
     QVariantAnimation* anim_;

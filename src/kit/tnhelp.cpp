@@ -241,7 +241,7 @@ void transparentScroll(QScrollArea* s) {
 
 namespace TnCommonHelp {
 QList<HelpPage> pages(const QString& app) {
-    // Key texts: the command key is Ctrl on this platform.
+    // Key texts as the menus write them: the command key is Ctrl on this platform, joined by "+".
     const QString ctrl = QStringLiteral("Ctrl");
     HelpPage look{QStringLiteral("look"), QStringLiteral("Themes & Zoom"), QStringLiteral("paintpalette.fill"),
                   {
@@ -250,9 +250,9 @@ QList<HelpPage> pages(const QString& app) {
                                           QStringLiteral("Black Chrome"), QStringLiteral("Graphite Gray")}),
                       HelpBlock::heading(QStringLiteral("Interface zoom")),
                       HelpBlock::text(QStringLiteral("Make every control, label and panel bigger or smaller, from 85% up to 200%. 100% is the normal size.")),
-                      HelpBlock::key(ctrl + QStringLiteral(" ="), QStringLiteral("Zoom in")),
-                      HelpBlock::key(ctrl + QStringLiteral(" \u2212"), QStringLiteral("Zoom out")),
-                      HelpBlock::key(ctrl + QStringLiteral(" 0"), QStringLiteral("Back to 100%")),
+                      HelpBlock::key(ctrl + QStringLiteral("+="), QStringLiteral("Zoom in")),
+                      HelpBlock::key(ctrl + QStringLiteral("+\u2212"), QStringLiteral("Zoom out")),
+                      HelpBlock::key(ctrl + QStringLiteral("+0"), QStringLiteral("Back to 100%")),
                       HelpBlock::tip(QStringLiteral("The zoom also applies to this Help window.")),
                   }};
     HelpPage about{QStringLiteral("about"), QStringLiteral("About KOVA"), QStringLiteral("info.circle.fill"),

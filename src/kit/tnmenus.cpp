@@ -6,11 +6,19 @@
 #include "tnwidgets.h"
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
+#include <QShortcutEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QUrl>
 #include <cmath>
+
+QString tnMenuText(const QString& text) {
+    QString out = text;
+    out.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return out;
+}
 
 namespace TnMenus {
 
@@ -24,8 +32,45 @@ void openWebsite() {
         TnSystem::openUrl(url);
 }
 
+namespace {
+// An action with several key sequences for one command (Ctrl+? and Ctrl+Shift+/ are the same keys
+// on many keyboards). The shortcut map registers each sequence on its own, so one key press can
+// match two of them and arrives as "ambiguous"; when every match is this action's own, it is
+// simply this command.
+class AliasAction : public QAction {
+public:
+    using QAction::QAction;
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::Shortcut) {
+            auto* se = static_cast<QShortcutEvent*>(e);
+            if (se->isAmbiguous() && shortcuts().contains(se->key()) && !claimedElsewhere()) {
+                if (isEnabled()) activate(Trigger);
+                return true;
+            }
+        }
+        return QAction::event(e);
+    }
+
+private:
+    // Whether another enabled action uses one of these sequences (then the ambiguity is real).
+    bool claimedElsewhere() const {
+        const QList<QKeySequence> mine = shortcuts();
+        for (QWidget* w : QApplication::allWidgets())
+            for (QAction* a : w->actions()) {
+                if (a == this || !a->isEnabled()) continue;
+                for (const QKeySequence& k : a->shortcuts())
+                    if (mine.contains(k)) return true;
+            }
+        return false;
+    }
+};
+}  // namespace
+
 static QAction* command(QMenu* menu, const QString& title, const QList<QKeySequence>& keys) {
-    QAction* a = menu->addAction(title);
+    QAction* a = keys.size() > 1 ? new AliasAction(title, menu) : new QAction(title, menu);
+    menu->addAction(a);
     a->setShortcuts(keys);
     a->setShortcutContext(Qt::ApplicationShortcut);
     return a;
@@ -57,7 +102,7 @@ void addViewCommands(QMenu* view) {
     auto* group = new QActionGroup(theme);
     group->setExclusive(true);
     for (const TnTheme& t : TnTheme::all()) {
-        QAction* a = theme->addAction(t.name);
+        QAction* a = theme->addAction(tnMenuText(t.name));
         a->setCheckable(true);
         a->setData(t.id);
         a->setChecked(t == ui.theme());
@@ -72,7 +117,7 @@ void addViewCommands(QMenu* view) {
 }
 
 void addHelpCommands(QMenu* help, const QString& appName) {
-    QAction* main = command(help, appName + QStringLiteral(" Help"),
+    QAction* main = command(help, tnMenuText(appName + QStringLiteral(" Help")),
                             {QKeySequence(Qt::CTRL | Qt::Key_Question), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Slash)});
     QObject::connect(main, &QAction::triggered, help, [] { TnHelpWindow::show(); });
     QAction* quick = help->addAction(QStringLiteral("Quick Start"));
@@ -84,7 +129,7 @@ void addHelpCommands(QMenu* help, const QString& appName) {
     QObject::connect(site, &QAction::triggered, help, [] { openWebsite(); });
     // There is no application menu on this platform: About closes the Help menu.
     help->addSeparator();
-    QAction* about = help->addAction(QStringLiteral("About ") + appName);
+    QAction* about = help->addAction(tnMenuText(QStringLiteral("About ") + appName));
     about->setMenuRole(QAction::NoRole);
     QObject::connect(about, &QAction::triggered, help, [appName] { TnAbout::show(appName); });
 }

@@ -8,6 +8,12 @@ class QMenu;
 class QMenuBar;
 class QWidget;
 
+// The text of a menu item or action made from data (a record's name, a module title, a finish
+// name): every "&" doubled, so that Qt shows it as written instead of taking the next letter as
+// a keyboard mnemonic ("Team & Roles" stays "Team & Roles", not "Team _Roles"). Every QMenu,
+// QAction or menu-bar entry whose text is not a fixed literal goes through it.
+QString tnMenuText(const QString& text);
+
 namespace TnMenus {
 // Adds to `view`: "Zoom In" (Ctrl+=), "Zoom Out" (Ctrl+-), "Actual Size (100%)" (Ctrl+0), the
 // live zoom label "Interface Zoom: N%", a divider, the "Theme" submenu (one checkable item per

@@ -9,6 +9,7 @@
 #include "kit/tnabout.h"
 #include "kit/tncontrols.h"
 #include "kit/tnui.h"
+#include "output/doctemplates.h"
 #include "output/pdfout.h"
 #include "output/printcenter.h"
 #include "store/db.h"
@@ -214,7 +215,7 @@ std::optional<PrintSource> RecordEditor::printSource() const {
     if (!r) return std::nullopt;
     if (m_.id == QLatin1String("documents")) {
         auto doc = std::make_shared<QTextDocument>();
-        QFile f(DB::shared().fileURL(QStringLiteral("doc-") + r->id + QStringLiteral(".rtfd"), r->company));
+        QFile f(DocStore::bodyURL(*r));
         if (f.open(QIODevice::ReadOnly)) doc->setHtml(QString::fromUtf8(f.readAll()));
         return PrintSource::fromDocument(doc);
     }

@@ -3,6 +3,7 @@
 #include "store/fmt.h"
 #include "kit/tncontrols.h"
 #include "kit/tnicon.h"
+#include "kit/tnmenus.h"
 #include "kit/tnpaint.h"
 #include "kit/tnui.h"
 #include "store/money.h"
@@ -470,7 +471,7 @@ void ThemedChoice::openMenu() {
     QMenu menu(this);
     const QList<ChoiceOption> opts = options();
     for (const auto& o : opts) {
-        QAction* a = menu.addAction(o.label.isEmpty() ? QStringLiteral("—") : o.label);
+        QAction* a = menu.addAction(o.label.isEmpty() ? QStringLiteral("—") : tnMenuText(o.label));
         a->setData(o.value);
     }
     QAction* picked = menu.exec(mapToGlobal(QPoint(0, height())));

@@ -8,7 +8,11 @@ constexpr const char* projectKey = "qr.project";
 
 Nav& Nav::shared()
 {
-    static Nav* nav = new Nav();  // lives for the whole process
+    static Nav* nav = [] {
+        auto* n = new Nav();  // lives for the whole process
+        n->follow(DB::shared());
+        return n;
+    }();
     return *nav;
 }
 
@@ -77,4 +81,28 @@ std::optional<Rec> Nav::project() const
     if (!r || r->kind != QLatin1String("project") || r->company != db.companyID())
         return std::nullopt;
     return *r;
+}
+
+void Nav::clearSelection()
+{
+    if (selected_.isEmpty())
+        return;
+    selected_.clear();
+    emit selectedChanged();
+}
+
+void Nav::follow(DB& db)
+{
+    // The filter names a project that is gone (deleted here, by a cascade, or with its company):
+    // lists would be empty under "All projects" and New would file records under a deleted id.
+    connect(&db, &DB::recsChanged, this, [this, &db] {
+        if (!projectID_.isEmpty() && !db.find(projectID_))
+            setProjectID(QString());
+    });
+    connect(&db, &DB::companyIDChanged, this, [this, &db] {
+        clearSelection();
+        const Rec* p = projectID_.isEmpty() ? nullptr : db.find(projectID_);
+        if (p && p->company != db.companyID())
+            setProjectID(QString());
+    });
 }

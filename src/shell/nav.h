@@ -7,6 +7,8 @@
 #include <QString>
 #include <optional>
 
+class DB;
+
 class Nav : public QObject {
     Q_OBJECT
 public:
@@ -30,6 +32,8 @@ public:
     void setSelected(const QString& module, const QString& recordID);
     void setNewProject(bool on);
     void setNewCompany(bool on);
+    // Forgets the selected record of every module.
+    void clearSelection();
 
     // Jump to a module, optionally to a project (filter) and a record; the module is set last.
     void open(const QString& module, const std::optional<QString>& record = std::nullopt,
@@ -37,6 +41,11 @@ public:
 
     // The project record of the filter: only a "project" of the current company; else none.
     std::optional<Rec> project() const;
+
+    // Keeps the state true to the store (the shared state follows DB::shared()): a project filter
+    // whose project is deleted, or that belongs to another company once the company changes, is
+    // cleared; a change of company clears every selection, which named the old company's records.
+    void follow(DB& db);
 
 signals:
     void moduleChanged();

@@ -8,6 +8,7 @@
 #include "kit/tnhelp.h"
 #include "store/db.h"
 #include "store/settings.h"
+#include <QRegularExpression>
 #include <QTest>
 
 class TestLaunch : public QObject {
@@ -130,6 +131,15 @@ private slots:
             }
         const HelpBlock data = pages.at(4).blocks.last();
         QVERIFY(data.values.first().contains("Quarrow Zuz"));
+    }
+
+    // Every page writes keys as the menus show them: "Ctrl+Shift+N", never "Ctrl N" or "Shift+Ctrl+N".
+    void keysAreWrittenInOneStyle()
+    {
+        const QRegularExpression otherStyle("Ctrl |Ctrl-|Shift\\+Ctrl|\u2318");
+        for (const HelpPage& p : QrHelp::pages() + TnCommonHelp::pages("KOVA Quarrow Zuz"))
+            for (const HelpBlock& b : p.blocks)
+                QVERIFY2(!b.searchText().contains(otherStyle), qPrintable(p.id + ": " + b.searchText()));
     }
 };
 

@@ -201,6 +201,23 @@ private slots:
         becomeRole("Owner");
     }
 
+    // Names with "&" read as written in the Go menu and the header's menus (no mnemonic).
+    void menusShowAmpersandsAsWritten()
+    {
+        becomeRole("Owner");
+        const QList<ModuleDef>& all = Modules::all();
+        const QList<QAction*> go = w->goMenu()->actions();
+        for (int k = 0; k < all.size(); ++k)
+            QCOMPARE(go.at(k)->iconText(), all.at(k).title);
+        const Rec p = db().add("project", "", "", {{"name", "Glade Park Residence & Pool"}, {"number", "004"}});
+        std::unique_ptr<QMenu> pm(w->header()->projectMenu()->buildMenu());
+        QVERIFY(entries(pm.get()).contains("004 Glade Park Residence && Pool"));
+        for (QAction* a : pm->actions())
+            if (a->text().contains("Glade"))
+                QCOMPARE(a->iconText(), QString("004 Glade Park Residence & Pool"));
+        db().remove(p.id);
+    }
+
     void headerMenusSwitchCompanyProjectPerson()
     {
         becomeRole("Owner");

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QThread>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
 
@@ -56,9 +57,9 @@ private slots:
         QCOMPARE(p[0].blocks[1].values.size(), 4);
         QCOMPARE(p[0].blocks[2], HelpBlock::heading("Interface zoom"));
         // Key chips name this platform's command key; the zoom-out key is written with U+2212.
-        QCOMPARE(p[0].blocks[4], HelpBlock::key("Ctrl =", "Zoom in"));
-        QCOMPARE(p[0].blocks[5], HelpBlock::key(QString("Ctrl \u2212"), "Zoom out"));
-        QCOMPARE(p[0].blocks[6], HelpBlock::key("Ctrl 0", "Back to 100%"));
+        QCOMPARE(p[0].blocks[4], HelpBlock::key("Ctrl+=", "Zoom in"));
+        QCOMPARE(p[0].blocks[5], HelpBlock::key(QString("Ctrl+\u2212"), "Zoom out"));
+        QCOMPARE(p[0].blocks[6], HelpBlock::key("Ctrl+0", "Back to 100%"));
         QCOMPARE(p[0].blocks[7], HelpBlock::tip("The zoom also applies to this Help window."));
         QCOMPARE(p[1].title, QString("About KOVA"));
         QCOMPARE(p[1].symbol, QString("info.circle.fill"));
@@ -245,6 +246,36 @@ private slots:
         about->close();
     }
 
+    // Ctrl+? and Ctrl+Shift+/ are the same keys on most keyboards: one press matches both
+    // sequences of the help command and arrives as an ambiguous shortcut, which still opens help.
+    // Another action with one of those keys makes it a real ambiguity again.
+    void helpShortcutSurvivesItsOwnTwoSequences() {
+        TnHelpWindow::setPages(samplePages());
+        QMainWindow main;
+        QMenu* help = TnMenus::addHelpMenu(main.menuBar(), "KOVA Quarrow Zuz");
+        QAction* cmd = items(help)[0];
+        QSignalSpy fired(cmd, &QAction::triggered);
+        for (const QKeySequence& k : cmd->shortcuts()) {
+            QShortcutEvent ambiguous(k, 0, true);
+            QCoreApplication::sendEvent(cmd, &ambiguous);
+        }
+        QCOMPARE(fired.count(), 2);
+        QAction* other = main.menuBar()->addMenu("Edit")->addAction("Other");
+        other->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Question));
+        QShortcutEvent ambiguous(cmd->shortcuts().first(), 0, true);
+        QCoreApplication::sendEvent(cmd, &ambiguous);
+        QCOMPARE(fired.count(), 2);
+        if (QWidget* w = TnHelpWindow::window()) w->close();
+    }
+
+    // Text from data goes into menus as written: "&" is not a mnemonic.
+    void menuTextKeepsAmpersands() {
+        QMenu m;
+        const QStringList names{"Team & Roles", "Valley Lumber & Supply", "A && B", "&", "Plain"};
+        for (const QString& n : names) m.addAction(tnMenuText(n));
+        for (int i = 0; i < names.size(); ++i) QCOMPARE(m.actions()[i]->iconText(), names[i]);
+    }
+
     // The menu shortcuts work with the help window in front.
     void shortcutsWorkInTheHelpWindow() {
         TnUI::shared().setZoom(1.0);
@@ -269,6 +300,8 @@ private slots:
         QCOMPARE(TnAbout::versionLine("1.4", "57"), QString("Version 1.4 (build 57)"));
         QCOMPARE(TnAbout::versionLine("", ""), QString("Version 2.0 (build -)"));
         QVERIFY(!TnAbout::version().isEmpty());
+        // A build from a source tree has a number (the commit count), not "-".
+        QVERIFY2(QRegularExpression("^[0-9]+$").match(TnAbout::build()).hasMatch(), qPrintable(TnAbout::build()));
     }
 
     void alertFromWorkerThreadIsQueued() {

@@ -118,6 +118,34 @@ private slots:
         QCOMPARE(sw->title(), QString("No"));
     }
 
+    // A record stored as "1" opens with the switch on (knob at the right); a click stores "0";
+    // a write from elsewhere slides the knob of the switch on screen.
+    void yesNoSwitchFollowsTheStoredValue() {
+        RecFixture::freshCompany();
+        const Rec r = DB::shared().add("rfi", {}, {}, {{"impact", "1"}});
+        FD fd;
+        fd.key = "impact";
+        fd.label = "Cost impact";
+        fd.type.kind = FT::boolean;
+        FieldEditor ed(fd, recBinding(r.id, "impact"), {}, false);
+        auto* sw = qobject_cast<TnSwitch*>(ed.input());
+        QVERIFY(sw);
+        QVERIFY(sw->isOn());
+        QCOMPARE(sw->title(), QString("Yes"));
+        QCOMPARE(sw->knobPosition(), 1.0);
+        ed.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ed));
+        QTest::mouseClick(sw, Qt::LeftButton, {}, QPoint(5, sw->height() / 2));
+        QCOMPARE(DB::shared().get(r.id)->s("impact"), QString("0"));
+        QTRY_COMPARE(sw->knobPosition(), 0.0);
+        Rec again = *DB::shared().get(r.id);
+        again.f["impact"] = "1";
+        DB::shared().save(again);
+        RecFixture::settle();
+        QVERIFY(sw->isOn());
+        QTRY_COMPARE(sw->knobPosition(), 1.0);
+    }
+
     void dateField() {
         QString stored = "2024-05-01";
         ThemedDate d(TextBinding::on(&stored));

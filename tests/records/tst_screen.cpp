@@ -3,6 +3,7 @@
 #include "kit/tnsystem.h"
 #include "shell/emptystate.h"
 #include "shell/nav.h"
+#include "output/doctemplates.h"
 #include "output/printcenter.h"
 #include "records/editor.h"
 #include "records/fieldeditor.h"
@@ -13,6 +14,8 @@
 #include "store/modules.h"
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QFileInfo>
+#include <QTextDocument>
 #include <QLabel>
 #include <QListView>
 #include <QToolButton>
@@ -207,6 +210,57 @@ private slots:
         QCOMPARE(RecordEditor::deleteMessage(*Modules::get("cos")), QString("This can't be undone."));
     }
 
+    // Deleting the project that is the project filter, from its editor or with its company,
+    // clears the filter: New then files nothing under the deleted id.
+    void deletingTheFilteredProjectClearsTheFilter() {
+        RecFixture::freshCompany();
+        DB& db = DB::shared();
+        const Rec p = RecFixture::project("Alpha");
+        const Rec beta = RecFixture::project("Beta");
+        Nav::shared().setProjectID(p.id);
+        Nav::shared().setSelected("projects", p.id);
+        open("projects");
+        {
+            TnSystem::ScopedAnswers answers;
+            answers->confirm = [](const TnSystem::Confirmation&) { return true; };
+            screen->editor()->askDelete();
+        }
+        RecFixture::settle();
+        QCOMPARE(Nav::shared().projectID(), QString());
+        window.reset();
+        open("rfis");
+        screen->newRecord();
+        const QList<Rec> rfis = db.list("rfi");
+        QCOMPARE(rfis.size(), 1);
+        QCOMPARE(rfis.first().project, beta.id);
+
+        // The filter's project goes with its company (a cascade).
+        const QString other = RecFixture::freshCompany("Other Co");
+        const Rec q = RecFixture::project("Gamma");
+        Nav::shared().setProjectID(q.id);
+        db.remove(other);
+        QVERIFY(!db.get(q.id));
+        QCOMPARE(Nav::shared().projectID(), QString());
+    }
+
+    // Another company: no record of the previous one stays selected or in the editor.
+    void companySwitchDropsTheSelection() {
+        const QString first = RecFixture::freshCompany("First Co");
+        const Rec c = DB::shared().add("contact", {}, {}, {{"name", "Old Contact"}});
+        Nav::shared().setSelected("contacts", c.id);
+        open("contacts");
+        QVERIFY(screen->editor());
+        const Rec p = RecFixture::project("First Project");
+        Nav::shared().setProjectID(p.id);
+        const Rec second = DB::shared().add("company", {}, {}, {{"name", "Second Co"}});
+        DB::shared().setCompanyID(second.id);
+        RecFixture::settle();
+        QCOMPARE(Nav::shared().selectedIn("contacts"), QString());
+        QVERIFY(!screen->editor());
+        QCOMPARE(Nav::shared().projectID(), QString());
+        DB::shared().setCompanyID(first);
+    }
+
     void printJobsWhileShown() {
         RecFixture::freshCompany();
         const Rec c = DB::shared().add("contact", {}, {}, {{"name", "A & <B>"}});
@@ -227,6 +281,21 @@ private slots:
         window->hide();
         RecFixture::settle();
         QVERIFY(!PrintCenter::shared().front() || PrintCenter::shared().front()->title != "Contacts Log");
+    }
+
+    // The editor prints a document from the body the templates write (one name for both).
+    void documentPrintsItsBody() {
+        RecFixture::freshCompany();
+        const Rec p = RecFixture::project("Monument Ridge");
+        const Rec doc = DB::shared().add("document", p.id, {}, {{"title", "New document"}});
+        DocStore::applyTemplate(doc, "letter");
+        QVERIFY(QFileInfo::exists(DocStore::bodyURL(doc)));
+        Nav::shared().setSelected("documents", doc.id);
+        open("documents");
+        QVERIFY(screen->editor());
+        const auto src = screen->editor()->printSource();
+        QVERIFY(src && src->kind == PrintSource::Attributed && src->document);
+        QVERIFY(src->document->toPlainText().contains("Monument Ridge"));
     }
 
     void typingUpdatesRowsInPlace() {
