@@ -7,6 +7,9 @@
 #include "kit/tnui.h"
 #include "store/db.h"
 #include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QLockFile>
 #include <QPointer>
 
 #include "exchange/sample.h"
@@ -41,6 +44,11 @@ int run(int& argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     TnUI::loadFonts();
     TnUI::shared().applyPalette();
+    // One copy per data folder: two copies would each write their own in-memory records over the
+    // other's, and the later save would win.
+    QLockFile lock(lockPath());
+    if (!claimDataFolder(lock))
+        return 1;
     Nav::shared();
     launch();
     QrMainWindow w(DB::shared(), Nav::shared());
@@ -51,6 +59,29 @@ int run(int& argc, char** argv)
     const int rc = qapp.exec();
     mainWin = nullptr;
     return rc;
+}
+
+QString lockPath() { return DB::appFolder() + QStringLiteral("/quarrow.lock"); }
+
+bool claimDataFolder(QLockFile& lock)
+{
+    // A running copy keeps its lock for as long as it runs: only an owner that is gone makes the
+    // lock stale, never its age.
+    lock.setStaleLockTime(0);
+    if (lock.tryLock(0))
+        return true;
+    if (lock.error() != QLockFile::LockFailedError) {
+        // No lock file can be made there (a folder that can only be read, say): the store says
+        // itself what it can and cannot do with that folder, and one copy reading it harms nothing.
+        qWarning().noquote() << "The data folder could not be locked:" << QDir::toNativeSeparators(lockPath());
+        return true;
+    }
+    const QString app = QString::fromLatin1(QrHelp::appName);
+    TnAlert::show(app + QStringLiteral(" is already running"),
+                  QStringLiteral("Another copy is open on the data folder %1. Switch to its window to "
+                                 "go on working; this copy closes now without changing anything.")
+                      .arg(QDir::toNativeSeparators(DB::appFolder())));
+    return false;
 }
 
 QrMainWindow* mainWindow() { return mainWin; }
