@@ -12,7 +12,7 @@
 #include "store/money.h"
 
 #include <QDate>
-#include <QFile>
+#include <QSaveFile>
 
 namespace Sample {
 
@@ -355,10 +355,12 @@ void makeProjectManagement(const Maker& m, const QString& project, const People&
 void makeDrawingAndDocument(const Maker& m, const QString& project) {
     const QByteArray data = samplePlan();
     const QString name = RecText::newId() + QStringLiteral(".pdf");
-    const QString url = m.db.fileURL(name);
+    // Only a store that keeps its records gets the drawing: otherwise nothing is written to the
+    // data folder, and the sheet names a file that is not there, as any missing drawing would.
+    const QString url = m.db.writing() ? m.db.fileURL(name) : QString();
     if (!url.isEmpty()) {
-        QFile file(url);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(data);
+        QSaveFile file(url);
+        if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size()) file.commit();
     }
     m.save("plan_sheet", project,
            {{"number", "A-101"}, {"title", "Floor Plan"}, {"discipline", "Architectural"}, {"version", "1"},

@@ -140,7 +140,8 @@ QString bodyURL(const Rec& document) {
 }
 
 void writeURL(const QString& path, const QTextDocument& text) {
-    if (path.isEmpty()) return;
+    // Bodies live in the data folder, which is left alone while the store keeps no changes.
+    if (path.isEmpty() || !DB::shared().writing()) return;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return;
     file.write(text.toHtml().toUtf8());

@@ -36,6 +36,7 @@ QString bodyName(const QString& recordID);
 // Where a document's body lives: its company's folder of stored files + bodyName (folder made).
 QString bodyURL(const Rec& document);
 // Writes the whole text to the file atomically; a failure leaves the old file and is not reported.
+// While the store keeps no changes (DB::writing() false) nothing is written.
 void writeURL(const QString& path, const QTextDocument& text);
 // Replaces the document's body by the template filled for its project and saves the record with
 // "template" = the id (and the template's name as "title" when the title is empty or starts with

@@ -520,7 +520,7 @@ QString DB::fileURL(const QString& name, const std::optional<QString>& company) 
     const QString c = company.value_or(companyID_);
     const QString path = filePath(name, c);
     if (path.isEmpty()) return QString();
-    QDir().mkpath(filesRoot_ + u'/' + c);
+    if (writable_) QDir().mkpath(filesRoot_ + u'/' + c);
     return path;
 }
 
@@ -712,6 +712,8 @@ void DB::removeCompanyFolder(const QString& companyId) const {
 }
 
 std::optional<QString> DB::importFile(const QString& outsidePath) {
+    // With writing off the record naming the copy is not kept: the copy would only litter the folder.
+    if (!writable_) return std::nullopt;
     const QFileInfo src(outsidePath);
     if (!src.isFile()) return std::nullopt;
     const QString name = RecText::newId().left(8) + u'-' + src.fileName();

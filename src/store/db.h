@@ -74,6 +74,9 @@ public:
     // event loop (after the application has connected).
     QString openProblem() const { return openProblem_; }
     QString path() const { return path_; }
+    // False when the data file was refused or can only be read: then nothing at all is written to
+    // the data folder (no rows, no stored files, no folders), and the opening said so once.
+    bool writing() const { return writable_; }
 
     const QString& companyID() const { return companyID_; }
     const QString& userID() const { return userID_; }

@@ -1,6 +1,7 @@
 #pragma once
 // Shared set-up of the shell's tests: temporary data and settings folders, the kit's look.
 #include <QString>
+#include <QStringList>
 
 namespace AppFixture {
 // Points XDG_DATA_HOME, XDG_CONFIG_HOME and HOME at a fresh temporary folder; call before anything
@@ -8,6 +9,8 @@ namespace AppFixture {
 void isolate();
 // The kit's palette and fonts on the application (after the QApplication exists).
 void applyLook();
+// Every file and folder under dir (hidden ones too) with its size and modification time, sorted.
+QStringList snapshot(const QString& dir);
 // Runs pending zero-time timers (coalesced refreshes) a few times.
 void settle();
 }

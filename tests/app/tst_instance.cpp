@@ -6,7 +6,6 @@
 #include "kit/tnabout.h"
 #include "store/db.h"
 #include <QApplication>
-#include <QDirIterator>
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
@@ -18,21 +17,6 @@ QStringList alerts;
 
 void keepAlert(const QString& title, const QString& message) { alerts << title + u'\n' + message; }
 
-// Every file and folder under dir with its size and modification time.
-QStringList snapshot(const QString& dir)
-{
-    QStringList out;
-    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo fi(it.next());
-        out << QStringLiteral("%1 %2 %3")
-                   .arg(fi.filePath())
-                   .arg(fi.size())
-                   .arg(fi.lastModified().toMSecsSinceEpoch());
-    }
-    out.sort();
-    return out;
-}
 }  // namespace
 
 class TestInstance : public QObject {
@@ -53,7 +37,7 @@ private slots:
         const Rec company = db.add("company", {}, {}, {{"name", "First & Sons \"Builders\""}});
         db.setCompanyID(company.id);
         const Rec task = db.add("task", {}, {}, {{"title", "Typed in the first copy"}});
-        const QStringList before = snapshot(DB::appFolder());
+        const QStringList before = AppFixture::snapshot(DB::appFolder());
 
         QProcess second;
         second.setProgram(QCoreApplication::applicationFilePath());
@@ -67,7 +51,7 @@ private slots:
         QVERIFY2(said.contains(QDir::toNativeSeparators(DB::appFolder())), qPrintable(said));
 
         // Nothing in the data folder changed, and the first copy's changes are all there.
-        QCOMPARE(snapshot(DB::appFolder()), before);
+        QCOMPARE(AppFixture::snapshot(DB::appFolder()), before);
         QCOMPARE(db.list("company").size(), 1);
         DB reread(db.path());
         QVERIFY(reread.get(company.id).has_value());
