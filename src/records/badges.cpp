@@ -13,6 +13,8 @@ namespace SysColor {
 QColor red() { return QColor(0xFF, 0x45, 0x3A); }
 QColor orange() { return QColor(0xFF, 0x9F, 0x0A); }
 QColor green() { return QColor(0x30, 0xD1, 0x58); }
+QColor blue() { return QColor(0x0A, 0x84, 0xFF); }
+QColor yellow() { return QColor(0xFF, 0xD6, 0x0A); }
 }  // namespace SysColor
 
 // --- StatusPill -----------------------------------------------------------------------------

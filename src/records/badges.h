@@ -13,6 +13,8 @@ namespace SysColor {
 QColor red();
 QColor orange();
 QColor green();
+QColor blue();
+QColor yellow();
 }
 
 // A status word in a coloured capsule: green settled, red bad or ended, orange waiting, else accent.

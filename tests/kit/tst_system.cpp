@@ -2,18 +2,31 @@
 #include "kit/tnsystem.h"
 #include <QtTest>
 
+namespace {
+TnSystem::Confirmation question(const QString& title, const QString& accept)
+{
+    TnSystem::Confirmation c;
+    c.title = title;
+    c.message = "m";
+    c.accept = accept;
+    return c;
+}
+}  // namespace
+
 class TstSystem : public QObject {
     Q_OBJECT
 private slots:
     void unansweredEffectsCancelAndAreRecorded()
     {
         TnSystem::ScopedAnswers a;
-        TnSystem::Confirmation c{"Delete?", "Gone for good.", "Delete"};
+        const TnSystem::Confirmation c = question("Delete?", "Delete");
         QVERIFY(!TnSystem::confirm(nullptr, c));
         QCOMPARE(TnSystem::saveFile(nullptr, "Save", "A & B.pdf"), QString());
         QCOMPARE(TnSystem::openFile(nullptr, "Open"), QString());
         QCOMPARE(TnSystem::chooseFolder(nullptr, "Folder"), QString());
-        QVERIFY(!TnSystem::prompt(nullptr, {"Note"}));
+        TnSystem::Prompt note;
+        note.title = "Note";
+        QVERIFY(!TnSystem::prompt(nullptr, note));
         TnSystem::showInFileManager("/tmp/x.zip");
         QVERIFY(TnSystem::openFile(QStringLiteral("/tmp/x.pdf")));
         TnSystem::beep();
@@ -39,10 +52,10 @@ private slots:
             TnSystem::ScopedAnswers inner;
             inner->saveFile = [](const QString&, const QString& proposed, const QString&) { return "/tmp/" + proposed; };
             QCOMPARE(TnSystem::saveFile(nullptr, "Save", "a.csv"), QString("/tmp/a.csv"));
-            QVERIFY(!TnSystem::confirm(nullptr, {"t", "m", "OK"}));  // the inner scope has no answer
+            QVERIFY(!TnSystem::confirm(nullptr, question("t", "OK")));  // the inner scope has no answer
             QVERIFY(TnSystem::now() != fixed);
         }
-        QVERIFY(TnSystem::confirm(nullptr, {"t", "m", "OK"}));
+        QVERIFY(TnSystem::confirm(nullptr, question("t", "OK")));
         QCOMPARE(TnSystem::now(), fixed);
         QVERIFY(outer->savePanels.isEmpty());
     }

@@ -1,0 +1,14 @@
+#pragma once
+// Plan-sheet tests: private data and settings folders (set before main), PDF files to file and
+// mark up, and the command-line PDF tools that check what was written.
+#include <QString>
+#include <QStringList>
+
+namespace PlansFixture {
+// A folder of this run for test files.
+QString scratch();
+// Writes the sample floor plan (one 1728 x 1296 pt page) to `path`; true on success.
+bool writeSamplePlan(const QString& path);
+// Runs a program; its standard output, or "" when it could not run. `code` gets the exit code.
+QString run(const QString& program, const QStringList& args, int* code = nullptr);
+}

@@ -1,0 +1,362 @@
+// Plan sheets: filing and revisions, order and selection, the PDF document and the markup view.
+#include "kit/tnabout.h"
+#include "kit/tnsystem.h"
+#include "plans_fixture.h"
+#include "schedule/plandoc.h"
+#include "schedule/plansheets.h"
+#include "schedule/planview.h"
+#include "shell/nav.h"
+#include "store/db.h"
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+using namespace PlansFixture;
+
+namespace {
+QStringList alerts;
+void recordAlert(const QString& title, const QString& message) { alerts << title + "|" + message; }
+
+Rec sheet(const QString& number, const QString& version, const QString& status = "Current")
+{
+    Rec r = Rec::make("plan_sheet");
+    r.f = {{"number", number}, {"version", version}, {"status", status}};
+    return r;
+}
+
+QStringList numbers(const QList<Rec>& rs)
+{
+    QStringList out;
+    for (const Rec& r : rs)
+        out << r.s("number") + "/" + r.s("version");
+    return out;
+}
+
+// The annotation subtypes stored in a PDF, in file order.
+QStringList subtypes(const QString& pdf)
+{
+    const QString json = run("qpdf", {"--json", "--json-key=qpdf", pdf});
+    QStringList out;
+    const QJsonArray objects = QJsonDocument::fromJson(json.toUtf8()).object().value("qpdf").toArray();
+    for (const QJsonValue& part : objects) {
+        const QJsonObject o = part.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            const QJsonObject v = it.value().toObject().value("value").toObject();
+            if (v.value("/Type").toString() == "/Annot")
+                out << v.value("/Subtype").toString() + (v.contains("/AP") ? "+AP" : "");
+        }
+    }
+    return out;
+}
+}  // namespace
+
+class TstPlans : public QObject {
+    Q_OBJECT
+    QString projectId;
+
+    Rec project() const { return *DB::shared().get(projectId); }
+    QString copy(const QString& name, bool rotated = false)
+    {
+        const QString path = scratch() + "/" + name;
+        QFile::remove(path);
+        if (!rotated) {
+            writeSamplePlan(path);
+        } else {
+            writeSamplePlan(path + ".plain.pdf");
+            run("qpdf", {"--rotate=+90", path + ".plain.pdf", path});
+        }
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TnAlert::setPresenter(recordAlert);
+        DB& db = DB::shared();
+        db.createCompany("Plan & Sons", "Pat Lee", "CA");
+        projectId = db.add("project", "", "", {{"name", "Glade \"Park\""}}).id;
+    }
+
+    void splitNames_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("number and title") << "A-101 Floor Plan" << "A-101" << "Floor Plan";
+        QTest::newRow("two spaces keep the second") << "A-101  Plan" << "A-101" << " Plan";
+        QTest::newRow("leading spaces skipped") << " A-101 Plan" << "A-101" << "Plan";
+        QTest::newRow("trailing space is one part") << "A-101 " << "" << "";
+        QTest::newRow("no digit in the first word") << "Floor Plan" << "" << "";
+        QTest::newRow("one word") << "A-101" << "" << "";
+        QTest::newRow("arabic-indic digit") << QString::fromUtf8("A-\u0661\u0660 Plan") << QString::fromUtf8("A-\u0661\u0660")
+                                            << "Plan";
+    }
+    void splitNames()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, number);
+        QFETCH(QString, title);
+        const auto parts = PlanSheets::splitName(base);
+        QCOMPARE(parts ? parts->first : QString(), number);
+        QCOMPARE(parts ? parts->second : QString(), title);
+    }
+
+    void generatedNumbersOrderSelectionCaption()
+    {
+        QCOMPARE(PlanSheets::generatedNumber(1), QString("S-01"));
+        QCOMPARE(PlanSheets::generatedNumber(10), QString("S-10"));
+        QCOMPARE(PlanSheets::generatedNumber(123), QString("S-123"));
+
+        QList<Rec> rs{sheet("A-2", "0"), sheet("a-1", "0"), sheet("A-10", "1"), sheet("", "0"), sheet("A-10", "0"),
+                      sheet(QString::fromUtf8("\U0001F600"), "0"), sheet(QString::fromUtf8("\uFF21"), "0")};
+        PlanSheets::sortSheets(rs);
+        // By code point: U+FF21 (fullwidth A) before U+1F600, though UTF-16 would order them the other way.
+        QCOMPARE(numbers(rs), QStringList({"/0", "A-10/0", "A-10/1", "A-2/0", "a-1/0", QString::fromUtf8("\uFF21/0"),
+                                           QString::fromUtf8("\U0001F600/0")}));
+
+        QList<Rec> s{sheet("A-1", "0", "Superseded"), sheet("A-1", "1"), sheet("B-1", "0")};
+        for (Rec& r : s)
+            r.project = "P";
+        QCOMPARE(PlanSheets::selected(s, "P", "")->id, s[1].id);
+        QCOMPARE(PlanSheets::selected(s, "P", s[0].id)->id, s[0].id);  // a superseded sheet stays selected
+        QCOMPARE(PlanSheets::selected(s, "P", "gone")->id, s[1].id);
+        QCOMPARE(PlanSheets::selected(s, "Q", s[0].id)->id, s[1].id);  // another project's selection
+        QVERIFY(!PlanSheets::selected({sheet("A-1", "0", "Superseded")}, "P", ""));
+
+        Rec p = Rec::make("project");
+        p.f["name"] = "Glade";
+        Rec a = sheet("A-101", "2");
+        a.f["title"] = "Floor Plan";
+        a.f["date"] = "2026-03-05";
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(PlanSheets::caption(a, p), QString::fromUtf8("A-101 Floor Plan · Rev 2 · Glade · Mar 5, 2026"));
+    }
+
+    void addSheetsNumbersAndSelects()
+    {
+        DB& db = DB::shared();
+        Nav& nav = Nav::shared();
+        const Rec p = db.add("project", "", "", {{"name", "Filing"}});
+        for (int i = 0; i < 3; ++i)
+            db.add("plan_sheet", p.id, "", {{"number", "X-" + QString::number(i)}, {"file", ""}});
+        TnSystem::ScopedAnswers answers;
+        answers->now = [] { return QDateTime(QDate(2026, 12, 14), QTime(9, 0)); };
+        const QString plan = copy("A-101 Floor Plan.pdf");
+        QVERIFY(PlanSheets::addSheets(db, nav, p, {plan}).isEmpty());
+        const Rec added = *db.get(nav.selectedIn("plans"));
+        QCOMPARE(added.s("number"), QString("A-101"));
+        QCOMPARE(added.s("title"), QString("Floor Plan"));
+        QCOMPARE(added.s("version"), QString("0"));
+        QCOMPARE(added.s("status"), QString("Current"));
+        QCOMPARE(added.s("discipline"), QString("General"));
+        QCOMPARE(added.s("date"), QString("2026-12-14"));
+        QVERIFY(QFile::exists(PlanSheets::filePath(db, added)));
+
+        // A copy that fails takes no number; a file not named .pdf is refused and named.
+        const QString site = scratch() + "/Site.pdf";  // does not exist: its copy fails
+        const QString floor = copy("Floor Plan.pdf");
+        const QString png = scratch() + "/Photo.png";
+        QFile(png).open(QIODevice::WriteOnly);
+        const QStringList refused = PlanSheets::addSheets(db, nav, p, {site, floor, png});
+        QCOMPARE(refused, QStringList({"Site.pdf", "Photo.png"}));
+        const Rec floorRec = *db.get(nav.selectedIn("plans"));
+        QCOMPARE(floorRec.s("number"), QString("S-05"));
+        QCOMPARE(floorRec.s("title"), QString("Floor Plan"));
+    }
+
+    void newVersionSupersedes()
+    {
+        DB& db = DB::shared();
+        Nav& nav = Nav::shared();
+        const Rec p = db.add("project", "", "", {{"name", "Revisions"}});
+        const Rec r0 = db.add("plan_sheet", p.id, "",
+                              {{"number", "A-101"}, {"version", "0"}, {"status", "Superseded"}, {"title", "Old"},
+                               {"discipline", "Civil"}});
+        const Rec r1 = db.add("plan_sheet", p.id, "", {{"number", "A-101"}, {"version", "1"}, {"status", "Current"}});
+        const Rec other = db.add("plan_sheet", p.id, "", {{"number", "B-1"}, {"version", "0"}});
+        const double r0Updated = db.get(r0.id)->updated;
+        QVERIFY(PlanSheets::newVersion(db, nav, *db.get(r0.id), copy("rev.pdf")));
+        const Rec r2 = *db.get(nav.selectedIn("plans"));
+        QCOMPARE(r2.s("version"), QString("2"));
+        QCOMPARE(r2.s("status"), QString("Current"));
+        QCOMPARE(r2.s("title"), QString("Old"));
+        QCOMPARE(r2.s("discipline"), QString("Civil"));
+        QCOMPARE(db.get(r1.id)->s("status"), QString("Superseded"));
+        QCOMPARE(db.get(r0.id)->updated, r0Updated);  // already superseded: not saved again
+        QCOMPARE(db.get(other.id)->s("status"), QString());
+        // A copy that fails changes nothing.
+        const int before = db.list("plan_sheet", p.id).size();
+        QVERIFY(!PlanSheets::newVersion(db, nav, r2, scratch() + "/missing.pdf"));
+        QCOMPARE(db.list("plan_sheet", p.id).size(), before);
+        QCOMPARE(db.get(r2.id)->s("status"), QString("Current"));
+    }
+
+    void badCopiesSayWhy()
+    {
+        const QString garbage = scratch() + "/garbage.pdf";
+        QFile g(garbage);
+        QVERIFY(g.open(QIODevice::WriteOnly));
+        g.write("%PDF-1.4 this is not really a PDF");
+        g.close();
+        const QString empty = scratch() + "/empty.pdf";
+        QFile(empty).open(QIODevice::WriteOnly);
+        const QString locked = scratch() + "/locked.pdf";
+        run("qpdf", {"--encrypt", "secret", "owner", "256", "--", copy("toLock.pdf"), locked});
+        QCOMPARE(PlanDocument::probe(scratch() + "/nothing.pdf"), QString("This sheet's PDF file is missing."));
+        QCOMPARE(PlanDocument::probe(garbage),
+                 QString("This sheet's PDF file cannot be read. It may be damaged or not a PDF."));
+        QCOMPARE(PlanDocument::probe(empty), PlanDocument::probe(garbage));
+        QCOMPARE(PlanDocument::probe(locked), QString("This sheet's PDF is password-protected and cannot be shown."));
+        QCOMPARE(PlanDocument::probe(copy("fine.pdf")), QString());
+
+        PlanView view(locked);
+        view.resize(600, 400);
+        view.show();
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(300, 200));  // nothing to hit, no crash
+        QCOMPARE(view.document().addedCount(), 0);
+    }
+
+    void gesturesBecomeAnnotations_data()
+    {
+        QTest::addColumn<bool>("rotated");
+        QTest::newRow("plain") << false;
+        QTest::newRow("turned a quarter") << true;
+    }
+    void gesturesBecomeAnnotations()
+    {
+        QFETCH(bool, rotated);
+        const QString path = copy(rotated ? "turned.pdf" : "plain.pdf", rotated);
+        TnSystem::ScopedAnswers answers;
+        answers->prompt = [](const TnSystem::Prompt& p) -> std::optional<QString> {
+            return p.title == "Markup note" && p.accept == "Add" ? std::optional<QString>("Check beam") : std::nullopt;
+        };
+        auto view = std::make_unique<PlanView>(path);
+        QCOMPARE(view->document().state(), PlanDocument::State::ready);
+        QCOMPARE(view->document().pageSize(0), rotated ? QSizeF(1296, 1728) : QSizeF(1728, 1296));
+        view->resize(900, 700);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        const QRectF page = view->pageRect(0);
+        QVERIFY(page.width() > 800);  // fitted to the width
+        auto at = [&](double x, double y) {
+            return QPoint(int(page.left() + x * page.width()), int(page.top() + y * page.height()));
+        };
+        QWidget* vp = view->viewport();
+
+        // A click without a drag adds nothing.
+        view->setTool("box");
+        QTest::mouseClick(vp, Qt::LeftButton, {}, at(0.2, 0.2));
+        QCOMPARE(view->document().addedCount(), 0);
+
+        view->setMarkColor(QColor(0, 0, 255));
+        // Box dragged from lower right to upper left.
+        QTest::mousePress(vp, Qt::LeftButton, {}, at(0.3, 0.3));
+        QTest::mouseMove(vp, at(0.2, 0.25));
+        QTest::mouseMove(vp, at(0.1, 0.1));
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, at(0.1, 0.1));
+        // Pen stroke.
+        view->setTool("pen");
+        QTest::mousePress(vp, Qt::LeftButton, {}, at(0.5, 0.5));
+        for (int i = 1; i <= 5; ++i)
+            QTest::mouseMove(vp, at(0.5 + i * 0.02, 0.5 + i * 0.01));
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, at(0.6, 0.55));
+        // Highlight.
+        view->setTool("highlight");
+        QTest::mousePress(vp, Qt::LeftButton, {}, at(0.6, 0.1));
+        QTest::mouseMove(vp, at(0.8, 0.2));
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, at(0.8, 0.2));
+        // Note.
+        view->setTool("text");
+        QTest::mouseClick(vp, Qt::LeftButton, {}, at(0.4, 0.8));
+        QCOMPARE(view->document().addedCount(), 4);
+        view->document().waitForSaves();
+
+        int code = -1;
+        run("qpdf", {"--check", path}, &code);
+        QCOMPARE(code, 0);
+        const QStringList types = subtypes(path);
+        QCOMPARE(types.filter("/Square").size(), 2);
+        QCOMPARE(types.filter("/Ink").size(), 1);
+        QVERIFY2(types.contains("/FreeText+AP"), qPrintable(types.join(' ')));
+        QVERIFY(run("pdftotext", {path, "-"}).contains("Check beam"));
+
+        // Undo takes back this view's own markups, newest first, one per call.
+        view->undoLast();
+        view->undoLast();
+        view->document().waitForSaves();
+        QCOMPARE(subtypes(path).filter("/FreeText").size(), 0);
+        QCOMPARE(subtypes(path).filter("/Square").size(), 1);
+        QVERIFY(!run("pdftotext", {path, "-"}).contains("Check beam"));
+
+        // A new view of the same file undoes nothing drawn before it.
+        view.reset();
+        PlanView again(path);
+        again.undoLast();
+        again.document().waitForSaves();
+        QCOMPARE(subtypes(path).filter("/Square").size(), 1);
+        QCOMPARE(subtypes(path).filter("/Ink").size(), 1);
+    }
+
+    void markColourReachesThePage()
+    {
+        const QString path = copy("colour.pdf");
+        PlanView view(path);
+        view.resize(900, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QRectF page = view.pageRect(0);
+        view.setTool("box");
+        view.setMarkColor(QColor(255, 0, 0));
+        QWidget* vp = view.viewport();
+        const QPoint a(int(page.left() + 0.05 * page.width()), int(page.top() + 0.85 * page.height()));
+        const QPoint b(int(page.left() + 0.2 * page.width()), int(page.top() + 0.95 * page.height()));
+        QTest::mousePress(vp, Qt::LeftButton, {}, a);
+        QTest::mouseMove(vp, b);
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, b);
+        view.document().waitForSaves();
+        run("pdftoppm", {"-r", "20", "-png", "-singlefile", path, scratch() + "/colour"});
+        const QImage img(scratch() + "/colour.png");
+        QVERIFY(!img.isNull());
+        // The box's left edge, 5 % in from the page's left.
+        int red = 0;
+        for (int y = int(img.height() * 0.86); y < int(img.height() * 0.94); ++y)
+            for (int x = int(img.width() * 0.04); x < int(img.width() * 0.07); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (c.red() > 180 && c.green() < 90 && c.blue() < 90)
+                    ++red;
+            }
+        QVERIFY(red > 0);
+    }
+
+    void failedSaveIsSaidAndRetried()
+    {
+        const QString path = copy("locked-folder.pdf");
+        PlanView view(path);
+        view.resize(600, 400);
+        // Something that is not a file stands where the sheet must be written: the rename fails.
+        QVERIFY(QFile::rename(path, path + ".kept"));
+        QVERIFY(QDir().mkpath(path + "/inside"));
+        alerts.clear();
+        PlanMark m;
+        m.kind = PlanMark::Kind::box;
+        m.color = Qt::red;
+        m.rect = QRectF(0.1, 0.1, 0.2, 0.2);
+        view.document().addMark(0, m);
+        view.document().waitForSaves();
+        QTRY_COMPARE(alerts.size(), 1);
+        QVERIFY(alerts[0].startsWith("Couldn't save the markup|"));
+        QVERIFY(QFileInfo(path).isDir());
+        // The next save writes both markups once the place is free again.
+        QVERIFY(QDir(path).removeRecursively());
+        QVERIFY(QFile::rename(path + ".kept", path));
+        m.rect = QRectF(0.5, 0.5, 0.2, 0.2);
+        view.document().addMark(0, m);
+        view.document().waitForSaves();
+        QCOMPARE(subtypes(path).filter("/Square").size(), 2);
+    }
+};
+
+QTEST_MAIN(TstPlans)
+#include "tst_plans.moc"
