@@ -13,7 +13,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -115,22 +117,91 @@ ThemedLongText::ThemedLongText(TextBinding text, qreal height, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     viewport()->setAutoFillBackground(false);
     setTabChangesFocus(true);
-    settingText_ = true;
-    setPlainText(b_.read());
-    settingText_ = false;
+    setShown(b_.read());
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (!settingText_) b_.write(toPlainText());
+        if (settingText_) return;
+        shown_ = toPlainText();
+        b_.write(shown_);
     });
     if (b_.isRecordField()) RecWatch::shared().watch(this, b_.recId, [this] { refresh(); });
     installEventFilter(this);
     tnOnAppearance(this, [this] { applyLook(); });
 }
 
+namespace {
+// The longest line and the longest run without a blank or line break, in characters.
+struct TextRuns {
+    qsizetype line = 0;
+    qsizetype run = 0;
+};
+
+TextRuns measureRuns(QStringView t) {
+    TextRuns out;
+    qsizetype line = 0, run = 0;
+    for (const QChar c : t) {
+        const char16_t u = c.unicode();
+        if (u == u'\n' || u == u'\r' || u == 0x2029 || u == 0x2028) {
+            line = run = 0;
+            continue;
+        }
+        ++line;
+        if (u == u' ' || u == u'\t' || (u > 0x7f && c.isSpace())) run = 0;
+        else ++run;
+        out.line = std::max(out.line, line);
+        out.run = std::max(out.run, run);
+    }
+    return out;
+}
+}  // namespace
+
+void ThemedLongText::fitWrap(const QString& t) {
+    if (wordWrapMode() != QTextOption::WrapAnywhere && measureRuns(t).run > runLimit)
+        setWordWrapMode(QTextOption::WrapAnywhere);
+}
+
+void ThemedLongText::insertFromMimeData(const QMimeData* source) {
+    // Choose the wrapping before a pasted endless run is laid out, not after.
+    if (source && source->hasText()) fitWrap(source->text());
+    QPlainTextEdit::insertFromMimeData(source);
+}
+
+void ThemedLongText::setShown(const QString& t) {
+    shown_ = t;
+    const bool tooLong = t.size() > editLimit || measureRuns(t).line > lineLimit;
+    const QString part = tooLong ? t.left(shownPart) : t;
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    fitWrap(part);
+    settingText_ = true;
+    setPlainText(part);
+    settingText_ = false;
+    if (tooLong == tooLong_) return;
+    tooLong_ = tooLong;
+    setReadOnly(tooLong);
+    setToolTip(tooLong ? note() : QString());
+    applyLook();
+}
+
+QString ThemedLongText::note() const {
+    return QStringLiteral("Too long to edit here (%1 characters). Only its beginning is shown; the text "
+                          "is kept as it is.")
+        .arg(QLocale().toString(qlonglong(shown_.size())));
+}
+
+qreal ThemedLongText::noteHeight() const { return tooLong_ ? tnLen(20) : 0; }
+
 bool ThemedLongText::eventFilter(QObject* o, QEvent* e) {
     // The box is drawn on the frame around the viewport (the viewport's own paint is the text).
     if (o == this && e->type() == QEvent::Paint) {
         QPainter p(this);
         InputLook::paintBox(p, QRectF(rect()));
+        if (tooLong_) {
+            const qreal m = tnLen(6);
+            const QRectF band(m, height() - m - noteHeight(), width() - 2 * m, noteHeight());
+            p.setFont(tnFont(11, TnWeight::regular));
+            p.setPen(tnTheme().dim);
+            p.drawText(band, Qt::AlignLeft | Qt::AlignVCenter,
+                       p.fontMetrics().elidedText(note(), Qt::ElideRight, int(band.width())));
+        }
         return true;
     }
     return QPlainTextEdit::eventFilter(o, e);
@@ -139,28 +210,31 @@ bool ThemedLongText::eventFilter(QObject* o, QEvent* e) {
 void ThemedLongText::applyLook() {
     setFont(tnFont(12.5, TnWeight::regular));
     const int m = tnPx(6);
-    setViewportMargins(m, m, m, m);
+    setViewportMargins(m, m, m, m + int(std::ceil(noteHeight())));
     themeTextPalette(this);
     QPalette vp = viewport()->palette();
     vp.setColor(QPalette::Base, Qt::transparent);
     viewport()->setPalette(vp);
-    setMinimumHeight(int(std::ceil(tnLen(height_))));
+    setMinimumHeight(int(std::ceil(tnLen(height_) + noteHeight())));
     updateGeometry();
+    update();
 }
 
-QSize ThemedLongText::sizeHint() const { return {int(tnLen(200)), int(std::ceil(tnLen(height_)))}; }
-QSize ThemedLongText::minimumSizeHint() const { return {int(tnLen(60)), int(std::ceil(tnLen(height_)))}; }
+QSize ThemedLongText::sizeHint() const {
+    return {int(tnLen(200)), int(std::ceil(tnLen(height_) + noteHeight()))};
+}
+QSize ThemedLongText::minimumSizeHint() const {
+    return {int(tnLen(60)), int(std::ceil(tnLen(height_) + noteHeight()))};
+}
 
 void ThemedLongText::refresh() {
     if (hasFocus() || !b_.get) return;
     const QString t = b_.read();
-    if (t == toPlainText()) return;
+    if (t == shown_) return;
     const int pos = textCursor().position();
-    settingText_ = true;
-    setPlainText(t);
-    settingText_ = false;
+    setShown(t);
     QTextCursor c = textCursor();
-    c.setPosition(std::min(pos, int(t.size())));
+    c.setPosition(std::min(pos, document()->characterCount() - 1));
     setTextCursor(c);
 }
 

@@ -50,23 +50,43 @@ private:
     bool errorFrame_ = false;
 };
 
+// Qt lays out each line (paragraph) whole, in time that grows faster than its length, and wrapping
+// at word boundaries searches a run without a break to its end. So a text with a run of more than
+// runLimit characters without a blank wraps anywhere, and a text of more than editLimit characters
+// or with a line of more than lineLimit is shown read-only, its first shownPart characters only,
+// with a note under them. Showing a text never changes what is stored.
 class ThemedLongText : public QPlainTextEdit {
     Q_OBJECT
 public:
+    static constexpr qsizetype editLimit = 1 << 20;
+    static constexpr qsizetype lineLimit = 1 << 16;
+    static constexpr qsizetype runLimit = 1000;
+    static constexpr qsizetype shownPart = 1 << 16;
+
     ThemedLongText(TextBinding text, qreal height = 70, QWidget* parent = nullptr);
     void refresh();
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // True while the text is beyond editLimit (shown in part, read-only).
+    bool tooLong() const { return tooLong_; }
+    // "Too long to edit here (10,000,000 characters). …"
+    QString note() const;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     void applyLook();
+    void setShown(const QString& t);
+    void fitWrap(const QString& t);
+    qreal noteHeight() const;
     TextBinding b_;
     qreal height_ = 70;
     bool settingText_ = false;
+    bool tooLong_ = false;
+    QString shown_;  // the stored text as this editor last showed or wrote it
 };
 
 // Money and number entry: validates while typing, stores what parses at once. Money mode keeps the

@@ -1,5 +1,6 @@
 // The field editor by field type: menu options and labels, the yes/no switch, the date field,
 // text prompts, and the choice menu's closed label.
+#include "records/editor.h"
 #include "records/fieldeditor.h"
 #include "records/inputs.h"
 #include "records_fixture.h"
@@ -186,6 +187,59 @@ private slots:
         FieldEditor pct(fd, TextBinding::on(&v), {}, false);
         QCOMPARE(qobject_cast<NumberField*>(pct.input())->box()->placeholderText(), QString("0"));
         QVERIFY(!qobject_cast<NumberField*>(pct.input())->isMoney());
+    }
+
+    // Any text opens at once: a line without a break wraps anywhere, and a text too long to lay out
+    // whole is shown read-only in part. Showing never changes what is stored.
+    void longTextsOpenAtOnce() {
+        QString lines;
+        while (lines.size() < 900'000) lines += QStringLiteral("Pour the north footing after inspection.\n");
+        struct Case {
+            const char* name;
+            QString text;
+            bool readOnly;
+            QTextOption::WrapMode wrap;
+        };
+        const Case cases[] = {
+            {"words", QStringLiteral("Pour the north footing after inspection."), false,
+             QTextOption::WrapAtWordBoundaryOrAnywhere},
+            {"60,000 unbroken", QString(60'000, u'x'), false, QTextOption::WrapAnywhere},
+            {"900 KB in lines", lines, false, QTextOption::WrapAtWordBoundaryOrAnywhere},
+            {"100,000 unbroken", QString(100'000, u'x'), true, QTextOption::WrapAnywhere},
+            {"1.8 MB in lines", lines + lines, true, QTextOption::WrapAtWordBoundaryOrAnywhere},
+        };
+        for (const Case& c : cases) {
+            QString v = c.text;
+            ThemedLongText t(TextBinding::on(&v));
+            t.resize(400, 200);
+            t.show();
+            QCoreApplication::processEvents();
+            QVERIFY2(t.isReadOnly() == c.readOnly && t.tooLong() == c.readOnly, c.name);
+            QVERIFY2(t.wordWrapMode() == c.wrap, c.name);
+            QVERIFY2(c.readOnly ? t.toPlainText() == v.left(ThemedLongText::shownPart)
+                                : t.toPlainText() == v, c.name);
+            QVERIFY2(v == c.text, c.name);
+        }
+    }
+
+    void tenMegabytesOfOneLineOpenInTheEditor() {
+        RecFixture::freshCompany();
+        DB& db = DB::shared();
+        const QString huge(10'000'000, u'x');
+        const Rec r = db.add("contact", {}, {}, {{"name", "Huge"}, {"notes", huge}});
+        RecordEditor ed(*Modules::get("contacts"), r.id);
+        ed.resize(720, 900);
+        ed.show();
+        RecFixture::settle();
+        auto* notes = qobject_cast<ThemedLongText*>(ed.editor("notes")->input());
+        QVERIFY(notes && notes->isReadOnly());
+        QVERIFY(notes->note().startsWith(QStringLiteral("Too long to edit here (10,000,000 characters)")));
+        // Typing into another field saves the record; the long text goes along unchanged.
+        QTest::keyClick(ed.editor("name")->input(), Qt::Key_End);
+        QTest::keyClicks(ed.editor("name")->input(), " & Sons");
+        RecFixture::settle();
+        QCOMPARE(db.get(r.id)->s("name"), QString("Huge & Sons"));
+        QVERIFY(db.get(r.id)->s("notes") == huge);
     }
 };
 

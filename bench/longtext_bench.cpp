@@ -1,0 +1,91 @@
+// Opening a contact whose notes hold one unbroken run of characters (100 KB, 1 MB, 10 MB) in the
+// record editor, and typing into its name field: time from building the editor until it is shown
+// and laid out, and per keystroke. Then typing into notes that can still be edited (60,000
+// characters unbroken, 900 KB in lines). The floor is the same contact with empty notes.
+#include "records/editor.h"
+#include "records/fieldeditor.h"
+#include "records/inputs.h"
+#include "store/db.h"
+#include "store/modules.h"
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <utility>
+
+namespace {
+struct Times {
+    double openMs = 0;
+    double keyMs = 0;  // mean per keystroke in the name field
+};
+
+Times openAndType(const ModuleDef& m, const QString& id, const QString& typedInto = QStringLiteral("name")) {
+    Times t;
+    QElapsedTimer clock;
+    clock.start();
+    QWidget window;
+    window.resize(1500, 900);
+    auto* lay = new QVBoxLayout(&window);
+    auto* editor = new RecordEditor(m, id, &window);
+    lay->addWidget(editor);
+    window.show();
+    QApplication::processEvents();
+    t.openMs = clock.nsecsElapsed() / 1e6;
+
+    auto* name = editor->editor(typedInto)->input();
+    name->setFocus();
+    const QString typed = "abcdefghij";
+    clock.restart();
+    for (QChar c : typed) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(name, &press);
+        QApplication::processEvents();
+    }
+    t.keyMs = clock.nsecsElapsed() / 1e6 / typed.size();
+    return t;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir tmp;
+    for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"}) {
+        const QString d = tmp.path() + "/" + v;
+        QDir().mkpath(d);
+        qputenv(v, d.toUtf8());
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    DB& db = DB::shared();
+    const Rec company = db.add("company", {}, {}, {{"name", "Bench Co"}});
+    db.setCompanyID(company.id);
+    const ModuleDef& m = *Modules::get("contacts");
+
+    const Rec plain = db.add("contact", {}, {}, {{"name", "Plain"}, {"notes", ""}});
+    openAndType(m, plain.id);  // the first editor also loads fonts and styles
+    const Times floor = openAndType(m, plain.id);
+    std::printf("long text: floor (empty notes): open %.1f ms, keystroke %.2f ms\n", floor.openMs, floor.keyMs);
+    for (const qsizetype size : {qsizetype(100'000), qsizetype(1'000'000), qsizetype(10'000'000)}) {
+        const QString notes(size, u'x');
+        const Rec r = db.add("contact", {}, {}, {{"name", "Long"}, {"notes", notes}});
+        const Times t = openAndType(m, r.id);
+        const bool same = db.get(r.id)->s("notes") == notes;
+        std::printf("long text: %lld characters unbroken: open %.1f ms (%.1fx floor), keystroke %.2f ms "
+                    "(%.1fx floor)%s\n",
+                    static_cast<long long>(size), t.openMs, t.openMs / floor.openMs, t.keyMs, t.keyMs / floor.keyMs,
+                    same ? "" : "  STORED VALUE CHANGED");
+        std::fflush(stdout);
+    }
+    QString lines;
+    while (lines.size() < 900'000) lines += QStringLiteral("Pour the north footing after inspection.\n");
+    for (const auto& [label, notes] : {std::pair{"60000 characters unbroken", QString(60'000, u'x')},
+                                       std::pair{"900 KB in lines", lines}}) {
+        const Rec r = db.add("contact", {}, {}, {{"name", "Editable"}, {"notes", notes}});
+        const Times t = openAndType(m, r.id, QStringLiteral("notes"));
+        std::printf("long text: %s: open %.1f ms (%.1fx floor), keystroke in the notes %.2f ms (%.1fx floor)\n",
+                    label, t.openMs, t.openMs / floor.openMs, t.keyMs, t.keyMs / floor.keyMs);
+    }
+    return 0;
+}
