@@ -118,14 +118,47 @@ ThemedLongText::ThemedLongText(TextBinding text, qreal height, QWidget* parent)
     viewport()->setAutoFillBackground(false);
     setTabChangesFocus(true);
     setShown(b_.read());
+    // The editor gives every line break back as "\n" and a no-break space as a space. Each edit is
+    // applied to the stored text instead, so what the user did not touch keeps its form.
+    connect(document(), &QTextDocument::contentsChange, this, [this](int pos, int removed, int added) {
+        if (settingText_) return;
+        QTextCursor c(document());
+        c.setPosition(pos);
+        c.setPosition(std::min(pos + added, document()->characterCount() - 1), QTextCursor::KeepAnchor);
+        QString inserted = c.selectedText();
+        inserted.replace(QChar::ParagraphSeparator, u'\n');
+        const qsizetype from = storedIndex(edited_, 0, pos);
+        const qsizetype to = storedIndex(edited_, from, removed);
+        edited_ = edited_.left(from) + inserted + edited_.mid(to);
+    });
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (settingText_) return;
-        shown_ = toPlainText();
+        const QString plain = toPlainText();
+        // Should the two ever disagree, what the editor shows wins.
+        shown_ = asShown(edited_) == plain ? edited_ : plain;
+        edited_ = shown_;
         b_.write(shown_);
     });
     if (b_.isRecordField()) RecWatch::shared().watch(this, b_.recId, [this] { refresh(); });
     installEventFilter(this);
     tnOnAppearance(this, [this] { applyLook(); });
+}
+
+QString ThemedLongText::asShown(QString s) {
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (QChar& c : s) {
+        const char16_t u = c.unicode();
+        if (u == u'\r' || u == 0x2028 || u == 0x2029) c = u'\n';
+        else if (u == 0xa0) c = u' ';
+    }
+    return s;
+}
+
+qsizetype ThemedLongText::storedIndex(QStringView s, qsizetype from, qsizetype count) {
+    qsizetype i = from;
+    for (qsizetype k = 0; k < count && i < s.size(); ++k)
+        i += (s[i] == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n') ? 2 : 1;
+    return i;
 }
 
 namespace {
@@ -166,7 +199,7 @@ void ThemedLongText::insertFromMimeData(const QMimeData* source) {
 }
 
 void ThemedLongText::setShown(const QString& t) {
-    shown_ = t;
+    shown_ = edited_ = t;
     const bool tooLong = t.size() > editLimit || measureRuns(t).line > lineLimit;
     const QString part = tooLong ? t.left(shownPart) : t;
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

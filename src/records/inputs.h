@@ -71,6 +71,12 @@ public:
     bool tooLong() const { return tooLong_; }
     // "Too long to edit here (10,000,000 characters). …"
     QString note() const;
+    // The text as the editor gives it back: every line break ("\r\n", "\r", U+2028, U+2029) one
+    // "\n", a no-break space a space.
+    static QString asShown(QString s);
+    // The index in the stored text s that lies count editor positions after index from (the
+    // editor holds "\r\n" as one character).
+    static qsizetype storedIndex(QStringView s, qsizetype from, qsizetype count);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -86,7 +92,8 @@ private:
     qreal height_ = 70;
     bool settingText_ = false;
     bool tooLong_ = false;
-    QString shown_;  // the stored text as this editor last showed or wrote it
+    QString shown_;   // the stored text as this editor last showed or wrote it
+    QString edited_;  // shown_ with the user's edits since then applied
 };
 
 // Money and number entry: validates while typing, stores what parses at once. Money mode keeps the

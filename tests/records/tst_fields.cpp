@@ -222,6 +222,37 @@ private slots:
         }
     }
 
+    // An edit changes what the user changed: line breaks of every form and no-break spaces
+    // elsewhere in the text keep their stored form.
+    void editsKeepTheRestOfTheTextAsStored() {
+        const QString nbsp(QChar(0xa0)), ls(QChar(0x2028));
+        struct Case {
+            const char* name;
+            QString stored;
+            QList<int> keys;  // at the end of the text; 0 types "!"
+            QString expected;
+        };
+        const Case cases[] = {
+            {"typed at the end", "a\r\nb" + nbsp + "c" + ls + "d\re", {0}, "a\r\nb" + nbsp + "c" + ls + "d\re!"},
+            {"Return typed", "one\r\ntwo", {Qt::Key_Return, 0}, "one\r\ntwo\n!"},
+            {"backspace over a break", "one\r\n", {Qt::Key_Backspace}, "one"},
+            {"backspace then typed", "x" + nbsp + "yz", {Qt::Key_Backspace, 0}, "x" + nbsp + "y!"},
+        };
+        for (const Case& c : cases) {
+            QString v = c.stored;
+            ThemedLongText t(TextBinding::on(&v));
+            t.show();
+            t.setFocus();
+            t.moveCursor(QTextCursor::End);
+            for (int key : c.keys) {
+                if (key == 0) QTest::keyClicks(&t, "!");
+                else QTest::keyClick(&t, Qt::Key(key));
+            }
+            QCOMPARE(v, c.expected);
+        }
+        QCOMPARE(ThemedLongText::storedIndex(QStringLiteral("a\r\nb\rc"), 0, 3), 4);
+    }
+
     void tenMegabytesOfOneLineOpenInTheEditor() {
         RecFixture::freshCompany();
         DB& db = DB::shared();
