@@ -1,5 +1,7 @@
 #include "doctemplates.h"
 #include "kit/tnsystem.h"
+#include "output/printfonts.h"
+#include "output/printlogo.h"
 
 #include "store/db.h"
 
@@ -119,11 +121,12 @@ QString fill(const QString& html, const std::optional<Rec>& project) {
 }
 
 std::unique_ptr<QTextDocument> attributed(const QString& html) {
+    PrintFonts::family();  // the page face, before any text is laid out
     auto doc = std::make_unique<QTextDocument>();
-    doc->setHtml(QStringLiteral("<html><head><style>body{font-family:'Helvetica Neue';font-size:12pt;"
-                                "color:#111} h1{font-size:22pt} h2{font-size:15pt} td,th{font-size:10pt}"
-                                "</style></head><body>") +
+    doc->setHtml(QStringLiteral("<html><head><style>body{font-family:'Helvetica Neue';font-size:12pt;color:#111} "
+                                "h1{font-size:22pt} h2{font-size:15pt} td,th{font-size:10pt}</style></head><body>") +
                  html + QStringLiteral("</body></html>"));
+    PrintLogo::attach(*doc);
     return doc;
 }
 

@@ -1,101 +1,164 @@
-#include "pdfout.h"
+#include "output/pdfout.h"
+#include "kit/tnabout.h"
 #include "kit/tnsystem.h"
-#include "store/rec.h"
-#include <QDate>
-#include <QFile>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPdfWriter>
+#include "kit/tnwidgets.h"
+#include "output/doctemplates.h"
+#include "output/pagedprintview.h"
+#include "output/printlogo.h"
+#include "output/printreports.h"
+#include "store/db.h"
+#include <QFileInfo>
 #include <QTextDocument>
+#include <charconv>
 
 namespace PDFOut {
 
 QString esc(const QString& text) {
+    // One pass gives the same text as the three replacements in turn: an entity written for one
+    // character is never looked at again.
     QString out;
     out.reserve(text.size() + 8);
     for (QChar c : text) {
         switch (c.unicode()) {
-        case '&': out += QStringLiteral("&amp;"); break;
-        case '<': out += QStringLiteral("&lt;"); break;
-        case '>': out += QStringLiteral("&gt;"); break;
-        case '"': out += QStringLiteral("&quot;"); break;
-        case '\'': out += QStringLiteral("&#39;"); break;
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
         default: out += c;
         }
     }
     return out;
 }
 
-QString header(const QString& title, const QString& project) {
-    QString h = QStringLiteral("<h1 style=\"font-size:18pt;margin:0 0 4px 0;color:#000\">") + esc(title) +
-                QStringLiteral("</h1>");
-    if (!project.isEmpty())
-        h += QStringLiteral("<div style=\"font-size:11pt;color:#333;margin-bottom:4px\">") + esc(project) +
-             QStringLiteral("</div>");
+QString header(const QString& title, const std::optional<Rec>& project) {
+    const std::optional<Rec> company = DB::shared().company();
+    const auto field = [](const std::optional<Rec>& r, const char* key) {
+        return r ? r->s(QLatin1String(key)) : QString();
+    };
+    QString h = QStringLiteral("<table width='100%'><tr>");
+    if (PrintLogo::image(company)) h += QStringLiteral("<td width=90 valign=top>QRLOGOMARK</td>");
+    h += QStringLiteral("<td><b style='font-size:15pt'>") + esc(field(company, "name")) +
+         QStringLiteral("</b><br><span style='font-size:9pt;color:#555'>") + esc(field(company, "address")) +
+         QLatin1Char(' ') + esc(field(company, "phone")) +
+         QStringLiteral("</span></td><td align=right><b style='font-size:17pt'>") + esc(title) +
+         QStringLiteral("</b><br><span style='font-size:9pt'>");
+    if (project) h += esc(project->s(QStringLiteral("number")) + QLatin1Char(' ') + project->s(QStringLiteral("name")));
+    h += QStringLiteral("<br>") + esc(field(project, "address")) + QStringLiteral("</span></td></tr></table><hr>");
     return h;
 }
 
-QString dateLine() {
-    return QStringLiteral("<div style=\"font-size:9pt;color:#555;margin-bottom:10px\">Printed ") +
-           esc(DateFmt::nice(TnSystem::today())) + QStringLiteral("</div>");
+namespace {
+// The shortest decimal text that reads back as the same double, with at least one fraction digit.
+QString pointSize(double pt) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, pt);
+    QString s = QString::fromLatin1(buf, res.ptr - buf);
+    if (!s.contains(QLatin1Char('.')) && !s.contains(QLatin1Char('e')) && !s.contains(QLatin1Char('n')))
+        s += QLatin1String(".0");
+    return s;
 }
+}  // namespace
 
-QString table(const QStringList& headers, const QList<QStringList>& rows) {
-    QString t = QStringLiteral(
-        "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"4\" style=\"border-collapse:collapse;font-size:9.5pt\">"
-        "<thead><tr>");
-    for (const QString& h : headers)
-        t += QStringLiteral("<th align=\"left\" style=\"border-bottom:1px solid #000;color:#000\">") + esc(h) +
+QString table(const QStringList& headers, const QList<QStringList>& rows, const QSet<int>& right,
+              std::optional<double> pt) {
+    const QString style = pt ? QStringLiteral(" style='font-size:") + pointSize(*pt) + QStringLiteral("pt'") : QString();
+    const QString left = QStringLiteral("left") + style + QLatin1Char('>');
+    const QString rightAlign = QStringLiteral("right") + style + QLatin1Char('>');
+    QString t;
+    t.reserve(256 + rows.size() * 64 * (headers.size() + 1));
+    t += QStringLiteral("<table width='100%' border=1 cellspacing=0 cellpadding=") + QLatin1Char(pt ? '2' : '4') +
+         QStringLiteral(" style='border-collapse:collapse'><tr style='background:#e8e8ee'>");
+    for (int i = 0; i < headers.size(); ++i)
+        t += QStringLiteral("<th align=") + (right.contains(i) ? rightAlign : left) + esc(headers[i]) +
              QStringLiteral("</th>");
-    t += QStringLiteral("</tr></thead><tbody>");
-    for (const QStringList& r : rows) {
+    t += QStringLiteral("</tr>");
+    for (const QStringList& row : rows) {
         t += QStringLiteral("<tr>");
-        for (int i = 0; i < headers.size(); ++i)
-            t += QStringLiteral("<td style=\"border-bottom:1px solid #ccc;color:#000\">") + esc(r.value(i)) +
+        for (int j = 0; j < row.size(); ++j)
+            t += QStringLiteral("<td align=") + (right.contains(j) ? rightAlign : left) + esc(row[j]) +
                  QStringLiteral("</td>");
         t += QStringLiteral("</tr>");
     }
-    t += QStringLiteral("</tbody></table>");
+    t += QStringLiteral("</table>");
     return t;
 }
 
-QString page(const QString& title, const QString& body) {
-    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + esc(title) +
-           QStringLiteral("</title></head><body style=\"color:#000;background:#fff;font-family:sans-serif\">") + body +
-           QStringLiteral("</body></html>");
+QString credit() {
+    return QStringLiteral("<p style='font-size:8pt;color:#666'>Prepared with KOVA Quarrow Zuz \u00B7 ") +
+           esc(KOVACredit::website()) + QStringLiteral("</p>");
+}
+
+QString ask(const QString& name, const QString& ext) {
+    QString base = name.isEmpty() ? QStringLiteral("Document") : name;
+    base.replace(QLatin1Char('/'), QLatin1Char('-'));
+    const QString filter = ext == QLatin1String("pdf")
+                               ? QStringLiteral("PDF (*.pdf)")
+                               : ext.toUpper() + QStringLiteral(" (*.") + ext + QLatin1Char(')');
+    return TnSystem::saveFile(nullptr, QStringLiteral("Save"), base + QLatin1Char('.') + ext, filter);
+}
+
+bool write(const QTextDocument& text, const QString& path, QString* error) {
+    PagedPrintView view(PrintSource::fromDocument(std::shared_ptr<QTextDocument>(text.clone())),
+                        QFileInfo(path).completeBaseName(), PagedPrintView::savedFooter());
+    return view.writePDF(path, error);
+}
+
+namespace {
+void report(const QString& path, const QString& why) {
+    TnAlert::show(QStringLiteral("Couldn't save the PDF"),
+                  QStringLiteral("\u201C") + QFileInfo(path).fileName() + QStringLiteral("\u201D could not be written: ") + why);
+}
+
+void saveView(PagedPrintView& view, const QString& path) {
+    QString why;
+    if (!view.writePDF(path, &why)) {
+        report(path, why);
+        return;
+    }
+    TnSystem::openFile(path);
+}
+}  // namespace
+
+void save(const QTextDocument& text, const QString& name) {
+    const QString path = ask(name, QStringLiteral("pdf"));
+    if (path.isEmpty()) return;
+    PagedPrintView view(PrintSource::fromDocument(std::shared_ptr<QTextDocument>(text.clone())),
+                        QFileInfo(path).completeBaseName(), PagedPrintView::savedFooter());
+    saveView(view, path);
+}
+
+void saveHTML(const QString& html, const QString& name) {
+    const QString path = ask(name, QStringLiteral("pdf"));
+    if (path.isEmpty()) return;
+    // The page is built into rich text once, here: the view takes it over without a copy.
+    std::shared_ptr<QTextDocument> doc = DocTemplates::attributed(html + credit());
+    PagedPrintView view(PrintSource::fromDocument(std::move(doc)), QFileInfo(path).completeBaseName(),
+                        PagedPrintView::savedFooter(), PagedPrintView::Adopt);
+    saveView(view, path);
 }
 
 QString listPage(const QString& title, const QString& project, const QStringList& headers,
                  const QList<QStringList>& rows) {
     const qsizetype n = rows.size();
-    const QString count = QString::number(n) + QStringLiteral(" record") + (n == 1 ? QString() : QStringLiteral("s"));
-    return page(title, header(title, project) + dateLine() + table(headers, rows) +
-                           QStringLiteral("<p style=\"font-size:9pt;color:#333\">") + esc(count) +
-                           QStringLiteral("</p>"));
+    QString page = header(title) + PrintReports::dateLine();
+    if (!project.isEmpty()) page += QStringLiteral("<p>") + esc(project) + QStringLiteral("</p>");
+    return page + table(headers, rows) + QStringLiteral("<p style='font-size:9pt'>") + QString::number(n) +
+           QStringLiteral(" record") + (n == 1 ? QString() : QStringLiteral("s")) + QStringLiteral("</p>");
 }
 
 QString recordPage(const QString& title, const QString& project, const QList<QPair<QString, QString>>& fields) {
-    QString body = header(title, project) + dateLine() +
-                   QStringLiteral("<table cellspacing=\"0\" cellpadding=\"4\" style=\"font-size:10pt\">");
+    QList<QStringList> rows;
     for (const auto& f : fields)
-        body += QStringLiteral("<tr><td style=\"color:#555;padding-right:16px\">") + esc(f.first) +
-                QStringLiteral("</td><td style=\"color:#000\">") + esc(f.second).replace(QLatin1Char('\n'), QStringLiteral("<br>")) +
-                QStringLiteral("</td></tr>");
-    body += QStringLiteral("</table>");
-    return page(title, body);
+        if (!f.second.isEmpty()) rows.append({f.first, f.second});
+    QString page = header(title);
+    if (!project.isEmpty()) page += QStringLiteral("<p>") + esc(project) + QStringLiteral("</p>");
+    return page + table({QStringLiteral("Field"), QStringLiteral("Value")}, rows);
 }
 
 bool writePDF(const QString& html, const QString& path) {
-    QFile probe(path);
-    if (!probe.open(QIODevice::WriteOnly)) return false;
-    probe.close();
-    QPdfWriter writer(path);
-    writer.setPageSize(QPageSize(QPageSize::Letter));
-    writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-    QTextDocument doc;
-    doc.setHtml(html);
-    doc.print(&writer);
-    return QFile(path).size() > 0;
+    std::shared_ptr<QTextDocument> doc = DocTemplates::attributed(html + credit());
+    PagedPrintView view(PrintSource::fromDocument(std::move(doc)), QFileInfo(path).completeBaseName(),
+                        PagedPrintView::savedFooter(), PagedPrintView::Adopt);
+    return view.writePDF(path, nullptr);
 }
 
 }  // namespace PDFOut

@@ -1,26 +1,49 @@
 #pragma once
-// HTML page builders of the printouts and the save-as-PDF path. Every value put into a page is
-// escaped ("&", "<", ">" and quotes); callers hand over display texts, already formatted.
+// HTML page builders of the printouts and the save-as-PDF road.
+//
+// A page is one HTML text built by appending the pieces below in order: header, then (for a
+// report) the date line, then the body. The credit paragraph is added on output only. Free-text
+// values are escaped ("&", "<", ">"); texts the system formats itself (money, dates, numbers)
+// go in as they are.
+#include "store/rec.h"
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+class QTextDocument;
+struct ModuleDef;
 
 namespace PDFOut {
-// Text escaped for HTML content and attributes.
+// "&" then "<" then ">" replaced by their entities; quotes and apostrophes stay.
 QString esc(const QString& text);
-// The shared page header: the title and, when given, the project line under it.
-QString header(const QString& title, const QString& project = {});
-// "Printed " and today's date in the medium style.
-QString dateLine();
-// A table: one header row, then the rows (cells beyond the headers are dropped).
-QString table(const QStringList& headers, const QList<QStringList>& rows);
-// A whole HTML page around a body, black on white.
-QString page(const QString& title, const QString& body);
-// The list log of a module: header, date line, table and the count line ("1 record", "3 records").
+// The standard header of every page: logo cell (when the company has a logo), company name,
+// address and phone on the left; title and the project's number, name and address on the right.
+QString header(const QString& title, const std::optional<Rec>& project = std::nullopt);
+// A bordered full-width table: a header row on #e8e8ee, then each row with exactly its own cells.
+// `right` holds the zero-based columns aligned right; `pt` sets every cell's font size.
+QString table(const QStringList& headers, const QList<QStringList>& rows, const QSet<int>& right = {},
+              std::optional<double> pt = std::nullopt);
+// The paragraph that ends every printed or saved HTML page, naming the program and its website.
+QString credit();
+
+// The save panel for a file of that base name ("Document" when empty) and extension (no point);
+// "/" in the name becomes "-". The chosen path, or "" when cancelled.
+QString ask(const QString& name, const QString& ext);
+// Writes the rich text as paged PDF (US Letter portrait, the saved-file footer) into the file,
+// through a temporary file renamed only when every page was written. False with the reason in
+// `error` when the file could not be written; an old file is then left as it was.
+bool write(const QTextDocument& text, const QString& path, QString* error = nullptr);
+// Asks for a PDF file, writes the rich text and opens the file; a failure is said in a warning.
+void save(const QTextDocument& text, const QString& name);
+// Adds the credit paragraph to the page, turns it into rich text and saves it as PDF.
+void saveHTML(const QString& html, const QString& name);
+
+// Interim pages of the list and record editors, until their own printouts replace them.
 QString listPage(const QString& title, const QString& project, const QStringList& headers,
                  const QList<QStringList>& rows);
-// A plain record page: header and a two-column table of labels and values.
 QString recordPage(const QString& title, const QString& project, const QList<QPair<QString, QString>>& fields);
 // Writes an HTML page as a PDF file; false when the file cannot be written.
 bool writePDF(const QString& html, const QString& path);

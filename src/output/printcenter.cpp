@@ -1,5 +1,6 @@
 #include "output/printcenter.h"
 #include "kit/tnsystem.h"
+#include "output/printengine.h"
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
@@ -51,6 +52,8 @@ void PrintCenter::printFront()
     }
     if (runner_)
         runner_(*job);
+    else
+        PrintEngine::run(*job);
 }
 
 void PrintCenter::refresh()

@@ -63,7 +63,7 @@ public:
 
     // File > Print: runs the front job through the runner, beeps when there is none.
     void printFront();
-    // What runs a job (the print engine installs itself here). Unset: nothing visible happens.
+    // What runs a job instead of the print engine (tests). Unset: PrintEngine::run.
     using Runner = std::function<void(const PrintJob&)>;
     void setRunner(Runner r) { runner_ = std::move(r); }
     const Runner& runner() const { return runner_; }

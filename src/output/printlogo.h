@@ -1,6 +1,33 @@
 #pragma once
-// The current company's logo for printouts (File > Set Company Logo for Printouts…).
+// The company logo of printouts. File > Set Company Logo for Printouts… lets the user pick an
+// image or PDF file; it is normalised into a PNG fitted into 2400 x 600 pixels, kept in the logo
+// folder ("Logo" beside the folder of attached files) as <company id>-logo.png with a copy of the
+// chosen file as <company id>-logo-original.<ext>, and named in the company's field "logo".
+#include "store/rec.h"
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <optional>
+
+class QTextDocument;
+
 namespace PrintLogo {
-// Not available yet in this version: says so in a warning alert.
+// The logo folder, created on each call.
+QString dir();
+// The company's logo: the file its "logo" field names (one plain file name), from the logo folder
+// or else from the company's attached files; none when missing, unreadable, empty or huge.
+std::optional<QImage> image(const std::optional<Rec>& company);
+// Puts the current company's logo in place of the first "QRLOGOMARK" of the text (in that
+// token's character format), 54 points high unless that makes it 170 points wide or more; without
+// a logo the token is removed. Later tokens stay as they are.
+void attach(QTextDocument& doc);
+// The size in points a logo of that size is shown at in a page header.
+QSizeF shownSize(const QSizeF& image);
+// The whole interaction of File > Set Company Logo for Printouts….
 void choose();
-}
+// Installs the file as the current company's logo; false when there is no current company, the
+// file cannot be read as a picture or the PNG cannot be written (nothing changes then).
+bool install(const QString& path);
+// PNG data of the image scaled (up or down) to touch the 2400 x 600 box; none for an empty image.
+std::optional<QByteArray> pngData(const QImage& image);
+}  // namespace PrintLogo

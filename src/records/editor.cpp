@@ -11,6 +11,7 @@
 #include "kit/tnui.h"
 #include "output/doctemplates.h"
 #include "output/pdfout.h"
+#include "output/printbutton.h"
 #include "output/printcenter.h"
 #include "store/db.h"
 #include <QApplication>
@@ -21,23 +22,6 @@
 #include <QScrollArea>
 #include <QTextDocument>
 #include <QUrl>
-
-TnChromeButton* makePrintButton(const QString& title, bool compact, bool prominent,
-                                std::function<std::optional<PrintSource>()> make, QWidget* parent) {
-    auto* b = new TnChromeButton(QStringLiteral("printer.fill"), QStringLiteral("Print"), prominent, compact, parent);
-    b->setToolTip(QStringLiteral("Print ") + title + QStringLiteral(" — preview, choose a printer, or PDF ▸ Save as PDF (Ctrl+P)"));
-    b->setProperty("printTitle", title);
-    QObject::connect(b, &QPushButton::clicked, b, [b, make] {
-        const PrintJob job{b->property("printTitle").toString(), make};
-        const auto& run = PrintCenter::shared().runner();
-        if (!run || !make || !make()) {
-            TnSystem::beep();
-            return;
-        }
-        run(job);
-    });
-    return b;
-}
 
 QString RecordEditor::titleFor(const ModuleDef& m, const Rec* r) {
     if (!r) return {};
@@ -91,7 +75,7 @@ RecordEditor::RecordEditor(const ModuleDef& m, const QString& id, QWidget* paren
     pdf_ = new TnChromeButton(QStringLiteral("doc.richtext"), QStringLiteral("PDF"), false, true, this);
     connect(pdf_, &QPushButton::clicked, this, &RecordEditor::savePDF);
     const Rec* r = DB::shared().find(id_);
-    print_ = makePrintButton(r ? recordTitle(m_, *r) : m_.title, true, false, [this] { return printSource(); }, this);
+    print_ = new PrintButton(r ? recordTitle(m_, *r) : m_.title, true, false, [this] { return printSource(); }, this);
     delete_ = new TnChromeButton(QStringLiteral("trash"), QString(), false, true, this);
     delete_->setToolTip(QStringLiteral("Delete"));
     connect(delete_, &QPushButton::clicked, this, &RecordEditor::askDelete);
@@ -190,7 +174,7 @@ void RecordEditor::refresh() {
     scroll_->setVisible(r != nullptr);
     if (!r) return;
     const QString pt = recordTitle(m_, *r);
-    print_->setProperty("printTitle", pt);
+    print_->setTitle(pt);
     printable_->setJob(pt, [this] { return printSource(); });
     if (r->project != project_) {
         // In-project references list the records of the record's (new) project.

@@ -17,6 +17,7 @@ class ThemedChoice;
 class FieldEditor;
 class LinesEditor;
 class Printable;
+class PrintButton;
 struct PrintSource;
 
 class RecordEditor : public TnPanel {
@@ -59,7 +60,7 @@ private:
     QString project_;
     QLabel* title_ = nullptr;
     TnChromeButton* pdf_ = nullptr;
-    TnChromeButton* print_ = nullptr;
+    PrintButton* print_ = nullptr;
     TnChromeButton* delete_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QVBoxLayout* column_ = nullptr;
@@ -70,7 +71,4 @@ private:
     Printable* printable_ = nullptr;
 };
 
-// The kit-style "Print" button that runs its own job at once (beeps when there is nothing).
-class RecordPrintButton;
-TnChromeButton* makePrintButton(const QString& title, bool compact, bool prominent,
-                                std::function<std::optional<PrintSource>()> make, QWidget* parent);
+

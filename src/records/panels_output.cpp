@@ -3,6 +3,7 @@
 #include "kit/tnsystem.h"
 #include "kit/tncontrols.h"
 #include "output/pdfout.h"
+#include "output/printbutton.h"
 #include "output/printcenter.h"
 #include "records/editor.h"
 #include "records/panels_widgets.h"
@@ -53,7 +54,7 @@ QWidget* proposalPrintButton(const QString& estId, QWidget* parent)
     const auto est = DB::shared().get(estId);
     const QString title = est ? proposalTitle(*est) : QStringLiteral("Proposal");
     // The page is made when printing starts, from the estimate as stored then.
-    return makePrintButton(title, false, false,
+    return new PrintButton(title, false, false,
                            [estId]() -> std::optional<PrintSource> {
                                const auto now = DB::shared().get(estId);
                                if (!now)
@@ -68,11 +69,8 @@ QWidget* proposalPrintButton(const QString& estId, QWidget* parent)
 
 void retitlePrintButton(QWidget* button, const QString& title)
 {
-    if (!button || button->property("printTitle").toString() == title)
-        return;
-    button->setProperty("printTitle", title);
-    button->setToolTip(QStringLiteral("Print ") + title +
-                       QStringLiteral(" \u2014 preview, choose a printer, or PDF \u25B8 Save as PDF (Ctrl+P)"));
+    if (auto* b = qobject_cast<PrintButton*>(button); b && b->title() != title)
+        b->setTitle(title);
 }
 
 QWidget* documentPanel(const QString& docId, QWidget* parent)

@@ -12,6 +12,7 @@
 #include "kit/tnui.h"
 #include "kit/tnwidgets.h"
 #include "output/pdfout.h"
+#include "output/printbutton.h"
 #include "output/printcenter.h"
 #include "store/db.h"
 #include <QHBoxLayout>
@@ -348,8 +349,7 @@ RecordScreen::RecordScreen(const ModuleDef& m, QWidget* parent) : QWidget(parent
     new_->setToolTip(QStringLiteral("New ") + RecordList::singularNoun(m_) + QStringLiteral(" (Ctrl+N)"));
     connect(new_, &QPushButton::clicked, this, &RecordScreen::newRecord);
     const QString logTitle = m_.title + QStringLiteral(" Log");
-    print_ = makePrintButton(logTitle, false, false, [this] { return printSource(); }, trailing);
-    print_->setToolTip(QStringLiteral("Print the ") + m_.title.toLower() + QStringLiteral(" log shown in this list"));
+    print_ = new PrintButton(logTitle, false, false, [this] { return printSource(); }, trailing);
     tr->addWidget(search_);
     tr->addWidget(new_);
     tr->addWidget(print_);

@@ -24,6 +24,7 @@ class TnChromeButton;
 class TnWell;
 #include "editor.h"
 class Printable;
+class PrintButton;
 struct PrintSource;
 
 // The rows of the list: record ids in list order, one column per column definition (plus the
@@ -124,7 +125,7 @@ private:
     ScreenTitle* title_ = nullptr;
     ThemedTextField* search_ = nullptr;
     TnChromeButton* new_ = nullptr;
-    TnChromeButton* print_ = nullptr;
+    PrintButton* print_ = nullptr;
     QHBoxLayout* bodyRow_ = nullptr;
     TnWell* well_ = nullptr;
     class ListHeader* header_ = nullptr;

@@ -1,4 +1,5 @@
 // The module panels as widgets, on the shared store in a temporary data folder.
+#include "output/printbutton.h"
 #include "shell/nav.h"
 #include "kit/tncontrols.h"
 #include "kit/tnui.h"
@@ -170,10 +171,10 @@ private slots:
         QCOMPARE(TotalsBox::figureText(totals->box()->rows()[3].figure), QString("$705.87"));
         QVERIFY(totals->proposalButton());
         QVERIFY(totals->printButton());
-        QCOMPARE(totals->printButton()->property("printTitle").toString(), QString("Proposal 12 Roof"));
+        QCOMPARE(qobject_cast<PrintButton*>(totals->printButton())->title(), QString("Proposal 12 Roof"));
         recBinding(est.id, "title").write("Roof and gutters");
         settle();
-        QCOMPARE(totals->printButton()->property("printTitle").toString(), QString("Proposal 12 Roof and gutters"));
+        QCOMPARE(qobject_cast<PrintButton*>(totals->printButton())->title(), QString("Proposal 12 Roof and gutters"));
         QCOMPARE(totals->budgetButton()->toolTip(),
                  QString("Replaces the project budget and schedule of values with this estimate and sets the "
                          "contract amount"));

@@ -1,0 +1,62 @@
+#include "output/csv.h"
+#include "kit/tnabout.h"
+#include "kit/tnsystem.h"
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace CSV {
+
+namespace {
+bool needsQuotes(const QString& cell) {
+    // Any comma, quote, line feed or carriage return, whatever follows it: a bare CR LF or a
+    // comma before a combining mark would split the row or the cell in other readers.
+    for (QChar c : cell)
+        if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            return true;
+    return false;
+}
+}  // namespace
+
+QString text(const QList<QStringList>& rows) {
+    QString out;
+    for (const QStringList& row : rows) {
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            if (i) out += QLatin1Char(',');
+            const QString& cell = row[i];
+            if (needsQuotes(cell)) {
+                out += QLatin1Char('"');
+                out += QString(cell).replace(QLatin1Char('"'), QLatin1String("\"\""));
+                out += QLatin1Char('"');
+            } else {
+                out += cell;
+            }
+        }
+        out += QLatin1String("\r\n");
+    }
+    if (rows.isEmpty()) out += QLatin1String("\r\n");
+    return out;
+}
+
+bool write(const QList<QStringList>& rows, const QString& path, QString* error) {
+    QSaveFile file(path);
+    const QByteArray bytes = text(rows).toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void save(const QList<QStringList>& rows, const QString& name) {
+    QString base = name;
+    base.replace(QLatin1Char('/'), QLatin1Char('-'));
+    const QString path = TnSystem::saveFile(nullptr, QStringLiteral("Save"), base + QStringLiteral(".csv"),
+                                            QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty()) return;
+    QString why;
+    if (!write(rows, path, &why))
+        TnAlert::show(QStringLiteral("Couldn't save the CSV file"),
+                      QStringLiteral("\u201C") + QFileInfo(path).fileName() + QStringLiteral("\u201D could not be written: ") + why);
+}
+
+}  // namespace CSV

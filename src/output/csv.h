@@ -1,0 +1,18 @@
+#pragma once
+// Comma-separated text of tables: "," between cells, CR LF after every row (the last too), a cell
+// in double quotes (inner quotes doubled) when it holds a comma, a double quote, a line feed or a
+// carriage return anywhere, so every reader sees the same rows and cells.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace CSV {
+// The CSV text of the rows; rows keep their own numbers of cells.
+QString text(const QList<QStringList>& rows);
+// Asks for a file (the name + ".csv") and writes the text there whole, in UTF-8 without a
+// byte-order mark, through a temporary file; a failure is said in a warning and an old file stays.
+// Nothing is opened or shown afterwards.
+void save(const QList<QStringList>& rows, const QString& name);
+// The writing step of save: false with the reason when the file could not be written.
+bool write(const QList<QStringList>& rows, const QString& path, QString* error = nullptr);
+}  // namespace CSV

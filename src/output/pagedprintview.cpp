@@ -1,0 +1,357 @@
+#include "output/pagedprintview.h"
+#include "kit/tnwidgets.h"
+#include "output/doctemplates.h"
+#include "output/pdfout.h"
+#include "output/printengine.h"
+#include "output/printfonts.h"
+#include <QAbstractTextDocumentLayout>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTextTable>
+#include <algorithm>
+#include <cmath>
+#include <poppler-qt6.h>
+
+Q_GUI_EXPORT int qt_defaultDpiY();
+
+namespace {
+
+const QColor greyTitle = QColor::fromRgbF(0.35f, 0.35f, 0.35f);
+const QColor greyRule = QColor::fromRgbF(0.7f, 0.7f, 0.7f);
+const QColor greyBorder = QColor::fromRgbF(0.6f, 0.6f, 0.6f);
+
+// One laid-out line: its top and bottom in the document, in points.
+struct Span {
+    qreal top;
+    qreal bottom;
+};
+
+// Every line of every block (table cells included), by top.
+QList<Span> lineSpans(const QTextDocument& doc) {
+    QList<Span> spans;
+    QAbstractTextDocumentLayout* lay = doc.documentLayout();
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const QTextLayout* tl = b.layout();
+        if (!tl || tl->lineCount() == 0) continue;
+        const QRectF r = lay->blockBoundingRect(b);
+        const qreal origin = r.top() - tl->boundingRect().top();
+        for (int i = 0; i < tl->lineCount(); ++i) {
+            const QTextLine line = tl->lineAt(i);
+            spans.append({origin + line.y(), origin + line.y() + line.height()});
+        }
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.top < b.top; });
+    return spans;
+}
+
+// The top and bottom of the text of a range of positions (one table cell), or none when empty.
+std::optional<Span> textSpan(const QTextDocument& doc, int from, int to) {
+    QAbstractTextDocumentLayout* lay = doc.documentLayout();
+    std::optional<Span> s;
+    for (QTextBlock b = doc.findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
+        const QTextLayout* tl = b.layout();
+        if (!tl || tl->lineCount() == 0) continue;
+        const QRectF r = lay->blockBoundingRect(b);
+        const qreal origin = r.top() - tl->boundingRect().top();
+        const QTextLine first = tl->lineAt(0), last = tl->lineAt(tl->lineCount() - 1);
+        const Span here{origin + first.y(), origin + last.y() + last.height()};
+        if (!s) s = here;
+        else s = Span{std::min(s->top, here.top), std::max(s->bottom, here.bottom)};
+    }
+    return s;
+}
+
+// Table rows of the document (nested tables too): where each row begins and ends, in points.
+void collectRows(const QTextDocument& doc, QTextFrame* frame, QList<Span>& rows, qreal toDevice) {
+    for (QTextFrame* child : frame->childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(child)) {
+            const QTextTableFormat tf = table->format();
+            const qreal edge = (tf.border() + tf.cellPadding()) * toDevice;
+            QList<Span> mine;
+            for (int r = 0; r < table->rows(); ++r) {
+                std::optional<Span> row;
+                for (int c = 0; c < table->columns(); ++c) {
+                    const QTextTableCell cell = table->cellAt(r, c);
+                    if (!cell.isValid() || cell.row() != r) continue;
+                    const auto s = textSpan(doc, cell.firstPosition(), cell.lastPosition());
+                    if (!s) continue;
+                    if (!row) row = s;
+                    else row = Span{std::min(row->top, s->top), std::max(row->bottom, s->bottom)};
+                }
+                if (row) mine.append({row->top - edge, row->bottom + edge});
+            }
+            // A row ends where the next begins.
+            for (qsizetype i = 0; i + 1 < mine.size(); ++i) mine[i].bottom = std::max(mine[i].top, mine[i + 1].top);
+            rows += mine;
+        }
+        collectRows(doc, child, rows, toDevice);
+    }
+}
+
+// Collapsed borders cost about three times the layout and drawing time of separate ones. Half-width
+// separate borders with no spacing draw the same single rules: two touching halves between cells,
+// the table's half and the cell's half around the edge.
+void uncollapseTables(QTextFrame* frame) {
+    for (QTextFrame* child : frame->childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(child)) {
+            QTextTableFormat tf = table->format();
+            if (tf.borderCollapse()) {
+                tf.setBorderCollapse(false);
+                tf.setBorder(tf.border() / 2);
+                tf.setCellSpacing(0);
+                tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+                tf.setBorderBrush(QColor(0x80, 0x80, 0x80));
+                table->setFormat(tf);
+            }
+        }
+        uncollapseTables(child);
+    }
+}
+
+}  // namespace
+
+PagedPrintView::PagedPrintView(const PrintSource& source, const QString& title, const std::optional<QString>& footer,
+                               Ownership own)
+    : title_(title), footer_(footer), source_(source) {
+    switch (source.kind) {
+    case PrintSource::Html:
+        doc_ = DocTemplates::attributed(source.html + PDFOut::credit());
+        break;
+    case PrintSource::Attributed:
+        if (source.document && own == Adopt) doc_ = source.document;
+        else if (source.document) doc_.reset(source.document->clone());
+        else doc_ = std::make_shared<QTextDocument>();
+        break;
+    case PrintSource::Pdf: {
+        auto pdf = Poppler::Document::load(source.pdfPath);
+        if (pdf && !pdf->isLocked() && pdf->numPages() > 0) {
+            pdf->setRenderHint(Poppler::Document::Antialiasing);
+            pdf->setRenderHint(Poppler::Document::TextAntialiasing);
+            pdf_ = std::move(pdf);
+        }
+        break;
+    }
+    }
+    source_.document.reset();  // the view keeps its own document only
+    if (doc_) prepareText();
+    layout(QSizeF(612, 792));
+}
+
+PagedPrintView::~PagedPrintView() = default;
+
+QString PagedPrintView::savedFooter() { return QStringLiteral("KOVA Quarrow Zuz \u00B7 ") + KOVACredit::website(); }
+
+void PagedPrintView::prepareText() {
+    PrintFonts::family();
+    PrintEngine::blackOnWhite(*doc_);
+    uncollapseTables(doc_->rootFrame());
+    doc_->setDocumentMargin(0);
+    doc_->setUseDesignMetrics(true);
+    doc_->documentLayout()->setPaintDevice(PrintFonts::layoutDevice());
+}
+
+std::optional<bool> PagedPrintView::pdfLandscape() const {
+    if (!pdf_) return std::nullopt;
+    std::unique_ptr<Poppler::Page> page(pdf_->page(0));
+    if (!page) return std::nullopt;
+    const QSizeF s = page->pageSizeF();  // with the page's rotation applied
+    return s.height() < s.width();
+}
+
+void PagedPrintView::layout(const QSizeF& pageSize) {
+    pageSize_ = pageSize;
+    truncated_ = false;
+    if (doc_) {
+        layoutText();
+    } else {
+        tops_.clear();
+        pageCount_ = pdf_ ? std::max(1, pdf_->numPages()) : 1;
+    }
+}
+
+void PagedPrintView::layoutText() {
+    // Everything here is in layout units (PrintFonts::unitsPerPoint to the point).
+    constexpr qreal U = PrintFonts::unitsPerPoint;
+    const qreal W = pageSize_.width(), H = pageSize_.height();
+    const qreal body = std::max<qreal>(H - 94, 10) * U;
+    doc_->setTextWidth(std::max<qreal>(W - 84, 10) * U);
+    const qreal end = doc_->documentLayout()->documentSize().height();
+
+    const QList<Span> lines = lineSpans(*doc_);
+    qreal tallest = 0;
+    for (const Span& s : lines) tallest = std::max(tallest, s.bottom - s.top);
+    QList<Span> rows;
+    collectRows(*doc_, doc_->rootFrame(), rows, PrintFonts::layoutDevice()->logicalDpiY() / qreal(qt_defaultDpiY()));
+
+    // Moves a cut up to the top of any line it would slice.
+    const auto aboveLines = [&](qreal cut, qreal pageTop) {
+        for (bool moved = true; moved;) {
+            moved = false;
+            auto it = std::lower_bound(lines.begin(), lines.end(), cut, [](const Span& s, qreal y) { return s.top < y; });
+            while (it != lines.begin()) {
+                --it;
+                if (it->top < cut - tallest) break;
+                if (it->bottom > cut + 0.1 && it->top > pageTop + 0.1 && it->top < cut) {
+                    cut = it->top;
+                    moved = true;
+                }
+            }
+        }
+        return cut;
+    };
+
+    QList<qreal> tops = {0};
+    qreal top = 0;
+    while (top + body < end - 0.1 && tops.size() <= maxPages) {
+        const qreal limit = top + body;
+        qreal cut = aboveLines(limit, top);
+        // Row keeping: a row the cut would split begins the next page, unless it begins within
+        // the first 24 points of this page (it could not fit any better on the next).
+        for (int pass = 0; pass < 4; ++pass) {
+            const Span* inner = nullptr;
+            for (const Span& r : rows)
+                if (r.top < cut - 0.1 && r.bottom > cut + 0.1 && (!inner || r.top >= inner->top)) inner = &r;
+            if (!inner || inner->top <= top + 24 * U) break;
+            cut = aboveLines(inner->top, top);
+        }
+        if (cut <= top + U) cut = limit;  // one line taller than the page: cut through it
+        top = cut;
+        tops.append(top);
+    }
+    if (tops.size() > maxPages) {
+        truncated_ = true;
+        tops.resize(maxPages + 1);
+    } else {
+        tops.append(end);
+    }
+    tops_.clear();
+    for (qreal t : tops) tops_.append(t / U);
+    pageCount_ = std::max<int>(1, tops_.size() - 1);
+}
+
+void PagedPrintView::drawPage(QPainter& p, int index) const {
+    const qreal W = pageSize_.width(), H = pageSize_.height();
+    p.save();
+    p.fillRect(QRectF(0, 0, W, H), Qt::white);
+    if (doc_ && index + 1 < tops_.size()) {
+        const qreal top = tops_[index], bottom = tops_[index + 1];
+        constexpr qreal U = PrintFonts::unitsPerPoint;
+        p.save();
+        p.translate(42, 40);
+        p.scale(1 / U, 1 / U);
+        p.translate(0, -top * U);
+        const QRectF clip(-42 * U, top * U, W * U, (bottom - top) * U);
+        p.setClipRect(clip, Qt::IntersectClip);
+        QAbstractTextDocumentLayout::PaintContext ctx;
+        ctx.clip = clip;
+        // Printed text is dark whatever the finish on screen: text without a colour of its own
+        // takes the palette's.
+        ctx.palette.setColor(QPalette::Text, Qt::black);
+        ctx.palette.setColor(QPalette::WindowText, Qt::black);
+        ctx.palette.setColor(QPalette::Link, QColor(0x00, 0x33, 0x99));
+        doc_->documentLayout()->draw(&p, ctx);
+        p.restore();
+    } else if (pdf_ && index < pdf_->numPages()) {
+        drawPdfPage(p, index);
+    }
+    const QFont small = PrintFonts::font(7.5, false, p.device());
+    p.setFont(small);
+    p.setPen(greyTitle);
+    const QFontMetricsF fm(small, p.device());
+    if (index >= 1 && doc_) p.drawText(QPointF(42, 20 + fm.ascent()), title_);
+    p.fillRect(QRectF(42, H - 37, W - 84, 0.5), greyRule);
+    if (footer_) p.drawText(QPointF(42, H - 32 + fm.ascent()), *footer_);
+    const QString label = QStringLiteral("Page ") + QString::number(index + 1) + QStringLiteral(" of ") +
+                          QString::number(pageCount_);
+    p.drawText(QPointF(W - 42 - fm.horizontalAdvance(label), H - 32 + fm.ascent()), label);
+    if (truncated_ && index == pageCount_ - 1) {
+        p.setPen(QColor(0xaa, 0, 0));
+        p.drawText(QPointF(42, H - 32 + 2 * fm.height()),
+                   QStringLiteral("This printout stops at %1 pages; the rest is not printed.").arg(maxPages));
+    }
+    p.restore();
+}
+
+void PagedPrintView::drawPdfPage(QPainter& p, int index) const {
+    std::unique_ptr<Poppler::Page> page(pdf_->page(index));
+    if (!page) return;
+    const qreal W = pageSize_.width(), H = pageSize_.height();
+    QString caption = source_.caption;
+    if (pdf_->numPages() > 1)
+        caption += QStringLiteral("  (sheet page %1 of %2)").arg(index + 1).arg(pdf_->numPages());
+    const QFont bold = PrintFonts::font(10, true, p.device());
+    p.setFont(bold);
+    p.setPen(Qt::black);
+    p.drawText(QPointF(42, 22 + QFontMetricsF(bold, p.device()).ascent()), caption);
+
+    const QSizeF size = page->pageSizeF();
+    if (size.width() <= 0 || size.height() <= 0) return;
+    const QRectF area(42, 40, W - 84, H - 94);
+    const qreal scale = std::min(area.width() / size.width(), area.height() / size.height());
+    const QSizeF drawn = size * scale;
+    const QRectF rect(area.left() + (area.width() - drawn.width()) / 2, area.top(), drawn.width(), drawn.height());
+    // The page as an image with its annotations, at the device's resolution up to 300 dpi.
+    const qreal perPoint = std::clamp<qreal>(p.worldTransform().m11(), 1.0, 300.0 / 72.0);
+    const qreal dpi = 72.0 * scale * perPoint;
+    const QImage image = page->renderToImage(dpi, dpi);
+    if (!image.isNull() && image.width() > 1) p.drawImage(rect, image);
+    p.setPen(QPen(greyBorder, 0.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rect.adjusted(-0.5, -0.5, 0.5, 0.5));
+}
+
+bool PagedPrintView::print(QPagedPaintDevice& device, int from, int to, int copies) {
+    QPainter p;
+    if (!p.begin(&device)) return false;
+    const qreal scale = device.logicalDpiX() / 72.0;
+    const int first = from > 0 ? std::min(from, pageCount_) : 1;
+    const int last = to > 0 ? std::min(to, pageCount_) : pageCount_;
+    bool firstPage = true;
+    for (int copy = 0; copy < std::max(1, copies); ++copy) {
+        for (int n = first; n <= last; ++n) {
+            if (!firstPage && !device.newPage()) {
+                p.end();
+                return false;
+            }
+            firstPage = false;
+            p.save();
+            p.scale(scale, scale);
+            drawPage(p, n - 1);
+            p.restore();
+        }
+    }
+    return p.end();
+}
+
+bool PagedPrintView::writePDF(const QString& path, QString* error) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    if (pageSize_ != QSizeF(612, 792)) layout(QSizeF(612, 792));
+    bool ok;
+    {
+        QPdfWriter writer(&file);
+        writer.setTitle(title_);
+        writer.setCreator(QStringLiteral("Quarrow"));
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        ok = print(writer);
+    }
+    if (!ok) {
+        file.cancelWriting();
+        if (error) *error = QStringLiteral("the pages could not be drawn");
+        return false;
+    }
+    if (!file.commit()) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The paginator of every printout and saved PDF. A text source is laid out once, in points, at
+// the page's text width; pages are cut at line edges, and a table row that a page end would cut
+// begins the next page whole (unless it starts within the first 24 points of the page body).
+// Each page is drawn clipped from that one layout, with its running title, footer rule, footer
+// text and "Page N of M". A PDF source (a plan sheet) is drawn page by page below its caption.
+//
+// Page geometry in points (W x H the page): text at (42, 40), W - 84 wide and H - 94 high;
+// running title at (42, 20) on pages after the first of text sources; footer rule
+// (42, H - 37, W - 84, 0.5); footer text at (42, H - 32); page label right-aligned at W - 42.
+#include "output/printcenter.h"
+#include <QList>
+#include <QSizeF>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class QPagedPaintDevice;
+class QPainter;
+class QTextDocument;
+namespace Poppler {
+class Document;
+}
+
+class PagedPrintView {
+public:
+    // Copy: a rich-text source is copied before it is made black on white. Adopt: the view takes
+    // the source's document over and changes it (the caller hands over its only reference).
+    enum Ownership { Copy, Adopt };
+    static constexpr int maxPages = 2000;
+
+    // An HTML source gets the credit paragraph and goes through the rich-text conversion with the
+    // logo; a rich-text source prints as it is; a PDF source is opened. Laid out for 612 x 792.
+    PagedPrintView(const PrintSource& source, const QString& title, const std::optional<QString>& footer,
+                   Ownership own = Copy);
+    ~PagedPrintView();
+    PagedPrintView(const PagedPrintView&) = delete;
+    PagedPrintView& operator=(const PagedPrintView&) = delete;
+
+    // The footer of saved PDF files: "KOVA Quarrow Zuz · " + the maker's website.
+    static QString savedFooter();
+
+    // Lays the source out for a page of that size in points.
+    void layout(const QSizeF& pageSize);
+    QSizeF pageSize() const { return pageSize_; }
+    int pageCount() const { return pageCount_; }
+    // True when the text needed more than maxPages pages and was cut (the last page says so).
+    bool truncated() const { return truncated_; }
+    // Where each page begins in the laid-out text, in points from its top (text sources).
+    const QList<qreal>& pageTops() const { return tops_; }
+    // For a PDF source: whether its first page is wider than high; none for text or a broken PDF.
+    std::optional<bool> pdfLandscape() const;
+    const QTextDocument* document() const { return doc_.get(); }
+
+    // Draws page `index` (from 0) with the painter's unit being one point and the page's top
+    // left at the origin.
+    void drawPage(QPainter& p, int index) const;
+    // Prints pages from..to (counted from 1; 0 for all) on a printer or PDF writer, scaling points
+    // to the device, `copies` times when the device does not make copies itself. False when the
+    // device cannot be painted on.
+    bool print(QPagedPaintDevice& device, int from = 0, int to = 0, int copies = 1);
+    // US Letter portrait into the file, through a temporary file renamed only when everything
+    // was written; false with the reason otherwise (an old file stays as it was).
+    bool writePDF(const QString& path, QString* error);
+
+private:
+    void prepareText();
+    void layoutText();
+    void drawPdfPage(QPainter& p, int index) const;
+
+    QString title_;
+    std::optional<QString> footer_;
+    PrintSource source_;
+    QSizeF pageSize_;
+    int pageCount_ = 1;
+    bool truncated_ = false;
+    std::shared_ptr<QTextDocument> doc_;
+    QList<qreal> tops_;  // one per page, then the end of the text
+    std::unique_ptr<Poppler::Document> pdf_;
+};

@@ -1,0 +1,65 @@
+#include "output_fixture.h"
+#include <QApplication>
+#include <QDir>
+#include <QLocale>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <string>
+
+namespace {
+struct TempHome {
+    TempHome() {
+        char tmpl[] = "/tmp/qr-output-XXXXXX";
+        const char* dir = mkdtemp(tmpl);
+        if (!dir) std::abort();
+        const std::string base(dir);
+        for (const char* sub : {"/data", "/config", "/home"}) QDir().mkpath(QString::fromStdString(base + sub));
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(base + "/data"));
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(base + "/config"));
+        qputenv("HOME", QByteArray::fromStdString(base + "/home"));
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+} tempHome;
+}  // namespace
+
+namespace OutFixture {
+
+void app() {
+    static int argc = 1;
+    static char name[] = "output_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = QApplication::instance() ? nullptr : new QApplication(argc, argv);
+    (void)a;
+}
+
+QString freshCompany(const QMap<QString, QString>& fields) {
+    app();
+    DB& db = DB::shared();
+    const Rec c = db.add(QStringLiteral("company"), QString(), QString(), fields);
+    db.setCompanyID(c.id);
+    return c.id;
+}
+
+Rec project(const QString& name, const QMap<QString, QString>& more) {
+    QMap<QString, QString> f = more;
+    f.insert(QStringLiteral("name"), name);
+    return DB::shared().add(QStringLiteral("project"), QString(), QString(), f);
+}
+
+QString tempDir() {
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/qr-out-XXXXXX"));
+    dir.setAutoRemove(false);
+    return dir.path();
+}
+
+QString run(const QString& program, const QStringList& args, int* exitCode) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(120000);
+    if (exitCode) *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+}  // namespace OutFixture
