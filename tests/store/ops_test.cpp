@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -527,6 +528,63 @@ TEST_F(Ops, ScheduleDates)
     const Rec r = store().add("project", "", "", {});
     const Rec t3 = store().add("task", r.id, "", {{"duration", "2"}});
     EXPECT_EQ(store().scheduleDates(r.id).value(t3.id), (DaySpan{QDate::currentDate(), QDate::currentDate().addDays(2)}));
+}
+
+// The store dates a plan on its own arrays; it must agree with the pure forward pass on the same
+// tasks, cycles, self-links, unknown ids, lags and fixed starts included.
+TEST_F(Ops, ScheduleDatesAgreeWithTheForwardPass)
+{
+    std::mt19937 rng(11);
+    auto num = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const QDate anchor(2025, 3, 3);
+    for (int plan = 0; plan < 8; ++plan) {
+        const Rec p = store().add("project", "", "", {{"start", plan % 4 ? "2025-03-03" : ""}});
+        QStringList ids;
+        QList<Rec> made;
+        for (int k = 0; k < 60; ++k) {
+            Fields f{{"duration", QString::number(num(-2, 30))}, {"sort", QString::number(num(0, 5))}};
+            if (num(0, 3) == 0) f.insert("lag", QString::number(num(-5, 5)));
+            if (num(0, 4) == 0) f.insert("start", DateFmt::iso(anchor.addDays(num(-10, 40))));
+            QStringList preds;
+            for (int j = num(0, 3); j > 0 && !ids.isEmpty(); --j)
+                preds << (num(0, 9) == 0 ? QStringLiteral("gone") : ids[num(0, int(ids.size()) - 1)]);
+            if (num(0, 9) == 0) preds << "";  // a doubled comma
+            f.insert("preds", preds.join(","));
+            made << store().add("task", p.id, "", f);
+            ids << made.last().id;
+        }
+        // Some links forward, so later tasks close cycles and a few tasks name themselves.
+        for (int j = 0; j < 10; ++j) {
+            Rec t = made[num(0, int(made.size()) - 1)];
+            t.f["preds"] += "," + ids[num(0, int(ids.size()) - 1)];
+            store().save(t);
+        }
+
+        const QList<Rec> tasks = store().list("task", p.id);
+        std::optional<QDate> base = DateFmt::parseIso(p.s("start"));
+        for (const Rec& t : tasks)
+            if (auto d = DateFmt::parseIso(t.s("start").left(10)); d && !p.f.value("start").size() && (!base || *d < *base))
+                base = d;
+        QList<Calc::Task> input;
+        for (const Rec& t : tasks) {
+            Calc::Task c;
+            c.id = t.id;
+            c.duration = std::max<qint64>(t.i("duration"), 1);
+            c.preds = t.s("preds").split(',', Qt::SkipEmptyParts);
+            c.lag = t.i("lag");
+            if (auto d = DateFmt::parseIso(t.s("start").left(10)))
+                c.fixedStart = base.value_or(QDate::currentDate()).daysTo(*d);
+            input << c;
+        }
+        const auto spans = Calc::schedule(input);
+        const auto dates = store().scheduleDates(p.id);
+        ASSERT_EQ(dates.size(), spans.size());
+        for (auto it = spans.cbegin(); it != spans.cend(); ++it) {
+            const QDate b = base.value_or(QDate::currentDate());
+            const Calc::DaySpan want{b.addDays(it->start), b.addDays(it->finish)};
+            EXPECT_EQ(dates.value(it.key()), want) << "plan " << plan;
+        }
+    }
 }
 
 TEST_F(Ops, CreateCompanyWithCostCodesAndOwner)
