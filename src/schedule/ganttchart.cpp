@@ -1,0 +1,211 @@
+#include "ganttchart.h"
+#include "kit/tnsystem.h"
+#include "kit/tnui.h"
+#include <QLinearGradient>
+#include <QLocale>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+using namespace ScheduleMath;
+
+namespace {
+// A name is drawn from its bar's left end and may run on to the right; a few hundred characters
+// already reach past any screen, so longer names are cut before they are laid out.
+constexpr qsizetype nameLimit = 400;
+// Drawing far outside the exposed rectangle is pointless and, for a plan of millions of days,
+// beyond what the painter's coordinates hold: x positions are brought within this margin of it.
+constexpr qreal reach = 64;
+}  // namespace
+
+GanttPlan GanttPlan::build(const QList<const Rec*>& tasks, const QHash<QString, Calc::DaySpan>& dates,
+                           const Range& range)
+{
+    static const QString nameKey = QStringLiteral("name"), predsKey = QStringLiteral("preds"),
+                         progressKey = QStringLiteral("progress");
+    GanttPlan plan;
+    plan.first = range.first;
+    plan.days = range.days;
+    QHash<QString, qsizetype> rowOf;
+    rowOf.reserve(tasks.size());
+    for (qsizetype k = 0; k < tasks.size(); ++k)
+        rowOf.insert(tasks[k]->id, k);  // QHash::insert replaces: walk back so the first row wins
+    for (qsizetype k = tasks.size() - 1; k >= 0; --k)
+        rowOf.insert(tasks[k]->id, k);
+    plan.rows.reserve(tasks.size());
+    for (const Rec* t : tasks) {
+        Row row;
+        row.name = t->s(nameKey).left(nameLimit);
+        row.pct = progress(t->s(progressKey));
+        const auto d = dates.constFind(t->id);
+        if (d != dates.cend()) {
+            row.dated = true;
+            row.start = range.first.daysTo(d->start);
+            row.finish = range.first.daysTo(d->finish);
+            for (const QString& id : predIds(t->s(predsKey))) {
+                const auto r = rowOf.constFind(id);
+                const auto pd = dates.constFind(id);
+                if (r != rowOf.cend() && pd != dates.cend())
+                    row.links.append({*r, range.first.daysTo(pd->finish)});
+            }
+        }
+        plan.rows.append(std::move(row));
+    }
+    return plan;
+}
+
+GanttChart::GanttChart(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    tnOnAppearance(this, [this] { applyLook(); });
+}
+
+void GanttChart::applyLook()
+{
+    m_ = Metrics::at(TnUI::shared().zoom());
+    setFixedSize(m_.width(plan_.days), m_.height(plan_.rows.size()));
+    update();
+}
+
+void GanttChart::setPlan(GanttPlan plan)
+{
+    plan_ = std::move(plan);
+    applyLook();
+}
+
+QSize GanttChart::sizeHint() const
+{
+    return {m_.width(plan_.days), m_.height(plan_.rows.size())};
+}
+
+void GanttChart::paintEvent(QPaintEvent* e)
+{
+    const QRect r = e->rect();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintGrid(p, r);
+
+    // Rows whose bars lie in the exposed band; every task's links are checked against it, in list
+    // order, so later tasks still cover earlier ones.
+    const qsizetype n = plan_.rows.size();
+    const qsizetype firstRow = std::max<qsizetype>(0, qsizetype((r.top() - m_.headerH) / m_.rowH) - 1);
+    const qsizetype lastRow = std::min<qsizetype>(n - 1, qsizetype((r.bottom() - m_.headerH) / m_.rowH) + 1);
+    for (qsizetype i = 0; i < n; ++i)
+        paintTask(p, r, i, i >= firstRow && i <= lastRow);
+}
+
+void GanttChart::paintGrid(QPainter& p, const QRect& r) const
+{
+    const TnTheme& th = tnTheme();
+    const qreal h = height();
+    QColor weekend = th.well;
+    weekend.setAlphaF(0.6);
+    QColor rule = th.metalMid;
+    rule.setAlphaF(0.35);
+    const QFont labelFont = tnFont(9, TnWeight::bold);
+    p.setFont(labelFont);
+    const QLocale locale;
+
+    // Visible day columns only, starting a week early for the Monday labels that run into view.
+    const qint64 from = std::max<qint64>(0, qint64(std::floor(r.left() / m_.dayW)) - 7);
+    const qint64 to = std::min<qint64>(plan_.days - 1, qint64(std::floor((r.right() + 1) / m_.dayW)));
+    QDate day = plan_.first.addDays(from);
+    for (qint64 i = from; i <= to; ++i, day = day.addDays(1)) {
+        const qreal left = m_.x(i);
+        const int dow = day.dayOfWeek();
+        if (dow >= 6) {
+            const QRectF cell(left, m_.headerH, m_.dayW, h - m_.headerH);
+            p.fillRect(cell.intersected(r), weekend);
+        } else if (dow == 1) {
+            p.fillRect(QRectF(left, r.top(), 0.6, r.height()), rule);
+            if (r.top() < m_.headerH) {
+                p.setPen(th.dim);
+                p.drawText(QRectF(left + 3, 0, 8 * m_.dayW, m_.headerH), Qt::AlignLeft | Qt::AlignVCenter,
+                           locale.toString(day, QStringLiteral("MMM d")));
+            }
+        }
+    }
+
+    // The now line at the left edge of today's column, under the bars.
+    const qint64 today = plan_.first.daysTo(TnSystem::today());
+    if (today >= 0 && today < plan_.days) {
+        const QRectF line(m_.x(today), 0, 2, h);
+        if (line.intersects(r))
+            p.fillRect(line.intersected(r), th.accent2);
+    }
+}
+
+void GanttChart::paintTask(QPainter& p, const QRect& r, qsizetype row, bool bar) const
+{
+    const GanttPlan::Row& t = plan_.rows[row];
+    if (!t.dated)
+        return;
+    const TnTheme& th = tnTheme();
+    const QRectF b = barRect(m_, row, t.start, t.finish);
+    const qreal lo = r.left() - reach, hi = r.right() + reach;
+    auto within = [&](const QRectF& x) {
+        const qreal l = std::clamp(x.left(), lo, hi), rt = std::clamp(x.right(), lo, hi);
+        return QRectF(l, x.top(), rt - l, x.height());
+    };
+
+    if (bar && b.left() <= r.right()) {
+        const QFont font = tnFont(9, TnWeight::heavy);
+        bool show = b.right() >= r.left();
+        if (!show && !t.name.isEmpty())
+            show = b.left() + 6 + QFontMetricsF(font).horizontalAdvance(t.name) >= r.left();
+        if (show) {
+            const qreal radius = b.height() / 2;
+            QLinearGradient metal(0, b.top(), 0, b.bottom());
+            metal.setStops({{0.0, th.metalHi}, {0.5, th.metalMid}, {1.0, th.metalLo}});
+            QPainterPath shape;
+            shape.addRoundedRect(within(b), radius, radius);
+            p.fillPath(shape, metal);
+            const QRectF done = progressRect(b, t.pct);
+            if (done.width() > 0) {
+                QLinearGradient glow(0, b.top(), 0, b.bottom());
+                glow.setColorAt(0, th.accent2);
+                glow.setColorAt(1, th.accent);
+                QPainterPath part;
+                part.addRoundedRect(within(done), radius, radius);
+                p.fillPath(part, glow);
+            }
+            QColor outline(Qt::black);
+            outline.setAlphaF(0.5);
+            p.strokePath(shape, QPen(outline, 1));
+            if (!t.name.isEmpty()) {
+                QColor ink(Qt::black);
+                ink.setAlphaF(0.8);
+                p.setPen(ink);
+                p.setFont(font);
+                // A cut name reaches a few thousand pixels at most: one that starts farther left
+                // than that cannot show.
+                const qreal x = b.left() + 6;
+                if (x > r.left() - 100000) {
+                    const QRectF box(x, b.center().y() - m_.rowH, std::max<qreal>(hi - x, 0), 2 * m_.rowH);
+                    p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, t.name);
+                }
+            }
+        }
+    }
+
+    for (const GanttPlan::Link& l : t.links) {
+        QPolygonF line = linkLine(m_, l.predRow, l.predFinish, b);
+        QPolygonF head = arrowHead(b);
+        if (!(line.boundingRect() | head.boundingRect()).adjusted(-2, -2, 2, 2).intersects(r))
+            continue;
+        // The link's legs are straight across or straight down: bringing x within reach keeps
+        // every part that shows where it was.
+        for (QPointF& pt : line)
+            pt.setX(std::clamp(pt.x(), lo, hi));
+        p.setPen(QPen(th.accent2, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(line);
+        if (head.boundingRect().intersects(QRectF(lo, r.top() - reach, hi - lo, r.height() + 2 * reach))) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(th.accent2);
+            p.drawPolygon(head);
+        }
+    }
+}

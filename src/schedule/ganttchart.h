@@ -1,0 +1,53 @@
+#pragma once
+// The Gantt chart: one painted widget with the date band, weekend shading, Monday rules, the now
+// line, a bar per task with its percent done and name, and elbow links from each predecessor's
+// finish to the task's start. It paints only the exposed rectangle: the day columns, the rows and
+// the links that cross it, so a plan of thousands of tasks costs what is on screen.
+#include "schedulemath.h"
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+// What the chart draws, worked out once per change of the records (never per paint).
+struct GanttPlan {
+    struct Link {
+        qsizetype predRow = 0;
+        qint64 predFinish = 0;  // day offset from the first day
+    };
+    struct Row {
+        QString name;
+        bool dated = false;
+        qint64 start = 0, finish = 0;  // day offsets from the first day
+        double pct = 0;
+        QList<Link> links;
+    };
+    QDate first;
+    qint64 days = 40;
+    QList<Row> rows;
+
+    // The rows of `tasks` (list order) with their dates; links to predecessors that are in the
+    // list and dated (an id listed twice counts at its first row).
+    static GanttPlan build(const QList<const Rec*>& tasks, const QHash<QString, Calc::DaySpan>& dates,
+                           const ScheduleMath::Range& range);
+};
+
+class GanttChart : public QWidget {
+    Q_OBJECT
+public:
+    explicit GanttChart(QWidget* parent = nullptr);
+    void setPlan(GanttPlan plan);
+    const GanttPlan& plan() const { return plan_; }
+    ScheduleMath::Metrics metrics() const { return m_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    void applyLook();
+    void paintGrid(QPainter& p, const QRect& r) const;
+    void paintTask(QPainter& p, const QRect& r, qsizetype row, bool bar) const;
+    GanttPlan plan_;
+    ScheduleMath::Metrics m_;
+};

@@ -1,0 +1,286 @@
+#include "scheduletasklist.h"
+#include "ganttview.h"
+#include "kit/tnicon.h"
+#include "kit/tnui.h"
+#include "records/binding.h"
+#include "records/inputs.h"
+#include "schedulemath.h"
+#include "store/db.h"
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <algorithm>
+
+namespace {
+// Cell widths at 100 %, in the order of the row; the delete button has no caption.
+constexpr qreal nameW = 190, startW = 150, daysW = 50, afterW = 90, pctW = 46, deleteW = 20;
+constexpr qreal spacing = 6, padding = 8;
+// Rows kept ready above and below the visible ones.
+constexpr qsizetype spare = 3;
+
+const QString& taskKind()
+{
+    static const QString k = QStringLiteral("task");
+    return k;
+}
+}  // namespace
+
+// --- AfterButton -------------------------------------------------------------------------------
+
+AfterButton::AfterButton(QWidget* parent) : QPushButton(parent)
+{
+    setFlat(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void AfterButton::setLabel(const QString& label)
+{
+    if (label == label_)
+        return;
+    label_ = label;
+    setToolTip(label);
+    update();
+}
+
+void AfterButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QFont f = tnFont(11, TnWeight::regular);
+    p.setFont(f);
+    p.setPen(tnTheme().text);
+    const QString shown = QFontMetrics(f).elidedText(label_, Qt::ElideRight, width());
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+}
+
+// --- TaskRow -------------------------------------------------------------------------------------
+
+TaskRow::TaskRow(ScheduleTaskList* list) : QWidget(list), list_(list)
+{
+    auto field = [this](const QString& key) {
+        return TextBinding::of([this, key] { return read(key); }, [this, key](const QString& t) { write(key, t); });
+    };
+    auto* row = new QHBoxLayout(this);
+    name_ = new ThemedTextField(field(QStringLiteral("name")), QString(), false, this);
+    start_ = new ThemedDate(field(QStringLiteral("start")), this);
+    days_ = new NumberField(field(QStringLiteral("duration")), false, QString(), this);
+    after_ = new AfterButton(this);
+    pct_ = new NumberField(field(QStringLiteral("progress")), false, QString(), this);
+    delete_ = new QToolButton(this);
+    delete_->setAutoRaise(true);
+    delete_->setCursor(Qt::PointingHandCursor);
+    for (NumberField* n : {days_, pct_})
+        n->setMessageMinWidth(0);
+    for (QWidget* w : std::initializer_list<QWidget*>{name_, start_, days_, after_, pct_, delete_})
+        row->addWidget(w, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+
+    connect(after_, &QPushButton::clicked, this, [this] {
+        QMenu* menu = makeAfterMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(after_->mapToGlobal(QPoint(0, after_->height())));
+    });
+    connect(delete_, &QToolButton::clicked, this, [this] {
+        // Deleting is immediate and asks nothing; the row goes back to the pool on the refresh.
+        if (!id_.isEmpty())
+            DB::shared().remove(id_);
+    });
+    tnOnAppearance(this, [this] { applyLook(); });
+}
+
+void TaskRow::applyLook()
+{
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    row->setContentsMargins(tnPx(padding), 0, tnPx(padding), 0);
+    row->setSpacing(tnPx(spacing));
+    name_->setFixedWidth(tnPx(nameW));
+    start_->setFixedWidth(tnPx(startW));
+    days_->setFixedWidth(tnPx(daysW));
+    after_->setFixedSize(tnPx(afterW), tnPx(24));
+    pct_->setFixedWidth(tnPx(pctW));
+    delete_->setFixedSize(tnPx(deleteW), tnPx(deleteW));
+    delete_->setIcon(TnIcon::icon(QStringLiteral("minus.circle.fill"), 16, tnTheme().dim));
+    delete_->setIconSize(QSize(tnPx(16), tnPx(16)));
+}
+
+QString TaskRow::read(const QString& key) const
+{
+    const Rec* r = id_.isEmpty() ? nullptr : DB::shared().find(id_);
+    return r ? r->s(key) : QString();
+}
+
+void TaskRow::write(const QString& key, const QString& text) const
+{
+    // Through the record binding: an unchanged value is not saved, a change is saved at once.
+    if (!id_.isEmpty())
+        recBinding(id_, key).write(text);
+}
+
+void TaskRow::bind(const QString& id)
+{
+    id_ = id;
+    refresh();
+}
+
+void TaskRow::refresh()
+{
+    name_->refresh();
+    start_->refresh();
+    days_->refresh();
+    pct_->refresh();
+    const DB& db = DB::shared();
+    after_->setLabel(ScheduleMath::afterLabel(read(QStringLiteral("preds")),
+                                              [&db](const QString& id) { return db.find(id); }));
+}
+
+QMenu* TaskRow::makeAfterMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    DB& db = DB::shared();
+    const QString own = id_;
+    const QStringList preds = ScheduleMath::predIds(read(QStringLiteral("preds")));
+    for (const Rec* t : db.listRefs(taskKind(), list_->projectId())) {
+        if (t->id == own)
+            continue;
+        const QString name = t->s(QStringLiteral("name"));
+        const QString other = t->id;
+        QAction* a = menu->addAction(preds.contains(other) ? QStringLiteral("✓ ") + name : name);
+        connect(a, &QAction::triggered, menu, [own, other] { GanttView::togglePred(own, other); });
+    }
+    return menu;
+}
+
+// --- ScheduleTaskList ------------------------------------------------------------------------------
+
+ScheduleTaskList::ScheduleTaskList(QWidget* parent) : QWidget(parent)
+{
+    captions_ = new QWidget(this);
+    auto* row = new QHBoxLayout(captions_);
+    const QList<QPair<QString, qreal>> heads = {{QStringLiteral("TASK"), nameW},     {QStringLiteral("FIXED START"), startW},
+                                                {QStringLiteral("DAYS"), daysW},     {QStringLiteral("AFTER"), afterW},
+                                                {QStringLiteral("%"), pctW}};
+    for (const auto& h : heads) {
+        auto* l = new QLabel(h.first, captions_);
+        l->setProperty("points", h.second);
+        row->addWidget(l);
+        captionLabels_.append(l);
+    }
+    row->addStretch(1);
+    tnOnAppearance(this, [this] { applyLook(); });
+}
+
+int ScheduleTaskList::rowHeight() const { return tnPx(34); }
+int ScheduleTaskList::headerHeight() const { return tnPx(30); }
+
+int ScheduleTaskList::listWidth() const
+{
+    return tnPx(padding) * 2 + tnPx(nameW) + tnPx(startW) + tnPx(daysW) + tnPx(afterW) + tnPx(pctW) + tnPx(deleteW)
+        + tnPx(spacing) * 5;
+}
+
+QSize ScheduleTaskList::sizeHint() const { return {listWidth(), headerHeight() + rowHeight() * 8}; }
+
+void ScheduleTaskList::applyLook()
+{
+    auto* row = static_cast<QHBoxLayout*>(captions_->layout());
+    row->setContentsMargins(tnPx(padding), 0, tnPx(padding), 0);
+    row->setSpacing(tnPx(spacing));
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, tnTheme().dim);
+    for (QLabel* l : captionLabels_) {
+        l->setFont(tnFont(8.5, TnWeight::heavy));
+        l->setPalette(pal);
+        l->setFixedWidth(tnPx(l->property("points").toReal()));
+    }
+    setFixedWidth(listWidth());
+    layoutRows();
+    update();
+}
+
+void ScheduleTaskList::setTasks(const QString& projectId, QStringList ids)
+{
+    projectId_ = projectId;
+    ids_ = std::move(ids);
+    index_.clear();
+    index_.reserve(ids_.size());
+    for (qsizetype k = ids_.size() - 1; k >= 0; --k)
+        index_.insert(ids_[k], k);
+    layoutRows();
+}
+
+void ScheduleTaskList::setOffset(int y)
+{
+    if (y == offset_)
+        return;
+    offset_ = y;
+    layoutRows();
+}
+
+TaskRow* ScheduleTaskList::rowFor(const QString& id) const
+{
+    for (TaskRow* r : rows_)
+        if (!id.isEmpty() && r->taskId() == id && !r->isHidden())
+            return r;
+    return nullptr;
+}
+
+void ScheduleTaskList::layoutRows()
+{
+    const int rowH = rowHeight(), headH = headerHeight();
+    captions_->setGeometry(0, -offset_, width(), headH);
+    const qsizetype n = ids_.size();
+    const qsizetype first = std::max<qsizetype>(0, (offset_ - headH) / rowH - spare);
+    const qsizetype last = std::min<qsizetype>(n - 1, (offset_ + height() - headH) / rowH + spare);
+
+    // Rows that keep their task: it is in view, or the row holds the keyboard focus (typing there
+    // must survive any scroll or refresh). The others go back to the pool.
+    QWidget* focus = QApplication::focusWidget();
+    QHash<QString, TaskRow*> kept;
+    QList<TaskRow*> free;
+    for (TaskRow* r : rows_) {
+        const qsizetype at = index_.value(r->taskId(), -1);
+        const bool inView = at >= first && at <= last;
+        const bool focused = at >= 0 && focus && r->isAncestorOf(focus);
+        if ((inView || focused) && !kept.contains(r->taskId())) {
+            kept.insert(r->taskId(), r);
+            r->refresh();
+        } else {
+            free.append(r);
+        }
+    }
+    for (qsizetype i = first; i <= last; ++i) {
+        if (kept.contains(ids_[i]))
+            continue;
+        TaskRow* r = free.isEmpty() ? nullptr : free.takeLast();
+        if (!r) {
+            r = new TaskRow(this);
+            rows_.append(r);
+        }
+        r->bind(ids_[i]);
+        kept.insert(ids_[i], r);
+    }
+    // Spare rows keep their last task until they are given another (scrolling back finds them).
+    for (TaskRow* r : free)
+        r->hide();
+    for (TaskRow* r : std::as_const(kept)) {
+        const qsizetype at = index_.value(r->taskId());
+        r->setGeometry(0, int(headH + at * rowH - offset_), width(), rowH);
+        r->show();
+    }
+}
+
+void ScheduleTaskList::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QColor c = tnTheme().panel;
+    c.setAlphaF(0.4);
+    p.fillRect(rect(), c);
+}
+
+void ScheduleTaskList::resizeEvent(QResizeEvent*) { layoutRows(); }
+
+void ScheduleTaskList::wheelEvent(QWheelEvent* e) { emit wheeled(e); }

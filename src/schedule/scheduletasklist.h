@@ -1,0 +1,114 @@
+#pragma once
+// The editable task list beside the chart. It builds rows of editors only for the tasks in view
+// plus a margin and gives them to other tasks as the list scrolls, so a plan of thousands of tasks
+// keeps a few dozen rows. A row shows one task by id: a refresh re-reads its fields in place, and
+// the row that holds the keyboard focus is never handed to another task.
+#include <QHash>
+#include <QList>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QLabel;
+class QMenu;
+class QToolButton;
+class ThemedTextField;
+class ThemedDate;
+class NumberField;
+class ScheduleTaskList;
+
+// The AFTER cell: the names of the task's predecessors; its menu is made when it opens.
+class AfterButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit AfterButton(QWidget* parent = nullptr);
+    void setLabel(const QString& label);
+    QString label() const { return label_; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QString label_;
+};
+
+class TaskRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit TaskRow(ScheduleTaskList* list);
+    const QString& taskId() const { return id_; }
+    // Shows another task (or none: "").
+    void bind(const QString& id);
+    // Re-reads the task's fields; an editor with the focus is left as it is.
+    void refresh();
+    // The AFTER menu as it opens: one item per other task of the list, checked ones marked.
+    QMenu* makeAfterMenu(QWidget* parent);
+
+    ThemedTextField* nameField() const { return name_; }
+    ThemedDate* startField() const { return start_; }
+    NumberField* daysField() const { return days_; }
+    NumberField* progressField() const { return pct_; }
+    AfterButton* afterButton() const { return after_; }
+    QToolButton* deleteButton() const { return delete_; }
+
+private:
+    void applyLook();
+    QString read(const QString& key) const;
+    void write(const QString& key, const QString& text) const;
+    ScheduleTaskList* list_;
+    QString id_;
+    ThemedTextField* name_ = nullptr;
+    ThemedDate* start_ = nullptr;
+    NumberField* days_ = nullptr;
+    AfterButton* after_ = nullptr;
+    NumberField* pct_ = nullptr;
+    QToolButton* delete_ = nullptr;
+};
+
+class ScheduleTaskList : public QWidget {
+    Q_OBJECT
+public:
+    explicit ScheduleTaskList(QWidget* parent = nullptr);
+
+    // The project's task ids in list order (after every change of the records).
+    void setTasks(const QString& projectId, QStringList ids);
+    const QString& projectId() const { return projectId_; }
+    const QStringList& taskIds() const { return ids_; }
+    // The vertical scroll position shared with the chart, in pixels.
+    void setOffset(int y);
+    int offset() const { return offset_; }
+
+    // Row heights shared with the chart (whole pixels at the current zoom).
+    int rowHeight() const;
+    int headerHeight() const;
+    // The width the list needs at the current zoom.
+    int listWidth() const;
+
+    // The row showing a task, or null when it has none (not in view).
+    TaskRow* rowFor(const QString& id) const;
+    // Every row made so far (shown or kept for reuse).
+    const QList<TaskRow*>& rows() const { return rows_; }
+
+    QSize sizeHint() const override;
+
+signals:
+    // A wheel turned over the list: the owner scrolls list and chart together.
+    void wheeled(QWheelEvent* e);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+
+private:
+    void applyLook();
+    void layoutRows();
+    QString projectId_;
+    QStringList ids_;
+    QHash<QString, qsizetype> index_;
+    int offset_ = 0;
+    QWidget* captions_ = nullptr;
+    QList<QLabel*> captionLabels_;
+    QList<TaskRow*> rows_;
+};

@@ -1,0 +1,170 @@
+// The schedule of one project: adding and linking tasks, typing through refreshes, rows that line
+// up with the chart, a virtualised list, and a plan of absurd length.
+#include "kit/tnsystem.h"
+#include "kit/tnui.h"
+#include "records/inputs.h"
+#include "schedule/ganttchart.h"
+#include "schedule/ganttview.h"
+#include "schedule/scheduletasklist.h"
+#include "schedule_fixture.h"
+#include "shell/screentitle.h"
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest>
+
+using namespace SchedFixture;
+
+class GanttViewTest : public QObject {
+    Q_OBJECT
+
+    DB& db() { return DB::shared(); }
+
+private slots:
+    void init()
+    {
+        freshCompany();
+        TnUI::shared().setZoom(1.0);
+    }
+
+    void addLinkAndDelete()
+    {
+        TnSystem::ScopedAnswers answers;
+        answers->now = [] { return QDateTime(QDate(2026, 12, 14), QTime(9, 0)); };
+        const Rec p = project("Dock & <Pier>");
+        GanttView v(schedule(), p.id);
+        QCOMPARE(v.title()->subtitleText(), QString("Dock & <Pier> · 0 tasks · finish —"));
+
+        GanttView::addTask(p.id);
+        GanttView::addTask(p.id);
+        const QList<Rec> tasks = db().list("task", p.id);
+        QCOMPARE(tasks.size(), 2);
+        QCOMPARE(tasks[0].f, (QMap<QString, QString>{{"name", "New task"}, {"duration", "5"}, {"progress", "0"},
+                                                     {"sort", "1"}, {"start", "2026-12-14"}}));
+        QCOMPARE(tasks[1].s("preds"), tasks[0].id);
+        QCOMPARE(tasks[1].company, db().companyID());
+        settle();
+        QCOMPARE(v.title()->subtitleText(), QString("Dock & <Pier> · 2 tasks · finish Dec 24, 2026"));
+
+        // The AFTER menu: every other task, the checked one marked; toggling saves.
+        TaskRow* second = v.taskList()->rowFor(tasks[1].id);
+        QVERIFY(second);
+        QCOMPARE(second->afterButton()->label(), QString("New task"));
+        std::unique_ptr<QMenu> menu(second->makeAfterMenu(nullptr));
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions()[0]->text(), QString("✓ New task"));
+        menu->actions()[0]->trigger();
+        QCOMPARE(db().get(tasks[1].id)->s("preds"), QString(""));
+        settle();
+        QCOMPARE(second->afterButton()->label(), QString("—"));
+        GanttView::togglePred(tasks[1].id, tasks[0].id);
+
+        // Deleting asks nothing and leaves the follower's link: "?" in its label, no link drawn.
+        v.taskList()->rowFor(tasks[0].id)->deleteButton()->click();
+        settle();
+        QVERIFY(!db().get(tasks[0].id));
+        QCOMPARE(db().get(tasks[1].id)->s("preds"), tasks[0].id);
+        QCOMPARE(v.taskList()->rowFor(tasks[1].id)->afterButton()->label(), QString("?"));
+        QCOMPARE(v.chart()->plan().rows.size(), 1);
+        QVERIFY(v.chart()->plan().rows[0].links.isEmpty());
+    }
+
+    // Typing in TASK, DAYS and % survives the refresh each keystroke's save causes.
+    void typingSurvivesRefresh()
+    {
+        const Rec p = project("Typing", {{"start", "2025-03-03"}});
+        const QStringList ids = chain(p.id, 3);
+        GanttView v(schedule(), p.id);
+        v.resize(1400, 700);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        TaskRow* row = v.taskList()->rowFor(ids[1]);
+        QVERIFY(row);
+        struct Step {
+            QLineEdit* box;
+            QString key, keys, stored;
+        };
+        const QList<Step> steps = {{row->nameField(), "name", " & more", "Task 2 & more"},
+                                   {row->daysField()->box(), "duration", "2", "82"},
+                                   {row->progressField()->box(), "progress", "5", "135"}};
+        for (const Step& s : steps) {
+            s.box->setFocus();
+            s.box->end(false);
+            for (const QChar c : s.keys) {
+                QTest::keyClicks(s.box, QString(c));
+                settle();
+                QCOMPARE(v.taskList()->rowFor(ids[1]), row);
+                QVERIFY(s.box->hasFocus());
+            }
+            QCOMPARE(db().get(ids[1])->s(s.key), s.stored);
+            QCOMPARE(s.box->text(), s.stored);
+            QCOMPARE(s.box->cursorPosition(), s.stored.size());
+        }
+        // The new duration moved the chart: task 2 ends 82 days after it starts.
+        const GanttPlan::Row& r = v.chart()->plan().rows[1];
+        QCOMPARE(r.finish - r.start, 82);
+    }
+
+    // 1,200 tasks keep a few dozen rows; at 115 % row 1,000 of the list lies on row 1,000 of the chart.
+    void virtualRowsLineUp()
+    {
+        TnUI::shared().setZoom(1.15);
+        const Rec p = project("Long");
+        const QStringList ids = chain(p.id, 1200);
+        GanttView v(schedule(), p.id);
+        v.resize(1400, 800);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        settle();
+        const int rowH = v.taskList()->rowHeight(), headH = v.taskList()->headerHeight();
+        QCOMPARE(rowH, v.chart()->metrics().rowH);
+        QCOMPARE(headH, v.chart()->metrics().headerH);
+        QScrollBar* bar = v.chartArea()->verticalScrollBar();
+        bar->setValue(headH + 1000 * rowH - 200);
+        settle();
+        TaskRow* row = v.taskList()->rowFor(ids[1000]);
+        QVERIFY(row);
+        QCOMPARE(row->mapTo(&v, QPoint(0, 0)).y(), v.chart()->mapTo(&v, QPoint(0, headH + 1000 * rowH)).y());
+        QVERIFY(v.taskList()->rows().size() < 60);
+        // The last row lines up too, at the bottom of the scroll.
+        bar->setValue(bar->maximum());
+        settle();
+        row = v.taskList()->rowFor(ids.last());
+        QVERIFY(row);
+        QCOMPARE(row->mapTo(&v, QPoint(0, 0)).y(), v.chart()->mapTo(&v, QPoint(0, headH + 1199 * rowH)).y());
+        // The chart's horizontal bar stays at the bottom of the visible well.
+        QScrollBar* h = v.chartArea()->horizontalScrollBar();
+        QVERIFY(h->isVisible());
+        QVERIFY(h->mapTo(&v, QPoint(0, h->height())).y() <= v.height());
+        QVERIFY(v.taskList()->rows().size() < 60);
+        TnUI::shared().setZoom(1.0);
+    }
+
+    // A huge DAYS value neither overflows nor freezes: the chart stops at the widest widget.
+    void hugeDuration()
+    {
+        const Rec p = project("Forever", {{"start", "2025-03-03"}});
+        const QStringList ids = chain(p.id, 3);
+        Rec t = *db().get(ids[1]);
+        t.f["duration"] = "1000000000";
+        db().save(t);
+        GanttView v(schedule(), p.id);
+        v.resize(1200, 600);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QCOMPARE(v.chart()->width(), QWIDGETSIZE_MAX);
+        v.chartArea()->horizontalScrollBar()->setValue(v.chartArea()->horizontalScrollBar()->maximum() / 2);
+        const QImage mid = v.grab().toImage();
+        QVERIFY(!mid.isNull());
+        v.chartArea()->horizontalScrollBar()->setValue(v.chartArea()->horizontalScrollBar()->maximum());
+        QVERIFY(!v.grab().toImage().isNull());
+        QCOMPARE(v.chart()->plan().rows[2].start - v.chart()->plan().rows[1].start, 1000000000);
+    }
+
+private:
+    static const ModuleDef& schedule() { return *Modules::get("schedule"); }
+};
+
+QTEST_MAIN(GanttViewTest)
+#include "tst_ganttview.moc"
