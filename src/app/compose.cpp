@@ -1,6 +1,7 @@
 #include "app/compose.h"
 #include "app/modulearea.h"
 #include "records/screen.h"
+#include "schedule/schedulescreen.h"
 
 namespace QrCompose {
 
@@ -12,6 +13,10 @@ void registerScreens()
     done = true;
     ModuleArea::setCatalogueScreenFactory([](const ModuleDef& m, QWidget* parent) -> QWidget* {
         return new RecordScreen(m, parent);
+    });
+    // The schedule owns its print job: its title follows the chosen project and its name.
+    ModuleArea::setScreenFactory(QStringLiteral("schedule"), [](const ModuleDef& m, QWidget* parent) -> QWidget* {
+        return new ScheduleScreen(m, parent);
     });
 }
 

@@ -1,6 +1,9 @@
 #include "ganttview.h"
 #include "ganttchart.h"
 #include "kit/tncontrols.h"
+#include "output/pdfout.h"
+#include "output/printbutton.h"
+#include "scheduleprint.h"
 #include "kit/tnsystem.h"
 #include "kit/tnui.h"
 #include "kit/tnwidgets.h"
@@ -34,8 +37,12 @@ GanttView::GanttView(const ModuleDef& m, const QString& projectId, QWidget* pare
     row->setContentsMargins(0, 0, 0, 0);
     add_ = new TnChromeButton(QStringLiteral("plus"), QStringLiteral("Add Task"), true, false, buttons);
     pdf_ = new TnChromeButton(QStringLiteral("doc.richtext"), QStringLiteral("PDF"), false, false, buttons);
+    print_ = new PrintButton(ScheduleOut::jobTitle(QString()), false, false, [id = projectId_] {
+        return std::optional<PrintSource>(PrintSource::fromHtml(ScheduleOut::scheduleHTML(id)));
+    }, buttons);
     row->addWidget(add_);
     row->addWidget(pdf_);
+    row->addWidget(print_);
     title_ = new ScreenTitle(m, QString(), buttons, this);
     col->addWidget(title_);
 
@@ -66,6 +73,12 @@ GanttView::GanttView(const ModuleDef& m, const QString& projectId, QWidget* pare
     connect(list_, &ScheduleTaskList::wheeled, vbar, [vbar](QWheelEvent* e) { QApplication::sendEvent(vbar, e); });
 
     connect(add_, &QPushButton::clicked, this, [this] { addTask(projectId_); });
+    connect(pdf_, &QPushButton::clicked, this, [this] {
+        // Laying out a long plan takes seconds: the busy cursor stays up meanwhile.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        PDFOut::saveHTML(ScheduleOut::scheduleHTML(projectId_), ScheduleOut::jobTitle(shownName_));
+        QApplication::restoreOverrideCursor();
+    });
 
     DB& db = DB::shared();
     connect(&db, &DB::changed, this, &GanttView::storeChanged);
@@ -117,6 +130,7 @@ void GanttView::refresh()
     if (!named_ || name != shownName_) {
         named_ = true;
         shownName_ = name;
+        print_->setTitle(ScheduleOut::jobTitle(name));
         emit projectRenamed(name);
     }
 }

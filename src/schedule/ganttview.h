@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class GanttChart;
+class PrintButton;
 class QScrollArea;
 class ScheduleTaskList;
 class ScreenTitle;
@@ -37,6 +38,7 @@ public:
     QScrollArea* chartArea() const { return area_; }
     TnChromeButton* addButton() const { return add_; }
     TnChromeButton* pdfButton() const { return pdf_; }
+    PrintButton* printButton() const { return print_; }
 
 signals:
     // The project's name as the screen now shows it (for the print job's title).
@@ -51,6 +53,7 @@ private:
     ScreenTitle* title_ = nullptr;
     TnChromeButton* add_ = nullptr;
     TnChromeButton* pdf_ = nullptr;
+    PrintButton* print_ = nullptr;
     ScheduleTaskList* list_ = nullptr;
     GanttChart* chart_ = nullptr;
     QScrollArea* area_ = nullptr;
