@@ -3,13 +3,13 @@
 // schedule of the chosen project. The module area builds it once per visit of the module; it
 // follows the project filter, the company and the records itself (a deleted project, another
 // company) and keeps the schedule's print job titled after the project's current name.
+#include "ganttview.h"
 #include "kit/tnrefresh.h"
 #include "store/modules.h"
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
-class GanttView;
 class Printable;
 class QVBoxLayout;
 
