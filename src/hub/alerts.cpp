@@ -1,6 +1,5 @@
 #include "hub/alerts.h"
 #include "kit/tnsystem.h"
-#include "store/calc.h"
 #include "store/money.h"
 
 namespace {
@@ -9,17 +8,24 @@ const QString kStatus = QStringLiteral("status");
 const QString kNumber = QStringLiteral("number");
 const QString kDue = QStringLiteral("due");
 
-// A stored date field: its first 10 characters as "yyyy-MM-dd", local midnight in seconds since
-// 1970; none when empty or not a date.
-std::optional<double> dateOf(const Rec& r, const QString& key)
+// A stored date field: its first 10 characters as "yyyy-MM-dd"; none when empty or not a date.
+std::optional<QDate> dayOf(const Rec& r, const QString& key)
 {
     const QString text = r.s(key);
     if (text.isEmpty())
         return std::nullopt;
-    const auto day = DateFmt::parseIso(text.left(10));
-    if (!day)
-        return std::nullopt;
-    return DateFmt::startOf(*day);
+    return DateFmt::parseIso(text.left(10));
+}
+
+// The last day whose local midnight lies before `limit` (seconds since 1970). Midnights grow with
+// the day, so "midnight of d is before limit" is "d is not after this day": one conversion per call
+// instead of one per record.
+QDate lastDayBefore(double limit)
+{
+    QDate d = DateFmt::dayOf(limit);
+    if (!(DateFmt::startOf(d) < limit))
+        d = d.addDays(-1);
+    return d;
 }
 
 HubAlert make(const QString& symbol, QString text, HubAlert::Tint tint, const QString& module, const Rec& r,
@@ -50,20 +56,32 @@ QList<HubAlert> all(const std::optional<QString>& project, const DB& db, const Q
 {
     using T = HubAlert::Tint;
     const double now = double(nowTime.toMSecsSinceEpoch()) / 1000.0;
-    const double todayStart = DateFmt::startOf(DateFmt::dayOf(now));
+    const QDate today = DateFmt::dayOf(now);
+    // The instant rules compare a date's local midnight with an instant; each turns into the last
+    // day that qualifies.
+    const QDate submittalsBy = lastDayBefore(now);               // due midnight before now
+    const QDate equipmentBy = lastDayBefore(now + 1209600.0);    // service midnight - now < 14 days
+    const QDate bidsBy = lastDayBefore(now + 604800.0);          // due midnight - now < 7 days
     QList<HubAlert> out;
 
     // 1. Certificates, company-wide: expired (1a) or expiring within 30 days (1b), one per record.
     for (const Rec* c : db.listRefs(QStringLiteral("compliance"))) {
-        const Calc::Compliance st = Calc::complianceStatus(dateOf(*c, QStringLiteral("expires")), now, 30);
+        // The certificate status: whole days from today to the expiry day; below 0 expired, above
+        // the 30 warning days fine, else expiring (a missing date gives no alert).
+        const auto expires = dayOf(*c, QStringLiteral("expires"));
+        if (!expires)
+            continue;
+        const qint64 days = today.daysTo(*expires);
+        if (days > 30)
+            continue;
         const QString who = db.label(c->s(QStringLiteral("contact"))) + QStringLiteral(": ") + c->s(QStringLiteral("docType"));
-        if (st.status == QLatin1String("expired"))
+        if (days < 0)
             out.append(make(QStringLiteral("shield.slash.fill"),
-                            who + QStringLiteral(" EXPIRED ") + QString::number(-st.days) + QStringLiteral("d ago"), T::red,
+                            who + QStringLiteral(" EXPIRED ") + QString::number(-days) + QStringLiteral("d ago"), T::red,
                             QStringLiteral("compliance"), *c, false));
-        else if (st.status == QLatin1String("expiring"))
+        else
             out.append(make(QStringLiteral("shield.lefthalf.filled"),
-                            who + QStringLiteral(" expires in ") + QString::number(st.days) + QStringLiteral("d"), T::orange,
+                            who + QStringLiteral(" expires in ") + QString::number(days) + QStringLiteral("d"), T::orange,
                             QStringLiteral("compliance"), *c, false));
     }
 
@@ -71,8 +89,8 @@ QList<HubAlert> all(const std::optional<QString>& project, const DB& db, const Q
     for (const Rec* r : db.listRefs(QStringLiteral("rfi"), project)) {
         if (r->s(kStatus) != QLatin1String("Open"))
             continue;
-        const auto due = dateOf(*r, kDue);
-        if (!due || !(*due < todayStart))
+        const auto due = dayOf(*r, kDue);
+        if (!due || !(*due < today))
             continue;
         out.append(make(QStringLiteral("questionmark.bubble.fill"),
                         QStringLiteral("RFI #") + r->s(kNumber) + QStringLiteral(" overdue: ") + r->s(QStringLiteral("subject")),
@@ -91,8 +109,8 @@ QList<HubAlert> all(const std::optional<QString>& project, const DB& db, const Q
 
     // 4. Equipment due for service within 14 days, or overdue; company-wide.
     for (const Rec* e : db.listRefs(QStringLiteral("equipment"))) {
-        const auto service = dateOf(*e, QStringLiteral("service"));
-        if (!service || !(*service - now < 1209600.0))
+        const auto service = dayOf(*e, QStringLiteral("service"));
+        if (!service || *service > equipmentBy)
             continue;
         out.append(make(QStringLiteral("wrench.adjustable.fill"),
                         e->s(QStringLiteral("name")) + QStringLiteral(" service due ") + DateFmt::show(e->s(QStringLiteral("service"))),
@@ -104,8 +122,8 @@ QList<HubAlert> all(const std::optional<QString>& project, const DB& db, const Q
         const QString st = s->s(kStatus);
         if (st != QLatin1String("Pending") && st != QLatin1String("Submitted"))
             continue;
-        const auto due = dateOf(*s, kDue);
-        if (!due || !(*due < now))
+        const auto due = dayOf(*s, kDue);
+        if (!due || *due > submittalsBy)
             continue;
         out.append(make(QStringLiteral("tray.full.fill"),
                         QStringLiteral("Submittal #") + s->s(kNumber) + QStringLiteral(" late: ") + s->s(QStringLiteral("title")),
@@ -116,8 +134,8 @@ QList<HubAlert> all(const std::optional<QString>& project, const DB& db, const Q
     for (const Rec* b : db.listRefs(QStringLiteral("bid_package"), project)) {
         if (b->s(kStatus) != QLatin1String("Open"))
             continue;
-        const auto due = dateOf(*b, kDue);
-        if (!due || !(*due - now < 604800.0))
+        const auto due = dayOf(*b, kDue);
+        if (!due || *due > bidsBy)
             continue;
         out.append(make(QStringLiteral("envelope.badge.fill"),
                         QStringLiteral("Bids due ") + DateFmt::show(b->s(kDue)) + QStringLiteral(": ") + b->s(QStringLiteral("title")),

@@ -9,6 +9,22 @@ bool moneyShown(const QString& role)
     return role != QLatin1String("Field") && role != QLatin1String("Subcontractor");
 }
 
+bool touchesFigures(const RecChange& c)
+{
+    return c.touches({QLatin1String("project"), QLatin1String("pay_app"), QLatin1String("pay_line"), QLatin1String("sov_line"),
+                      QLatin1String("invoice"), QLatin1String("inv_line"), QLatin1String("payment"), QLatin1String("budget_line"),
+                      QLatin1String("co"), QLatin1String("co_line"), QLatin1String("po"), QLatin1String("po_line"),
+                      QLatin1String("expense"), QLatin1String("timecard"), QLatin1String("equip_log"), QLatin1String("equipment")});
+}
+
+bool touchesHub(const RecChange& c)
+{
+    return touchesFigures(c)
+        || c.touches({QLatin1String("compliance"), QLatin1String("contact"), QLatin1String("rfi"), QLatin1String("submittal"),
+                      QLatin1String("bid_package"), QLatin1String("daily_log"), QLatin1String("punch"), QLatin1String("safety"),
+                      QLatin1String("user"), QLatin1String("company")});
+}
+
 QList<ProjectRow> projectRows(const std::optional<Rec>& scope, const DB& db)
 {
     QList<ProjectRow> rows;

@@ -41,6 +41,11 @@ bool moneyShown(const QString& role);
 // The projects the hub and the Dashboard Summary cover: the scope project whatever its status, else
 // the current company's projects whose status is not exactly "Complete", in list order.
 QList<ProjectRow> projectRows(const std::optional<Rec>& scope, const DB& db = DB::shared());
+// True when a write may change project figures (the projects and every kind their money is made of).
+bool touchesFigures(const RecChange& c);
+// True when a write may change anything the hub shows: the figures, the alerts (labels included),
+// the field pulse, the counters, the role and the company name.
+bool touchesHub(const RecChange& c);
 // The five daily logs of the field pulse: greatest "date" text first, equal texts in list order.
 QList<Rec> fieldPulse(const std::optional<QString>& project, const DB& db = DB::shared(), int count = 5);
 }  // namespace Hub

@@ -1,0 +1,323 @@
+#include "hub/hubwidgets.h"
+#include "kit/tnpaint.h"
+#include "kit/tnsystem.h"
+#include "kit/tnui.h"
+#include "kit/tnwidgets.h"
+#include "records/badges.h"
+#include "store/money.h"
+#include <QConicalGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+#include <limits>
+
+namespace HubColor {
+QColor yellow() { return QColor(0xFF, 0xD6, 0x0A); }
+QColor blue() { return QColor(0x0A, 0x84, 0xFF); }
+}  // namespace HubColor
+
+namespace {
+
+// Text drawn on one line in `width`, shrinking to `minScale` of the font before it is cut.
+void fitLine(QPainter& p, const QRectF& r, const QString& text, QFont font, qreal minScale, Qt::Alignment align)
+{
+    const qreal w = QFontMetricsF(font).horizontalAdvance(text);
+    if (w > r.width() && w > 0) {
+        const qreal scale = std::max(minScale, r.width() / w);
+        font.setPointSizeF(font.pointSizeF() * scale);
+    }
+    p.setFont(font);
+    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, r.width());
+    p.drawText(r, align | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+}
+
+// A line break shows as a space: card texts stay on one line.
+QString oneLine(QString s)
+{
+    s.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    s.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return s;
+}
+
+}  // namespace
+
+// --- RingGauge --------------------------------------------------------------------------------
+
+RingGauge::RingGauge(double fraction, const QString& label, qreal size, QWidget* parent)
+    : QWidget(parent), fraction_(fraction), label_(label), size_(size)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    tnOnAppearance(this, [this] {
+        updateGeometry();
+        update();
+    });
+}
+
+void RingGauge::set(double fraction, const QString& label)
+{
+    if (fraction == fraction_ && label == label_)
+        return;
+    fraction_ = fraction;
+    label_ = label;
+    update();
+}
+
+QString RingGauge::percentText(double fraction)
+{
+    const double v = fraction * 100.0;
+    if (std::isnan(v))
+        return QStringLiteral("0%");
+    // Cents::round: halves away from zero, saturating beyond the 64-bit range.
+    return QString::number(Cents::round(v)) + QLatin1Char('%');
+}
+
+double RingGauge::ringShare(double fraction)
+{
+    if (std::isnan(fraction))
+        return 0;
+    return std::clamp(fraction, 0.0, 1.0);
+}
+
+QSize RingGauge::sizeHint() const
+{
+    const int s = tnPx(size_);
+    return {s, s};
+}
+
+void RingGauge::paintEvent(QPaintEvent*)
+{
+    const TnTheme& t = tnTheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = tnLen(size_);
+    const QRectF box((width() - s) / 2, (height() - s) / 2, s, s);
+    p.setPen(Qt::NoPen);
+    p.setBrush(t.chrome(box.top(), box.bottom()));
+    p.drawEllipse(box);
+    p.setBrush(t.well);
+    p.drawEllipse(box.adjusted(0.08 * s, 0.08 * s, -0.08 * s, -0.08 * s));
+
+    const double share = ringShare(fraction_);
+    const QRectF ring = box.adjusted(0.14 * s, 0.14 * s, -0.14 * s, -0.14 * s);
+    if (share > 0) {
+        QPainterPath arc;
+        // From the top, clockwise (Qt's angles run counter-clockwise from three o'clock).
+        arc.arcMoveTo(ring, 90);
+        arc.arcTo(ring, 90, -360.0 * share);
+        QPainterPathStroker stroker;
+        stroker.setWidth(0.09 * s);
+        stroker.setCapStyle(Qt::RoundCap);
+        stroker.setJoinStyle(Qt::MiterJoin);
+        stroker.setMiterLimit(10);
+        const QPainterPath band = stroker.createStroke(arc);
+        TnPaint::shadow(&p, band, t.accent, 0.06 * s);
+        QConicalGradient g(box.center(), 90);
+        g.setColorAt(0, t.accent);
+        g.setColorAt(0.5, t.accent2);
+        g.setColorAt(1, t.accent);
+        p.setBrush(g);
+        p.drawPath(band);
+    }
+
+    const QFont pctFont = tnMono(14, TnWeight::heavy);
+    const QFont labelFont = tnFont(7.5, TnWeight::heavy);
+    const qreal h1 = QFontMetricsF(pctFont).height(), h2 = QFontMetricsF(labelFont).height();
+    const qreal top = box.center().y() - (h1 + h2) / 2;
+    const QRectF inner = ring.adjusted(0.05 * s, 0, -0.05 * s, 0);
+    p.setPen(t.text);
+    fitLine(p, QRectF(inner.left(), top, inner.width(), h1), percentText(), pctFont, 0.6, Qt::AlignHCenter);
+    p.setPen(t.dim);
+    fitLine(p, QRectF(inner.left(), top + h1, inner.width(), h2), label_, labelFont, 0.6, Qt::AlignHCenter);
+}
+
+// --- Counter ----------------------------------------------------------------------------------
+
+Counter::Counter(int n, const QString& label, QWidget* parent) : QWidget(parent), n_(n), label_(label)
+{
+    tnOnAppearance(this, [this] {
+        updateGeometry();
+        update();
+    });
+}
+
+void Counter::setValue(int n)
+{
+    if (n == n_)
+        return;
+    n_ = n;
+    updateGeometry();
+    update();
+}
+
+QSize Counter::sizeHint() const
+{
+    const QFontMetricsF a(tnMono(20, TnWeight::heavy)), b(tnFont(8, TnWeight::heavy));
+    const qreal w = std::max(a.horizontalAdvance(QString::number(n_)), b.horizontalAdvance(label_.toUpper()));
+    return {int(std::ceil(w + tnLen(8))), int(std::ceil(a.height() + b.height() + tnLen(4)))};
+}
+
+void Counter::paintEvent(QPaintEvent*)
+{
+    const TnTheme& t = tnTheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFont big = tnMono(20, TnWeight::heavy), small = tnFont(8, TnWeight::heavy);
+    const QFontMetricsF a(big), b(small);
+    const qreal top = (height() - a.height() - b.height()) / 2;
+    const QString num = QString::number(n_);
+    const qreal x = (width() - a.horizontalAdvance(num)) / 2;
+    QPainterPath glyphs;
+    glyphs.addText(QPointF(x, top + a.ascent()), big, num);
+    TnPaint::shadow(&p, glyphs, t.accent, tnLen(4));
+    p.setPen(t.accent2);
+    p.setFont(big);
+    p.drawText(QPointF(x, top + a.ascent()), num);
+    p.setPen(t.dim);
+    p.setFont(small);
+    p.drawText(QRectF(0, top + a.height(), width(), b.height()), Qt::AlignHCenter | Qt::AlignVCenter, label_.toUpper());
+}
+
+// --- ProjectCard ------------------------------------------------------------------------------
+
+namespace {
+constexpr qreal kRadius = 20, kPad = 12, kGauge = 74, kGap = 12;
+}
+
+ProjectCard::ProjectCard(QWidget* parent) : QAbstractButton(parent), gauge_(new RingGauge(0, {}, kGauge, this))
+{
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
+    TnHalo::attach(this);
+    tnOnAppearance(this, [this] {
+        updateGeometry();
+        place();
+        update();
+    });
+}
+
+double ProjectCard::scheduleFraction(const Rec& p, double now)
+{
+    const auto start = DateFmt::parseIso(p.s(QStringLiteral("start")).left(10));
+    const auto end = DateFmt::parseIso(p.s(QStringLiteral("end")).left(10));
+    if (!start || !end)
+        return 0;
+    const double a = DateFmt::startOf(*start), b = DateFmt::startOf(*end);
+    if (!(b > a))
+        return 0;
+    return (now - a) / (b - a);
+}
+
+QString ProjectCard::miniText(qint64 cents) { return Money::fmt(cents, true); }
+
+void ProjectCard::set(const Rec& p, const ProjectFigures& f, bool money)
+{
+    const bool same = p == p_ && f == f_ && money == money_;
+    p_ = p;
+    f_ = f;
+    money_ = money;
+    setAccessibleName(p.s(QStringLiteral("name")));
+    const double now = double(TnSystem::now().toMSecsSinceEpoch()) / 1000.0;
+    if (money)
+        gauge_->set(f.billedFraction(), QStringLiteral("BILLED"));
+    else
+        gauge_->set(scheduleFraction(p, now), QStringLiteral("TIME"));
+    if (!same) {
+        updateGeometry();
+        update();
+    }
+}
+
+QSize ProjectCard::sizeHint() const
+{
+    const qreal text = QFontMetricsF(tnMono(11, TnWeight::bold)).height() + QFontMetricsF(tnFont(14.5, TnWeight::heavy)).height()
+        + QFontMetricsF(tnFont(10.5, TnWeight::regular)).height() + 2 * tnLen(3)
+        + (money_ ? tnLen(3) + QFontMetricsF(tnFont(7.5, TnWeight::heavy)).height() + QFontMetricsF(tnMono(10.5, TnWeight::bold)).height() : 0);
+    const qreal h = std::max(tnLen(kGauge), text) + 2 * tnLen(kPad);
+    return {tnPx(300), int(std::ceil(h))};
+}
+
+QSize ProjectCard::minimumSizeHint() const { return {tnPx(2 * kPad + kGauge + kGap + 60), sizeHint().height()}; }
+
+void ProjectCard::resizeEvent(QResizeEvent* e)
+{
+    QAbstractButton::resizeEvent(e);
+    place();
+}
+
+void ProjectCard::place()
+{
+    const int g = tnPx(kGauge);
+    gauge_->setGeometry(tnPx(kPad), (height() - g) / 2, g, g);
+}
+
+void ProjectCard::paintEvent(QPaintEvent*)
+{
+    const TnTheme& t = tnTheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QPainterPath shape = TnPaint::rounded(r, tnLen(kRadius));
+    QLinearGradient face(0, r.top(), 0, r.bottom());
+    face.setColorAt(0, t.raised);
+    face.setColorAt(1, t.panel);
+    p.fillPath(shape, face);
+    TnPaint::rim(&p, shape, r, t, 1.2);
+    if (isDown() || hasFocus()) {
+        p.setPen(QPen(t.accent, hasFocus() ? 1.5 : 1));
+        p.drawPath(shape);
+    }
+
+    const qreal x = tnLen(kPad + kGauge + kGap);
+    const qreal w = width() - x - tnLen(kPad);
+    if (w <= 0)
+        return;
+    const QFont numF = tnMono(11, TnWeight::bold), nameF = tnFont(14.5, TnWeight::heavy), subF = tnFont(10.5, TnWeight::regular);
+    const QFont miniLabelF = tnFont(7.5, TnWeight::heavy), miniF = tnMono(10.5, TnWeight::bold);
+    const qreal h1 = QFontMetricsF(numF).height(), h2 = QFontMetricsF(nameF).height(), h3 = QFontMetricsF(subF).height();
+    const qreal hm = money_ ? tnLen(3) + QFontMetricsF(miniLabelF).height() + QFontMetricsF(miniF).height() : 0;
+    const qreal gap = tnLen(3);
+    qreal y = (height() - (h1 + h2 + h3 + 2 * gap + hm)) / 2;
+
+    // Number, then the status pill beside it.
+    const QString number = oneLine(p_.s(QStringLiteral("number")));
+    p.setPen(t.accent2);
+    p.setFont(numF);
+    const qreal numW = std::min(w, QFontMetricsF(numF).horizontalAdvance(number));
+    p.drawText(QRectF(x, y, numW, h1), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(numF).elidedText(number, Qt::ElideRight, numW));
+    const qreal pillX = x + numW + (number.isEmpty() ? 0 : tnLen(8));
+    if (pillX < x + w)
+        StatusPill::paint(p, QRectF(pillX, y, x + w - pillX, h1), oneLine(p_.s(QStringLiteral("status"))));
+    y += h1 + gap;
+
+    p.setPen(t.text);
+    p.setFont(nameF);
+    p.drawText(QRectF(x, y, w, h2), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(nameF).elidedText(oneLine(p_.s(QStringLiteral("name"))), Qt::ElideRight, w));
+    y += h2 + gap;
+    p.setPen(t.dim);
+    p.setFont(subF);
+    const QString sub = oneLine(p_.s(QStringLiteral("type")) + QStringLiteral(" \u00B7 ") + p_.s(QStringLiteral("address")));
+    p.drawText(QRectF(x, y, w, h3), Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(subF).elidedText(sub, Qt::ElideRight, w));
+    y += h3;
+
+    if (!money_)
+        return;
+    y += tnLen(3);
+    const qreal spacing = tnLen(10);
+    const qreal colW = (w - 2 * spacing) / 3;
+    const QList<QPair<QString, qint64>> minis{
+        {QStringLiteral("CONTRACT"), f_.contract.revised}, {QStringLiteral("BILLED"), f_.billed}, {QStringLiteral("MARGIN"), f_.margin()}};
+    const qreal hl = QFontMetricsF(miniLabelF).height(), hv = QFontMetricsF(miniF).height();
+    for (int i = 0; i < minis.size(); ++i) {
+        const qreal cx = x + i * (colW + spacing);
+        p.setPen(t.dim);
+        p.setFont(miniLabelF);
+        p.drawText(QRectF(cx, y, colW, hl), Qt::AlignLeft | Qt::AlignVCenter, minis[i].first);
+        p.setPen(minis[i].second < 0 ? SysColor::red() : t.text);
+        fitLine(p, QRectF(cx, y + hl, colW, hv), miniText(minis[i].second), miniF, 0.6, Qt::AlignLeft);
+    }
+}

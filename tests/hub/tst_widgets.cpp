@@ -1,0 +1,100 @@
+// The painted pieces of the Command Hub: the gauge's percentage, the schedule fraction of a card,
+// the chart's values, categories and value marks, updated in place.
+#include "hub/hubchart.h"
+#include "hub/hubwidgets.h"
+#include "hub_fixture.h"
+#include "kit/tnsystem.h"
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QtTest>
+#include <cmath>
+
+class WidgetsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void gaugePercentage_data()
+    {
+        QTest::addColumn<double>("fraction");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("ring");
+        QTest::newRow("130 %") << 1.3 << "130%" << 1.0;
+        QTest::newRow("negative") << -0.05 << "-5%" << 0.0;
+        QTest::newRow("half up") << 0.125 << "13%" << 0.125;
+        QTest::newRow("half down") << -0.125 << "-13%" << 0.0;
+        QTest::newRow("37.5") << 0.375 << "38%" << 0.375;
+        QTest::newRow("zero") << 0.0 << "0%" << 0.0;
+        QTest::newRow("beyond range") << 1e300 << "9223372036854775807%" << 1.0;
+        QTest::newRow("not a number") << std::nan("") << "0%" << 0.0;
+    }
+    void gaugePercentage()
+    {
+        QFETCH(double, fraction);
+        QFETCH(QString, text);
+        QFETCH(double, ring);
+        QCOMPARE(RingGauge::percentText(fraction), text);
+        QCOMPARE(RingGauge::ringShare(fraction), ring);
+    }
+
+    void scheduleFraction()
+    {
+        const double now = double(HubFixture::now().toMSecsSinceEpoch()) / 1000.0;
+        Rec p;
+        QCOMPARE(ProjectCard::scheduleFraction(p, now), 0.0);  // no dates
+        p.f = {{"start", "2026-03-10"}, {"end", "2026-03-10"}};
+        QCOMPARE(ProjectCard::scheduleFraction(p, now), 0.0);  // end not after start
+        p.f = {{"start", HubFixture::day(-10)}, {"end", HubFixture::day(-5)}};
+        QVERIFY(ProjectCard::scheduleFraction(p, now) > 1.0);  // finished: beyond 100 %
+        p.f = {{"start", HubFixture::day(3)}, {"end", HubFixture::day(13)}};
+        QVERIFY(ProjectCard::scheduleFraction(p, now) < 0.0);  // not started
+    }
+
+    void ticksAreUniqueOneTwoFive()
+    {
+        for (double max : {0.0, 3.0, 1999.0, 2000.0, 12345.0, 987654.0, 1.2e6, 3.3e7}) {
+            const HubChart::Ticks t = HubChart::ticksFor(0, max);
+            QVERIFY(t.top >= max);
+            const double m = t.step / std::pow(10.0, std::floor(std::log10(t.step)));
+            QVERIFY2(std::fabs(m - 1) < 1e-9 || std::fabs(m - 2) < 1e-9 || std::fabs(m - 5) < 1e-9, qPrintable(QString::number(t.step)));
+            QCOMPARE(QSet<QString>(t.labels.begin(), t.labels.end()).size(), t.labels.size());
+        }
+        const HubChart::Ticks neg = HubChart::ticksFor(-500, 2000);
+        QVERIFY(neg.bottom <= -500);
+    }
+
+    void chartSetsValuesAndSameNames()
+    {
+        HubFixture::freshCompany();
+        HubFixture::project("Same", {{"contract", "100000"}});
+        HubFixture::project("Other", {{"contract", "250000"}});
+        HubFixture::project("Same", {{"contract", "50000"}});
+        HubChart chart;
+        chart.setRows(Hub::projectRows(std::nullopt));
+        QCOMPARE(chart.series()->count(), 3);
+        QCOMPARE(chart.sets()[0]->label(), QString("Contract"));
+        QCOMPARE(chart.sets()[1]->label(), QString("Billed"));
+        QCOMPARE(chart.sets()[2]->label(), QString("Cost"));
+        QCOMPARE(chart.categoryAxis()->categories(), QStringList({"Same", "Other"}));
+        QCOMPARE(chart.sets()[0]->at(0), 1500.0);
+        QCOMPARE(chart.sets()[0]->at(1), 2500.0);
+        QCOMPARE(chart.series()->barWidth(), 0.8);
+        const QStringList labels = chart.valueAxis()->categoriesLabels();
+        QVERIFY(labels.contains("$0"));
+        QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
+
+        // Updated in place: the same set objects; one project: narrow bars.
+        QBarSet* contract = chart.sets()[0];
+        for (const Rec& p : DB::shared().list("project"))
+            if (p.s("name") == "Same")
+                DB::shared().remove(p.id);
+        chart.setRows(Hub::projectRows(std::nullopt));
+        QCOMPARE(chart.sets()[0], contract);
+        QCOMPARE(chart.categoryAxis()->categories(), QStringList({"Other"}));
+        QCOMPARE(chart.series()->barWidth(), 0.35);
+    }
+};
+
+QTEST_MAIN(WidgetsTest)
+#include "tst_widgets.moc"
