@@ -82,6 +82,7 @@ const Entry kTable[] = {
     {"paintbrush.pointed.fill", 0xe3ae},  // brush
     {"paintpalette.fill", 0xe40a},  // palette
     {"paperclip", 0xe226},  // attach_file
+    {"percent", 0xeb58},  // percent
     {"person.2.wave.2.fill", 0xf233},  // groups
     {"person.3.fill", 0xf233},  // groups
     {"person.crop.circle.badge.plus", 0xe7fe},  // person_add

@@ -74,6 +74,7 @@ const QStringList kUsed = {
     "paintbrush.pointed.fill",
     "paintpalette.fill",
     "paperclip",
+    "percent",
     "person.2.wave.2.fill",
     "person.3.fill",
     "person.crop.circle.badge.plus",

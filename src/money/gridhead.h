@@ -1,0 +1,49 @@
+#pragma once
+// The header row of a figure table.
+//
+//   GridHead(cols)  cols: the columns left to right, each a title and a width in points at 100 %
+//                   (none: the column stretches; stretching columns share what is left).
+// Titles upper-cased, 9 heavy rounded, letter spacing 0.8, in the finish's dim colour, on a
+// rectangle of `raised` at 0.55. Padding 12 left and right, 7 top and bottom, 6 between columns
+// (rows beneath lay out their cells with the same widths, padding and spacing so figures line
+// up). A titled column with a width sits at the leading edge of its frame for columns 0 and 1 and
+// at the trailing edge from column 2 on; a stretching column at its leading edge.
+// The head sizes only itself; it stretches horizontally.
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+struct GridCol {
+    QString title;
+    std::optional<qreal> width;  // points at 100 %; none stretches
+    bool operator==(const GridCol&) const = default;
+};
+
+class GridHead : public QWidget {
+    Q_OBJECT
+public:
+    explicit GridHead(QList<GridCol> cols = {}, QWidget* parent = nullptr);
+    void setColumns(QList<GridCol> cols);
+    const QList<GridCol>& columns() const { return cols_; }
+
+    // Where the titles of column `index` stand in their frames.
+    static Qt::Alignment alignment(int index, const GridCol& col);
+    // The column frames for a given total width (logical pixels), as painted.
+    static QList<QRectF> frames(const QList<GridCol>& cols, qreal totalWidth, qreal height);
+    QList<QRectF> frames() const { return frames(cols_, width(), height()); }
+
+    // Padding and spacing in points at 100 %, shared with the rows of the tables.
+    static constexpr qreal padX = 12, padY = 7, spacing = 6;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QFont titleFont() const;
+    QList<GridCol> cols_;
+};

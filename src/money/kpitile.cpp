@@ -1,0 +1,152 @@
+#include "kpitile.h"
+#include "fittext.h"
+#include "kit/tnicon.h"
+#include "kit/tnpaint.h"
+#include "records/badges.h"
+#include <QFontMetricsF>
+#include <QPainter>
+#include <cmath>
+
+namespace {
+constexpr qreal kDisc = 34, kGap = 10, kLineGap = 1;
+
+QColor faded(QColor c, qreal a)
+{
+    c.setAlphaF(float(c.alphaF() * a));
+    return c;
+}
+}  // namespace
+
+KPITile::KPITile(const QString& title, const QString& value, const QString& symbol, std::optional<QString> note,
+                 bool warn, QWidget* parent)
+    : TnPanel(16, 10, parent), title_(title), value_(value), symbol_(symbol), note_(std::move(note)), warn_(warn)
+{
+    QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
+    tnOnAppearance(this, [this] {
+        updateGeometry();
+        update();
+    });
+}
+
+void KPITile::set(const QString& title, const QString& value, const QString& symbol, std::optional<QString> note,
+                  bool warn)
+{
+    if (title == title_ && value == value_ && symbol == symbol_ && note == note_ && warn == warn_)
+        return;
+    const bool remeasure = note != note_;
+    title_ = title;
+    value_ = value;
+    symbol_ = symbol;
+    note_ = std::move(note);
+    warn_ = warn;
+    if (remeasure)
+        updateGeometry();
+    update();
+}
+
+void KPITile::setValue(const QString& value) { set(title_, value, symbol_, note_, warn_); }
+
+KPITile::Colors KPITile::colors(const TnTheme& t, bool warn)
+{
+    if (warn)
+        return {SysColor::orange(), SysColor::orange(), SysColor::orange()};
+    return {t.accent2, t.text, t.accent};
+}
+
+QFont KPITile::titleFont() const
+{
+    QFont f = tnFont(9, TnWeight::heavy);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+    return f;
+}
+
+QFont KPITile::valueFont() const { return tnMono(15, TnWeight::heavy); }
+
+QFont KPITile::noteFont() const { return tnFont(10, TnWeight::bold); }
+
+qreal KPITile::textLeft() const { return tnLen(padding()) + tnLen(kDisc) + tnLen(kGap); }
+
+qreal KPITile::noteHeight(qreal columnWidth) const
+{
+    if (!note_)
+        return 0;
+    const QRectF r = QFontMetricsF(noteFont()).boundingRect(QRectF(0, 0, std::max<qreal>(1, columnWidth), 1e6),
+                                                            Qt::TextWordWrap, *note_);
+    return tnLen(kLineGap) + r.height();
+}
+
+int KPITile::heightForWidth(int w) const
+{
+    const qreal column = w - textLeft() - tnLen(padding());
+    const qreal text = QFontMetricsF(titleFont()).height() + tnLen(kLineGap) + QFontMetricsF(valueFont()).height() +
+                       noteHeight(column);
+    return int(std::ceil(std::max(tnLen(kDisc), text) + 2 * tnLen(padding())));
+}
+
+QSize KPITile::sizeHint() const
+{
+    const int w = int(std::ceil(textLeft() + tnLen(padding()) +
+                                QFontMetricsF(valueFont()).horizontalAdvance(value_)));
+    return QSize(w, heightForWidth(w));
+}
+
+QSize KPITile::minimumSizeHint() const
+{
+    const int w = int(std::ceil(textLeft() + tnLen(padding()) + tnLen(40)));
+    return QSize(w, heightForWidth(w));
+}
+
+void KPITile::paintEvent(QPaintEvent* e)
+{
+    TnPanel::paintEvent(e);
+    const TnTheme& t = tnTheme();
+    const Colors c = colors(t, warn_);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+
+    const qreal pad = tnLen(padding());
+    const qreal column = width() - textLeft() - pad;
+    const QFontMetricsF tm(titleFont()), vm(valueFont());
+    const qreal textH = tm.height() + tnLen(kLineGap) + vm.height() + noteHeight(column);
+    const qreal inner = height() - 2 * pad;
+
+    // The disc, its glow and its metal ring.
+    const qreal d = tnLen(kDisc);
+    const QRectF disc(pad, pad + (inner - d) / 2, d, d);
+    QPainterPath circle;
+    circle.addEllipse(disc);
+    TnPaint::shadow(&p, circle, faded(c.glow, 0.6), tnLen(5));
+    p.fillPath(circle, t.well);
+    QLinearGradient ring(0, disc.top(), 0, disc.bottom());
+    ring.setColorAt(0, faded(t.metalHi, 0.95));
+    ring.setColorAt(1.0 / 3, faded(t.metalMid, 0.6));
+    ring.setColorAt(2.0 / 3, t.metalLo);
+    ring.setColorAt(1, faded(t.metalMid, 0.8));
+    TnPaint::innerBorder(&p, circle, 1.0, ring);
+    TnIcon::paint(&p, disc, symbol_, tnLen(14), c.symbol);
+
+    // The text column, centred against the disc.
+    qreal y = pad + std::max<qreal>(0, (inner - textH) / 2);
+    const qreal x = textLeft();
+    p.setFont(titleFont());
+    p.setPen(t.dim);
+    p.drawText(QRectF(x, y, column, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               tm.elidedText(title_.toUpper(), Qt::ElideRight, column));
+    y += tm.height() + tnLen(kLineGap);
+
+    const FitText::Fit v = FitText::fit(value_, valueFont(), column, minScale);
+    p.setFont(v.font);
+    p.setPen(c.value);
+    p.drawText(QRectF(x, y, column, vm.height()), Qt::AlignLeft | Qt::AlignVCenter, v.text);
+    y += vm.height();
+
+    if (note_) {
+        y += tnLen(kLineGap);
+        p.setFont(noteFont());
+        p.setPen(t.accent2);
+        p.drawText(QRectF(x, y, column, height() - y), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, *note_);
+    }
+}

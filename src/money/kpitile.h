@@ -1,0 +1,59 @@
+#pragma once
+// A key figure in a raised tile with an icon disc.
+//
+//   KPITile(title, value, symbol, note, warn)
+//     title   name of the figure, shown upper-cased (9 heavy rounded, dim)
+//     value   the figure, formatted by the caller (15 heavy mono, text colour); one line that
+//             shrinks to 60 % of its size before it is cut
+//     symbol  a symbol name of the icon layer, in a 34 x 34 disc on the well colour with a metal ring
+//     note    a third line (10 bold rounded, accent2), wrapped; none: no third line
+//     warn    symbol, value and the disc's glow in orange (title and note keep their colours)
+// A TnPanel (radius 16, padding 10) that stretches to the width it is offered, so tiles in a row
+// share it. Painted with QPainter; set() changes it in place.
+#include "kit/tnwidgets.h"
+#include <QColor>
+#include <QString>
+#include <optional>
+
+class KPITile : public TnPanel {
+    Q_OBJECT
+public:
+    KPITile(const QString& title, const QString& value, const QString& symbol,
+            std::optional<QString> note = std::nullopt, bool warn = false, QWidget* parent = nullptr);
+
+    // Everything at once; repaints (and re-measures for a changed note) only when something changed.
+    void set(const QString& title, const QString& value, const QString& symbol, std::optional<QString> note,
+             bool warn);
+    void setValue(const QString& value);
+
+    QString title() const { return title_; }
+    QString value() const { return value_; }
+    QString symbol() const { return symbol_; }
+    std::optional<QString> note() const { return note_; }
+    bool warn() const { return warn_; }
+
+    // The colours of the warning rule (symbol, figure, glow) for a finish.
+    struct Colors {
+        QColor symbol, value, glow;
+    };
+    static Colors colors(const TnTheme& t, bool warn);
+    static constexpr qreal minScale = 0.6;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QFont titleFont() const;
+    QFont valueFont() const;
+    QFont noteFont() const;
+    qreal textLeft() const;  // x of the text column
+    qreal noteHeight(qreal columnWidth) const;
+    QString title_, value_, symbol_;
+    std::optional<QString> note_;
+    bool warn_;
+};

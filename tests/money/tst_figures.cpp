@@ -1,0 +1,225 @@
+// The figure tiles and table pieces (their colour, fill and layout rules) and the project picker.
+#include "money_fixture.h"
+#include "kit/tncontrols.h"
+#include "kit/tnui.h"
+#include "money/fittext.h"
+#include "money/glowbar.h"
+#include "money/gridhead.h"
+#include "money/kpitile.h"
+#include "money/moneycell.h"
+#include "money/pickproject.h"
+#include "records/badges.h"
+#include "shell/nav.h"
+#include "store/modules.h"
+#include <QFontMetricsF>
+#include <QtTest>
+#include <cmath>
+#include <limits>
+
+class TestFigures : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        TnUI::shared().setTheme(TnTheme::all().first());
+        TnUI::shared().setZoom(1.0);
+    }
+
+    void moneyCellColour_data()
+    {
+        QTest::addColumn<qint64>("v");
+        QTest::addColumn<bool>("tinted");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("colour");  // "text", "red", "tint"
+        QTest::newRow("zero") << qint64(0) << false << "$0.00" << "text";
+        QTest::newRow("one cent below") << qint64(-1) << false << "-$0.01" << "red";
+        QTest::newRow("positive") << qint64(123450) << false << "$1,234.50" << "text";
+        QTest::newRow("tint wins over red") << qint64(-1) << true << "-$0.01" << "tint";
+        QTest::newRow("tint on zero") << qint64(0) << true << "$0.00" << "tint";
+    }
+    void moneyCellColour()
+    {
+        QFETCH(qint64, v);
+        QFETCH(bool, tinted);
+        QFETCH(QString, text);
+        QFETCH(QString, colour);
+        const QColor tint(1, 2, 3);
+        for (const TnTheme& t : TnTheme::all()) {
+            const QColor want = colour == "text" ? t.text : colour == "red" ? SysColor::red() : tint;
+            QCOMPARE(MoneyCell::color(t, v, tinted ? std::optional<QColor>(tint) : std::nullopt), want);
+        }
+        MoneyCell cell(v, 96, false, tinted ? std::optional<QColor>(tint) : std::nullopt);
+        QCOMPARE(cell.text(), text);
+    }
+
+    // The cell is w x zoom wide whatever it shows; a long amount shrinks to 70 %, then is cut.
+    void moneyCellWidthAndShrink()
+    {
+        for (double z : {1.0, 2.0}) {
+            TnUI::shared().setZoom(z);
+            MoneyCell cell(-99999999999LL, 50, true);
+            QCOMPARE(cell.sizeHint().width(), int(std::lround(50 * z)));
+            QCOMPARE(cell.width(), int(std::lround(50 * z)));
+        }
+        const QFont f = tnMono(11.5, TnWeight::medium);
+        const QString amount = MoneyCell::text(123456789);
+        const qreal full = QFontMetricsF(f).horizontalAdvance(amount);
+        const FitText::Fit roomy = FitText::fit(amount, f, full + 1, MoneyCell::minScale);
+        QCOMPARE(roomy.text, amount);
+        QCOMPARE(roomy.font.pointSizeF(), f.pointSizeF());
+        const FitText::Fit shrunk = FitText::fit(amount, f, full * 0.8, MoneyCell::minScale);
+        QCOMPARE(shrunk.text, amount);
+        QVERIFY(shrunk.font.pointSizeF() < f.pointSizeF());
+        QVERIFY(shrunk.font.pointSizeF() >= f.pointSizeF() * 0.7 - 1e-9);
+        const FitText::Fit cut = FitText::fit(amount, f, full * 0.3, MoneyCell::minScale);
+        QCOMPARE(cut.font.pointSizeF(), f.pointSizeF() * 0.7);
+        QVERIFY(cut.text != amount);
+        QVERIFY(cut.text.endsWith(QChar(0x2026)));
+    }
+
+    void glowBarFill_data()
+    {
+        QTest::addColumn<double>("fraction");
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<double>("fill");  // track of 200
+        QTest::addColumn<bool>("over");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("empty: stub") << 0.0 << 1.0 << 6.0 << false;
+        QTest::newRow("negative: stub") << -0.5 << 1.0 << 6.0 << false;
+        QTest::newRow("not a number: stub") << nan << 1.0 << 6.0 << false;
+        QTest::newRow("stub at zoom 2") << 0.0 << 2.0 << 12.0 << false;
+        QTest::newRow("tiny: stub") << 0.01 << 1.0 << 6.0 << false;
+        QTest::newRow("half") << 0.5 << 1.0 << 100.0 << false;
+        QTest::newRow("full, normal colours") << 1.0 << 1.0 << 200.0 << false;
+        QTest::newRow("just over") << 1.0001 << 1.0 << 200.0 << true;
+        QTest::newRow("three times") << 3.0 << 1.0 << 200.0 << true;
+    }
+    void glowBarFill()
+    {
+        QFETCH(double, fraction);
+        QFETCH(double, zoom);
+        QFETCH(double, fill);
+        QFETCH(bool, over);
+        QCOMPARE(GlowBar::fillWidth(fraction, 200, zoom), fill);
+        QCOMPARE(GlowBar::over(fraction), over);
+        const TnTheme& t = TnTheme::all().last();
+        const GlowBar::Colors c = GlowBar::colors(t, fraction);
+        if (over) {
+            QCOMPARE(c.from, SysColor::orange());
+            QCOMPARE(c.to, SysColor::red());
+            QCOMPARE(c.glow, SysColor::red());
+        } else {
+            QCOMPARE(c.from, t.accent);
+            QCOMPARE(c.to, t.accent2);
+            QCOMPARE(c.glow, t.accent);
+        }
+    }
+
+    void glowBarGeometry()
+    {
+        for (double z : {1.0, 2.0}) {
+            TnUI::shared().setZoom(z);
+            GlowBar bar(0.5, "50.0%");
+            bar.resize(300, bar.sizeHint().height());
+            QCOMPARE(bar.track().height(), 14 * z);
+            QVERIFY(bar.track().top() >= 0 && bar.track().bottom() <= bar.height());
+        }
+    }
+
+    void tileWarn()
+    {
+        for (const TnTheme& t : TnTheme::all()) {
+            const KPITile::Colors plain = KPITile::colors(t, false);
+            QCOMPARE(plain.symbol, t.accent2);
+            QCOMPARE(plain.value, t.text);
+            QCOMPARE(plain.glow, t.accent);
+            const KPITile::Colors warn = KPITile::colors(t, true);
+            QCOMPARE(warn.symbol, SysColor::orange());
+            QCOMPARE(warn.value, SysColor::orange());
+            QCOMPARE(warn.glow, SysColor::orange());
+        }
+    }
+
+    // A note adds a line; a tile stretches; set() changes it in place.
+    void tileLayout()
+    {
+        KPITile two("Revised contract", "$1,000.00", "checkmark.seal");
+        KPITile three("Projected margin", "$1,000.00", "percent", QStringLiteral("12.5%"));
+        QVERIFY(three.heightForWidth(300) > two.heightForWidth(300));
+        QCOMPARE(two.sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        two.set("Revised contract", "$2.00", "checkmark.seal", std::nullopt, true);
+        QCOMPARE(two.value(), QStringLiteral("$2.00"));
+        QVERIFY(two.warn());
+        TnUI::shared().setZoom(2.0);
+        KPITile big("Revised contract", "$1,000.00", "checkmark.seal");
+        QVERIFY(big.heightForWidth(600) > two.heightForWidth(300) * 1.5);
+    }
+
+    void gridHeadColumns()
+    {
+        const QList<GridCol> cols = {{"Item", 70}, {"Description", std::nullopt}, {"Scheduled", 110}, {"Due", 110}};
+        for (double z : {1.0, 2.0}) {
+            TnUI::shared().setZoom(z);
+            const qreal total = 800 * z;
+            const QList<QRectF> f = GridHead::frames(cols, total, 20);
+            QCOMPARE(f.size(), 4);
+            QCOMPARE(f[0].left(), 12 * z);
+            QCOMPARE(f[0].width(), 70 * z);
+            QCOMPARE(f[2].width(), 110 * z);
+            QCOMPARE(f[3].right(), total - 12 * z);
+            QCOMPARE(f[1].width(), total - 24 * z - (70 + 110 + 110) * z - 3 * 6 * z);
+        }
+        QCOMPARE(GridHead::alignment(0, cols[0]) & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+        QCOMPARE(GridHead::alignment(1, cols[1]) & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+        QCOMPARE(GridHead::alignment(2, cols[2]) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        QCOMPARE(GridHead::alignment(3, cols[3]) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        QCOMPARE(GridHead::alignment(4, GridCol{"Stretch", std::nullopt}) & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    }
+
+    void pickerButtons()
+    {
+        RecFixture::freshCompany();
+        const ModuleDef& m = *Modules::get("budget");
+        PickProject pick(m);
+        QCOMPARE(pick.shown().size(), 1);
+        QCOMPARE(pick.shown()[0].first, QString());
+        QCOMPARE(pick.shown()[0].second, QStringLiteral("New Project…"));
+        QVERIFY(pick.buttons()[0]->prominent());
+
+        // Another company's project never shows.
+        const QString mine = DB::shared().companyID();
+        RecFixture::freshCompany("Other & Sons");
+        RecFixture::project("Theirs");
+        DB::shared().setCompanyID(mine);
+        pick.flush();
+        QCOMPARE(pick.shown()[0].second, QStringLiteral("New Project…"));
+
+        const Rec a = RecFixture::project("Harbor & Main", {{"number", "P-1"}, {"sort", "1"}});
+        const Rec b = RecFixture::project("No Number", {{"sort", "2"}});
+        RecFixture::settle();
+        QCOMPARE(pick.shown().size(), 2);
+        QCOMPARE(pick.shown()[0].second, QStringLiteral("P-1 Harbor & Main"));
+        QCOMPARE(pick.shown()[1].second, QStringLiteral(" No Number"));
+        QVERIFY(!pick.buttons()[0]->prominent());
+
+        pick.buttons()[1]->click();
+        QCOMPARE(Nav::shared().projectID(), b.id);
+        QCOMPARE(Nav::shared().project()->id, b.id);
+
+        DB::shared().remove(b.id);
+        RecFixture::settle();
+        QCOMPARE(pick.shown().size(), 1);
+        QCOMPARE(pick.shown()[0].first, a.id);
+
+        Nav::shared().setNewProject(false);
+        DB::shared().remove(a.id);
+        RecFixture::settle();
+        pick.buttons()[0]->click();
+        QVERIFY(Nav::shared().newProject());
+        Nav::shared().setNewProject(false);
+    }
+};
+
+QTEST_MAIN(TestFigures)
+#include "tst_figures.moc"
