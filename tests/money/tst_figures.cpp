@@ -151,9 +151,9 @@ private slots:
         two.set("Revised contract", "$2.00", "checkmark.seal", std::nullopt, true);
         QCOMPARE(two.value(), QStringLiteral("$2.00"));
         QVERIFY(two.warn());
+        const int small = two.heightForWidth(300);
         TnUI::shared().setZoom(2.0);
-        KPITile big("Revised contract", "$1,000.00", "checkmark.seal");
-        QVERIFY(big.heightForWidth(600) > two.heightForWidth(300) * 1.5);
+        QVERIFY(two.heightForWidth(600) > small * 1.8);
     }
 
     void gridHeadColumns()
