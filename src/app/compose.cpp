@@ -2,6 +2,7 @@
 #include "app/modulearea.h"
 #include "records/screen.h"
 #include "schedule/schedulescreen.h"
+#include "schedule/plansscreen.h"
 
 namespace QrCompose {
 
@@ -17,6 +18,10 @@ void registerScreens()
     // The schedule owns its print job: its title follows the chosen project and its name.
     ModuleArea::setScreenFactory(QStringLiteral("schedule"), [](const ModuleDef& m, QWidget* parent) -> QWidget* {
         return new ScheduleScreen(m, parent);
+    });
+    // Plan sheets own their print job (level 2, the selected sheet) while a project is shown.
+    ModuleArea::setScreenFactory(QStringLiteral("plans"), [](const ModuleDef& m, QWidget* parent) -> QWidget* {
+        return new PlansScreen(m, parent);
     });
 }
 
