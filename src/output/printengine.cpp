@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <vector>
 #include <QWidget>
 
 namespace PrintEngine {
@@ -33,6 +34,13 @@ double lum(const QColor& c) {
 
 void blackOnWhite(QTextDocument& doc) {
     // Only character formats change: a table cell's own fill (a chart bar, a header row) prints.
+    // The changes are gathered first and applied after the walk: changing a format while walking
+    // the fragments splits and merges them under the iterator, which then never reaches the end.
+    struct Change {
+        int from, to;
+        QTextCharFormat format;
+    };
+    std::vector<Change> changes;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
@@ -49,12 +57,14 @@ void blackOnWhite(QTextDocument& doc) {
                 f.clearBackground();
                 changed = true;
             }
-            if (!changed) continue;
-            QTextCursor c(&doc);
-            c.setPosition(frag.position());
-            c.setPosition(frag.position() + frag.length(), QTextCursor::KeepAnchor);
-            c.setCharFormat(f);
+            if (changed) changes.push_back({frag.position(), frag.position() + frag.length(), f});
         }
+    }
+    for (const Change& ch : changes) {
+        QTextCursor c(&doc);
+        c.setPosition(ch.from);
+        c.setPosition(ch.to, QTextCursor::KeepAnchor);
+        c.setCharFormat(ch.format);
     }
 }
 
