@@ -5,7 +5,7 @@
 #include "kit/tnsystem.h"
 #include "kit/tnui.h"
 #include "kit/tnwidgets.h"
-#include "shell/emptystate.h"
+#include "money/pickproject.h"
 #include "output/printbutton.h"
 #include "output/printcenter.h"
 #include "records/badges.h"
@@ -179,10 +179,7 @@ void PlansScreen::refresh()
         job_ = nullptr;
         built_ = true;
         if (!project) {
-            body_ = new EmptyState(QStringLiteral("hammer.fill"), QStringLiteral("Choose a project"),
-                                   m_.title + QStringLiteral(" works on one project at a time. Choose one in the "
-                                                             "project menu of the header."),
-                                   nullptr, this);
+            body_ = new PickProject(m_, this);
             layout_->addWidget(body_);
             return;
         }

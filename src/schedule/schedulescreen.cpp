@@ -1,6 +1,6 @@
 #include "schedulescreen.h"
 #include "ganttview.h"
-#include "shell/emptystate.h"
+#include "money/pickproject.h"
 #include "output/printcenter.h"
 #include "scheduleprint.h"
 #include "shell/nav.h"
@@ -38,9 +38,7 @@ void ScheduleScreen::follow()
     picker_ = nullptr;
     print_ = nullptr;
     if (!project) {
-        picker_ = new EmptyState(m_.symbol, QStringLiteral("Choose a project"),
-                                 m_.title + QStringLiteral(" works on one project at a time. Choose one in the project menu of the header bar."),
-                                 nullptr, this);
+        picker_ = new PickProject(m_, this);
         body_->addWidget(picker_);
         return;
     }
