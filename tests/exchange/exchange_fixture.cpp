@@ -53,3 +53,54 @@ QString run(const QString& program, const QStringList& args) {
 }
 
 }  // namespace ExchangeTest
+
+namespace ExchangeTest {
+
+std::optional<QList<QStringList>> readCSV(const QByteArray& utf8) {
+    const QString t = QString::fromUtf8(utf8);
+    QList<QStringList> rows;
+    QStringList row;
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    while (i < n) {
+        QString cell;
+        if (t[i] == u'"') {
+            ++i;
+            for (;;) {
+                if (i >= n) return std::nullopt;  // unterminated quote
+                if (t[i] == u'"') {
+                    if (i + 1 < n && t[i + 1] == u'"') {
+                        cell += u'"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                cell += t[i++];
+            }
+        } else {
+            while (i < n && t[i] != u',' && t[i] != u'\r') {
+                if (t[i] == u'"' || t[i] == u'\n') return std::nullopt;
+                cell += t[i++];
+            }
+        }
+        row.append(cell);
+        if (i < n && t[i] == u',') {
+            ++i;
+            if (i >= n) return std::nullopt;
+            continue;
+        }
+        if (i + 1 < n && t[i] == u'\r' && t[i + 1] == u'\n') {
+            i += 2;
+            rows.append(row);
+            row.clear();
+            continue;
+        }
+        return std::nullopt;  // anything else after a cell, or no CR LF at the end
+    }
+    if (!row.isEmpty()) return std::nullopt;
+    return rows;
+}
+
+}  // namespace ExchangeTest

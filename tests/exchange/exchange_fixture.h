@@ -15,3 +15,14 @@ QString run(const QString& program, const QStringList& args);
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
 }
+
+#include <QByteArray>
+#include <QList>
+#include <QStringList>
+#include <optional>
+
+namespace ExchangeTest {
+// A strict RFC 4180 reader (UTF-8, CR LF after every record, quotes only around whole cells with
+// inner quotes doubled): the records, or none when the text breaks any of these rules.
+std::optional<QList<QStringList>> readCSV(const QByteArray& utf8);
+}

@@ -1,0 +1,262 @@
+#include "exchange/qb.h"
+
+#include "exchange/filewrite.h"
+#include "output/csv.h"
+#include "store/db.h"
+#include "store/money.h"
+
+#include <QDir>
+#include <limits>
+
+namespace {
+
+const QString kHeader = QStringLiteral(
+    "!TRNS\tTRNSID\tTRNSTYPE\tDATE\tACCNT\tNAME\tAMOUNT\tDOCNUM\tMEMO\n"
+    "!SPL\tSPLID\tTRNSTYPE\tDATE\tACCNT\tNAME\tAMOUNT\tDOCNUM\tMEMO\n"
+    "!ENDTRNS\n");
+
+// One transaction of an IIF file: the cells that are the same on every line, then its lines.
+struct Transaction {
+    QString type, date, name, docnum;
+    QString* out;
+
+    // A TRNS or SPL line; the name, document number and memo are cleaned here.
+    void line(QLatin1String head, QLatin1String account, const QString& accountTail, qint64 amount,
+              const QString& memo) const
+    {
+        QString& o = *out;
+        o += head;
+        o += u"\t\t";
+        o += type;
+        o += u'\t';
+        o += date;
+        o += u'\t';
+        o += account;
+        o += QB::clean(accountTail);
+        o += u'\t';
+        o += name;
+        o += u'\t';
+        o += QB::money(amount);
+        o += u'\t';
+        o += docnum;
+        o += u'\t';
+        o += QB::clean(memo);
+        o += u'\n';
+    }
+    void trns(QLatin1String account, qint64 amount, const QString& memo) const
+    {
+        line(QLatin1String("TRNS"), account, {}, amount, memo);
+    }
+    void spl(QLatin1String account, qint64 amount, const QString& memo) const
+    {
+        line(QLatin1String("SPL"), account, {}, amount, memo);
+    }
+    void end() const { *out += QStringLiteral("ENDTRNS\n"); }
+};
+
+qint64 neg(qint64 v)
+{
+    return Cents::sub(0, v);
+}
+
+QList<const Rec*> scoped(const DB& db, const QString& kind, const std::optional<QString>& project)
+{
+    return db.listRefs(kind, project);
+}
+
+// The first pay application of the project whose number is one below `number`; none for the
+// smallest number (it has no predecessor) or when there is none.
+const Rec* previousPayApp(const DB& db, const QString& project, qint64 number)
+{
+    if (number == std::numeric_limits<qint64>::min())
+        return nullptr;
+    const QString key = QStringLiteral("number");
+    for (const Rec* r : db.listRefs(QStringLiteral("pay_app"), project))
+        if (r->i(key) == number - 1)
+            return r;
+    return nullptr;
+}
+
+}  // namespace
+
+namespace QB {
+
+const QStringList& fileNames()
+{
+    static const QStringList names{
+        QStringLiteral("invoices-and-pay-apps.iif"), QStringLiteral("bills.iif"),
+        QStringLiteral("customers.csv"),             QStringLiteral("vendors.csv"),
+        QStringLiteral("payments.csv"),              QStringLiteral("job-cost.csv"),
+    };
+    return names;
+}
+
+QString d(const QString& stored)
+{
+    if (stored.isEmpty())
+        return {};
+    const auto day = DateFmt::parseIso(stored.left(10));
+    if (!day)
+        return {};
+    return QString::asprintf("%02d/%02d/%04d", day->month(), day->day(), day->year());
+}
+
+QString money(qint64 cents)
+{
+    // Whole-number arithmetic gives the digits of "%.2f" of cents / 100 without a detour through
+    // a double (which would lose cents on very large amounts) or the user's locale.
+    const bool negative = cents < 0;
+    const quint64 a = negative ? quint64(0) - quint64(cents) : quint64(cents);
+    return QString::asprintf("%s%llu.%02llu", negative ? "-" : "", a / 100, a % 100);
+}
+
+QString clean(const QString& cell)
+{
+    QString s = cell;
+    for (QChar& c : s)
+        if (c == u'\t' || c == u'\n' || c == u'\r')
+            c = u' ';
+    return s;
+}
+
+QString invoicesIIF(const DB& db, const std::optional<QString>& project)
+{
+    QString out = kHeader;
+    const QString kStatus = QStringLiteral("status"), kNumber = QStringLiteral("number");
+
+    for (const Rec* inv : scoped(db, QStringLiteral("invoice"), project)) {
+        const QString status = inv->s(kStatus);
+        if (status == QLatin1String("Void") || status == QLatin1String("Draft"))
+            continue;
+        const Calc::InvoiceTotals t = db.invoiceTotals(*inv);
+        const Transaction tx{QStringLiteral("INVOICE"), d(inv->s(QStringLiteral("date"))),
+                             clean(db.label(inv->s(QStringLiteral("client")))), clean(inv->s(kNumber)), &out};
+        const QString memo = db.label(inv->project);
+        tx.trns(QLatin1String("Accounts Receivable"), t.amountDue, memo);
+        tx.spl(QLatin1String("Construction Income"), neg(t.subtotal), memo);
+        if (t.tax != 0)
+            tx.spl(QLatin1String("Sales Tax Payable"), neg(t.tax), QStringLiteral("Sales tax"));
+        if (t.retainage != 0)
+            tx.spl(QLatin1String("Retainage Receivable"), t.retainage, QStringLiteral("Retainage withheld"));
+        tx.end();
+    }
+
+    for (const Rec* pa : scoped(db, QStringLiteral("pay_app"), project)) {
+        const QString status = pa->s(kStatus);
+        if (status != QLatin1String("submitted") && status != QLatin1String("approved") &&
+            status != QLatin1String("paid"))
+            continue;
+        const Calc::G702 g = db.payAppData(*pa, 0).calc.g702;
+        const Rec* prev = previousPayApp(db, pa->project, pa->i(kNumber));
+        const qint64 previousRetainage = prev ? db.payAppData(*prev, 0).calc.g702.l5 : 0;
+        const qint64 retainageNow = Cents::sub(g.l5, previousRetainage);
+
+        const Rec* proj = db.find(pa->project);
+        const QString projNumber = proj ? proj->s(kNumber) : QString();
+        const QString projName = proj ? proj->s(QStringLiteral("name")) : QString();
+        const QString client = proj ? proj->s(QStringLiteral("client")) : QString();
+        const QString number = pa->s(kNumber);
+        const Transaction tx{QStringLiteral("INVOICE"), d(pa->s(QStringLiteral("periodTo"))), clean(db.label(client)),
+                             clean(QStringLiteral("PA") + projNumber + u'-' + number), &out};
+        tx.trns(QLatin1String("Accounts Receivable"), g.l8, projName + QStringLiteral(" pay app ") + number);
+        tx.spl(QLatin1String("Construction Income"), neg(Cents::add(g.l8, retainageNow)),
+               QStringLiteral("Work completed this period"));
+        if (retainageNow != 0)
+            tx.spl(QLatin1String("Retainage Receivable"), retainageNow, QStringLiteral("Retainage this period"));
+        tx.end();
+    }
+    return out;
+}
+
+QString billsIIF(const DB& db, const std::optional<QString>& project)
+{
+    QString out = kHeader;
+    const QString kAmount = QStringLiteral("amount");
+    for (const Rec* e : scoped(db, QStringLiteral("expense"), project)) {
+        const qint64 amount = e->i(kAmount);
+        const Transaction tx{QStringLiteral("BILL"), d(e->s(QStringLiteral("date"))),
+                             clean(db.label(e->s(QStringLiteral("vendor")))), clean(e->s(QStringLiteral("ref"))),
+                             &out};
+        QString code = db.label(e->s(QStringLiteral("costCode")));
+        if (code.isEmpty())
+            code = QStringLiteral("Uncoded");
+        tx.trns(QLatin1String("Accounts Payable"), neg(amount), db.label(e->project));
+        tx.line(QLatin1String("SPL"), QLatin1String("Job Expenses:"), code, amount, e->s(QStringLiteral("memo")));
+        tx.end();
+    }
+    return out;
+}
+
+QString contactsCSV(const DB& db, const QStringList& types)
+{
+    static const QStringList keys{QStringLiteral("name"),  QStringLiteral("company"), QStringLiteral("email"),
+                                  QStringLiteral("phone"), QStringLiteral("address"), QStringLiteral("type")};
+    QList<QStringList> rows{{QStringLiteral("Name"), QStringLiteral("Company"), QStringLiteral("Email"),
+                             QStringLiteral("Phone"), QStringLiteral("Address"), QStringLiteral("Type")}};
+    for (const Rec* c : db.listRefs(QStringLiteral("contact"))) {
+        if (!types.contains(c->s(QStringLiteral("type"))))
+            continue;
+        QStringList row;
+        row.reserve(keys.size());
+        for (const QString& k : keys)
+            row.append(c->s(k));
+        rows.append(row);
+    }
+    return CSV::text(rows);
+}
+
+QString paymentsCSV(const DB& db, const std::optional<QString>& project)
+{
+    QList<QStringList> rows{{QStringLiteral("Date"), QStringLiteral("Direction"), QStringLiteral("From/To"),
+                             QStringLiteral("Amount"), QStringLiteral("Method"), QStringLiteral("Ref"),
+                             QStringLiteral("Project")}};
+    for (const Rec* p : scoped(db, QStringLiteral("payment"), project))
+        rows.append({d(p->s(QStringLiteral("date"))), p->s(QStringLiteral("direction")),
+                     db.label(p->s(QStringLiteral("party"))), money(p->i(QStringLiteral("amount"))),
+                     p->s(QStringLiteral("method")), p->s(QStringLiteral("ref")), db.label(p->project)});
+    return CSV::text(rows);
+}
+
+QString jobCostCSV(const DB& db, const std::optional<QString>& project)
+{
+    QList<QStringList> rows{{QStringLiteral("Project"), QStringLiteral("Cost code"), QStringLiteral("Budget"),
+                             QStringLiteral("Committed"), QStringLiteral("Actual")}};
+    QStringList projects;
+    if (project)
+        projects.append(*project);
+    else
+        for (const Rec* p : db.listRefs(QStringLiteral("project")))
+            projects.append(p->id);
+    for (const QString& id : projects) {
+        const Calc::JobCost jc = db.jobCost(id);
+        const QString label = db.label(id);
+        for (const QString& code : jc.order) {
+            const Calc::CostRow r = jc.rows.value(code);
+            rows.append({label, db.label(code), money(r.budget), money(r.committed), money(r.actual)});
+        }
+    }
+    return CSV::text(rows);
+}
+
+QString exportAll(const DB& db, const QString& folder, const std::optional<QString>& project)
+{
+    const QStringList& names = fileNames();
+    const QDir dir(folder);
+    for (int k = 0; k < names.size(); ++k) {
+        QString text;
+        switch (k) {
+        case 0: text = invoicesIIF(db, project); break;
+        case 1: text = billsIIF(db, project); break;
+        case 2: text = contactsCSV(db, {QStringLiteral("Client / Owner")}); break;
+        case 3: text = contactsCSV(db, {QStringLiteral("Subcontractor"), QStringLiteral("Vendor / Supplier")}); break;
+        case 4: text = paymentsCSV(db, project); break;
+        default: text = jobCostCSV(db, project); break;
+        }
+        const QString why = Exchange::writeWhole(dir.filePath(names[k]), text.toUtf8());
+        if (!why.isEmpty())
+            return why;
+    }
+    return {};
+}
+
+}  // namespace QB
