@@ -1,8 +1,55 @@
 #pragma once
-// Backup of all data, its restore and the company CSV export (File menu).
+// Backup of all data into one zip archive, its restore, and the company CSV-folder export (File
+// menu). The archive's single top entry is the data folder under its own name, with the database,
+// its side files when present, "files/..." and "Logo/..." at their paths on disk.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class DB;
+
 namespace Backup {
-// Each is not available yet in this version and says so in a warning alert; nothing is written.
+// File > Back Up Everything…: asks for the archive, writes it, shows it in the file manager.
 void backupAll();
+// File > Restore From Backup…: asks, replaces the data folder with the archive's copy (the old one
+// is set aside beside it, never deleted) and ends the application.
 void restore();
+// File > Export Company as CSV Folder…: one CSV file per kind of the current company's records.
 void exportCSV();
-}
+
+// --- The steps, for the menu actions above and for tests ---
+
+// Progress of a long step: a fraction from 0 to 1.
+using Progress = std::function<void(double)>;
+
+// Writes the zip of `dataFolder` (its name as the single top entry) at `archive`. libzip writes
+// beside the target and renames at the end, so a failure leaves no half archive. "" on success,
+// else why it failed.
+QString writeArchive(const QString& dataFolder, const QString& archive, const Progress& progress = {});
+
+// What an archive may hold at most: more entries or more bytes unpacked are refused.
+struct Limits {
+    qint64 entries = 1'000'000;
+    qint64 bytes = qint64(256) << 30;
+};
+Limits& limits();
+
+enum class Unpack { ok, refused, failed };
+// Unpacks the archive into the existing folder `into`: only regular files and folders, every one
+// inside the top folder `top` ("__MACOSX/" entries of archives made elsewhere are passed over).
+// `refused`: the archive is not one of ours (not a zip, damaged, an entry outside `top`, a
+// link, a device, too large); `failed`: a file could not be written here (`why` says why).
+Unpack unpack(const QString& archive, const QString& into, const QString& top, QString* why = nullptr,
+              const Progress& progress = {});
+
+// Test hook: runs between moving the data folder aside and moving the backup's folder into place.
+extern std::function<void()> beforeSecondMove;
+
+// The CSV-folder export's folder name: the company name (made safe as one path component), " export "
+// and the date; "Company" when there is no company.
+QString csvFolderName(const std::optional<QString>& companyName, const QString& isoDate);
+// Writes one CSV file per kind of the current company into `folder` (made when missing); returns
+// the files that could not be written, each with its reason.
+QStringList writeCompanyCSV(const DB& db, const QString& folder);
+}  // namespace Backup

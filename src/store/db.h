@@ -93,6 +93,16 @@ public:
     void remove(const QString& id);  // delete with cascade and stored files
     std::optional<QString> importFile(const QString& outsidePath);
 
+    // Copying or replacing the data folder. checkpoint() folds the write-ahead log into the data
+    // file (false when it could not). checkpointAndClose() also closes the file: until reopen(),
+    // records change in memory only, and no connection is left to write a log over a replaced
+    // folder. reopen() opens the same path again (the records in memory are kept as they are).
+    bool checkpoint();
+    void checkpointAndClose();
+    void reopen();
+    // True when the file at `path` opens as an SQLite database that holds the records table.
+    static bool isStoreFile(const QString& path);
+
     // True when a file name or id is one plain path component (no "/", "\\", ".", "..", empty).
     static bool plainComponent(const QString& name);
 
@@ -177,6 +187,7 @@ private:
     sqlite3_stmt* insertStmt_ = nullptr;
     sqlite3_stmt* deleteStmt_ = nullptr;
     bool writable_ = false;  // false when the file was refused: nothing is written to it
+    bool closedForMove_ = false;  // closed by checkpointAndClose(), until reopen()
     QString openProblem_;
 
     void open();

@@ -1,0 +1,302 @@
+// Backup and restore on the live store of this run: the archive's layout as the zip tools see it,
+// a round trip over a database with write-ahead side files, one crafted archive per refusal (each
+// leaving the data folder byte for byte as it was), a restore whose last move fails, and backups
+// that cannot be written.
+#include "exchange/backup.h"
+#include "exchange_fixture.h"
+
+#include "kit/tnabout.h"
+#include "kit/tnsystem.h"
+#include "store/db.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+namespace {
+
+struct Alert {
+    QString title, message;
+};
+QList<Alert> alerts;
+void keepAlert(const QString& title, const QString& message) {
+    alerts.append({title, message});
+}
+
+// Every file under a folder, by relative path, with its bytes.
+QMap<QString, QByteArray> snapshot(const QString& folder) {
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString rel = it.filePath().mid(folder.size() + 1);
+        QFile f(it.filePath());
+        out.insert(rel, it.fileInfo().isDir() ? QByteArray("<dir>") : (f.open(QIODevice::ReadOnly) ? f.readAll() : "?"));
+    }
+    return out;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// An entry of a crafted archive: its name, its bytes and the Unix file type it claims (0: none).
+struct Entry {
+    QByteArray name;
+    QByteArray bytes;
+    mode_t type = S_IFREG;
+};
+
+void makeZip(const QString& path, const QList<Entry>& entries) {
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    for (const Entry& e : entries) {
+        auto* copy = static_cast<char*>(malloc(size_t(std::max<qsizetype>(1, e.bytes.size()))));
+        memcpy(copy, e.bytes.constData(), size_t(e.bytes.size()));
+        zip_source_t* src = zip_source_buffer(z, copy, zip_uint64_t(e.bytes.size()), 1);
+        const zip_int64_t i = zip_file_add(z, e.name.constData(), src, ZIP_FL_ENC_RAW);
+        ASSERT_GE(i, 0) << e.name.constData();
+        zip_file_set_external_attributes(z, zip_uint64_t(i), 0, ZIP_OPSYS_UNIX, zip_uint32_t(e.type | 0644) << 16);
+    }
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+class BackupRestore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        alerts.clear();
+        TnAlert::setPresenter(keepAlert);
+        db();  // the live store is open, with its side files
+        data = DB::appFolder();
+        parent = QFileInfo(data).absolutePath();
+        if (db().companyID().isEmpty()) db().createCompany("Before & After", "Pat", "CO");
+        writeFile(db().fileURL("photo.jpg"), QByteArray(5000, 'j'));
+        writeFile(data + "/Logo/logo.png", "png bytes");
+    }
+    void TearDown() override { TnAlert::setPresenter(nullptr); }
+
+    static DB& db() { return DB::shared(); }
+
+    // A valid data file of our own, with one record, as bytes.
+    static QByteArray storeFile() {
+        QTemporaryDir d;
+        {
+            DB other(d.filePath("quarrow.sqlite"));
+            other.add("contact", "", "", {{"name", "Restored"}}, QString("C1"));
+            other.checkpointAndClose();
+        }
+        return readAll(d.filePath("quarrow.sqlite"));
+    }
+
+    // Runs File > Restore with the archive; the answers record what the user saw.
+    void restoreFrom(const QString& archive, TnSystem::ScopedAnswers& a, qint64 seconds = 1767225600) {
+        a->confirm = [](const TnSystem::Confirmation&) { return true; };
+        a->openFile = [archive](const QString&, const QString&) { return archive; };
+        a->now = [seconds] { return QDateTime::fromSecsSinceEpoch(seconds); };
+        Backup::restore();
+    }
+
+    QStringList leftovers() const {
+        return QDir(parent).entryList({"qr-restore-*"}, QDir::AllEntries | QDir::Hidden);
+    }
+
+    QTemporaryDir out;
+    QString data, parent;
+};
+
+TEST_F(BackupRestore, RoundTripOverALiveDatabase) {
+    const Rec kept = db().add("contact", "", "", {{"name", "In the backup"}});
+    ASSERT_TRUE(QFile::exists(data + "/quarrow.sqlite-wal"));
+
+    const QString archive = out.filePath("chosen.zip");
+    {
+        TnSystem::ScopedAnswers a;
+        a->saveFile = [&](const QString&, const QString&, const QString&) { return archive; };
+        Backup::backupAll();
+        ASSERT_EQ(a->savePanels.size(), 1);
+        EXPECT_EQ(a->savePanels[0], "Quarrow Zuz Backup " + DateFmt::iso(TnSystem::today()) + ".zip");
+        EXPECT_EQ(a->shownInFileManager, QStringList{archive});
+    }
+    ASSERT_TRUE(alerts.isEmpty()) << alerts.first().message.toStdString();
+
+    // The zip tools agree: one top folder with the data file, stored files and logos.
+    EXPECT_TRUE(ExchangeTest::run("unzip", {"-t", "-q", archive}).contains("No errors detected"));
+    const QString listing = ExchangeTest::run("unzip", {"-Z1", archive});
+    QStringList names = listing.split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(names.first(), "Quarrow Zuz/");
+    for (const QString& n : names) EXPECT_TRUE(n.startsWith("Quarrow Zuz/")) << n.toStdString();
+    EXPECT_TRUE(names.contains("Quarrow Zuz/quarrow.sqlite"));
+    EXPECT_TRUE(names.contains("Quarrow Zuz/Logo/logo.png"));
+    EXPECT_TRUE(names.contains("Quarrow Zuz/files/" + db().companyID() + "/photo.jpg"));
+    // The photo is stored as it is, the data file deflated.
+    const QString verbose = ExchangeTest::run("unzip", {"-v", archive});
+    for (const QString& line : verbose.split('\n'))
+        if (line.endsWith("photo.jpg")) EXPECT_TRUE(line.contains("Stored")) << line.toStdString();
+
+    // Changes after the backup are what the restore sets aside.
+    const Rec later = db().add("contact", "", "", {{"name", "After the backup"}});
+    {
+        TnSystem::ScopedAnswers a;
+        restoreFrom(archive, a);
+        ASSERT_TRUE(alerts.isEmpty()) << alerts.first().message.toStdString();
+        ASSERT_EQ(a->confirmations.size(), 1);
+        const TnSystem::Confirmation& c = a->confirmations[0];
+        EXPECT_EQ(c.title, "Restore from a backup?");
+        EXPECT_EQ(c.message, "This replaces ALL companies and data on this computer with the backup. The app quits "
+                             "when it's done; open it again.");
+        EXPECT_EQ(c.accept, "Choose Backup…");
+        EXPECT_EQ(c.cancel, "Cancel");
+        EXPECT_TRUE(c.acceptIsDefault);
+        EXPECT_EQ(a->quits, 1);
+    }
+    EXPECT_TRUE(leftovers().isEmpty());
+    const QString aside = parent + "/Quarrow Zuz (before restore 1767225600)";
+    ASSERT_TRUE(QFileInfo(aside).isDir());
+
+    // The next launch opens the restored data.
+    DB restored(data + "/quarrow.sqlite");
+    EXPECT_TRUE(restored.get(kept.id));
+    EXPECT_FALSE(restored.get(later.id));
+    EXPECT_EQ(readAll(data + "/Logo/logo.png"), "png bytes");
+    DB previous(aside + "/quarrow.sqlite");
+    EXPECT_TRUE(previous.get(later.id)) << "the data set aside holds the last change";
+}
+
+TEST_F(BackupRestore, CraftedArchivesAreRefusedAndChangeNothing) {
+    const QByteArray store = storeFile();
+    const QString evil = QFileInfo(parent).absolutePath() + "/evil.txt";
+    const QString absolute = out.filePath("absolute-evil.txt");
+    struct Case {
+        const char* what;
+        QList<Entry> entries;
+    };
+    const QList<Case> cases{
+        {"zip slip", {{"Quarrow Zuz/quarrow.sqlite", store}, {"Quarrow Zuz/../../evil.txt", "x"}}},
+        {"absolute path", {{"Quarrow Zuz/quarrow.sqlite", store}, {absolute.toUtf8(), "x"}}},
+        {"backslash", {{"Quarrow Zuz/quarrow.sqlite", store}, {"Quarrow Zuz\\..\\..\\evil.txt", "x"}}},
+        {"symbolic link", {{"Quarrow Zuz/quarrow.sqlite", store}, {"Quarrow Zuz/files", "/etc", S_IFLNK}}},
+        {"device", {{"Quarrow Zuz/quarrow.sqlite", store}, {"Quarrow Zuz/tty", "", S_IFCHR}}},
+        {"no top folder", {{"quarrow.sqlite", store}, {"files/a.txt", "x"}}},
+        {"other top folder", {{"Other App/quarrow.sqlite", store}}},
+        {"second top entry", {{"Quarrow Zuz/quarrow.sqlite", store}, {"evil.txt", "x"}}},
+        {"not a database", {{"Quarrow Zuz/quarrow.sqlite", "SQLite format 3 but not really"}}},
+        {"no database", {{"Quarrow Zuz/files/a.txt", "x"}}},
+    };
+    auto check = [&](const QString& what, const QString& archive) {
+        const auto before = snapshot(data);
+        alerts.clear();
+        TnSystem::ScopedAnswers a;
+        restoreFrom(archive, a);
+        ASSERT_EQ(alerts.size(), 1) << what.toStdString();
+        EXPECT_EQ(alerts[0].title, "Not a Quarrow Zuz backup") << what.toStdString();
+        EXPECT_EQ(alerts[0].message, "That file doesn't contain Quarrow Zuz data.");
+        EXPECT_EQ(a->quits, 0);
+        EXPECT_TRUE(snapshot(data) == before) << what.toStdString();
+        EXPECT_FALSE(QFile::exists(evil)) << what.toStdString();
+        EXPECT_FALSE(QFile::exists(absolute)) << what.toStdString();
+        EXPECT_TRUE(leftovers().isEmpty()) << what.toStdString();
+    };
+    for (const Case& c : cases) {
+        const QString archive = out.filePath(QString(c.what) + ".zip");
+        makeZip(archive, c.entries);
+        check(c.what, archive);
+    }
+
+    // Not a zip at all, a truncated one, and one that unpacks beyond the limit.
+    const QString junk = out.filePath("junk.zip");
+    writeFile(junk, QByteArray(4000, 'z'));
+    check("not a zip", junk);
+    const QString good = out.filePath("good.zip");
+    makeZip(good, {{"Quarrow Zuz/quarrow.sqlite", store}});
+    const QString cut = out.filePath("cut.zip");
+    writeFile(cut, readAll(good).left(readAll(good).size() / 2));
+    check("truncated", cut);
+    const Backup::Limits saved = Backup::limits();
+    Backup::limits().bytes = 1 << 20;
+    const QString bomb = out.filePath("bomb.zip");
+    makeZip(bomb, {{"Quarrow Zuz/quarrow.sqlite", store}, {"Quarrow Zuz/zeros", QByteArray(2 << 20, '\0')}});
+    EXPECT_LT(QFileInfo(bomb).size(), 100000);
+    check("zip bomb", bomb);
+    Backup::limits() = saved;
+}
+
+TEST_F(BackupRestore, AFailedLastMoveLeavesTheDataInPlace) {
+    const QByteArray store = storeFile();
+    const QString archive = out.filePath("good.zip");
+    makeZip(archive, {{"Quarrow Zuz/", "", S_IFDIR}, {"Quarrow Zuz/quarrow.sqlite", store}});
+    const auto before = snapshot(data);
+    Backup::beforeSecondMove = [this] {
+        // The unpacked folder vanishes between the two moves.
+        for (const QString& t : leftovers()) QDir(parent + "/" + t).removeRecursively();
+    };
+    TnSystem::ScopedAnswers a;
+    restoreFrom(archive, a, 1767225611);
+    Backup::beforeSecondMove = nullptr;
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].title, "Restore failed");
+    EXPECT_TRUE(alerts[0].message.contains("Your data was left as it was.")) << alerts[0].message.toStdString();
+    EXPECT_EQ(a->quits, 0);
+    // The data file was folded and closed before the moves, so its bytes may differ; its records
+    // and every other file do not.
+    auto withoutStore = [](QMap<QString, QByteArray> m) {
+        for (const QString& k : m.keys())
+            if (k.startsWith("quarrow.sqlite")) m.remove(k);
+        return m;
+    };
+    EXPECT_TRUE(withoutStore(snapshot(data)) == withoutStore(before));
+    EXPECT_EQ(DB(data + "/quarrow.sqlite").recs(), db().recs());
+    EXPECT_FALSE(QFileInfo(parent + "/Quarrow Zuz (before restore 1767225611)").exists());
+
+    // The store writes again to its file.
+    const Rec after = db().add("contact", "", "", {{"name", "Still saved"}});
+    DB reader(data + "/quarrow.sqlite");
+    EXPECT_TRUE(reader.get(after.id));
+}
+
+TEST_F(BackupRestore, CancelAndFailedBackups) {
+    {
+        TnSystem::ScopedAnswers a;
+        int panels = 0;
+        a->confirm = [](const TnSystem::Confirmation&) { return false; };
+        a->openFile = [&](const QString&, const QString&) { ++panels; return QString(); };
+        Backup::restore();
+        EXPECT_EQ(panels, 0) << "Cancel in the first question shows no open panel";
+        Backup::backupAll();  // cancelled save panel
+        EXPECT_TRUE(a->shownInFileManager.isEmpty());
+    }
+    EXPECT_TRUE(alerts.isEmpty());
+
+    const QList<QPair<QString, QString>> targets{
+        {out.filePath("no/such/folder/b.zip"), "b.zip"},
+        {data + "/files/inside.zip", "inside.zip"},  // the archive would hold itself
+    };
+    for (const auto& [target, name] : targets) {
+        alerts.clear();
+        TnSystem::ScopedAnswers a;
+        a->saveFile = [&](const QString&, const QString&, const QString&) { return target; };
+        Backup::backupAll();
+        ASSERT_EQ(alerts.size(), 1) << target.toStdString();
+        EXPECT_EQ(alerts[0].title, "Backup failed");
+        EXPECT_TRUE(alerts[0].message.startsWith("Could not write " + name + ".")) << alerts[0].message.toStdString();
+        EXPECT_FALSE(QFile::exists(target));
+        EXPECT_TRUE(a->shownInFileManager.isEmpty());
+    }
+    EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty()) << "no half archive is left";
+}
+
+}  // namespace
