@@ -1,5 +1,8 @@
 #include "app/compose.h"
 #include "app/modulearea.h"
+#include "exchange/qbscreen.h"
+#include "shell/nav.h"
+#include "store/db.h"
 #include "records/screen.h"
 #include "schedule/schedulescreen.h"
 #include "schedule/plansscreen.h"
@@ -22,6 +25,9 @@ void registerScreens()
     // Plan sheets own their print job (level 2, the selected sheet) while a project is shown.
     ModuleArea::setScreenFactory(QStringLiteral("plans"), [](const ModuleDef& m, QWidget* parent) -> QWidget* {
         return new PlansScreen(m, parent);
+    });
+    ModuleArea::setScreenFactory(QStringLiteral("qb"), [](const ModuleDef&, QWidget* parent) -> QWidget* {
+        return new QBExportScreen(DB::shared(), Nav::shared(), parent);
     });
 }
 

@@ -1,0 +1,174 @@
+#include "exchange/qbscreen.h"
+
+#include "exchange/qb.h"
+#include "kit/tnabout.h"
+#include "kit/tncontrols.h"
+#include "kit/tnicon.h"
+#include "kit/tnsystem.h"
+#include "kit/tnui.h"
+#include "kit/tnwidgets.h"
+#include "records/badges.h"
+#include "shell/nav.h"
+#include "shell/screentitle.h"
+#include "store/db.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+// The system's green on the dark appearance.
+const QColor kGreen(0x30, 0xD1, 0x58);
+
+const QList<QPair<QString, QString>>& fileRows()
+{
+    static const QList<QPair<QString, QString>> rows{
+        {QStringLiteral("invoices-and-pay-apps.iif"),
+         QStringLiteral("Sent / approved invoices and pay applications → Accounts Receivable, Construction Income, "
+                        "Sales Tax Payable, Retainage Receivable (QuickBooks Desktop: File > Utilities > Import > "
+                        "IIF Files)")},
+        {QStringLiteral("bills.iif"), QStringLiteral("Costs & Bills → Accounts Payable and Job Expenses:<cost code>")},
+        {QStringLiteral("customers.csv / vendors.csv"),
+         QStringLiteral("Clients, subs and suppliers (QuickBooks Online: Settings > Import Data)")},
+        {QStringLiteral("payments.csv"), QStringLiteral("Payments received and paid out")},
+        {QStringLiteral("job-cost.csv"), QStringLiteral("Budget, committed and actual by cost code")},
+    };
+    return rows;
+}
+
+}  // namespace
+
+QBExportScreen::QBExportScreen(DB& db, Nav& nav, QWidget* parent)
+    : QWidget(parent), db_(db), nav_(nav), m_(*Modules::get(QStringLiteral("qb")))  // always in the catalogue
+{
+    setObjectName(QStringLiteral("qbExportScreen"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+
+    title_ = new ScreenTitle(m_, subtitle(), nullptr, this);
+    outer->addWidget(title_);
+
+    auto* panel = new TnPanel(18, 16, this);
+    auto* body = panel->body();
+    heading_ = new QLabel(QStringLiteral("Files written"), panel);
+    body->addWidget(heading_);
+    for (const auto& [file, description] : fileRows())
+        body->addWidget(row(file, description));
+    body->addWidget(new Notice(QStringLiteral("Create the accounts named above in QuickBooks first (or rename them "
+                                              "after import). IIF import is for QuickBooks Desktop; QuickBooks Online "
+                                              "imports the CSV files."),
+                               tnTheme().accent, QStringLiteral("info.circle.fill"), panel));
+    auto* actions = new QHBoxLayout;
+    button_ = new TnChromeButton(QStringLiteral("square.and.arrow.up.fill"), QStringLiteral("Export to Folder…"),
+                                 true, false, panel);
+    button_->setObjectName(QStringLiteral("qbExport"));
+    connect(button_, &QPushButton::clicked, this, [this] { exportFiles(); });
+    doneLabel_ = new QLabel(panel);
+    doneLabel_->setObjectName(QStringLiteral("qbDone"));
+    doneLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    doneLabel_->hide();
+    actions->addWidget(button_, 0, Qt::AlignVCenter);
+    actions->addWidget(doneLabel_, 0, Qt::AlignVCenter);
+    actions->addStretch(1);
+    body->addLayout(actions);
+    outer->addWidget(panel);
+    outer->addStretch(1);
+
+    // The subtitle follows the project filter and the project's name at once.
+    connect(&nav_, &Nav::projectIDChanged, this, [this] { refresh_.schedule(); });
+    connect(&db_, &DB::companyIDChanged, this, [this] { refresh_.schedule(); });
+    connect(&db_, &DB::changed, this, [this](const RecChange& c) {
+        if (c.touches(QStringLiteral("project")))
+            refresh_.schedule();
+    });
+    tnOnAppearance(this, [this, outer, body] {
+        outer->setSpacing(tnPx(12));
+        body->setSpacing(tnPx(10));
+        applyLook();
+    });
+}
+
+QWidget* QBExportScreen::row(const QString& file, const QString& description)
+{
+    auto* w = new QWidget;
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto* icon = new QLabel(w);
+    auto* name = new QLabel(file, w);
+    auto* text = new QLabel(description, w);
+    name->setTextFormat(Qt::PlainText);
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    auto* v = new QVBoxLayout;
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(name);
+    v->addWidget(text);
+    h->addWidget(icon, 0, Qt::AlignTop);
+    h->addLayout(v, 1);
+    icons_.append(icon);
+    names_.append(name);
+    descriptions_.append(text);
+    tnOnAppearance(w, [h] { h->setSpacing(tnPx(10)); });
+    return w;
+}
+
+void QBExportScreen::applyLook()
+{
+    const TnTheme& t = tnTheme();
+    auto colour = [](QLabel* l, const QColor& c) {
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, c);
+        p.setColor(QPalette::Text, c);
+        l->setPalette(p);
+    };
+    heading_->setFont(tnFont(15, TnWeight::heavy));
+    colour(heading_, t.text);
+    for (QLabel* i : icons_)
+        i->setPixmap(TnIcon::pixmap(QStringLiteral("doc.fill"), 14, t.accent2));
+    for (QLabel* n : names_) {
+        n->setFont(tnMono(12, TnWeight::bold));
+        colour(n, t.text);
+    }
+    for (QLabel* d : descriptions_) {
+        d->setFont(tnFont(11.5, TnWeight::regular));
+        colour(d, t.dim);
+    }
+    doneLabel_->setFont(tnFont(12, TnWeight::semibold));
+    colour(doneLabel_, kGreen);
+}
+
+QString QBExportScreen::subtitle() const
+{
+    const auto project = nav_.project();
+    const QString scope = project ? project->s(QStringLiteral("name")) : QStringLiteral("all projects");
+    return QStringLiteral("Scope: ") + scope + QStringLiteral(" — change it with the Project menu above");
+}
+
+void QBExportScreen::refresh()
+{
+    title_->setSubtitle(subtitle());
+}
+
+void QBExportScreen::exportFiles()
+{
+    const QString chosen = TnSystem::chooseFolder(this, QStringLiteral("Export Here"));
+    if (chosen.isEmpty())
+        return;
+    const QString target =
+        QDir(chosen).filePath(QStringLiteral("QuickBooks export ") + DateFmt::iso(TnSystem::today()));
+    // A folder that cannot be made shows as the write error of the first file.
+    QDir().mkpath(target);
+    const auto scope = nav_.project();
+    const QString why = QB::exportAll(db_, target, scope ? std::optional(scope->id) : std::nullopt);
+    if (!why.isEmpty()) {
+        TnAlert::show(QStringLiteral("Export failed"), why);
+        return;
+    }
+    done_ = QStringLiteral("Exported to ") + QFileInfo(target).fileName();
+    doneLabel_->setText(*done_);
+    doneLabel_->show();
+    TnSystem::showInFileManager(target);
+}

@@ -1,0 +1,121 @@
+// The QuickBooks Export screen: the scope subtitle following the project filter, an export into
+// the dated folder with the green line and the folder shown, a failure that keeps that line, and
+// a cancelled folder panel.
+#include "exchange/qb.h"
+#include "exchange/qbscreen.h"
+
+#include "kit/tnabout.h"
+#include "kit/tncontrols.h"
+#include "kit/tnsystem.h"
+#include "shell/nav.h"
+#include "shell/screentitle.h"
+#include "store/db.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+QStringList alertTitles;
+QStringList alertMessages;
+void keepAlert(const QString& title, const QString& message) {
+    alertTitles.append(title);
+    alertMessages.append(message);
+}
+}  // namespace
+
+class TestQBScreen : public QObject {
+    Q_OBJECT
+    QTemporaryDir home;
+    DB* db = nullptr;
+    Nav* nav = nullptr;
+
+private slots:
+    void initTestCase() {
+        // Settings and data of this run stay in its own folder.
+        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+        db = &DB::shared();  // the project filter reads the shared store
+        db->createCompany("Acme", "Pat", "CO");
+        nav = new Nav;
+        TnAlert::setPresenter(keepAlert);
+    }
+
+    void subtitleFollowsTheFilter() {
+        const Rec p = db->add("project", "", "", {{"name", "Main St"}});
+        const Rec unnamed = db->add("project", "", "", {});
+        nav->setProjectID("");
+        QBExportScreen s(*db, *nav);
+        auto* title = s.findChild<ScreenTitle*>();
+        QVERIFY(title);
+        QCOMPARE(title->subtitleText(), QString("Scope: all projects — change it with the Project menu above"));
+        nav->setProjectID(p.id);
+        QTRY_COMPARE(title->subtitleText(), QString("Scope: Main St — change it with the Project menu above"));
+        Rec renamed = *db->get(p.id);
+        renamed.f["name"] = "Main & 2nd";
+        db->save(renamed);
+        QTRY_COMPARE(title->subtitleText(), QString("Scope: Main & 2nd — change it with the Project menu above"));
+        nav->setProjectID(unnamed.id);
+        QTRY_COMPARE(title->subtitleText(), QString("Scope:  — change it with the Project menu above"));
+        nav->setProjectID("");
+    }
+
+    void exportThenFailure() {
+        const Rec a = db->add("project", "", "", {{"name", "Alpha"}});
+        const Rec b = db->add("project", "", "", {{"name", "Beta"}});
+        db->add("payment", a.id, "", {{"amount", "100"}});
+        db->add("payment", b.id, "", {{"amount", "200"}});
+        nav->setProjectID(a.id);
+        QBExportScreen s(*db, *nav);
+        auto* done = s.findChild<QLabel*>("qbDone");
+        QVERIFY(done && done->isHidden());
+
+        QTemporaryDir chosen;
+        const QString folder = chosen.path() + "/QuickBooks export " + DateFmt::iso(TnSystem::today());
+        {
+            TnSystem::ScopedAnswers answers;
+            answers->chooseFolder = [&](const QString&) { return chosen.path(); };
+            QTest::mouseClick(s.exportButton(), Qt::LeftButton);
+            QCOMPARE(answers->shownInFileManager, QStringList{folder});
+        }
+        QVERIFY(alertTitles.isEmpty());
+        const QString line = "Exported to QuickBooks export " + DateFmt::iso(TnSystem::today());
+        QCOMPARE(s.done().value_or(""), line);
+        QCOMPARE(done->text(), line);
+        QVERIFY(!done->isHidden());
+        for (const QString& f : QB::fileNames()) QVERIFY2(QFile::exists(folder + "/" + f), qPrintable(f));
+        QFile payments(folder + "/payments.csv");
+        QVERIFY(payments.open(QIODevice::ReadOnly));
+        const QByteArray text = payments.readAll();
+        QVERIFY(text.contains("1.00") && !text.contains("2.00"));  // only the project in scope
+
+        // The chosen folder is a file: the folder cannot be made, the first write fails.
+        QFile blocker(chosen.filePath("plain file"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        {
+            TnSystem::ScopedAnswers answers;
+            answers->chooseFolder = [&](const QString&) { return blocker.fileName(); };
+            s.exportFiles();
+            QVERIFY(answers->shownInFileManager.isEmpty());
+        }
+        QCOMPARE(alertTitles, QStringList{"Export failed"});
+        QVERIFY2(alertMessages[0].contains("invoices-and-pay-apps.iif"), qPrintable(alertMessages[0]));
+        QCOMPARE(done->text(), line);
+        QVERIFY(!done->isHidden());
+
+        // A cancelled panel changes nothing.
+        {
+            TnSystem::ScopedAnswers answers;
+            s.exportFiles();
+            QVERIFY(answers->shownInFileManager.isEmpty());
+        }
+        QCOMPARE(alertTitles.size(), 1);
+        nav->setProjectID("");
+    }
+};
+
+QTEST_MAIN(TestQBScreen)
+#include "tst_qbscreen.moc"
