@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -51,7 +52,18 @@ QBExportScreen::QBExportScreen(DB& db, Nav& nav, QWidget* parent)
     title_ = new ScreenTitle(m_, subtitle(), nullptr, this);
     outer->addWidget(title_);
 
-    auto* panel = new TnPanel(18, 16, this);
+    // At a large zoom the panel scrolls rather than squeezing its wrapped descriptions.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    tnStyleScrollBars(scroll);
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* panel = new TnPanel(18, 16, content);
     auto* body = panel->body();
     heading_ = new QLabel(QStringLiteral("Files written"), panel);
     body->addWidget(heading_);
@@ -74,8 +86,10 @@ QBExportScreen::QBExportScreen(DB& db, Nav& nav, QWidget* parent)
     actions->addWidget(doneLabel_, 0, Qt::AlignVCenter);
     actions->addStretch(1);
     body->addLayout(actions);
-    outer->addWidget(panel);
-    outer->addStretch(1);
+    column->addWidget(panel);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
 
     // The subtitle follows the project filter and the project's name at once.
     connect(&nav_, &Nav::projectIDChanged, this, [this] { refresh_.schedule(); });
@@ -84,8 +98,10 @@ QBExportScreen::QBExportScreen(DB& db, Nav& nav, QWidget* parent)
         if (c.touches(QStringLiteral("project")))
             refresh_.schedule();
     });
-    tnOnAppearance(this, [this, outer, body] {
+    tnOnAppearance(this, [this, outer, body, column] {
         outer->setSpacing(tnPx(12));
+        // Room for the panel's shadow inside the scrolled area.
+        column->setContentsMargins(0, 0, tnPx(6), tnPx(10));
         body->setSpacing(tnPx(10));
         applyLook();
     });

@@ -7,6 +7,7 @@
 #include "kit/tnabout.h"
 #include "kit/tncontrols.h"
 #include "kit/tnsystem.h"
+#include "kit/tnui.h"
 #include "shell/nav.h"
 #include "shell/screentitle.h"
 #include "store/db.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -114,6 +116,43 @@ private slots:
         }
         QCOMPARE(alertTitles.size(), 1);
         nav->setProjectID("");
+    }
+
+    // Draws before and after an export at the smallest and largest zoom; with QR_SHOTS_DIR set,
+    // saves the pictures there for review.
+    void look() {
+        const QString dir = qEnvironmentVariable("QR_SHOTS_DIR");
+        for (double zoom : {0.85, 1.0, 2.0}) {
+            TnUI::shared().setZoom(zoom);
+            QBExportScreen s(*db, *nav);
+            s.resize(1100, 900);
+            s.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&s));
+            QTest::qWait(20);
+            // At a large zoom the panel scrolls: bring the button into view.
+            s.findChild<QScrollArea*>()->ensureWidgetVisible(s.exportButton());
+            const QImage before = s.grab().toImage();
+            QVERIFY(!before.isNull());
+            QTemporaryDir chosen;
+            TnSystem::ScopedAnswers answers;
+            answers->chooseFolder = [&](const QString&) { return chosen.path(); };
+            s.exportFiles();
+            QTest::qWait(20);  // the new line is laid out on the next turn
+            const QImage after = s.grab().toImage();
+            QVERIFY2(s.done().has_value(), qPrintable(alertMessages.join("|")));
+            QVERIFY(before != after);
+            // A wrapped text is never cut: every label has at least the height its width needs.
+            for (QLabel* l : s.findChildren<QLabel*>())
+                if (l->wordWrap() && l->isVisible())
+                    QVERIFY2(l->height() >= l->heightForWidth(l->width()), qPrintable(l->text()));
+            QCOMPARE(s.size(), QSize(1100, 900));
+            if (!dir.isEmpty()) {
+                const QString z = QString::number(int(zoom * 100));
+                before.save(dir + "/qb-before-" + z + ".png");
+                after.save(dir + "/qb-after-" + z + ".png");
+            }
+        }
+        TnUI::shared().setZoom(1.0);
     }
 };
 
