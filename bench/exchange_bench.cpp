@@ -42,6 +42,9 @@ QList<QPair<QString, QByteArray>> readTree(const QString& folder) {
 // The floor: the same bytes written with plain buffered writes into a flat folder.
 double plainWrites(const QList<QPair<QString, QByteArray>>& files, const QString& folder) {
     QDir().mkpath(folder);
+    qint64 bytes = 0;
+    for (const auto& f : files) bytes += f.second.size();
+    std::printf("             (%lld files, %.1f MB)\n", qlonglong(files.size()), double(bytes) / 1e6);
     QElapsedTimer t;
     t.start();
     int k = 0;
