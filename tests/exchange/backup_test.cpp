@@ -226,6 +226,14 @@ TEST_F(BackupRestore, CraftedArchivesAreRefusedAndChangeNothing) {
     const QString cut = out.filePath("cut.zip");
     writeFile(cut, readAll(good).left(readAll(good).size() / 2));
     check("truncated", cut);
+    // The metadata folder that archives made elsewhere carry is passed over, not refused.
+    const QString mac = out.filePath("mac.zip");
+    makeZip(mac, {{"__MACOSX/Quarrow Zuz/._quarrow.sqlite", "meta"}, {"Quarrow Zuz/quarrow.sqlite", store}});
+    QTemporaryDir into;
+    EXPECT_EQ(Backup::unpack(mac, into.path(), "Quarrow Zuz"), Backup::Unpack::ok);
+    EXPECT_EQ(QDir(into.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Quarrow Zuz"});
+    EXPECT_EQ(readAll(into.filePath("Quarrow Zuz/quarrow.sqlite")), store);
+
     const Backup::Limits saved = Backup::limits();
     Backup::limits().bytes = 1 << 20;
     const QString bomb = out.filePath("bomb.zip");
