@@ -26,6 +26,9 @@ namespace {
 const QString kAppName = QStringLiteral("Quarrow Zuz");
 const QString kDataFile = QStringLiteral("quarrow.sqlite");
 const QString kZipFilter = QStringLiteral("Zip archives (*.zip *.ZIP)");
+// The lock a running copy keeps in the data folder: it belongs to that process on this computer,
+// so it is neither saved in a backup nor taken from one.
+const QString kLockFile = QStringLiteral("quarrow.lock");
 
 // Files that are compressed already: stored as they are, since deflating them again costs time
 // and gains nothing.
@@ -128,6 +131,8 @@ QString writeArchive(const QString& dataFolder, const QString& archive, const Pr
         const QFileInfo fi = it.fileInfo();
         if (fi.isSymLink() || !(fi.isDir() || fi.isFile()))
             continue;
+        if (fi.fileName() == kLockFile && fi.absolutePath() == root)
+            continue;
         entries.append(fi.absoluteFilePath());
     }
     std::sort(entries.begin(), entries.end());
@@ -217,6 +222,8 @@ Unpack unpack(const QString& archive, const QString& into, const QString& top, Q
         const QStringList parts = entryParts(name);
         if (parts.isEmpty() || parts.first() != top)
             return Unpack::refused;
+        if (parts.size() == 2 && parts[1] == kLockFile)
+            continue;
         const bool folder = name.endsWith(u'/');
         zip_uint8_t opsys = 0;
         zip_uint32_t attr = 0;

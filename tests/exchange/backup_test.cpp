@@ -87,6 +87,7 @@ protected:
         if (db().companyID().isEmpty()) db().createCompany("Before & After", "Pat", "CO");
         writeFile(db().fileURL("photo.jpg"), QByteArray(5000, 'j'));
         writeFile(data + "/Logo/logo.png", "png bytes");
+        writeFile(data + "/quarrow.lock", "4242\nquarrow\nhost\n");  // a running copy's lock
     }
     void TearDown() override { TnAlert::setPresenter(nullptr); }
 
@@ -142,6 +143,7 @@ TEST_F(BackupRestore, RoundTripOverALiveDatabase) {
     for (const QString& n : names) EXPECT_TRUE(n.startsWith("Quarrow Zuz/")) << n.toStdString();
     EXPECT_TRUE(names.contains("Quarrow Zuz/quarrow.sqlite"));
     EXPECT_TRUE(names.contains("Quarrow Zuz/Logo/logo.png"));
+    EXPECT_FALSE(names.contains("Quarrow Zuz/quarrow.lock")) << "the lock stays with the running copy";
     EXPECT_TRUE(names.contains("Quarrow Zuz/files/" + db().companyID() + "/photo.jpg"));
     // The photo is stored as it is, the data file deflated.
     const QString verbose = ExchangeTest::run("unzip", {"-v", archive});
@@ -226,13 +228,16 @@ TEST_F(BackupRestore, CraftedArchivesAreRefusedAndChangeNothing) {
     const QString cut = out.filePath("cut.zip");
     writeFile(cut, readAll(good).left(readAll(good).size() / 2));
     check("truncated", cut);
-    // The metadata folder that archives made elsewhere carry is passed over, not refused.
+    // The metadata folder that archives made elsewhere carry, and a lock file, are passed over.
     const QString mac = out.filePath("mac.zip");
-    makeZip(mac, {{"__MACOSX/Quarrow Zuz/._quarrow.sqlite", "meta"}, {"Quarrow Zuz/quarrow.sqlite", store}});
+    makeZip(mac, {{"__MACOSX/Quarrow Zuz/._quarrow.sqlite", "meta"},
+                  {"Quarrow Zuz/quarrow.sqlite", store},
+                  {"Quarrow Zuz/quarrow.lock", "1\nquarrow\nelsewhere\n"}});
     QTemporaryDir into;
     EXPECT_EQ(Backup::unpack(mac, into.path(), "Quarrow Zuz"), Backup::Unpack::ok);
     EXPECT_EQ(QDir(into.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Quarrow Zuz"});
     EXPECT_EQ(readAll(into.filePath("Quarrow Zuz/quarrow.sqlite")), store);
+    EXPECT_FALSE(QFile::exists(into.filePath("Quarrow Zuz/quarrow.lock"))) << "another computer's lock";
 
     const Backup::Limits saved = Backup::limits();
     Backup::limits().bytes = 1 << 20;
