@@ -1,11 +1,11 @@
 #include "app/compose.h"
 #include "app/modulearea.h"
 #include "exchange/qbscreen.h"
+#include "records/screen.h"
+#include "schedule/plansscreen.h"
+#include "schedule/schedulescreen.h"
 #include "shell/nav.h"
 #include "store/db.h"
-#include "records/screen.h"
-#include "schedule/schedulescreen.h"
-#include "schedule/plansscreen.h"
 
 namespace QrCompose {
 
