@@ -1,4 +1,5 @@
 #include "schedule/plansheets.h"
+#include "kit/tnsystem.h"
 #include "shell/nav.h"
 #include "store/db.h"
 #include <QFileInfo>
@@ -117,7 +118,7 @@ QStringList addSheets(DB& db, Nav& nav, const Rec& project, const QStringList& f
                               {"version", "0"},
                               {"status", "Current"},
                               {"discipline", "General"},
-                              {"date", DateFmt::today()},
+                              {"date", DateFmt::iso(TnSystem::today())},
                               {"file", *stored}});
         nav.setSelected(QStringLiteral("plans"), r.id);
     }
@@ -149,7 +150,7 @@ bool newVersion(DB& db, Nav& nav, const Rec& sheet, const QString& file)
                           {"discipline", sheet.s("discipline")},
                           {"version", QString::number(version)},
                           {"status", "Current"},
-                          {"date", DateFmt::today()},
+                          {"date", DateFmt::iso(TnSystem::today())},
                           {"file", *stored}});
     nav.setSelected(QStringLiteral("plans"), r.id);
     return true;
