@@ -5,7 +5,7 @@
 //           repaint of what is in view, against the bare save of the same record;
 //   paint   one 1,400 x 800 part of the chart at the first, middle and last rows, against
 //           filling the same area with one colour;
-//   scroll  one page down, list and chart repainted, against repainting without scrolling;
+//   scroll  one page down, list and chart painted, against filling the view's area with one colour;
 //   open    making and showing the screen until its first paint, against listing and dating the
 //           plan; with the number of widgets it made.
 // Run a Release build: bench_schedule_bench
@@ -104,7 +104,14 @@ int main(int argc, char** argv)
         const double list = timeMs(30, [&](int) { (void)db.listRefs("task", project.id); });
         line("dates", n, dates, list);
 
-        // Opening: the view made, shown and painted once.
+        // Opening: the view made, shown and painted once (after a first view has loaded the fonts
+        // and styles every screen shares).
+        if (n == 500) {
+            auto* warm = new GanttView(m, project.id);
+            warm->show();
+            warm->repaint();
+            delete warm;
+        }
         GanttView* view = nullptr;
         const double open = timeMs(1, [&](int) {
             view = new GanttView(m, project.id);
@@ -152,15 +159,20 @@ int main(int argc, char** argv)
             line(name, n, ms, floorPaint);
         }
 
-        // A page down, list and chart painted.
+        // A page down, list and chart painted into an image of the view (offscreen, a repaint of
+        // a window that is not exposed would paint nothing).
         QScrollBar* bar = view->chartArea()->verticalScrollBar();
         bar->setValue(0);
         const double scroll = timeMs(20, [&](int) {
             bar->setValue(bar->value() + bar->pageStep());
-            view->repaint();
+            (void)view->grab();
         });
-        const double still = timeMs(20, [&](int) { view->repaint(); });
-        line("scroll one page", n, scroll, still);
+        QImage whole(view->size(), QImage::Format_ARGB32_Premultiplied);
+        const double fillWhole = timeMs(20, [&](int) {
+            QPainter p(&whole);
+            p.fillRect(whole.rect(), Qt::white);
+        });
+        line("scroll one page", n, scroll, fillWhole);
         delete view;
     }
     return 0;

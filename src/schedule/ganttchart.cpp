@@ -1,6 +1,7 @@
 #include "ganttchart.h"
 #include "kit/tnsystem.h"
 #include "kit/tnui.h"
+#include <QImage>
 #include <QLinearGradient>
 #include <QLocale>
 #include <QPaintEvent>
@@ -28,12 +29,10 @@ GanttPlan GanttPlan::build(const QList<const Rec*>& tasks, const QHash<QString, 
     GanttPlan plan;
     plan.first = range.first;
     plan.days = range.days;
-    QHash<QString, qsizetype> rowOf;
+    QHash<QStringView, qsizetype> rowOf;
     rowOf.reserve(tasks.size());
-    for (qsizetype k = 0; k < tasks.size(); ++k)
-        rowOf.insert(tasks[k]->id, k);  // QHash::insert replaces: walk back so the first row wins
     for (qsizetype k = tasks.size() - 1; k >= 0; --k)
-        rowOf.insert(tasks[k]->id, k);
+        rowOf.insert(QStringView(tasks[k]->id), k);  // insert replaces: walking back, the first row wins
     plan.rows.reserve(tasks.size());
     for (const Rec* t : tasks) {
         Row row;
@@ -44,16 +43,49 @@ GanttPlan GanttPlan::build(const QList<const Rec*>& tasks, const QHash<QString, 
             row.dated = true;
             row.start = range.first.daysTo(d->start);
             row.finish = range.first.daysTo(d->finish);
-            for (const QString& id : predIds(t->s(predsKey))) {
-                const auto r = rowOf.constFind(id);
-                const auto pd = dates.constFind(id);
-                if (r != rowOf.cend() && pd != dates.cend())
-                    row.links.append({*r, range.first.daysTo(pd->finish)});
+            const auto preds = t->f.constFind(predsKey);
+            if (preds != t->f.cend()) {
+                for (QStringView id : QStringView(*preds).split(u',', Qt::SkipEmptyParts)) {
+                    const auto r = rowOf.constFind(id);
+                    if (r == rowOf.cend())
+                        continue;
+                    const auto pd = dates.constFind(tasks[*r]->id);
+                    if (pd != dates.cend())
+                        row.links.append({*r, range.first.daysTo(pd->finish)});
+                }
             }
         }
         plan.rows.append(std::move(row));
     }
+
+    // Each link runs up or down from its predecessor's row to its task's row.
+    plan.linkRows.resize((plan.rows.size() + linkBlock - 1) / linkBlock);
+    for (qsizetype k = 0; k < plan.rows.size(); ++k) {
+        if (plan.rows[k].links.isEmpty())
+            continue;
+        qsizetype lo = k, hi = k;
+        for (const Link& l : plan.rows[k].links) {
+            lo = std::min(lo, l.predRow);
+            hi = std::max(hi, l.predRow);
+        }
+        for (qsizetype b = lo / linkBlock; b <= hi / linkBlock; ++b)
+            plan.linkRows[b].append(k);
+    }
     return plan;
+}
+
+QList<qsizetype> GanttPlan::rowsToPaint(qsizetype from, qsizetype to) const
+{
+    QList<qsizetype> out;
+    if (from > to)
+        return out;
+    for (qsizetype i = from; i <= to; ++i)
+        out.append(i);
+    for (qsizetype b = from / linkBlock; b <= to / linkBlock && b < linkRows.size(); ++b)
+        out.append(linkRows[b]);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
 }
 
 GanttChart::GanttChart(QWidget* parent) : QWidget(parent)
@@ -87,12 +119,12 @@ void GanttChart::paintEvent(QPaintEvent* e)
     p.setRenderHint(QPainter::Antialiasing);
     paintGrid(p, r);
 
-    // Rows whose bars lie in the exposed band; every task's links are checked against it, in list
+    // Rows whose bars lie in the exposed band, and the rows whose links run through it, in list
     // order, so later tasks still cover earlier ones.
     const qsizetype n = plan_.rows.size();
     const qsizetype firstRow = std::max<qsizetype>(0, qsizetype((r.top() - m_.headerH) / m_.rowH) - 1);
     const qsizetype lastRow = std::min<qsizetype>(n - 1, qsizetype((r.bottom() - m_.headerH) / m_.rowH) + 1);
-    for (qsizetype i = 0; i < n; ++i)
+    for (qsizetype i : plan_.rowsToPaint(firstRow, lastRow))
         paintTask(p, r, i, i >= firstRow && i <= lastRow);
 }
 
@@ -109,6 +141,18 @@ void GanttChart::paintGrid(QPainter& p, const QRect& r) const
     const QLocale locale;
 
     // Visible day columns only, starting a week early for the Monday labels that run into view.
+    // Below the band, the weekend shading and the Monday rules are the same on every pixel row: one
+    // row of them is drawn into a strip and the strip is stretched over the exposed body in one go.
+    // A tall translucent fill per column is handed to the painter's worker threads each time, which
+    // on a busy machine made one screen of the chart take tens of milliseconds.
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    QImage strip(std::max(1, int(std::ceil(r.width() * dpr))), 1, QImage::Format_ARGB32_Premultiplied);
+    strip.setDevicePixelRatio(dpr);
+    strip.fill(Qt::transparent);
+    QPainter sp(&strip);
+    sp.setRenderHint(QPainter::Antialiasing);
+    sp.translate(-r.left(), 0);
+    const qreal bandBottom = std::min<qreal>(m_.headerH, r.bottom() + 1);
     const qint64 from = std::max<qint64>(0, qint64(std::floor(r.left() / m_.dayW)) - 7);
     const qint64 to = std::min<qint64>(plan_.days - 1, qint64(std::floor((r.right() + 1) / m_.dayW)));
     QDate day = plan_.first.addDays(from);
@@ -116,17 +160,22 @@ void GanttChart::paintGrid(QPainter& p, const QRect& r) const
         const qreal left = m_.x(i);
         const int dow = day.dayOfWeek();
         if (dow >= 6) {
-            const QRectF cell(left, m_.headerH, m_.dayW, h - m_.headerH);
-            p.fillRect(cell.intersected(r), weekend);
+            sp.fillRect(QRectF(left, 0, m_.dayW, 1), weekend);
         } else if (dow == 1) {
-            p.fillRect(QRectF(left, r.top(), 0.6, r.height()), rule);
+            sp.fillRect(QRectF(left, 0, 0.6, 1), rule);
             if (r.top() < m_.headerH) {
+                p.fillRect(QRectF(left, r.top(), 0.6, bandBottom - r.top()), rule);
                 p.setPen(th.dim);
                 p.drawText(QRectF(left + 3, 0, 8 * m_.dayW, m_.headerH), Qt::AlignLeft | Qt::AlignVCenter,
                            locale.toString(day, QStringLiteral("MMM d")));
             }
         }
     }
+    sp.end();
+    const QRect body = r.intersected(QRect(0, m_.headerH, width(), int(h) - m_.headerH));
+    if (!body.isEmpty())
+        p.drawImage(QRectF(r.left(), body.top(), r.width(), body.height()), strip,
+                    QRectF(0, 0, strip.width(), 1));
 
     // The now line at the left edge of today's column, under the bars.
     const qint64 today = plan_.first.daysTo(TnSystem::today());

@@ -25,6 +25,14 @@ struct GanttPlan {
     QDate first;
     qint64 days = 40;
     QList<Row> rows;
+    // For each block of `linkBlock` rows, in list order, the rows with a link that runs through
+    // it (from the predecessor's row to the task's row): a paint looks at the blocks it exposes
+    // instead of at every task.
+    static constexpr qsizetype linkBlock = 64;
+    QList<QList<qsizetype>> linkRows;
+    // The rows to look at for a paint of rows `from` to `to`: those rows and the ones whose links
+    // run through them, in list order.
+    QList<qsizetype> rowsToPaint(qsizetype from, qsizetype to) const;
 
     // The rows of `tasks` (list order) with their dates; links to predecessors that are in the
     // list and dated (an id listed twice counts at its first row).
