@@ -29,7 +29,6 @@ QLinearGradient finishFill(const TnTheme& t, const QRectF& r)
     return g;
 }
 
-void styleMenu(QMenu* m) { Look::styleMenu(m); }
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -115,7 +114,6 @@ void ChromeMenu::setTexts(const QString& title, const QString& caption)
 QMenu* ChromeMenu::buildMenu(QWidget* parent) const
 {
     auto* m = new QMenu(parent);
-    styleMenu(m);
     if (fill_)
         fill_(m);
     return m;
@@ -307,7 +305,6 @@ QSize ThemeMenuButton::sizeHint() const
 QMenu* ThemeMenuButton::buildMenu(QWidget* parent) const
 {
     auto* m = new QMenu(parent);
-    styleMenu(m);
     const TnTheme cur = tnTheme();
     for (const TnTheme& t : TnTheme::all()) {
         const QString id = t.id;

@@ -165,8 +165,6 @@ void QrMainWindow::buildMenus()
     });
 
     TnMenus::addHelpMenu(bar, QString::fromLatin1(QrHelp::appName));
-    for (QMenu* m : {file_, go_})
-        connect(m, &QMenu::aboutToShow, m, [m] { Look::styleMenu(m); });
 }
 
 void QrMainWindow::syncSheets()

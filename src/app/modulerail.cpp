@@ -1,6 +1,7 @@
 #include "app/modulerail.h"
 #include "shell/look.h"
 #include "shell/nav.h"
+#include "kit/tncontrols.h"
 #include "kit/tnicon.h"
 #include "kit/tnui.h"
 #include "store/db.h"
@@ -58,6 +59,16 @@ void RailButton::paintHalo(QPainter* p) const
     TnPaint::shadow(p, TnPaint::capsule(QRectF(rect())), Look::alpha(tnTheme().accent, 0.5), tnLen(6));
 }
 
+QColor RailButton::litTitleColor(const TnTheme& t)
+{
+    // The lit capsule fades from accent at 0.55 to 0.18 left to right over the rail's panel; the
+    // title covers roughly its right four fifths.
+    QList<QColor> under;
+    for (qreal x : {0.2, 0.4, 0.6, 0.8})
+        under << TnPaint::over(Look::alpha(t.accent, 0.55 - 0.37 * x), t.panel);
+    return TnPaint::labelOn({TnPaint::mean(under)});
+}
+
 bool RailButton::hitButton(const QPoint& pos) const { return TnPaint::capsule(QRectF(rect())).contains(pos); }
 
 void RailButton::enterEvent(QEnterEvent* e)
@@ -107,14 +118,14 @@ void RailButton::paintEvent(QPaintEvent*)
         p.fillPath(circle, t.well);
     }
     TnPaint::rim(&p, circle, ic, t, 0.8);
-    TnIcon::paint(&p, ic, symbol_, tnLen(13), on_ ? QColor(Qt::white) : t.accent2);
+    TnIcon::paint(&p, ic, symbol_, tnLen(13), on_ ? accentLabel(t) : t.accent2);
 
     // The title.
     const qreal x = ic.right() + tnLen(9);
     const QRectF tr(x, 0, r.width() - x - tnLen(8), r.height());
     const QFont f = tnFont(12.5, on_ ? TnWeight::bold : TnWeight::medium);
     p.setFont(f);
-    p.setPen(on_ ? QColor(Qt::white) : t.text);
+    p.setPen(on_ ? litTitleColor(t) : t.text);
     p.drawText(tr, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(f).elidedText(title_, Qt::ElideRight, tr.width()));
 }
 

@@ -26,6 +26,8 @@ public:
     QSize minimumSizeHint() const override;
     qreal haloReach() const override;
     void paintHalo(QPainter* p) const override;
+    // The title's colour on the lit capsule: white, or dark where the accent is too pale.
+    static QColor litTitleColor(const TnTheme& t);
 
 protected:
     void paintEvent(QPaintEvent*) override;

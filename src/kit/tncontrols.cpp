@@ -1,6 +1,7 @@
 #include "tncontrols.h"
 #include "tnicon.h"
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -18,6 +19,13 @@ bool lightAccent(const TnTheme& t) {
     return 0.2126 * a.redF() + 0.7152 * a.greenF() + 0.0722 * a.blueF() > 0.55;
 }
 }  // namespace
+
+QColor accentLabel(const TnTheme& t) {
+    // The accent2-to-accent fills of a selected segment, a lit orb or a lit rail symbol, averaged.
+    return TnPaint::labelOn({TnPaint::mean({TnPaint::at({{0, t.accent2}, {1, t.accent}}, 0.35),
+                                            TnPaint::at({{0, t.accent2}, {1, t.accent}}, 0.5),
+                                            TnPaint::at({{0, t.accent2}, {1, t.accent}}, 0.65)})});
+}
 
 // --- TnChromeButton -----------------------------------------------------------------------------
 
@@ -40,6 +48,40 @@ TnChromeButton::TnChromeButton(const QString& symbol, const QString& text, bool 
 void TnChromeButton::setProminent(bool on) {
     prominent_ = on;
     applyLook();
+}
+
+void TnChromeButton::setDestructive(bool on) {
+    destructive_ = on;
+    applyLook();
+}
+
+namespace {
+// The body of a chrome button from top (0) to bottom (1), before the gloss.
+QGradientStops bodyStops(const TnTheme& t, bool prominent, bool destructive) {
+    if (!prominent && !destructive) return t.chromeSoftStops();
+    const QColor hi = destructive ? TnChromeButton::destructiveRed().lighter(125) : t.accent2;
+    const QColor mid = destructive ? TnChromeButton::destructiveRed() : t.accent;
+    return {{0.0, hi}, {0.5, mid}, {1.0, alpha(mid, 0.7)}};
+}
+}  // namespace
+
+QColor TnChromeButton::fillUnderLabel(const TnTheme& t, bool prominent, bool destructive) {
+    const bool accent = prominent || destructive;
+    const QGradientStops body = bodyStops(t, prominent, destructive);
+    QList<QColor> band;
+    for (qreal y : {0.35, 0.42, 0.5, 0.58, 0.65}) {
+        // Accent bodies lie on a dark ground (deep); the metal lies on the panel it stands on.
+        QColor c = TnPaint::over(TnPaint::at(body, y), accent ? t.deep : t.panel);
+        if (y < 0.5) c = TnPaint::over(QColor::fromRgbF(1, 1, 1, float(0.45 * (1 - y / 0.5))), c);  // the gloss
+        band << c;
+    }
+    return TnPaint::mean(band);
+}
+
+QColor TnChromeButton::labelColor(const TnTheme& t, bool prominent, bool destructive) {
+    const QColor light(Qt::white), dark(0, 0, 0, 209);
+    const bool accent = prominent || destructive;
+    return TnPaint::labelOn({fillUnderLabel(t, prominent, destructive)}, accent ? light : dark, accent ? dark : light);
 }
 
 void TnChromeButton::setCompact(bool on) {
@@ -94,7 +136,7 @@ QRectF TnChromeButton::capsuleRect() const {
 
 bool TnChromeButton::hitButton(const QPoint& pos) const { return TnPaint::capsule(QRectF(rect())).contains(QPointF(pos)); }
 
-qreal TnChromeButton::haloReach() const { return prominent_ ? std::ceil(tnLen(8) * 1.6) + 2 : 8; }
+qreal TnChromeButton::haloReach() const { return prominent_ || destructive_ ? std::ceil(tnLen(8) * 1.6) + 2 : 8; }
 
 void TnChromeButton::paintHalo(QPainter* p) const {
     if (!isVisible()) return;
@@ -102,8 +144,9 @@ void TnChromeButton::paintHalo(QPainter* p) const {
     const QRectF r = capsuleRect();
     p->save();
     if (!isEnabled()) p->setOpacity(0.45);
-    if (prominent_) {
-        TnPaint::shadow(p, TnPaint::capsule(r), alpha(tnTheme().accent, down ? 0.2 : 0.45), tnLen(8));
+    if (prominent_ || destructive_) {
+        const QColor glow = destructive_ ? destructiveRed() : tnTheme().accent;
+        TnPaint::shadow(p, TnPaint::capsule(r), alpha(glow, down ? 0.2 : 0.45), tnLen(8));
     }
     TnPaint::shadow(p, TnPaint::capsule(r), QColor(0, 0, 0, 128), down ? 1 : 3, 0, down ? 0.5 : 2);
     p->restore();
@@ -117,11 +160,10 @@ void TnChromeButton::paintEvent(QPaintEvent*) {
     if (!isEnabled()) p.setOpacity(0.45);
     const QRectF r = capsuleRect();
     const QPainterPath cap = TnPaint::capsule(r);
-    if (prominent_) {
+    const bool accent = prominent_ || destructive_;
+    if (accent) {
         QLinearGradient g(0, r.top(), 0, r.bottom());
-        g.setColorAt(0, t.accent2);
-        g.setColorAt(0.5, t.accent);
-        g.setColorAt(1, alpha(t.accent, 0.7));
+        g.setStops(bodyStops(t, prominent_, destructive_));
         p.fillPath(cap, t.deep);  // the accent body is partly clear: keep it on a dark ground
         p.fillPath(cap, g);
     } else {
@@ -141,9 +183,11 @@ void TnChromeButton::paintEvent(QPaintEvent*) {
         p.drawPath(TnPaint::capsule(r.adjusted(0.75, 0.75, -0.75, -0.75)));
     }
 
-    // Label: symbol and text, centred, with a one-point shadow.
-    const QColor fg = prominent_ ? QColor(Qt::white) : QColor(0, 0, 0, 209);
-    const QColor sh = prominent_ ? QColor(0, 0, 0, 128) : QColor(255, 255, 255, 178);
+    // Label: symbol and text, centred, with a one-point shadow of the opposite tone.
+    const QColor fg = labelColor(t, prominent_, destructive_);
+    const bool lightLabel = TnPaint::luminance(fg) > 0.5;
+    const QColor sh = lightLabel ? QColor(0, 0, 0, 128) : QColor(255, 255, 255, 140);
+    const bool softEdge = lightLabel && accent && lightAccent(t);
     const QFont f = font();
     const QFontMetricsF fm(f);
     const qreal icon = fontSize() * 1.15;
@@ -158,7 +202,7 @@ void TnChromeButton::paintEvent(QPaintEvent*) {
     p.translate(-r.center());
     if (!symbol_.isEmpty()) {
         const QRectF ir(x, r.center().y() - icon / 2, icon, icon);
-        if (prominent_ && lightAccent(t)) TnPaint::shadow(&p, TnIcon::path(ir, symbol_, icon), QColor(0, 0, 0, 90), 3);
+        if (softEdge) TnPaint::shadow(&p, TnIcon::path(ir, symbol_, icon), QColor(0, 0, 0, 90), 3);
         TnIcon::paint(&p, ir.translated(0, 1), symbol_, icon, sh);
         TnIcon::paint(&p, ir, symbol_, icon, fg);
         x += iw + gap;
@@ -167,7 +211,7 @@ void TnChromeButton::paintEvent(QPaintEvent*) {
         const qreal baseline = r.center().y() + (fm.ascent() - fm.descent()) / 2;
         QPainterPath path;
         path.addText(QPointF(x, baseline), f, text());
-        if (prominent_ && lightAccent(t)) TnPaint::shadow(&p, path, QColor(0, 0, 0, 90), 3);
+        if (softEdge) TnPaint::shadow(&p, path, QColor(0, 0, 0, 90), 3);
         p.fillPath(path.translated(0, 1), sh);
         p.fillPath(path, fg);
     }
@@ -273,10 +317,13 @@ void TnOrbButton::paintEvent(QPaintEvent*) {
     const qreal s = symbolSize();
     const QRectF sr(c.x() - d / 2, c.y() - d / 2, d, d);
     if (lit_) {
-        // A soft white glow behind the white symbol.
-        if (lightAccent(t)) TnPaint::shadow(&p, TnIcon::path(sr, symbol_, s), QColor(0, 0, 0, 110), 3);
-        TnPaint::shadow(&p, TnIcon::path(sr, symbol_, s), QColor(255, 255, 255, 153), 4);
-        TnIcon::paint(&p, sr, symbol_, s, Qt::white);
+        // A soft white glow behind the white symbol; on a pale accent the symbol goes dark.
+        const QColor fg = accentLabel(t);
+        if (TnPaint::luminance(fg) > 0.5) {
+            if (lightAccent(t)) TnPaint::shadow(&p, TnIcon::path(sr, symbol_, s), QColor(0, 0, 0, 110), 3);
+            TnPaint::shadow(&p, TnIcon::path(sr, symbol_, s), QColor(255, 255, 255, 153), 4);
+        }
+        TnIcon::paint(&p, sr, symbol_, s, fg);
     } else {
         TnIcon::paint(&p, sr.translated(0, 1), symbol_, s, QColor(0, 0, 0, 153));
         TnIcon::paint(&p, sr, symbol_, s, t.text);
@@ -301,6 +348,7 @@ void TnOrbButton::paintEvent(QPaintEvent*) {
 TnSegment::TnSegment(const QList<Item>& items, const QVariant& selection, QWidget* parent)
     : QWidget(parent), items_(items), selection_(selection) {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);  // Tab reaches it; the arrow keys move the choice
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     TnHalo::attach(this);
     tnOnAppearance(this, [this] { applyLook(); });
@@ -373,14 +421,45 @@ void TnSegment::mousePressEvent(QMouseEvent* e) {
 
 void TnSegment::mouseReleaseEvent(QMouseEvent* e) {
     const int i = e->button() == Qt::LeftButton ? segmentAt(e->position()) : -1;
-    if (i >= 0 && i == pressed_) {
-        selection_ = items_[i].first;
-        update();
-        TnHalo::refresh(this);
-        emit selected(selection_);
-    }
+    if (i >= 0 && i == pressed_) choose(i);
     pressed_ = -1;
     e->accept();
+}
+
+void TnSegment::choose(int i) {
+    selection_ = items_[i].first;
+    update();
+    TnHalo::refresh(this);
+    emit selected(selection_);
+}
+
+void TnSegment::keyPressEvent(QKeyEvent* e) {
+    int step = 0;
+    switch (e->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up: step = -1; break;
+    case Qt::Key_Right:
+    case Qt::Key_Down: step = 1; break;
+    default: QWidget::keyPressEvent(e); return;
+    }
+    if (items_.isEmpty()) return;
+    int at = -1;
+    for (int i = 0; i < items_.size() && at < 0; ++i)
+        if (items_[i].first == selection_) at = i;
+    // From no choice, the first arrow picks the first (or last) segment; the ends stop.
+    const int next = at < 0 ? (step > 0 ? 0 : int(items_.size()) - 1) : std::clamp(at + step, 0, int(items_.size()) - 1);
+    if (next != at) choose(next);
+    e->accept();
+}
+
+void TnSegment::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    update();
+}
+
+void TnSegment::focusOutEvent(QFocusEvent* e) {
+    QWidget::focusOutEvent(e);
+    update();
 }
 
 qreal TnSegment::haloReach() const { return std::ceil(tnLen(6) * 1.6) + 2; }
@@ -418,11 +497,18 @@ void TnSegment::paintEvent(QPaintEvent*) {
         text.addText(QPointF(rs[i].center().x() - fm.horizontalAdvance(label) / 2,
                              rs[i].center().y() + (fm.ascent() - fm.descent()) / 2),
                      font(), label);
-        if (on && lightAccent(t)) TnPaint::shadow(&p, text, QColor(0, 0, 0, 90), 3);
-        if (on) p.fillPath(text.translated(0, 0.8), QColor(0, 0, 0, 90));
-        p.fillPath(text, on ? QColor(Qt::white) : t.dim);
+        const QColor fg = on ? accentLabel(t) : t.dim;
+        const bool lightLabel = TnPaint::luminance(fg) > 0.5;
+        if (on && lightLabel && lightAccent(t)) TnPaint::shadow(&p, text, QColor(0, 0, 0, 90), 3);
+        if (on && lightLabel) p.fillPath(text.translated(0, 0.8), QColor(0, 0, 0, 90));
+        p.fillPath(text, fg);
     }
     TnPaint::rim(&p, track, r, t, 1);
+    if (hasFocus()) {
+        p.setPen(QPen(alpha(t.accent, 0.9), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(TnPaint::capsule(r.adjusted(0.75, 0.75, -0.75, -0.75)));
+    }
 }
 
 // --- TnSwitch -----------------------------------------------------------------------------------

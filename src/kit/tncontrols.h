@@ -13,6 +13,10 @@
 
 class QVariantAnimation;
 
+// The label colour on the kit's accent2-to-accent fills (a selected segment, a lit orb's symbol,
+// a lit symbol circle): white, or dark where the finish's accents are too pale for white.
+QColor accentLabel(const TnTheme& t);
+
 // A text button in the kit's style: a metal capsule, or an accent capsule for the main action
 // (`prominent`); `compact` gives the smaller text and padding. An optional symbol stands before
 // the text (or alone). Its drop shadow and glow are painted under it by its parent.
@@ -25,6 +29,15 @@ public:
                    QWidget* parent = nullptr);
     bool prominent() const { return prominent_; }
     bool compact() const { return compact_; }
+    // A destructive action ("Delete"): the accent body in red.
+    bool destructive() const { return destructive_; }
+    void setDestructive(bool on);
+    static QColor destructiveRed() { return QColor(0xFF, 0x45, 0x3A); }
+    // The colour the label stands on (the body averaged over the label's band, gloss included)
+    // and the label colour that reads on it: the look's own colour (white on the accent, dark on
+    // metal) unless it falls below 4.5:1 there, then the other one.
+    static QColor fillUnderLabel(const TnTheme& t, bool prominent, bool destructive = false);
+    static QColor labelColor(const TnTheme& t, bool prominent, bool destructive = false);
     void setProminent(bool on);
     void setCompact(bool on);
     QString symbol() const { return symbol_; }
@@ -51,6 +64,7 @@ private:
     QRectF capsuleRect() const;
     bool prominent_;
     bool compact_;
+    bool destructive_ = false;
     QString symbol_;
 };
 
@@ -93,7 +107,8 @@ private:
 };
 
 // A segmented choice between a few values, shown in a capsule track. A click writes the item's
-// value: selection() changes and selected(value) is emitted (also for the selected segment).
+// value: selection() changes and selected(value) is emitted (also for the selected segment). It
+// takes the keyboard focus: the arrow keys choose the previous or next item.
 class TnSegment : public QWidget, public TnHalo {
     Q_OBJECT
 public:
@@ -121,9 +136,13 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
 
 private:
     void applyLook();
+    void choose(int i);
     int segmentAt(const QPointF& pos) const;
     QList<Item> items_;
     QVariant selection_;

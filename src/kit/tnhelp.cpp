@@ -86,7 +86,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(tnTheme().accent);
         p.drawEllipse(QRectF(rect()));
-        p.setPen(Qt::white);
+        p.setPen(TnPaint::labelOn({tnTheme().accent}));
         p.setFont(tnFont(11, TnWeight::heavy));
         p.drawText(rect(), Qt::AlignCenter, QString::number(n_));
     }
@@ -178,7 +178,7 @@ protected:
         const QRectF r(rect());
         if (selected_) p.fillPath(TnPaint::capsule(r), alpha(t.accent, 0.55));
         else if (underMouse()) p.fillPath(TnPaint::capsule(r), alpha(t.text, 0.06));
-        const QColor fg = selected_ ? QColor(Qt::white) : t.text;
+        const QColor fg = selected_ ? TnPaint::labelOn({TnPaint::over(alpha(t.accent, 0.55), t.panel)}) : t.text;
         const qreal x = tnLen(10);
         TnIcon::paint(&p, QRectF(x, 0, tnLen(18), r.height()), page_.symbol, tnLen(13), fg);
         p.setFont(titleFont());

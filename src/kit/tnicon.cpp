@@ -41,6 +41,8 @@ const Entry kTable[] = {
     {"checkmark.seal", 0xef76},  // verified
     {"checkmark.seal.fill", 0xef76},  // verified
     {"chevron.down", 0xe5cf},  // expand_more
+    {"chevron.left", 0xe5cb},  // chevron_left
+    {"chevron.right", 0xe5cc},  // chevron_right
     {"chevron.up.chevron.down", 0xe5d7},  // unfold_more
     {"clock.arrow.circlepath", 0xe889},  // history
     {"clock.fill", 0xe8b5},  // schedule

@@ -2,6 +2,7 @@
 #include "kit/tnsystem.h"
 #include "tnabout.h"
 #include "tnhelp.h"
+#include "tnpaint.h"
 #include "tnui.h"
 #include "tnwidgets.h"
 #include <QAction>
@@ -18,6 +19,30 @@ QString tnMenuText(const QString& text) {
     QString out = text;
     out.replace(QLatin1Char('&'), QStringLiteral("&&"));
     return out;
+}
+
+void tnStyleMenu(QMenu* menu) {
+    const TnTheme& t = tnTheme();
+    auto a = [](QColor c, double o) {
+        c.setAlphaF(float(c.alphaF() * o));
+        return c.name(QColor::HexArgb);
+    };
+    QColor selected = t.accent;
+    selected.setAlphaF(0.6f);
+    menu->setFont(tnFont(12.5, TnWeight::medium));
+    menu->setStyleSheet(
+        QStringLiteral("QMenu { background: %1; border: 1px solid %2; padding: %3px 0; }"
+                       "QMenu::item { color: %4; padding: %5px %6px %5px %6px; background: transparent; }"
+                       "QMenu::item:selected { background: %7; color: %10; }"
+                       "QMenu::item:disabled { color: %8; }"
+                       "QMenu::separator { height: 1px; background: %9; margin: %3px %6px; }")
+            .arg(t.panel.name(), a(t.metalMid, 0.7))
+            .arg(tnPx(5))
+            .arg(t.text.name())
+            .arg(tnPx(5))
+            .arg(tnPx(16))
+            .arg(a(t.accent, 0.6), t.dim.name(), a(t.metalMid, 0.6))
+            .arg(TnPaint::labelOn({TnPaint::over(selected, t.panel)}).name(QColor::HexArgb)));
 }
 
 namespace TnMenus {

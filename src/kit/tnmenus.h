@@ -14,6 +14,11 @@ class QWidget;
 // QAction or menu-bar entry whose text is not a fixed literal goes through it.
 QString tnMenuText(const QString& text);
 
+// The one menu look of the application (panel ground, finish text, accent selection, visible
+// dividers) in the current finish and zoom. TnUI::applyPalette puts it on every QMenu of the
+// application as it is first shown and keeps it current, so no screen needs to call it.
+void tnStyleMenu(QMenu* menu);
+
 namespace TnMenus {
 // Adds to `view`: "Zoom In" (Ctrl+=), "Zoom Out" (Ctrl+-), "Actual Size (100%)" (Ctrl+0), the
 // live zoom label "Interface Zoom: N%", a divider, the "Theme" submenu (one checkable item per

@@ -1,6 +1,7 @@
 #include "tnpaint.h"
 #include "tnui.h"
 #include <QEvent>
+#include <QMoveEvent>
 #include <QHash>
 #include <QPainter>
 #include <QPointer>
@@ -275,8 +276,16 @@ public:
         auto* w = static_cast<QWidget*>(o);
         switch (e->type()) {
         case QEvent::ParentAboutToChange: TnHalo::refresh(w); break;
-        case QEvent::ParentChange: hook(w); TnHalo::refresh(w); break;
         case QEvent::Move:
+            // The halo at the old place goes with the widget.
+            if (QWidget* parent = w->parentWidget()) {
+                const int r = w->property("tnHaloPainted").toInt();
+                const QRect old(static_cast<QMoveEvent*>(e)->oldPos(), w->size());
+                parent->update(old.adjusted(-r, -r, r, r));
+            }
+            TnHalo::refresh(w);
+            break;
+        case QEvent::ParentChange: hook(w); TnHalo::refresh(w); break;
         case QEvent::Resize:
         case QEvent::Show:
         case QEvent::Hide:
@@ -294,6 +303,66 @@ public:
     }
 };
 }  // namespace
+
+namespace TnPaint {
+
+qreal luminance(const QColor& c) {
+    auto lin = [](qreal v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+
+qreal contrast(const QColor& a, const QColor& b) {
+    const qreal la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor over(const QColor& top, const QColor& under) {
+    const qreal a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + under.redF() * (1 - a)), float(top.greenF() * a + under.greenF() * (1 - a)),
+                            float(top.blueF() * a + under.blueF() * (1 - a)));
+}
+
+QColor mean(const QList<QColor>& colors) {
+    if (colors.isEmpty()) return {};
+    qreal r = 0, g = 0, b = 0;
+    for (const QColor& c : colors) {
+        r += c.redF();
+        g += c.greenF();
+        b += c.blueF();
+    }
+    const qreal n = qreal(colors.size());
+    return QColor::fromRgbF(float(r / n), float(g / n), float(b / n));
+}
+
+QColor at(const QGradientStops& stops, qreal t) {
+    if (stops.isEmpty()) return {};
+    if (t <= stops.first().first) return stops.first().second;
+    for (qsizetype i = 1; i < stops.size(); ++i) {
+        if (t > stops[i].first) continue;
+        const auto& [p0, c0] = stops[i - 1];
+        const auto& [p1, c1] = stops[i];
+        const qreal f = p1 > p0 ? (t - p0) / (p1 - p0) : 0;
+        auto mix = [f](qreal x, qreal y) { return float(x + (y - x) * f); };
+        return QColor::fromRgbF(mix(c0.redF(), c1.redF()), mix(c0.greenF(), c1.greenF()), mix(c0.blueF(), c1.blueF()),
+                                mix(c0.alphaF(), c1.alphaF()));
+    }
+    return stops.last().second;
+}
+
+QColor labelOn(const QList<QColor>& fills, const QColor& preferred, const QColor& other) {
+    auto worst = [&fills](const QColor& label) {
+        qreal w = 21;
+        for (const QColor& f : fills) w = std::min(w, contrast(over(label, f), f));
+        return w;
+    };
+    const qreal p = worst(preferred);
+    if (p >= 4.5) return preferred;
+    return worst(other) > p ? other : preferred;
+}
+
+QColor labelOn(const QList<QColor>& fills) { return labelOn(fills, Qt::white, QColor(0, 0, 0, 209)); }
+
+}  // namespace TnPaint
 
 void TnHalo::attach(QWidget* w) {
     w->installEventFilter(new HaloWatcher(w));
@@ -319,6 +388,11 @@ void TnHalo::refresh(QWidget* w) {
     QWidget* parent = w->parentWidget();
     if (!parent || w->isWindow()) return;
     auto* h = dynamic_cast<TnHalo*>(w);
-    const int r = h ? int(std::ceil(h->haloReach())) + 1 : 0;
+    const int now = h ? int(std::ceil(h->haloReach())) + 1 : 0;
+    // A halo that shrinks or goes out (a glow turned off) must clear what it painted before: the
+    // repaint covers the larger of the reach painted last time and the reach now.
+    const int before = w->property("tnHaloPainted").toInt();
+    const int r = std::max(now, before);
+    w->setProperty("tnHaloPainted", now);
     parent->update(w->geometry().adjusted(-r, -r, r, r));
 }

@@ -3,6 +3,8 @@
 // rounded shapes, the rim, the brushed texture, blurred shadows and glows, and the halo of a widget
 // (a shadow or glow reaching outside its rectangle, painted by its parent under it).
 #include <QColor>
+#include <QGradientStops>
+#include <QList>
 #include <QImage>
 #include <QPainterPath>
 #include <QRectF>
@@ -34,6 +36,23 @@ void roundedShadow(QPainter* p, const QRectF& rect, qreal radius, const QColor& 
 void blur(QImage& img, qreal radius);
 // Text filled with a gradient or colour, at a baseline.
 void gradientText(QPainter* p, const QPointF& baseline, const QString& text, const QFont& font, const QBrush& fill);
+
+// Legibility of labels on coloured fills. luminance: the relative luminance of a colour's RGB (0
+// black … 1 white); contrast: the ratio of two colours' luminances (1 … 21; 4.5 reads as body text).
+qreal luminance(const QColor& c);
+qreal contrast(const QColor& a, const QColor& b);
+// `top` with its own opacity laid on `under` (made opaque).
+QColor over(const QColor& top, const QColor& under);
+// The average of opaque colours (a gradient band under a label, sampled).
+QColor mean(const QList<QColor>& colors);
+// The colour at position t (0 … 1) of gradient stops.
+QColor at(const QGradientStops& stops, qreal t);
+// The label colour for text on the given fills (each one a colour some part of the label stands
+// on): `preferred` while it reads at 4.5:1 on every fill, else whichever of `preferred` and
+// `other` reads better on the worst of them. Translucent labels count as laid on each fill.
+QColor labelOn(const QList<QColor>& fills, const QColor& preferred, const QColor& other);
+// The usual pair: white, or black at 0.82.
+QColor labelOn(const QList<QColor>& fills);
 }  // namespace TnPaint
 
 // A widget whose shadow or glow reaches outside its rectangle. Its parent paints the halo under it

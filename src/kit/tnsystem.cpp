@@ -1,4 +1,5 @@
 #include "kit/tnsystem.h"
+#include "kit/tnconfirm.h"
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -7,8 +8,6 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTimer>
 
 namespace TnSystem {
@@ -63,14 +62,8 @@ bool confirm(QWidget* parent, const Confirmation& c)
         a->confirmations << c;
         return a->confirm ? a->confirm(c) : false;
     }
-    QMessageBox box(QMessageBox::Warning, c.title, c.title, QMessageBox::NoButton, owner(parent));
-    box.setInformativeText(c.message);
-    QPushButton* yes = box.addButton(c.accept, c.destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
-    QPushButton* no = box.addButton(c.cancel, QMessageBox::RejectRole);
-    box.setDefaultButton(c.acceptIsDefault ? yes : no);
-    box.setEscapeButton(no);
-    box.exec();
-    return box.clickedButton() == yes;
+    TnConfirmDialog box(c.title, c.message, c.accept, c.cancel, c.destructive, c.acceptIsDefault, owner(parent));
+    return box.exec() == QDialog::Accepted;
 }
 
 std::optional<QString> prompt(QWidget* parent, const Prompt& p)

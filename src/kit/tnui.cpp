@@ -1,9 +1,11 @@
 #include "tnui.h"
 #include "store/settings.h"
+#include "tnmenus.h"
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -239,12 +241,34 @@ QPalette TnUI::paletteFor(const TnTheme& t) {
     return p;
 }
 
+namespace {
+// Puts the one menu look on every menu of the application as it is first polished (before it
+// sizes itself) and keeps it in step with the finish and the zoom.
+class MenuLook : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Polish && !o->property("tnMenuLook").toBool()) {
+            if (auto* m = qobject_cast<QMenu*>(o)) {
+                m->setProperty("tnMenuLook", true);
+                QPointer<QMenu> mp(m);
+                tnOnAppearance(m, [mp] {
+                    if (mp) tnStyleMenu(mp);
+                });
+            }
+        }
+        return false;
+    }
+};
+}  // namespace
+
 void TnUI::applyPalette() {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app) return;
     if (!paletteApplied_) {
         paletteApplied_ = true;
         if (QStyle* fusion = QStyleFactory::create("Fusion")) QApplication::setStyle(fusion);
+        app->installEventFilter(new MenuLook(app));
     }
     QApplication::setPalette(paletteFor(theme_));
     const QFont f = font(13, TnWeight::regular, TnDesign::Default);

@@ -1,5 +1,12 @@
 #include "tnwidgets.h"
 #include "tnmenus.h"
+#include <QEvent>
+#include <QToolButton>
+#include <QTextCharFormat>
+#include <QStyleOptionComboBox>
+#include <QMouseEvent>
+#include <QCalendarWidget>
+#include "tnicon.h"
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QAbstractScrollArea>
@@ -329,4 +336,117 @@ void tnStyleScrollBars(QAbstractScrollArea* area) {
         a->verticalScrollBar()->setStyleSheet(css);
         a->horizontalScrollBar()->setStyleSheet(css);
     });
+}
+
+// --- TnElidedLabel ------------------------------------------------------------------------------
+
+TnElidedLabel::TnElidedLabel(const QString& text, QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setFullText(text);
+}
+
+void TnElidedLabel::setFullText(const QString& text) {
+    full_ = text;
+    updateGeometry();
+    elide();
+}
+
+QSize TnElidedLabel::sizeHint() const {
+    const QFontMetrics fm(font());
+    return QSize(fm.horizontalAdvance(full_) + 2, fm.height());
+}
+
+QSize TnElidedLabel::minimumSizeHint() const {
+    const QFontMetrics fm(font());
+    return QSize(fm.horizontalAdvance(QStringLiteral("…")) + 2, fm.height());
+}
+
+void TnElidedLabel::resizeEvent(QResizeEvent* e) {
+    QLabel::resizeEvent(e);
+    elide();
+}
+
+void TnElidedLabel::changeEvent(QEvent* e) {
+    QLabel::changeEvent(e);
+    if (e->type() == QEvent::FontChange) {
+        updateGeometry();
+        elide();
+    }
+}
+
+void TnElidedLabel::elide() {
+    const QString shown = QFontMetrics(font()).elidedText(full_, Qt::ElideRight, std::max(0, contentsRect().width()));
+    if (text() != shown) setText(shown);
+    setToolTip(shown == full_ ? QString() : full_);
+}
+
+// --- TnDateEdit ---------------------------------------------------------------------------------
+
+TnDateEdit::TnDateEdit(QWidget* parent) : QDateEdit(parent) {
+    setCalendarPopup(true);
+    tnOnAppearance(this, [this] { applyLook(); });
+}
+
+QRectF TnDateEdit::chevronRect() const {
+    const qreal s = tnLen(16);
+    return QRectF(width() - s - tnLen(2), (height() - s) / 2, s, s);
+}
+
+void TnDateEdit::paintEvent(QPaintEvent*) {
+    // The box's ground is the field's own well; only the chevron is drawn here, at the zoom.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    TnIcon::paint(&p, chevronRect(), QStringLiteral("chevron.down"), tnLen(16), isEnabled() ? tnTheme().accent2 : tnTheme().dim);
+}
+
+void TnDateEdit::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && e->position().x() >= chevronRect().left() - tnLen(4)) {
+        // The calendar opens from the style's arrow area: hand the press on there.
+        QStyleOptionComboBox combo;
+        combo.initFrom(this);
+        combo.rect = rect();
+        combo.editable = true;
+        const QRect arrow = style()->subControlRect(QStyle::CC_ComboBox, &combo, QStyle::SC_ComboBoxArrow, this);
+        QMouseEvent at(e->type(), QPointF(arrow.center()), e->globalPosition(), e->button(), e->buttons(), e->modifiers());
+        QDateEdit::mousePressEvent(&at);
+        return;
+    }
+    QDateEdit::mousePressEvent(e);
+}
+
+void TnDateEdit::applyLook() {
+    const TnTheme& t = tnTheme();
+    QCalendarWidget* cal = calendarWidget();
+    if (!cal) return;
+    cal->setFont(tnFont(12.5, TnWeight::medium, TnDesign::Default));
+    QTextCharFormat day;
+    day.setForeground(t.text);
+    for (Qt::DayOfWeek d : {Qt::Monday, Qt::Tuesday, Qt::Wednesday, Qt::Thursday, Qt::Friday, Qt::Saturday, Qt::Sunday})
+        cal->setWeekdayTextFormat(d, day);
+    QTextCharFormat head;
+    head.setForeground(t.dim);
+    head.setFontWeight(QFont::Bold);
+    cal->setHeaderTextFormat(head);
+    const int icon = tnPx(16);
+    for (const auto& [name, symbol] : {std::pair{"qt_calendar_prevmonth", "chevron.left"}, std::pair{"qt_calendar_nextmonth", "chevron.right"}})
+        if (auto* b = cal->findChild<QToolButton*>(QLatin1String(name))) {
+            b->setIcon(TnIcon::icon(QLatin1String(symbol), 16, t.accent2));
+            b->setIconSize(QSize(icon, icon));
+        }
+    QColor sel = t.accent;
+    sel.setAlphaF(0.6f);
+    cal->setStyleSheet(
+        QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; }"
+                       "QCalendarWidget QToolButton { color: %2; background: transparent; border: none; padding: %3px; }"
+                       "QCalendarWidget QToolButton:hover { background: %4; border-radius: %3px; }"
+                       "QCalendarWidget QAbstractItemView { background: %5; color: %2; selection-background-color: %6;"
+                       " selection-color: %7; outline: none; }"
+                       "QCalendarWidget QAbstractItemView:disabled { color: %8; }"
+                       "QCalendarWidget QSpinBox { background: %5; color: %2; }")
+            .arg(t.panel.name(), t.text.name())
+            .arg(tnPx(4))
+            .arg(t.raised.name(), t.well.name(), sel.name(QColor::HexArgb),
+                 TnPaint::labelOn({TnPaint::over(sel, t.well)}).name(QColor::HexArgb), t.dim.name()));
+    update();
 }

@@ -5,6 +5,7 @@
 // at once on every appearance change.
 #include "tnpaint.h"
 #include "tnui.h"
+#include <QDateEdit>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -81,6 +82,45 @@ protected:
 
 private:
     qreal opacity_;
+};
+
+// A one-line plain-text label that shortens its text with "…" at the end when it is narrower than
+// the text (never cut mid-letter); the whole text is its tooltip while it is shortened.
+class TnElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TnElidedLabel(const QString& text = {}, QWidget* parent = nullptr);
+    void setFullText(const QString& text);
+    QString fullText() const { return full_; }
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void elide();
+    QString full_;
+};
+
+// A date box with a calendar pop-up in the finish and the zoom: its drop-down chevron is the kit's
+// symbol at the zoomed size (a click on it opens the calendar), and the calendar shows weekdays
+// and weekends alike in the finish's text colour, the kit's chevrons for the months, the finish's
+// well, accent selection and the zoomed font.
+class TnDateEdit : public QDateEdit {
+    Q_OBJECT
+public:
+    explicit TnDateEdit(QWidget* parent = nullptr);
+    // The chevron's square at the right edge, in widget coordinates.
+    QRectF chevronRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    void applyLook();
 };
 
 // A small upper-case caption above fields and sections: 9.5 heavy rounded, letter spacing 1.4, dim.

@@ -68,9 +68,7 @@ RecordEditor::RecordEditor(const ModuleDef& m, const QString& id, QWidget* paren
     : TnPanel(20, 14, parent), m_(m), id_(id) {
     QVBoxLayout* body = this->body();
     auto* head = new QHBoxLayout;
-    title_ = new QLabel(this);
-    title_->setTextFormat(Qt::PlainText);
-    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title_ = new TnElidedLabel(QString(), this);
     head->addWidget(title_, 1);
     pdf_ = new TnChromeButton(QStringLiteral("doc.richtext"), QStringLiteral("PDF"), false, true, this);
     connect(pdf_, &QPushButton::clicked, this, &RecordEditor::savePDF);
@@ -165,10 +163,7 @@ void RecordEditor::applyLook() {
 void RecordEditor::refresh() {
     const Rec* r = DB::shared().find(id_);
     const QString t = titleFor(m_, r);
-    if (title_->text() != t) {
-        title_->setText(t);
-        title_->setToolTip(t);
-    }
+    if (title_->fullText() != t) title_->setFullText(t);
     pdf_->setVisible(r != nullptr);
     print_->setVisible(r != nullptr);
     scroll_->setVisible(r != nullptr);

@@ -42,7 +42,7 @@ public:
     FieldEditor* editor(const QString& key) const { return editors_.value(key); }
     LinesEditor* lines() const { return lines_; }
     ThemedChoice* projectPicker() const { return picker_; }
-    QLabel* titleLabel() const { return title_; }
+    TnElidedLabel* titleLabel() const { return title_; }
     // What the print button and File > Print print (none when the record is gone).
     std::optional<PrintSource> printSource() const;
 
@@ -58,7 +58,7 @@ private:
     ModuleDef m_;
     QString id_;
     QString project_;
-    QLabel* title_ = nullptr;
+    TnElidedLabel* title_ = nullptr;
     TnChromeButton* pdf_ = nullptr;
     PrintButton* print_ = nullptr;
     TnChromeButton* delete_ = nullptr;

@@ -6,6 +6,7 @@
 #include "kit/tnmenus.h"
 #include "kit/tnpaint.h"
 #include "kit/tnui.h"
+#include "kit/tnwidgets.h"
 #include "store/money.h"
 #include <QApplication>
 #include <QDateEdit>
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QAbstractScrollArea>
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
@@ -298,14 +300,53 @@ NumberField::NumberField(TextBinding value, bool money, const QString& placehold
     tnOnAppearance(this, [this] { applyLook(); });
 }
 
-void NumberField::setMessageMinWidth(qreal points) {
-    msgMin_ = points;
+NumberField::~NumberField() {
+    // A floating message lives in an ancestor: it goes with the field.
+    if (msg_ && msg_->parentWidget() != this) delete msg_;
+}
+
+void NumberField::setMessageFloating(bool on) {
+    floating_ = on;
+    if (on) layout()->removeWidget(msg_);
     applyLook();
 }
 
 void NumberField::applyLook() {
-    msg_->setMinimumWidth(int(std::ceil(tnLen(msgMin_))));
+    msg_->setMinimumWidth(tnPx(170));
     setError(error_);
+}
+
+void NumberField::placeMessage() {
+    if (!floating_ || !msg_) return;
+    if (!error_ || !isVisible()) {
+        msg_->hide();
+        return;
+    }
+    // The host: the content of the nearest scroll area (the message scrolls with the rows and is
+    // clipped like them), else the window.
+    QWidget* host = window();
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        QWidget* vp = w->parentWidget();
+        if (vp && qobject_cast<QAbstractScrollArea*>(vp->parentWidget())) {
+            host = w;
+            break;
+        }
+    }
+    if (msg_->parentWidget() != host) {
+        msg_->setParent(host);
+        for (const QPointer<QWidget>& w : std::as_const(watched_))
+            if (w) w->removeEventFilter(this);
+        watched_.clear();
+        for (QWidget* w = this; w && w != host; w = w->parentWidget()) {
+            w->installEventFilter(this);
+            watched_ << w;
+        }
+    }
+    const int w = std::max(tnPx(170), box_->width());
+    const QPoint at = box_->mapTo(host, QPoint(0, box_->height() + 2));
+    msg_->setGeometry(at.x(), at.y(), w, msg_->heightForWidth(w));
+    msg_->raise();
+    msg_->show();
 }
 
 QString NumberField::text() const { return box_->text(); }
@@ -415,6 +456,11 @@ void NumberField::setError(std::optional<QString> e) {
         msg_->hide();
         return;
     }
+    if (floating_) {
+        // Readable over the rows it covers.
+        msg_->setAutoFillBackground(true);
+        msg_->setContentsMargins(tnPx(6), tnPx(3), tnPx(6), tnPx(3));
+    }
     const QColor red = SysColor::red();
     const QFont f = tnFont(10.5, TnWeight::semibold);
     msg_->setFont(f);
@@ -426,7 +472,14 @@ void NumberField::setError(std::optional<QString> e) {
                       .arg(TnIcon::font(f.pixelSize() > 0 ? f.pixelSize() : 12).family(), icon.toHtmlEscaped(),
                            error_->toHtmlEscaped()));
     msg_->setToolTip(*error_);
-    msg_->show();
+    if (floating_) {
+        QPalette bg = msg_->palette();
+        bg.setColor(QPalette::Window, tnTheme().raised);
+        msg_->setPalette(bg);
+        placeMessage();
+    } else {
+        msg_->show();
+    }
 }
 
 void NumberField::showEvent(QShowEvent* e) {
@@ -448,6 +501,18 @@ void NumberField::showEvent(QShowEvent* e) {
 }
 
 bool NumberField::eventFilter(QObject* o, QEvent* e) {
+    if (floating_ && o != box_) {
+        switch (e->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            QMetaObject::invokeMethod(this, &NumberField::placeMessage, Qt::QueuedConnection);
+            break;
+        default: break;
+        }
+        return false;
+    }
     if (o == box_ && money_) {
         if (e->type() == QEvent::FocusIn) {
             original_ = stored();
@@ -589,8 +654,7 @@ void ThemedChoice::openMenu() {
 
 ThemedDate::ThemedDate(TextBinding value, QWidget* parent) : QWidget(parent), b_(std::move(value)) {
     row_ = new QHBoxLayout(this);
-    picker_ = new QDateEdit(this);
-    picker_->setCalendarPopup(true);
+    picker_ = new TnDateEdit(this);
     picker_->setDisplayFormat(DateFmt::mediumPattern());
     picker_->setFrame(false);
     picker_->setButtonSymbols(QAbstractSpinBox::NoButtons);

@@ -9,11 +9,12 @@
 #include <QList>
 #include <QPlainTextEdit>
 #include <QString>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
-class QLabel;
+#include <QLabel>
 class QDateEdit;
 class QPushButton;
 class QToolButton;
@@ -112,8 +113,11 @@ public:
     bool isMoney() const { return money_; }
     // Shows the stored value again when it was changed elsewhere and the box has no focus.
     void refresh();
-    // The least width of the message in points at 100 % (170; 0 lets it wrap in a narrow cell).
-    void setMessageMinWidth(qreal points);
+    // In a narrow cell (the line items) the message floats under the box over what follows, at
+    // least 170 wide, so the row keeps its height and the box does not move.
+    void setMessageFloating(bool on);
+    QLabel* messageLabel() const { return msg_; }
+    ~NumberField() override;
 
     // Texts of the messages (for tests and other screens).
     static QString message(bool tooLarge, const QString& original);
@@ -138,11 +142,13 @@ private:
     TextBinding b_;
     bool money_ = false;
     ThemedTextField* box_ = nullptr;
-    QLabel* msg_ = nullptr;
+    QPointer<QLabel> msg_;
     std::optional<QString> error_;
     QString original_;
     QString lastStored_;  // the stored text as this field last read or wrote it
-    qreal msgMin_ = 170;
+    bool floating_ = false;
+    QList<QPointer<QWidget>> watched_;  // the ancestors whose moves move the floating message
+    void placeMessage();
 };
 
 // One menu entry: the stored value and its label.

@@ -72,7 +72,7 @@ LineRow::LineRow(const Rec& line, const QList<FD>& fields, bool amount, QWidget*
     row->setContentsMargins(0, 0, 0, 0);
     for (const FD& fd : fields) {
         auto* ed = new FieldEditor(fd, recBinding(line.id, fd.key), line.project, true, this);
-        if (auto* nf = qobject_cast<NumberField*>(ed->input())) nf->setMessageMinWidth(0);
+        if (auto* nf = qobject_cast<NumberField*>(ed->input())) nf->setMessageFloating(true);
         editors_.append(ed);
         addColumn(row, ed, fd);
     }

@@ -55,6 +55,10 @@ QList<QPair<qreal, qreal>> columnSpans(const QList<FD>& cols, bool compliance, q
     return out;
 }
 
+// The row's rounded box inside its item rectangle, and its content (where the cells stand).
+QRectF rowBox(const QRect& item) { return QRectF(item).adjusted(tnLen(6), tnLen(1), -tnLen(6), -tnLen(1)); }
+QRectF rowContent(const QRect& item) { return rowBox(item).adjusted(tnLen(8), tnLen(7), -tnLen(8), -tnLen(7)); }
+
 QFont headerFont() {
     QFont f = tnFont(9.5, TnWeight::heavy);
     f.setLetterSpacing(QFont::AbsoluteSpacing, tnLen(1.0));
@@ -77,27 +81,45 @@ public:
     QSize sizeHint() const override {
         return {100, int(std::ceil(QFontMetricsF(headerFont()).height() + 2 * tnLen(8)))};
     }
+    // The rows' viewport: the header splits the viewport's width, not its own, so that a scroll
+    // bar beside the rows does not shift the cells away from their headers.
+    void follow(QWidget* viewport) {
+        viewport_ = viewport;
+        viewport->installEventFilter(this);
+    }
+    // The header cells in header coordinates.
+    QList<QRectF> cellRects() const {
+        const qreal inset = tnLen(14);
+        const int w = viewport_ ? viewport_->width() : width();
+        QList<QRectF> out;
+        for (const auto& s : columnSpans(cols_, compliance_, w - 2 * inset))
+            out.append(QRectF(inset + s.first, 0, s.second, height()));
+        return out;
+    }
 
 protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == viewport_ && e->type() == QEvent::Resize) update();
+        return false;
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const TnTheme& t = tnTheme();
         QColor bg = t.raised;
         bg.setAlphaF(0.5);
         p.fillRect(rect(), bg);
-        const qreal inset = tnLen(14);
-        const auto spans = columnSpans(cols_, compliance_, width() - 2 * inset);
+        const QList<QRectF> cells = cellRects();
         p.setFont(headerFont());
         p.setPen(t.dim);
-        for (int i = 0; i < spans.size(); ++i) {
+        for (int i = 0; i < cells.size(); ++i) {
             const QString label = i < cols_.size() ? cols_[i].label.toUpper() : QStringLiteral("STATUS");
-            const QRectF r(inset + spans[i].first, 0, spans[i].second, height());
-            p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                       QFontMetricsF(p.font()).elidedText(label, Qt::ElideRight, r.width()));
+            p.drawText(cells[i], Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                       QFontMetricsF(p.font()).elidedText(label, Qt::ElideRight, cells[i].width()));
         }
     }
 
 private:
+    QWidget* viewport_ = nullptr;
     QList<FD> cols_;
     bool compliance_ = false;
 };
@@ -122,13 +144,13 @@ public:
         const bool selected = Nav::shared().selectedIn(module_) == id;
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(opt.rect).adjusted(tnLen(6), tnLen(1), -tnLen(6), -tnLen(1));
+        const QRectF box = rowBox(opt.rect);
         const QPainterPath shape = TnPaint::rounded(box, tnLen(10));
         QColor fill = selected ? t.accent : t.panel;
         fill.setAlphaF(0.35);
         p->fillPath(shape, fill);
         if (selected) TnPaint::innerBorder(p, shape, 1.0, t.accent);
-        const QRectF content = box.adjusted(tnLen(8), tnLen(7), -tnLen(8), -tnLen(7));
+        const QRectF content = rowContent(opt.rect);
         const auto& cols = model_->columns();
         const auto spans = columnSpans(cols, model_->compliance(), content.width());
         for (int i = 0; i < spans.size(); ++i) {
@@ -370,7 +392,7 @@ RecordScreen::RecordScreen(const ModuleDef& m, QWidget* parent) : QWidget(parent
     view_->setUniformItemSizes(true);
     view_->setSelectionMode(QAbstractItemView::NoSelection);
     view_->setFrameShape(QFrame::NoFrame);
-    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setMouseTracking(false);
     view_->setFocusPolicy(Qt::NoFocus);
@@ -382,6 +404,7 @@ RecordScreen::RecordScreen(const ModuleDef& m, QWidget* parent) : QWidget(parent
         view_->setPalette(pal);
     }
     view_->setItemDelegate(new RowDelegate(model_, m_.id, view_));
+    header_->follow(view_->viewport());
     connect(view_, &QListView::clicked, this, [this](const QModelIndex& idx) {
         const QString id = model_->idAt(idx.row());
         if (!id.isEmpty()) Nav::shared().setSelected(m_.id, id);
@@ -572,4 +595,19 @@ void RecordScreen::applyLook() {
     view_->doItemsLayout();
     header_->updateGeometry();
     update();
+}
+
+QList<QRectF> RecordScreen::headerCells() const {
+    QList<QRectF> out;
+    for (const QRectF& r : header_->cellRects())
+        out.append(r.translated(header_->mapTo(window(), QPoint(0, 0)) - view_->viewport()->mapTo(window(), QPoint(0, 0))));
+    return out;
+}
+
+QList<QRectF> RecordScreen::rowCells(int row) const {
+    const QRectF content = rowContent(view_->visualRect(model_->index(row, 0)));
+    QList<QRectF> out;
+    for (const auto& s : columnSpans(model_->columns(), model_->compliance(), content.width()))
+        out.append(QRectF(content.left() + s.first, content.top(), s.second, content.height()));
+    return out;
 }

@@ -102,6 +102,9 @@ public:
     QListView* listView() const { return view_; }
     RecordListModel* model() const { return model_; }
     RecordEditor* editor() const { return editor_; }
+    // Where the header's cells and a row's cells stand, in the rows' viewport coordinates.
+    QList<QRectF> headerCells() const;
+    QList<QRectF> rowCells(int row) const;
     EmptyState* emptyState() const { return empty_; }
     ScreenTitle* titleRow() const { return title_; }
     // Lists the module afresh now (a pending refresh included).

@@ -67,25 +67,6 @@ void paintWellCapsule(QPainter& p, const QRectF& r)
     p.restore();
 }
 
-void styleMenu(QMenu* menu)
-{
-    const TnTheme& t = tnTheme();
-    auto n = [](double v) { return tnPx(v); };
-    menu->setFont(tnFont(12.5, TnWeight::medium));
-    menu->setStyleSheet(
-        QStringLiteral("QMenu { background: %1; border: 1px solid %2; padding: %3px 0; }"
-                       "QMenu::item { color: %4; padding: %5px %6px %5px %6px; background: transparent; }"
-                       "QMenu::item:selected { background: %7; color: white; }"
-                       "QMenu::item:disabled { color: %8; }"
-                       "QMenu::separator { height: 1px; background: %9; margin: %3px %6px; }")
-            .arg(t.panel.name(), alpha(t.metalMid, 0.7).name(QColor::HexArgb))
-            .arg(n(5))
-            .arg(t.text.name())
-            .arg(n(5))
-            .arg(n(16))
-            .arg(alpha(t.accent, 0.6).name(QColor::HexArgb), t.dim.name(), alpha(t.metalMid, 0.35).name(QColor::HexArgb)));
-}
-
 void styleScrollBars(QAbstractScrollArea* area)
 {
     auto apply = [area] {

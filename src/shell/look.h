@@ -21,8 +21,6 @@ void paintGlowSymbol(QPainter& p, const QRectF& r, const QString& symbol, double
 void paintWellCapsule(QPainter& p, const QRectF& r);
 // Thin themed scroll bars on a scroll area, following every change of finish and zoom.
 void styleScrollBars(QAbstractScrollArea* area);
-// The shell's pull-down look on a menu, in the current finish and zoom (call before showing).
-void styleMenu(QMenu* menu);
 // A colour with an opacity.
 QColor alpha(QColor c, double a);
 }

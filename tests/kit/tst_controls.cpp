@@ -1,9 +1,13 @@
 // The themed surfaces and controls: sizes and margins at two zoom levels, and their behaviour.
 #include "kit/tncontrols.h"
 #include "kit/tnwidgets.h"
+#include "kit/tnconfirm.h"
+#include "kit/tnsystem.h"
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 class TstControls : public QObject {
@@ -131,6 +135,31 @@ private slots:
         QCOMPARE(seg.spacing(), 6.0);
     }
 
+    // Tab reaches the segment row; the arrow keys move the choice and stop at the ends.
+    void segmentByKeyboard() {
+        QWidget host;
+        auto* lay = new QHBoxLayout(&host);
+        auto* before = new QPushButton("Before", &host);
+        auto* seg = new TnSegment({{"r", "Residential"}, {"c", "Commercial"}, {"h", "Heavy Civil"}}, "r", &host);
+        lay->addWidget(before);
+        lay->addWidget(seg);
+        host.show();
+        QApplication::setActiveWindow(&host);
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);
+        QVERIFY(seg->hasFocus());
+        QSignalSpy picked(seg, &TnSegment::selected);
+        QTest::keyClick(seg, Qt::Key_Right);
+        QCOMPARE(seg->selection(), QVariant("c"));
+        QTest::keyClick(seg, Qt::Key_Right);
+        QTest::keyClick(seg, Qt::Key_Right);  // the end stops
+        QCOMPARE(seg->selection(), QVariant("h"));
+        QTest::keyClick(seg, Qt::Key_Left);
+        QCOMPARE(seg->selection(), QVariant("c"));
+        QCOMPARE(picked.count(), 3);
+    }
+
     void switchMetricsAndToggle() {
         TnSwitch sw("", false);
         QCOMPARE(sw.trackSize(), QSizeF(34, 18));
@@ -240,6 +269,85 @@ private slots:
         const QColor below = img.pixelColor(100, 102);
         QVERIFY2(below.lightness() < 250, qPrintable(below.name()));
         QCOMPARE(img.pixelColor(5, 5), QColor(Qt::white));
+    }
+
+    // A glow that goes out is cleared where it reached (no ghost left above and below).
+    void haloGoingOutIsRepaintedWhereItReached() {
+        QWidget host;
+        host.resize(200, 200);
+        auto* orb = new TnOrbButton("plus", 40, true, "", &host);
+        orb->move(80, 80);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const int litReach = int(std::ceil(orb->haloReach()));
+        struct Spy : QObject {
+            QRegion painted;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+                return false;
+            }
+        } spy;
+        host.installEventFilter(&spy);
+        QCoreApplication::processEvents();
+        spy.painted = QRegion();
+        orb->setLit(false);
+        QTRY_VERIFY(!spy.painted.isEmpty());
+        const QRect glow = orb->geometry().adjusted(-litReach, -litReach, litReach, litReach);
+        QVERIFY2((QRegion(glow) - spy.painted).isEmpty(), "the lit glow's area was not repainted");
+        QVERIFY(orb->haloReach() < litReach);
+    }
+
+    // Labels on the kit's fills read at 4.5:1 or better in every finish: white on dark accents,
+    // dark on pale ones (Black Chrome) and on pale metal, white on dark metal (Anodized Red).
+    void labelsReadOnEveryFinish() {
+        for (const TnTheme& t : TnTheme::all()) {
+            for (bool prominent : {true, false}) {
+                const QColor fill = TnChromeButton::fillUnderLabel(t, prominent);
+                const QColor label = TnPaint::over(TnChromeButton::labelColor(t, prominent), fill);
+                QVERIFY2(TnPaint::contrast(label, fill) >= 4.5,
+                         qPrintable(QString("%1 %2: %3").arg(t.name).arg(prominent).arg(TnPaint::contrast(label, fill))));
+            }
+            const QColor red = TnChromeButton::fillUnderLabel(t, false, true);
+            QVERIFY(TnPaint::contrast(TnPaint::over(TnChromeButton::labelColor(t, false, true), red), red) >= 4.5);
+            const QColor accentFill = TnPaint::mean({t.accent2, TnPaint::at({{0, t.accent2}, {1, t.accent}}, 0.5), t.accent});
+            const QColor onAccent = TnPaint::over(accentLabel(t), accentFill);
+            QVERIFY2(TnPaint::contrast(onAccent, accentFill) >= 4.5, qPrintable(t.name));
+        }
+        // The finishes the reports name: Black Chrome's pale cyan takes a dark label, Anodized
+        // Red's dark metal a white one.
+        QVERIFY(TnPaint::luminance(TnChromeButton::labelColor(TnTheme::named("black-chrome"), true)) < 0.2);
+        QVERIFY(TnPaint::luminance(accentLabel(TnTheme::named("black-chrome"))) < 0.2);
+        QCOMPARE(TnChromeButton::labelColor(TnTheme::named("anodized-red"), false), QColor(Qt::white));
+    }
+
+    // The confirmation is the kit's own: finish and zoom, room for its message on one line, the
+    // destructive button in red, Cancel on Return, and TnSystem's real confirmation shows it.
+    void themedConfirmation() {
+        for (double z : {1.0, 2.0}) {
+            zoom(z);
+            TnConfirmDialog d("Delete this change order?", "This can't be undone.", "Delete", "Cancel", true, false);
+            d.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&d));
+            const QFontMetrics fm(d.messageLabel()->font());
+            QVERIFY2(d.messageLabel()->height() < 2 * fm.lineSpacing(), "the message wraps");
+            QVERIFY(d.width() >= TnConfirmDialog::textWidth());
+            QVERIFY(d.acceptButton()->destructive());
+            QVERIFY(d.cancelButton()->isDefault());
+            QCOMPARE(d.messageLabel()->font().pointSizeF(), tnFont(13, TnWeight::regular, TnDesign::Default).pointSizeF());
+            QTest::keyClick(&d, Qt::Key_Escape);
+            QCOMPARE(d.result(), int(QDialog::Rejected));
+        }
+        zoom(1.0);
+        QTimer::singleShot(0, [] {
+            auto* d = qobject_cast<TnConfirmDialog*>(QApplication::activeModalWidget());
+            if (d) d->acceptButton()->click();
+        });
+        TnSystem::Confirmation c;
+        c.title = "Delete this RFI?";
+        c.message = "This can't be undone.";
+        c.accept = "Delete";
+        c.destructive = true;
+        QVERIFY(TnSystem::confirm(nullptr, c));
     }
 };
 

@@ -268,6 +268,26 @@ private slots:
         if (QWidget* w = TnHelpWindow::window()) w->close();
     }
 
+    // Every menu has the one look, the kit's View and Help menus like any other, and follows the
+    // finish; dividers are drawn in a visible colour.
+    void everyMenuHasOneLook() {
+        TnUI& ui = TnUI::shared();
+        ui.applyPalette();
+        QMenuBar bar;
+        QMenu* view = TnMenus::addViewMenu(&bar);
+        QMenu* help = TnMenus::addHelpMenu(&bar, "KOVA Quarrow Zuz");
+        QMenu* file = bar.addMenu("File");
+        QMenu plain;
+        for (QMenu* m : {view, help, file, &plain}) m->ensurePolished();
+        QVERIFY(view->styleSheet().contains("QMenu::separator"));
+        for (QMenu* m : {help, file, &plain}) QCOMPARE(m->styleSheet(), view->styleSheet());
+        const QString before = plain.styleSheet();
+        ui.setTheme(TnTheme::named("anodized-red"));
+        QVERIFY(plain.styleSheet() != before);
+        QCOMPARE(help->styleSheet(), plain.styleSheet());
+        ui.setTheme(TnTheme::named("gunmetal-blue"));
+    }
+
     // Text from data goes into menus as written: "&" is not a mnemonic.
     void menuTextKeepsAmpersands() {
         QMenu m;

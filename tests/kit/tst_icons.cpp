@@ -33,6 +33,8 @@ const QStringList kUsed = {
     "checkmark.seal",
     "checkmark.seal.fill",
     "chevron.down",
+    "chevron.left",
+    "chevron.right",
     "chevron.up.chevron.down",
     "clock.arrow.circlepath",
     "clock.fill",

@@ -6,7 +6,10 @@
 #include "records_fixture.h"
 #include "store/modules.h"
 #include "kit/tncontrols.h"
+#include <QCalendarWidget>
 #include <QDateEdit>
+#include "kit/tnui.h"
+#include "kit/tnwidgets.h"
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -168,6 +171,30 @@ private slots:
         d.refresh();
         QVERIFY(d.setButton()->isVisible());
         QCOMPARE(stored, QString("someday"));  // shown, never rewritten
+    }
+
+    // The date box's chevron and its calendar follow the zoom and the finish: no 10-pixel arrow at
+    // 200 %, no red weekends, the kit's month chevrons; a click on the chevron opens the calendar.
+    void dateFieldIsThemedAndZoomed() {
+        QString stored = "2024-05-01";
+        for (double z : {1.0, 2.0}) {
+            TnUI::shared().setZoom(z);
+            ThemedDate d(TextBinding::on(&stored));
+            d.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&d));
+            auto* box = qobject_cast<TnDateEdit*>(d.picker());
+            QVERIFY(box);
+            QCOMPARE(box->chevronRect().width(), 16 * z);
+            QCalendarWidget* cal = box->calendarWidget();
+            for (Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday, Qt::Monday})
+                QCOMPARE(cal->weekdayTextFormat(day).foreground().color(), tnTheme().text);
+            QCOMPARE(cal->font().pointSizeF(), tnFont(12.5, TnWeight::medium, TnDesign::Default).pointSizeF());
+            QVERIFY(!cal->findChild<QToolButton*>("qt_calendar_prevmonth")->icon().isNull());
+            QTest::mouseClick(box, Qt::LeftButton, {}, box->chevronRect().center().toPoint());
+            QTRY_VERIFY(cal->isVisible());
+            cal->window()->close();
+        }
+        TnUI::shared().setZoom(1.0);
     }
 
     void textPrompts() {

@@ -7,6 +7,7 @@
 #include "output/printcenter.h"
 #include "records/editor.h"
 #include "records/fieldeditor.h"
+#include "records/inputs.h"
 #include "records/lines.h"
 #include "records/listlogic.h"
 #include "records/screen.h"
@@ -19,6 +20,8 @@
 #include <QLabel>
 #include <QListView>
 #include <QToolButton>
+#include <QScrollBar>
+#include "kit/tnui.h"
 #include <QtTest>
 
 class ScreenTest : public QObject {
@@ -259,6 +262,87 @@ private slots:
         QVERIFY(!screen->editor());
         QCOMPARE(Nav::shared().projectID(), QString());
         DB::shared().setCompanyID(first);
+    }
+
+    // Cells stand under their headers, with the rows' scroll bar shown or not, at 100 % and 200 %.
+    void cellsStandUnderTheirHeaders() {
+        RecFixture::freshCompany();
+        for (int i = 0; i < 40; ++i)
+            DB::shared().add("contact", {}, {}, {{"name", QString("Contact %1").arg(i)}, {"company", "Co"}});
+        for (double z : {1.0, 2.0}) {
+            TnUI::shared().setZoom(z);
+            open("contacts");
+            window->resize(int(1500 * z), int(900 * z));
+            RecFixture::settle();
+            auto* view = screen->findChild<QListView*>();
+            QVERIFY(view && view->verticalScrollBar()->isVisible());
+            const QList<QRectF> head = screen->headerCells(), cells = screen->rowCells(0);
+            QCOMPARE(head.size(), cells.size());
+            for (int i = 0; i < head.size(); ++i) {
+                QVERIFY2(qAbs(head[i].left() - cells[i].left()) < 1.0, qPrintable(QString("column %1 at %2").arg(i).arg(z)));
+                QVERIFY(qAbs(head[i].width() - cells[i].width()) < 1.0);
+            }
+            window.reset();
+        }
+        TnUI::shared().setZoom(1.0);
+    }
+
+    // A long title in the editor's header ends in "…" before the buttons, never cut mid-letter.
+    void longEditorTitleIsElided() {
+        RecFixture::freshCompany();
+        const Rec p = RecFixture::project("Monument Ridge Clubhouse and Community Recreation Center Renovation",
+                                          {{"number", "001"}});
+        Nav::shared().setSelected("projects", p.id);
+        open("projects");
+        auto* title = screen->editor()->titleLabel();
+        QCOMPARE(title->fullText(), "#001 " + p.s("name"));
+        QVERIFY(title->text().endsWith(QStringLiteral("…")));
+        QVERIFY(QFontMetrics(title->font()).horizontalAdvance(title->text()) <= title->contentsRect().width());
+        QCOMPARE(title->toolTip(), title->fullText());
+    }
+
+    // A money error in a line-item cell floats under the box, at least 170 wide: the row keeps
+    // its height and the box stays where it was.
+    void lineMoneyErrorFloatsUnderItsBox() {
+        RecFixture::freshCompany();
+        DB& db = DB::shared();
+        const Rec p = RecFixture::project("Alpha");
+        const Rec est = db.add("estimate", p.id, {}, {{"number", "1"}, {"title", "Roof"}});
+        Nav::shared().setSelected("estimates", est.id);
+        open("estimates");
+        screen->editor()->lines()->add();
+        screen->editor()->lines()->add();
+        RecFixture::settle();
+        NumberField* nf = nullptr;
+        for (NumberField* f : screen->editor()->lines()->findChildren<NumberField*>())
+            if (f->isMoney() && f->isVisible()) {
+                nf = f;
+                break;
+            }
+        QVERIFY(nf);
+        QWidget* row = nf->parentWidget();
+        while (row && !qobject_cast<LineRow*>(row)) row = row->parentWidget();
+        QVERIFY(row);
+        const int height = row->height();
+        const QPoint boxAt = nf->box()->mapTo(window.get(), QPoint(0, 0));
+        nf->box()->setFocus();
+        nf->box()->selectAll();
+        QTest::keyClicks(nf->box(), "12,5x");
+        RecFixture::settle();
+        QVERIFY(nf->error());
+        QCOMPARE(row->height(), height);
+        QCOMPARE(nf->box()->mapTo(window.get(), QPoint(0, 0)), boxAt);
+        QLabel* msg = nf->messageLabel();
+        QVERIFY(msg->isVisible());
+        QVERIFY(msg->width() >= 170);
+        QVERIFY(msg->width() > nf->box()->width());
+        QVERIFY(msg->mapTo(window.get(), QPoint(0, 0)).y() >= boxAt.y() + nf->box()->height());
+        QVERIFY2(msg->height() < 4 * QFontMetrics(msg->font()).lineSpacing(), "the message squeezed into the cell");
+        nf->box()->selectAll();
+        QTest::keyClicks(nf->box(), "12.50");  // mended: the message goes
+        RecFixture::settle();
+        QVERIFY(!nf->error());
+        QVERIFY(!msg->isVisible());
     }
 
     void printJobsWhileShown() {

@@ -1,0 +1,97 @@
+#include "tnconfirm.h"
+#include "tncontrols.h"
+#include "tnicon.h"
+#include "tnui.h"
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+// The question's symbol: a warning triangle in red for a destructive question, else in accent2.
+class Symbol : public QWidget {
+public:
+    Symbol(bool destructive, QWidget* parent) : QWidget(parent), destructive_(destructive) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor c = destructive_ ? TnChromeButton::destructiveRed() : tnTheme().accent2;
+        TnIcon::paint(&p, QRectF(rect()), QStringLiteral("exclamationmark.triangle.fill"), tnLen(30), c);
+    }
+
+private:
+    bool destructive_;
+};
+
+QLabel* label(QWidget* parent) {
+    auto* l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    return l;
+}
+}  // namespace
+
+TnConfirmDialog::TnConfirmDialog(const QString& title, const QString& message, const QString& accept,
+                                 const QString& cancel, bool destructive, bool acceptIsDefault, QWidget* parent)
+    : QDialog(parent), destructive_(destructive) {
+    setWindowTitle(title);
+    setModal(true);
+    kovaRoot(this);
+    title_ = label(this);
+    title_->setText(title);
+    message_ = label(this);
+    message_->setText(message);
+    message_->setVisible(!message.isEmpty());
+    symbol_ = new Symbol(destructive, this);
+    accept_ = new TnChromeButton(accept, !destructive, false, this);
+    accept_->setDestructive(destructive);
+    cancel_ = new TnChromeButton(cancel, false, false, this);
+    connect(accept_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    accept_->setAutoDefault(false);
+    cancel_->setAutoDefault(false);
+    (acceptIsDefault ? accept_ : cancel_)->setDefault(true);
+    (acceptIsDefault ? accept_ : cancel_)->setFocus();
+
+    auto* col = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    top->addWidget(symbol_, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(title_);
+    texts->addWidget(message_);
+    top->addLayout(texts, 1);
+    col->addLayout(top);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel_);
+    buttons->addWidget(accept_);
+    col->addLayout(buttons);
+    tnOnAppearance(this, [this] { applyLook(); });
+}
+
+int TnConfirmDialog::textWidth() { return tnPx(360); }
+
+void TnConfirmDialog::applyLook() {
+    const TnTheme& t = tnTheme();
+    auto* col = static_cast<QVBoxLayout*>(layout());
+    const int m = tnPx(20);
+    col->setContentsMargins(m, m, m, m);
+    col->setSpacing(tnPx(18));
+    col->itemAt(0)->layout()->setSpacing(tnPx(14));
+    static_cast<QBoxLayout*>(col->itemAt(0)->layout()->itemAt(1)->layout())->setSpacing(tnPx(6));
+    col->itemAt(1)->layout()->setSpacing(tnPx(10));
+    symbol_->setFixedSize(tnPx(36), tnPx(36));
+    title_->setFont(tnFont(15, TnWeight::bold));
+    message_->setFont(tnFont(13, TnWeight::regular, TnDesign::Default));
+    for (QLabel* l : {title_, message_}) {
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, l == title_ ? t.text : t.dim);
+        l->setPalette(pal);
+        l->setFixedWidth(textWidth());
+    }
+    adjustSize();
+    setFixedSize(sizeHint());
+    update();
+}
