@@ -20,6 +20,11 @@ namespace {
 
 int z(qreal v) { return tnPx(v); }
 
+void fitToContent(QWidget* w, TnHelpView* v);
+
+// The least width of a text beside a chip, a number or a dot (x zoom): a few words per line.
+constexpr qreal readableWidth = 180;
+
 QColor alpha(QColor c, qreal a) {
     c.setAlphaF(float(a));
     return c;
@@ -347,6 +352,13 @@ TnHelpView::TnHelpView(const QList<HelpPage>& pages, const QString& appName, con
 void TnHelpView::applyLook() {
     rebuildList();
     rebuildDetail();
+    if (window() != this && window() == TnHelpWindow::window()) fitToContent(window(), this);
+}
+
+int TnHelpView::neededWidth() const {
+    QWidget* page = detailScroll_->widget();
+    const int detail = page ? page->minimumSizeHint().width() : 380;
+    return sidebar_->width() + 1 + detail + detailScroll_->verticalScrollBar()->sizeHint().width() + 2;
 }
 
 void TnHelpView::select(const QString& id) {
@@ -403,7 +415,10 @@ void TnHelpView::rebuildDetail() {
         const int m = z(26);
         col->setContentsMargins(m, m, m, m);
         col->setSpacing(z(12));
-        host->setMinimumWidth(380);
+        // At least 380 wide, and never narrower than what its rows need (a word of the heading, a
+        // key chip beside a readable description): the scroll area then scrolls sideways rather
+        // than clipping words or drawing chips over their text.
+        col->addSpacerItem(new QSpacerItem(std::max(0, 380 - 2 * m), 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
         auto* head = new QHBoxLayout;
         head->setSpacing(z(10));
         head->addWidget(new Glyph(page->symbol, tnLen(24), t.accent2, tnLen(24) * 1.2, host), 0, Qt::AlignVCenter);
@@ -448,7 +463,9 @@ QWidget* TnHelpView::block(const HelpBlock& b, QWidget* parent) {
             r->setSpacing(z(steps ? 10 : 8));
             if (steps) r->addWidget(new StepNumber(int(i + 1), w), 0, Qt::AlignTop);
             else r->addWidget(new Dot(w), 0, Qt::AlignTop);
-            r->addWidget(textLabel(b.values[i], tnFont(13, TnWeight::regular), t.text, 0, w), 1, Qt::AlignTop);
+            QLabel* item = textLabel(b.values[i], tnFont(13, TnWeight::regular), t.text, 0, w);
+            item->setMinimumWidth(z(readableWidth));
+            r->addWidget(item, 1, Qt::AlignTop);
             l->addLayout(r);
         }
         break;
@@ -472,7 +489,9 @@ QWidget* TnHelpView::block(const HelpBlock& b, QWidget* parent) {
             fl->addWidget(chip, 0, Qt::AlignLeft | Qt::AlignTop);
         }
         r->addWidget(frame, 0, Qt::AlignTop);
-        r->addWidget(textLabel(two, tnFont(12.5, TnWeight::regular), t.text, 0, w), 1, Qt::AlignTop);
+        QLabel* meaning = textLabel(two, tnFont(12.5, TnWeight::regular), t.text, 0, w);
+        meaning->setMinimumWidth(z(readableWidth));
+        r->addWidget(meaning, 1, Qt::AlignTop);
         break;
     }
     case HelpBlock::Tip: {
@@ -513,6 +532,20 @@ void centre(QWidget* w) {
 }
 }  // namespace
 
+namespace {
+// Widens the window when the zoomed sidebar and the page's least width need more room than it
+// has (up to the screen's width), so that a page reads without scrolling sideways where possible.
+void fitToContent(QWidget* w, TnHelpView* v) {
+    if (!w || !v) return;
+    const int need = v->neededWidth();
+    if (w->width() >= need) return;
+    int width = need;
+    if (QScreen* sc = w->screen() ? w->screen() : QGuiApplication::primaryScreen())
+        width = std::min(need, sc->availableGeometry().width());
+    w->resize(std::max(w->width(), width), w->height());
+}
+}  // namespace
+
 namespace TnHelpWindow {
 QList<HelpPage>& pages() { return state().pages; }
 void setPages(const QList<HelpPage>& p) { state().pages = p; }
@@ -547,6 +580,7 @@ void show(const QString& page) {
         s.window->resize(900, 640);
         centre(s.window);
     }
+    fitToContent(s.window, s.view);
     s.window->show();
     s.window->raise();
     s.window->activateWindow();

@@ -61,6 +61,8 @@ public:
     QLineEdit* searchField() const { return searchField_; }
     // The ids of the rows now listed in the sidebar.
     QStringList listedIds() const;
+    // The width the sidebar and the shown page need at the current zoom without scrolling sideways.
+    int neededWidth() const;
     // The widget of one block, as the detail shows it.
     static QWidget* block(const HelpBlock& b, QWidget* parent = nullptr);
 

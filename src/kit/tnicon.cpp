@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <QPainterPath>
 #include <QScreen>
 #include <algorithm>
@@ -179,7 +180,43 @@ void paint(QPainter* p, const QRectF& rect, const QString& symbol, qreal pixelSi
     p->restore();
 }
 
+namespace {
+// The zoom magnifiers drawn as shapes rather than glyphs: the icon font's plus and minus inside
+// the lens are a pixel thin at the header's size and look alike. Here the lens and the sign are
+// stroked at least 1.2 and 1.4 pixels wide at every size, so "+" and "−" stay apart.
+QPainterPath magnifier(const QRectF& rect, qreal size, bool plus) {
+    const qreal ring = std::max(1.2, 0.1 * size), bar = std::max(1.4, 0.13 * size);
+    const QPointF o(rect.center().x() - size / 2, rect.center().y() - size / 2);
+    const QPointF c = o + QPointF(0.42 * size, 0.42 * size);
+    const qreal r = 0.33 * size;
+    QPainterPathStroker st;
+    st.setCapStyle(Qt::RoundCap);
+    QPainterPath lens;
+    lens.addEllipse(c, r, r);
+    st.setWidth(ring);
+    QPainterPath out = st.createStroke(lens);
+    QPainterPath handle;
+    handle.moveTo(c + QPointF(r * 0.75, r * 0.75));
+    handle.lineTo(o + QPointF(0.94 * size, 0.94 * size));
+    st.setWidth(std::max(ring * 1.4, 0.15 * size));
+    out = out.united(st.createStroke(handle));
+    const qreal arm = std::max(0.2 * size, r - ring / 2 - 0.6);
+    QPainterPath sign;
+    sign.moveTo(c - QPointF(arm, 0));
+    sign.lineTo(c + QPointF(arm, 0));
+    if (plus) {
+        sign.moveTo(c - QPointF(0, arm));
+        sign.lineTo(c + QPointF(0, arm));
+    }
+    st.setWidth(bar);
+    st.setCapStyle(Qt::FlatCap);
+    return out.united(st.createStroke(sign));
+}
+}  // namespace
+
 QPainterPath path(const QRectF& rect, const QString& symbol, qreal pixelSize) {
+    if (symbol == QLatin1String("plus.magnifyingglass") || symbol == QLatin1String("minus.magnifyingglass"))
+        return magnifier(rect, pixelSize * 1.15, symbol.startsWith(QLatin1String("plus")));
     const QFont f = font(pixelSize * kEmScale);
     const QFontMetricsF fm(f);
     const QString g = glyph(symbol);

@@ -297,6 +297,25 @@ private slots:
         QVERIFY(orb->haloReach() < litReach);
     }
 
+    // The zoom-out and zoom-in orbs are told apart at a glance at every zoom: their pictures
+    // differ in a clear number of pixels (the vertical bar of the plus).
+    void zoomOrbsAreDistinct() {
+        for (double z : TnUI::zoomSteps()) {
+            zoom(z);
+            TnOrbButton out("minus.magnifyingglass", 26, false, "Zoom out");
+            TnOrbButton in("plus.magnifyingglass", 26, false, "Zoom in");
+            const QImage a = out.grab().toImage(), b = in.grab().toImage();
+            QCOMPARE(a.size(), b.size());
+            int strong = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x) {
+                    const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+                    if (qAbs(p.lightness() - q.lightness()) > 60) ++strong;
+                }
+            QVERIFY2(strong >= int(4 * z * z), qPrintable(QString("%1 pixels at %2").arg(strong).arg(z)));
+        }
+    }
+
     // Labels on the kit's fills read at 4.5:1 or better in every finish: white on dark accents,
     // dark on pale ones (Black Chrome) and on pale metal, white on dark metal (Anodized Red).
     void labelsReadOnEveryFinish() {

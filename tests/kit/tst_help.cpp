@@ -2,11 +2,13 @@
 #include "kit/kit.h"
 #include "store/settings.h"
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QThread>
 #include <QRegularExpression>
 #include <QTimer>
@@ -286,6 +288,41 @@ private slots:
         QVERIFY(plain.styleSheet() != before);
         QCOMPARE(help->styleSheet(), plain.styleSheet());
         ui.setTheme(TnTheme::named("gunmetal-blue"));
+    }
+
+    // Every page reads at every zoom: no word of a heading cut, no chip over its description, no
+    // description squeezed to a word per line; the window widens for the zoomed page.
+    void pagesReadAtEveryZoom() {
+        QList<HelpPage> pages = samplePages();
+        pages << HelpPage{"long", "Keyboard Shortcuts", "keyboard",
+                          {HelpBlock::key("Ctrl+=  /  Ctrl+\u2212  /  Ctrl+0", "Interface zoom in / out / 100%"),
+                           HelpBlock::control("Amount (negative = credit)", "Dollars and cents (type 1234.56 or $1,234.56)."),
+                           HelpBlock::steps({"Open the record or report you want — an estimate, a pay app, an invoice."}),
+                           HelpBlock::bullets({"US Letter with 0.6-inch margins."})}};
+        TnHelpWindow::setPages(pages);
+        for (double z : TnUI::zoomSteps()) {
+            TnUI::shared().setZoom(z);
+            for (const HelpPage& p : pages) {
+                TnHelpWindow::show(p.id);
+                QWidget* w = TnHelpWindow::window();
+                QVERIFY(QTest::qWaitForWindowExposed(w));
+                QCoreApplication::processEvents();
+                const QString where = QString("%1 at %2").arg(p.id).arg(z);
+                for (QLabel* l : TnHelpWindow::view()->findChildren<QLabel*>()) {
+                    if (!l->isVisible() || !l->wordWrap()) continue;
+                    QVERIFY2(l->width() >= l->minimumSizeHint().width(), qPrintable(where + ": " + l->text()));
+                    for (QObject* o : l->parent()->children()) {
+                        auto* sib = qobject_cast<QWidget*>(o);
+                        if (!sib || sib == l || !sib->isVisible()) continue;
+                        QVERIFY2(!sib->geometry().intersects(l->geometry()), qPrintable(where + ": drawn over " + l->text()));
+                    }
+                }
+            }
+            QVERIFY(TnHelpWindow::window()->width() >= std::min(TnHelpWindow::view()->neededWidth(), 3000) ||
+                    TnHelpWindow::window()->width() >= TnHelpWindow::window()->screen()->availableGeometry().width());
+        }
+        TnUI::shared().setZoom(1.0);
+        TnHelpWindow::window()->close();
     }
 
     // Text from data goes into menus as written: "&" is not a mnemonic.
