@@ -352,7 +352,8 @@ TnHelpView::TnHelpView(const QList<HelpPage>& pages, const QString& appName, con
 void TnHelpView::applyLook() {
     rebuildList();
     rebuildDetail();
-    if (window() != this && window() == TnHelpWindow::window()) fitToContent(window(), this);
+    // A zoom change while the window is open; a new view is fitted by show() after its own checks.
+    if (isVisible() && window() != this && window() == TnHelpWindow::window()) fitToContent(window(), this);
 }
 
 int TnHelpView::neededWidth() const {
