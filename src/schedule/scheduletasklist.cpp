@@ -74,7 +74,7 @@ TaskRow::TaskRow(ScheduleTaskList* list) : QWidget(list), list_(list)
     delete_->setAutoRaise(true);
     delete_->setCursor(Qt::PointingHandCursor);
     for (NumberField* n : {days_, pct_})
-        n->setMessageMinWidth(0);
+        n->setMessageFloating(true);
     for (QWidget* w : std::initializer_list<QWidget*>{name_, start_, days_, after_, pct_, delete_})
         row->addWidget(w, 0, Qt::AlignVCenter);
     row->addStretch(1);
