@@ -273,7 +273,7 @@ void PagedPrintView::drawPage(QPainter& p, int index) const {
     if (truncated_ && index == pageCount_ - 1) {
         p.setPen(QColor(0xaa, 0, 0));
         p.drawText(QPointF(42, H - 32 + 2 * fm.height()),
-                   QStringLiteral("This printout stops at %1 pages; the rest is not printed.").arg(maxPages));
+                   QStringLiteral("This printout stops at 2,000 pages; the rest is not printed."));
     }
     p.restore();
 }

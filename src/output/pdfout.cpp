@@ -136,29 +136,4 @@ void saveHTML(const QString& html, const QString& name) {
     saveView(view, path);
 }
 
-QString listPage(const QString& title, const QString& project, const QStringList& headers,
-                 const QList<QStringList>& rows) {
-    const qsizetype n = rows.size();
-    QString page = header(title) + PrintReports::dateLine();
-    if (!project.isEmpty()) page += QStringLiteral("<p>") + esc(project) + QStringLiteral("</p>");
-    return page + table(headers, rows) + QStringLiteral("<p style='font-size:9pt'>") + QString::number(n) +
-           QStringLiteral(" record") + (n == 1 ? QString() : QStringLiteral("s")) + QStringLiteral("</p>");
-}
-
-QString recordPage(const QString& title, const QString& project, const QList<QPair<QString, QString>>& fields) {
-    QList<QStringList> rows;
-    for (const auto& f : fields)
-        if (!f.second.isEmpty()) rows.append({f.first, f.second});
-    QString page = header(title);
-    if (!project.isEmpty()) page += QStringLiteral("<p>") + esc(project) + QStringLiteral("</p>");
-    return page + table({QStringLiteral("Field"), QStringLiteral("Value")}, rows);
-}
-
-bool writePDF(const QString& html, const QString& path) {
-    std::shared_ptr<QTextDocument> doc = DocTemplates::attributed(html + credit());
-    PagedPrintView view(PrintSource::fromDocument(std::move(doc)), QFileInfo(path).completeBaseName(),
-                        PagedPrintView::savedFooter(), PagedPrintView::Adopt);
-    return view.writePDF(path, nullptr);
-}
-
 }  // namespace PDFOut

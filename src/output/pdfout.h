@@ -41,10 +41,12 @@ void save(const QTextDocument& text, const QString& name);
 // Adds the credit paragraph to the page, turns it into rich text and saves it as PDF.
 void saveHTML(const QString& html, const QString& name);
 
-// Interim pages of the list and record editors, until their own printouts replace them.
-QString listPage(const QString& title, const QString& project, const QStringList& headers,
-                 const QList<QStringList>& rows);
-QString recordPage(const QString& title, const QString& project, const QList<QPair<QString, QString>>& fields);
-// Writes an HTML page as a PDF file; false when the file cannot be written.
-bool writePDF(const QString& html, const QString& path);
+// The record printout: print-job title ("documents": the record's title; else the module title, a
+// space and the first non-empty of number, date and title), the page, and the PDF button's save.
+QString recordTitle(const ModuleDef& m, const Rec& r);
+QString recordHTML(const ModuleDef& m, const Rec& r);
+void record(const ModuleDef& m, const Rec& r);
+// The estimate's client proposal: the page (markup folded into the line amounts) and its save.
+QString proposalHTML(const Rec& estimate);
+void proposal(const Rec& estimate);
 }  // namespace PDFOut

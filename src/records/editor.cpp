@@ -34,19 +34,9 @@ QString RecordEditor::titleFor(const ModuleDef& m, const Rec* r) {
 
 QString RecordEditor::title() const { return titleFor(m_, DB::shared().find(id_)); }
 
-QString RecordEditor::recordTitle(const ModuleDef& m, const Rec& r) {
-    if (m.id == QLatin1String("documents")) return r.s(QStringLiteral("title"));
-    QString what = r.s(QStringLiteral("number"));
-    if (what.isEmpty()) what = r.s(QStringLiteral("date"));
-    if (what.isEmpty()) what = r.s(QStringLiteral("title"));
-    return m.title + QLatin1Char(' ') + what;
-}
+QString RecordEditor::recordTitle(const ModuleDef& m, const Rec& r) { return PDFOut::recordTitle(m, r); }
 
-QString RecordEditor::recordHTML(const ModuleDef& m, const Rec& r) {
-    QList<QPair<QString, QString>> fields;
-    for (const FD& fd : m.fields) fields.append({fd.label, Fmt::value(r, fd)});
-    return PDFOut::recordPage(recordTitle(m, r), DB::shared().label(r.project), fields);
-}
+QString RecordEditor::recordHTML(const ModuleDef& m, const Rec& r) { return PDFOut::recordHTML(m, r); }
 
 qreal RecordEditor::widthFor(const ModuleDef& m) {
     if (!m.lineKind.isEmpty()) return 780;
@@ -203,21 +193,7 @@ std::optional<PrintSource> RecordEditor::printSource() const {
 
 void RecordEditor::savePDF() {
     const auto r = DB::shared().get(id_);
-    if (!r) return;
-    const auto src = printSource();
-    if (!src) return;
-    QString name = recordTitle(m_, *r).trimmed();
-    name.replace(QLatin1Char('/'), QLatin1Char('-'));
-    const QString path = TnSystem::saveFile(this, QStringLiteral("Save as PDF"), name + QStringLiteral(".pdf"),
-                                            QStringLiteral("PDF (*.pdf)"));
-    if (path.isEmpty()) return;
-    const QString html = src->kind == PrintSource::Html ? src->html
-                                                        : (src->document ? src->document->toHtml() : QString());
-    if (!PDFOut::writePDF(html, path)) {
-        TnAlert::show(QStringLiteral("Couldn't save the PDF"), QStringLiteral("The file could not be written: ") + path);
-        return;
-    }
-    TnSystem::openFile(path);
+    if (r) PDFOut::record(m_, *r);
 }
 
 void RecordEditor::askDelete() {

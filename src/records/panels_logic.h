@@ -4,6 +4,7 @@
 // draw these.
 #include "store/calc.h"
 #include "store/rec.h"
+#include "store/waiver.h"
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -37,19 +38,11 @@ TotalRows projectRows(const Calc::ContractSummary& c);
 std::optional<QString> projectDaysText(qint64 daysAdded);
 
 // ---- Lien waiver
-struct WaiverInput {
-    QString kind;
-    qint64 amount = 0;
-    QString customer;
-    QString through;  // as stored ("yyyy-MM-dd")
-    QString projectName;
-    QString projectAddress;
-};
-QString waiverWording(const WaiverInput& w);
+// The waiver wording lives with the store, shared with the printed waiver.
+using ::WaiverInput;
+using ::waiverWording;
 // The statutory-state warning of a waiver's "state" as typed, or nothing.
 std::optional<NoticeSpec> statutoryNotice(const QString& state);
-// The wording of a stored waiver with its project read from the store.
-QString waiverWording(const DB& db, const Rec& waiver);
 
 // ---- Sub compliance: the notice of a certificate's "expires" text at the instant `now`.
 std::optional<NoticeSpec> complianceNotice(const QString& expires, double now);

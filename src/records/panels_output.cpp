@@ -13,40 +13,10 @@
 
 namespace Panels {
 
-namespace {
-
-// The client proposal page of an estimate. The printing subsystem's proposal page builder is not
-// part of this build yet: until it is, there is no page to print or save.
-std::optional<QString> proposalPage(const Rec& est)
-{
-    (void)est;
-    return std::nullopt;
-}
-
-}  // namespace
-
 void saveProposal(const QString& estId)
 {
-    const auto est = DB::shared().get(estId);
-    if (!est)
-        return;
-    const auto page = proposalPage(*est);
-    if (!page) {
-        TnAlert::show(QStringLiteral("Couldn't make the proposal"),
-                      QStringLiteral("The proposal page is not available in this version."));
-        return;
-    }
-    QString name = proposalTitle(*est).trimmed();
-    name.replace(QLatin1Char('/'), QLatin1Char('-'));
-    const QString path =
-        TnSystem::saveFile(nullptr, QStringLiteral("Save as PDF"), name + QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)"));
-    if (path.isEmpty())
-        return;
-    if (!PDFOut::writePDF(*page, path)) {
-        TnAlert::show(QStringLiteral("Couldn't save the PDF"), QStringLiteral("The file could not be written: ") + path);
-        return;
-    }
-    TnSystem::openFile(path);
+    if (const auto est = DB::shared().get(estId))
+        PDFOut::proposal(*est);
 }
 
 QWidget* proposalPrintButton(const QString& estId, QWidget* parent)
@@ -59,10 +29,7 @@ QWidget* proposalPrintButton(const QString& estId, QWidget* parent)
                                const auto now = DB::shared().get(estId);
                                if (!now)
                                    return std::nullopt;
-                               const auto page = proposalPage(*now);
-                               if (!page)
-                                   return std::nullopt;
-                               return PrintSource::fromHtml(*page);
+                               return PrintSource::fromHtml(PDFOut::proposalHTML(*now));
                            },
                            parent);
 }

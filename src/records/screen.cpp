@@ -14,6 +14,7 @@
 #include "output/pdfout.h"
 #include "output/printbutton.h"
 #include "output/printcenter.h"
+#include "output/printreports.h"
 #include "store/db.h"
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -446,25 +447,9 @@ void RecordScreen::newRecord() {
 }
 
 std::optional<PrintSource> RecordScreen::printSource() const {
-    const auto scope = scopedProject();
-    const QList<FD> cols = colDefs();
-    QStringList headers;
-    for (const FD& c : cols) headers.append(c.label);
-    const bool compliance = m_.kind == QLatin1String("compliance");
-    if (compliance) headers.append(QStringLiteral("Status"));
-    QList<QStringList> table;
-    for (const Rec* r : rows()) {
-        QStringList cells;
-        for (const FD& c : cols) {
-            if (c.key == kProject) cells.append(DB::shared().label(r->project));
-            else if (c.key == QLatin1String("number")) cells.append(r->s(QStringLiteral("number")));
-            else cells.append(Fmt::value(*r, c));
-        }
-        if (compliance) cells.append(ComplianceBadge::state(r->s(QStringLiteral("expires")), RecText::now()).label);
-        table.append(cells);
-    }
-    const QString project = scope ? DB::shared().label(*scope) : QString();
-    return PrintSource::fromHtml(PDFOut::listPage(m_.title + QStringLiteral(" Log"), project, headers, table));
+    QList<Rec> shown;
+    for (const Rec* r : rows()) shown.append(*r);
+    return PrintSource::fromHtml(PrintReports::listHTML(m_, shown, scopedProject()));
 }
 
 void RecordScreen::schedule() {

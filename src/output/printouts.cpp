@@ -1,0 +1,222 @@
+// The record, list and estimate-proposal printouts: one HTML page each, built from the shared
+// pieces, and the save roads of the record editor and the estimate panel.
+#include "output/doctemplates.h"
+#include "output/pdfout.h"
+#include "output/printreports.h"
+#include "store/calc.h"
+#include "store/db.h"
+#include "store/fmt.h"
+#include "store/modules.h"
+#include "store/money.h"
+#include "store/waiver.h"
+#include <QFile>
+#include <QTextDocument>
+#include <QUrl>
+
+namespace {
+
+QString money(qint64 cents) { return Money::fmt(cents, true); }
+
+std::optional<Rec> projectOf(const Rec& r) {
+    if (r.project.isEmpty()) return std::nullopt;
+    return DB::shared().get(r.project);
+}
+
+// The first non-empty of "number", "date" and "title", as stored.
+QString recordWhat(const Rec& r) {
+    for (const char* key : {"number", "date", "title"}) {
+        const QString v = r.s(QLatin1String(key));
+        if (!v.isEmpty()) return v;
+    }
+    return {};
+}
+
+// A photo's address for an img element: a file URL with every character that could end the
+// attribute or start mark-up percent-encoded, then escaped for HTML.
+QString photoSource(const Rec& photo) {
+    const QString path = DB::shared().fileURL(photo.s(QStringLiteral("file")), photo.company);
+    if (path.isEmpty()) return {};
+    QString url = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    url.replace(QLatin1Char('\''), QLatin1String("%27"));
+    return PDFOut::esc(url);
+}
+
+QString waiverBlock(const Rec& r) {
+    bool known = false;
+    const QString label = Fmt::waiverKindLabel(r.s(QStringLiteral("kind")), &known);
+    QString h = QStringLiteral("<h2>") + PDFOut::esc(known ? label : QString()) + QStringLiteral("</h2><p>") +
+                PDFOut::esc(waiverWording(DB::shared(), r)) + QStringLiteral("</p>");
+    h += QStringLiteral("<p><br>Claimant: ") + PDFOut::esc(r.s(QStringLiteral("claimant"))) +
+         QStringLiteral("<br><br>Signature: ____________________ &nbsp; Title: __________ &nbsp; Date: __________</p>");
+    const QString state = r.s(QStringLiteral("state")).toUpper();
+    if (Calc::statutoryWaiverStates().contains(state))
+        h += QStringLiteral("<p style='color:#b00'><b>Note:</b> ") + state +
+             QStringLiteral(" requires a statutory lien-waiver form.</p>");
+    return h;
+}
+
+QString moduleBlock(const ModuleDef& m, const Rec& r) {
+    const DB& db = DB::shared();
+    const QStringList amountHead = {QString(), QStringLiteral("Amount")};
+    if (m.id == QLatin1String("cos")) {
+        const Calc::COTotals t = db.coTotals(r);
+        return PDFOut::table(amountHead,
+                             {{QStringLiteral("Subtotal"), money(t.subtotal)},
+                              {QStringLiteral("Markup"), money(t.markup)},
+                              {QStringLiteral("Total"), money(t.total)}},
+                             {1}) +
+               QStringLiteral("<p><br>Approved by owner: ____________________ &nbsp; Date: __________</p>");
+    }
+    if (m.id == QLatin1String("invoices")) {
+        const Calc::InvoiceTotals t = db.invoiceTotals(r);
+        return PDFOut::table(amountHead,
+                             {{QStringLiteral("Subtotal"), money(t.subtotal)},
+                              {QStringLiteral("Tax"), money(t.tax)},
+                              {QStringLiteral("Retainage withheld"), money(Cents::sub(0, t.retainage))},
+                              {QStringLiteral("Amount due"), money(t.amountDue)}},
+                             {1});
+    }
+    if (m.id == QLatin1String("pos"))
+        return QStringLiteral("<p><b>PO total: ") + money(db.poTotal(r)) + QStringLiteral("</b></p>");
+    if (m.id == QLatin1String("waivers")) return waiverBlock(r);
+    return {};
+}
+
+}  // namespace
+
+namespace PDFOut {
+
+QString recordTitle(const ModuleDef& m, const Rec& r) {
+    if (m.id == QLatin1String("documents")) return r.s(QStringLiteral("title"));
+    return m.title + QLatin1Char(' ') + recordWhat(r);
+}
+
+QString recordHTML(const ModuleDef& m, const Rec& r) {
+    const DB& db = DB::shared();
+    QString title = m.title;
+    if (title.endsWith(QLatin1Char('s'))) title.chop(1);
+    const QString number = r.s(QStringLiteral("number"));
+    if (!number.isEmpty()) title += QStringLiteral(" #") + number;
+
+    QString page = header(title, projectOf(r));
+    QList<QStringList> fields;
+    for (const FD& fd : m.fields) {
+        const QString v = Fmt::value(r, fd);
+        if (!v.isEmpty()) fields.append({fd.label, v});
+    }
+    page += table({QStringLiteral("Field"), QStringLiteral("Value")}, fields);
+
+    if (!m.lineKind.isEmpty()) {
+        const QList<const Rec*> lines = db.listRefs(m.lineKind, std::nullopt, r.id);
+        if (!lines.isEmpty()) {
+            QStringList heads;
+            for (const FD& fd : m.lineFields) heads << fd.label;
+            QList<QStringList> rows;
+            for (const Rec* line : lines) {
+                QStringList row;
+                for (const FD& fd : m.lineFields) row << Fmt::value(*line, fd);
+                rows.append(row);
+            }
+            page += QStringLiteral("<h3>") +
+                    (m.lineKind == QLatin1String("bid") ? QStringLiteral("Bids") : QStringLiteral("Line items")) +
+                    QStringLiteral("</h3>") + table(heads, rows);
+        }
+    }
+    page += moduleBlock(m, r);
+
+    const QList<const Rec*> photos = db.listRefs(QStringLiteral("photo"), std::nullopt, r.id);
+    if (!photos.isEmpty()) {
+        page += QStringLiteral("<h3>Photos</h3>");
+        for (const Rec* photo : photos)
+            page += QStringLiteral("<p><img src='") + photoSource(*photo) + QStringLiteral("' width=300><br><i>") +
+                    esc(photo->s(QStringLiteral("caption"))) + QStringLiteral("</i></p>");
+    }
+    return page;
+}
+
+void record(const ModuleDef& m, const Rec& r) {
+    if (m.id == QLatin1String("documents")) {
+        QTextDocument body;
+        QFile file(DocStore::bodyURL(r));
+        if (file.open(QIODevice::ReadOnly)) body.setHtml(QString::fromUtf8(file.readAll()));
+        save(body, r.s(QStringLiteral("title")));
+        return;
+    }
+    saveHTML(recordHTML(m, r), recordTitle(m, r));
+}
+
+QString proposalHTML(const Rec& est) {
+    const DB& db = DB::shared();
+    const Calc::EstimateTotals t = db.estimateTotals(est);
+    const std::optional<Rec> project = projectOf(est);
+    QString page = header(QStringLiteral("Proposal #") + est.s(QStringLiteral("number")), project);
+    const QString client = project ? db.label(project->s(QStringLiteral("client"))) : QString();
+    // The date is escaped too: a stored text that is not a date comes back as typed.
+    page += QStringLiteral("<p>Date: ") + esc(DateFmt::show(est.s(QStringLiteral("date")))) + QStringLiteral("<br>To: ") +
+            esc(client) + QStringLiteral("</p><h2>") + esc(est.s(QStringLiteral("title"))) + QStringLiteral("</h2>");
+
+    // The markup is folded into every line amount, never shown on its own.
+    const qint64 withMarkup = Cents::add(t.subtotal, t.markup);
+    const double factor = t.subtotal == 0 ? 1.0 : double(withMarkup) / double(t.subtotal);
+    QList<QStringList> rows;
+    for (const Rec* line : db.listRefs(QStringLiteral("est_line"), std::nullopt, est.id)) {
+        const double qty = line->d(QStringLiteral("qty"));
+        const qint64 base = Cents::round(qty * double(line->i(QStringLiteral("unitCost"))));
+        rows.append({line->s(QStringLiteral("description")), Fmt::qty(qty), line->s(QStringLiteral("unit")),
+                     money(Cents::round(double(base) * factor))});
+    }
+    page += table({QStringLiteral("Description"), QStringLiteral("Qty"), QStringLiteral("Unit"), QStringLiteral("Amount")},
+                  rows, {1, 3});
+    page += table({QString(), QString()},
+                  {{QStringLiteral("Subtotal"), money(withMarkup)},
+                   {QStringLiteral("Tax"), money(t.tax)},
+                   {QStringLiteral("Proposal total"), money(t.total)}},
+                  {1});
+    page += QStringLiteral("<h3>Terms</h3><p>") + esc(est.s(QStringLiteral("terms"))) +
+            QStringLiteral("</p><p><br>Accepted by: ____________________ &nbsp; Date: __________</p>");
+    return page;
+}
+
+void proposal(const Rec& est) {
+    saveHTML(proposalHTML(est),
+             QStringLiteral("Proposal ") + est.s(QStringLiteral("number")) + QLatin1Char(' ') + est.s(QStringLiteral("title")));
+}
+
+}  // namespace PDFOut
+
+namespace PrintReports {
+
+QString listHTML(const ModuleDef& m, const QList<Rec>& rows, const std::optional<QString>& project) {
+    const DB& db = DB::shared();
+    QList<FD> columns;
+    for (const QString& key : m.columns) {
+        if (key == QLatin1String("number")) columns.append(FD{key, QStringLiteral("#"), FT{}});
+        else if (const FD* fd = m.field(key)) columns.append(*fd);
+    }
+    if (m.perProject && !project) columns.prepend(FD{QStringLiteral("__project"), QStringLiteral("Project"), FT{}});
+    QSet<int> right;
+    QStringList heads;
+    for (int i = 0; i < columns.size(); ++i) {
+        const FT::Kind k = columns[i].type.kind;
+        if (k == FT::money || k == FT::number || k == FT::percent) right.insert(i);
+        heads << columns[i].label;
+    }
+    QList<QStringList> cells;
+    cells.reserve(rows.size());
+    for (const Rec& r : rows) {
+        QStringList row;
+        for (const FD& fd : columns) {
+            if (fd.key == QLatin1String("__project")) row << db.label(r.project);
+            else if (fd.key == QLatin1String("number")) row << r.s(fd.key);
+            else row << Fmt::value(r, fd);
+        }
+        cells.append(row);
+    }
+    const std::optional<Rec> scope = project ? db.get(*project) : std::nullopt;
+    const qsizetype n = rows.size();
+    return PDFOut::header(m.title + QStringLiteral(" Log"), scope) + dateLine() + PDFOut::table(heads, cells, right) +
+           QStringLiteral("<p style='font-size:9pt'>") + QString::number(n) + QStringLiteral(" record") +
+           (n == 1 ? QString() : QStringLiteral("s")) + QStringLiteral("</p>");
+}
+
+}  // namespace PrintReports

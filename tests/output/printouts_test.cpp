@@ -1,0 +1,182 @@
+// The record, list and proposal printouts: their pages piece by piece and their save names.
+#include "output_fixture.h"
+#include "kit/tnsystem.h"
+#include "output/pdfout.h"
+#include "output/printreports.h"
+#include "store/modules.h"
+#include <gtest/gtest.h>
+
+namespace {
+
+const ModuleDef& mod(const char* id) { return *Modules::get(QString::fromLatin1(id)); }
+
+Rec add(const QString& kind, const QString& project, const QString& parent, const QMap<QString, QString>& f) {
+    return DB::shared().add(kind, project, parent, f);
+}
+
+const QString amountHead = QStringLiteral(
+    "<table width='100%' border=1 cellspacing=0 cellpadding=4 style='border-collapse:collapse'><tr style='background:#e8e8ee'>"
+    "<th align=left></th><th align=right>Amount</th></tr>");
+
+QString amountRow(const QString& label, const QString& amount) {
+    return "<tr><td align=left>" + label + "</td><td align=right>" + amount + "</td></tr>";
+}
+
+TEST(RecordPrintout, ChangeOrderTitleFieldsLinesTotalsAndApprovalLine) {
+    OutFixture::freshCompany();
+    const Rec p = OutFixture::project("Oak St", {{"number", "7"}});
+    const Rec co = add("co", p.id, "", {{"number", "3"}, {"title", "Extra <outlets> & more"}, {"kind", "sub"}, {"markup", "10"}});
+    add("co_line", p.id, co.id, {{"description", "Outlets"}, {"amount", "100000"}});
+    const QString page = PDFOut::recordHTML(mod("cos"), co);
+    EXPECT_TRUE(page.contains("<b style='font-size:17pt'>Change Order #3</b><br><span style='font-size:9pt'>7 Oak St<br>"));
+    EXPECT_TRUE(page.contains("<th align=left>Field</th><th align=left>Value</th></tr>"
+                              "<tr><td align=left>Title</td><td align=left>Extra &lt;outlets&gt; &amp; more</td></tr>"));
+    EXPECT_FALSE(page.contains("<td align=left>Subcontractor (sub COs)</td>"));  // empty values are left out
+    EXPECT_TRUE(page.contains("<h3>Line items</h3>"));
+    EXPECT_TRUE(page.contains(amountHead + amountRow("Subtotal", "$1,000.00") + amountRow("Markup", "$100.00") +
+                              amountRow("Total", "$1,100.00") + "</table>"
+                              "<p><br>Approved by owner: ____________________ &nbsp; Date: __________</p>"));
+    EXPECT_EQ(PDFOut::recordTitle(mod("cos"), co), QStringLiteral("Change Orders 3"));
+}
+
+TEST(RecordPrintout, InvoiceAndPurchaseOrderBlocks) {
+    OutFixture::freshCompany();
+    const Rec inv = add("invoice", "", "", {{"number", "12"}, {"tax", "0"}, {"ret", "10"}});
+    add("inv_line", "", inv.id, {{"description", "Work"}, {"qty", "1"}, {"unitPrice", "150000"}});
+    EXPECT_TRUE(PDFOut::recordHTML(mod("invoices"), inv)
+                    .contains(amountHead + amountRow("Subtotal", "$1,500.00") + amountRow("Tax", "$0.00") +
+                              amountRow("Retainage withheld", "-$150.00") + amountRow("Amount due", "$1,350.00") +
+                              "</table>"));
+    const Rec none = add("invoice", "", "", {});
+    EXPECT_TRUE(PDFOut::recordHTML(mod("invoices"), none).contains(amountRow("Retainage withheld", "$0.00")));
+
+    const Rec po = add("po", "", "", {});
+    const QString page = PDFOut::recordHTML(mod("pos"), po);
+    EXPECT_FALSE(page.contains("Line items"));
+    EXPECT_TRUE(page.endsWith("<p><b>PO total: $0.00</b></p>"));
+    EXPECT_TRUE(page.contains("<b style='font-size:17pt'>Purchase Order</b>"));
+}
+
+TEST(RecordPrintout, WaiverKinds) {
+    OutFixture::freshCompany();
+    const Rec p = OutFixture::project("Oak St", {{"address", "12 Oak St"}});
+    const QString sentence = QStringLiteral(
+        "Upon receipt by the undersigned of a payment in the sum of $1,250.00 from Owner Co, the undersigned waives "
+        "and releases any mechanic's lien, stop payment notice, and payment bond rights it has on the job of Oak St, "
+        "located at 12 Oak St, to the extent of labor, services, equipment and material furnished through May 31, "
+        "2024 only. This document becomes effective only when the payment has been properly endorsed and paid by the "
+        "bank on which it is drawn. This release does not cover retainage, pending change orders, extras, or disputed "
+        "claims.");
+    const Rec w = add("waiver", p.id, "",
+                      {{"kind", "conditional_progress"}, {"amount", "125000"}, {"customer", "Owner Co"},
+                       {"through", "2024-05-31"}, {"claimant", "Smith & Sons"}, {"state", "ca"}});
+    const QString page = PDFOut::recordHTML(mod("waivers"), w);
+    EXPECT_TRUE(page.contains("<h2>Conditional Waiver and Release on Progress Payment</h2><p>" + sentence + "</p>"
+                              "<p><br>Claimant: Smith &amp; Sons<br><br>Signature: ____________________ &nbsp; "
+                              "Title: __________ &nbsp; Date: __________</p>"
+                              "<p style='color:#b00'><b>Note:</b> CA requires a statutory lien-waiver form.</p>"));
+    EXPECT_TRUE(page.contains("<b style='font-size:17pt'>Lien Waiver</b>"));
+
+    struct Case {
+        const char* kind;
+        const char* label;
+        const char* piece;
+        bool release;
+    } cases[] = {
+        {"unconditional_progress", "Unconditional Waiver and Release on Progress Payment",
+         "paid in full for the work covered through the date above. NOTICE:", true},
+        {"conditional_final", "Conditional Waiver and Release on Final Payment", "furnished to the job. This document",
+         false},
+        {"unconditional_final", "Unconditional Waiver and Release on Final Payment", "paid in full for all work. NOTICE:",
+         false},
+        {"", "", "through  only. The undersigned", true},
+    };
+    for (const Case& c : cases) {
+        const Rec r = add("waiver", p.id, "", {{"kind", c.kind}, {"state", "CA "}});
+        const QString html = PDFOut::recordHTML(mod("waivers"), r);
+        EXPECT_TRUE(html.contains(QString("<h2>") + c.label + "</h2>")) << c.kind;
+        EXPECT_TRUE(html.contains(c.piece)) << c.kind;
+        EXPECT_EQ(html.contains("This release does not cover retainage"), c.release) << c.kind;
+        EXPECT_FALSE(html.contains("Note:")) << c.kind;
+    }
+}
+
+TEST(RecordPrintout, PhotoAddressIsEncodedAndCaptionEscaped) {
+    const QString company = OutFixture::freshCompany();
+    const Rec log = add("daily_log", "", "", {{"date", "2024-05-03"}});
+    add("photo", "", log.id, {{"file", "ab12-O'Brien <x> & y.jpg"}, {"caption", "Slab 'pour' <1>"}});
+    const QString page = PDFOut::recordHTML(mod("dailylogs"), log);
+    const qsizetype at = page.indexOf("<h3>Photos</h3><p><img src='file://");
+    ASSERT_GE(at, 0) << page.toStdString();
+    const qsizetype end = page.indexOf("' width=300><br><i>Slab 'pour' &lt;1&gt;</i></p>", at);
+    ASSERT_GT(end, at);
+    const QString src = page.mid(at + 27, end - at - 27);
+    EXPECT_TRUE(src.endsWith("/" + company + "/ab12-O%27Brien%20%3Cx%3E%20&amp;%20y.jpg")) << src.toStdString();
+    EXPECT_EQ(PDFOut::recordTitle(mod("dailylogs"), log), QStringLiteral("Daily Logs 2024-05-03"));
+    EXPECT_EQ(PDFOut::recordTitle(mod("dailylogs"), add("daily_log", "", "", {})), QStringLiteral("Daily Logs "));
+
+    TnSystem::ScopedAnswers answers;
+    PDFOut::record(mod("cos"), add("co", "", "", {{"number", "3"}}));
+    EXPECT_EQ(answers->savePanels.value(0), QStringLiteral("Change Orders 3.pdf"));
+}
+
+TEST(ListPrintout, ColumnsScopeAndCount) {
+    OutFixture::freshCompany();
+    const Rec p = OutFixture::project("Oak St", {{"number", "7"}, {"address", "12 Oak St"}});
+    const Rec a = add("co", p.id, "", {{"number", "1"}, {"title", "A & B"}, {"kind", "owner"}, {"status", "pending"}});
+    const Rec b = add("co", p.id, "", {{"number", "2"}, {"title", "C"}});
+    const QString all = PrintReports::listHTML(mod("cos"), {a, b}, std::nullopt);
+    EXPECT_TRUE(all.contains("<b style='font-size:17pt'>Change Orders Log</b><br><span style='font-size:9pt'><br>"));
+    EXPECT_TRUE(all.contains("<th align=left>Project</th><th align=left>#</th><th align=left>Title</th>"
+                             "<th align=left>Type</th><th align=left>Status</th></tr>"
+                             "<tr><td align=left>Oak St</td><td align=left>1</td><td align=left>A &amp; B</td>"
+                             "<td align=left>Owner</td><td align=left>Pending</td></tr>"));
+    EXPECT_TRUE(all.endsWith("</table><p style='font-size:9pt'>2 records</p>"));
+    EXPECT_TRUE(all.contains("<p style='font-size:9pt;color:#444'>Printed "));
+
+    const QString scoped = PrintReports::listHTML(mod("cos"), {a}, p.id);
+    EXPECT_TRUE(scoped.contains("7 Oak St<br>12 Oak St"));
+    EXPECT_FALSE(scoped.contains(">Project</th>"));
+    EXPECT_TRUE(scoped.endsWith("<p style='font-size:9pt'>1 record</p>"));
+
+    const Rec cost = add("expense", p.id, "", {{"amount", "12345"}});
+    const QString money = PrintReports::listHTML(mod("expenses"), {cost}, p.id);
+    EXPECT_TRUE(money.contains("<th align=right>Amount</th>"));
+    EXPECT_TRUE(money.contains("<td align=right>$123.45</td>"));
+    EXPECT_TRUE(PrintReports::listHTML(mod("expenses"), {}, p.id).endsWith("<p style='font-size:9pt'>0 records</p>"));
+}
+
+TEST(ProposalPrintout, MarkupFoldedIntoLinesAndTotals) {
+    OutFixture::freshCompany();
+    const Rec client = add("contact", "", "", {{"name", "Owner & Co"}});
+    const Rec p = OutFixture::project("Kitchen job", {{"client", client.id}});
+    const Rec est = add("estimate", p.id, "",
+                        {{"number", "7"}, {"title", "Kitchen"}, {"markup", "15"}, {"tax", "0"}, {"date", "2024-05-03"},
+                         {"terms", "Net <30>"}});
+    add("est_line", p.id, est.id, {{"description", "Cabinets"}, {"qty", "2"}, {"unit", "EA"}, {"unitCost", "123456"}});
+    add("est_line", p.id, est.id, {{"description", "Rest"}, {"qty", "1"}, {"unit", "LS"}, {"unitCost", "753088"}});
+    const QString page = PDFOut::proposalHTML(est);
+    EXPECT_TRUE(page.contains("<b style='font-size:17pt'>Proposal #7</b>"));
+    EXPECT_TRUE(page.contains("<p>Date: May 3, 2024<br>To: Owner &amp; Co</p><h2>Kitchen</h2>"));
+    EXPECT_TRUE(page.contains("<tr><td align=left>Cabinets</td><td align=right>2</td><td align=left>EA</td>"
+                              "<td align=right>$2,839.49</td></tr>"));
+    EXPECT_TRUE(page.contains("<tr><td align=left>Subtotal</td><td align=right>$11,500.00</td></tr>"
+                              "<tr><td align=left>Tax</td><td align=right>$0.00</td></tr>"
+                              "<tr><td align=left>Proposal total</td><td align=right>$11,500.00</td></tr></table>"));
+    EXPECT_TRUE(page.endsWith("<h3>Terms</h3><p>Net &lt;30&gt;</p><p><br>Accepted by: ____________________ &nbsp; "
+                              "Date: __________</p>"));
+
+    // A date that is not a date comes through as typed, escaped; amounts beyond cents saturate.
+    const Rec odd = add("estimate", "", "", {{"date", "<b>soon</b>"}});
+    add("est_line", "", odd.id, {{"description", "Huge"}, {"qty", "1e300"}, {"unitCost", "900000000000"}});
+    const QString oddPage = PDFOut::proposalHTML(odd);
+    EXPECT_TRUE(oddPage.contains("<p>Date: &lt;b&gt;soon&lt;/b&gt;<br>To: </p>"));
+    EXPECT_TRUE(oddPage.contains("<b style='font-size:17pt'>Proposal #</b>"));
+
+    TnSystem::ScopedAnswers answers;
+    PDFOut::proposal(est);
+    PDFOut::proposal(add("estimate", "", "", {}));
+    EXPECT_EQ(answers->savePanels, QStringList({"Proposal 7 Kitchen.pdf", "Proposal  .pdf"}));
+}
+
+}  // namespace

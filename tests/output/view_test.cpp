@@ -1,0 +1,276 @@
+// The paginating print view and the print runner: page sizes, orientation of PDF sources, colours
+// forced dark on white, the page cap, and the company logo.
+#include "output_fixture.h"
+#include "kit/tnabout.h"
+#include "kit/tnsystem.h"
+#include "output/doctemplates.h"
+#include "output/pagedprintview.h"
+#include "output/pdfout.h"
+#include "output/printengine.h"
+#include "output/printlogo.h"
+#include "output/printsetup.h"
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList alerts;
+void recordAlert(const QString& title, const QString&) { alerts << title; }
+
+// A PDF of `pages` pages of that size in points.
+QString makePdf(const QSizeF& size, int pages = 1) {
+    const QString path = OutFixture::tempDir() + "/sheet.pdf";
+    QPdfWriter w(path);
+    w.setPageSize(QPageSize(size, QPageSize::Point));
+    w.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter p(&w);
+    for (int i = 0; i < pages; ++i) {
+        if (i) w.newPage();
+        p.drawText(QPointF(100, 100), QString("sheet %1").arg(i + 1));
+    }
+    return path;
+}
+
+struct Ran {
+    QSizeF page;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    int pages = 0;
+};
+
+// Runs the job through the print runner without showing the preview.
+std::optional<Ran> runJob(const PrintJob& job) {
+    std::optional<Ran> ran;
+    PrintEngine::setPresenter([&](PagedPrintView& view, QPrinter& printer) {
+        ran = Ran{view.pageSize(), printer.pageLayout().orientation(), view.pageCount()};
+    });
+    PrintEngine::run(job);
+    PrintEngine::setPresenter({});
+    return ran;
+}
+
+TEST(PrintRunner, MakesOnceBeepsOnNothingAndFollowsPageSetup) {
+    OutFixture::freshCompany();
+    int made = 0;
+    const auto ran = runJob({"List", [&] {
+                                 ++made;
+                                 return std::optional<PrintSource>(PrintSource::fromHtml("<p>x</p>"));
+                             }});
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(ran->page, QSizeF(612, 792));
+    EXPECT_EQ(ran->pages, 1);
+
+    TnSystem::ScopedAnswers answers;
+    EXPECT_FALSE(runJob({"None", [] { return std::optional<PrintSource>(); }}));
+    EXPECT_EQ(answers->beeps, 1);
+
+    PrintSetup::apply(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Landscape, QMarginsF(20, 20, 20, 20)));
+    EXPECT_EQ(PrintSetup::shared().margins(), QMarginsF(0, 0, 0, 0));
+    const auto wide = runJob({"List", [] { return std::optional<PrintSource>(PrintSource::fromHtml("<p>x</p>")); }});
+    PrintSetup::apply(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF()));
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(wide->page, QSizeF(792, 612));
+
+    // Saved files stay Letter portrait whatever Page Setup holds.
+    PrintSetup::apply(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF()));
+    const QString pdf = OutFixture::tempDir() + "/Saved.pdf";
+    QTextDocument doc;
+    doc.setPlainText("text");
+    EXPECT_TRUE(PDFOut::write(doc, pdf));
+    PrintSetup::apply(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF()));
+    EXPECT_TRUE(OutFixture::run("pdfinfo", {pdf}).contains("612 x 792 pts"));
+}
+
+TEST(PrintRunner, PdfSourcesChooseOrientationAndCaptionEveryPage) {
+    OutFixture::app();
+    const auto job = [](const QString& path) {
+        return PrintJob{"Plan sheet", [path] { return std::optional<PrintSource>(PrintSource::fromPdf(path, "A-101 Floor Plan")); }};
+    };
+    const auto wide = runJob(job(makePdf(QSizeF(1224, 792))));
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(wide->orientation, QPageLayout::Landscape);
+    EXPECT_EQ(wide->page, QSizeF(792, 612));
+
+    const QString upright = makePdf(QSizeF(612, 792));
+    const QString turned = QFileInfo(upright).absolutePath() + "/turned.pdf";
+    OutFixture::run("qpdf", {"--rotate=+90:1", upright, turned});
+    EXPECT_EQ(runJob(job(upright))->orientation, QPageLayout::Portrait);
+    EXPECT_EQ(runJob(job(turned))->orientation, QPageLayout::Landscape);
+
+    const QString broken = OutFixture::tempDir() + "/broken.pdf";
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("%PDF-1.4 not really");
+    f.close();
+    const auto one = runJob(job(broken));
+    EXPECT_EQ(one->orientation, QPageLayout::Portrait);
+    EXPECT_EQ(one->pages, 1);
+
+    PagedPrintView view(PrintSource::fromPdf(makePdf(QSizeF(612, 792), 3), "A-101 Floor Plan"), "Plan sheet", std::nullopt);
+    const QString out = OutFixture::tempDir() + "/printed.pdf";
+    ASSERT_TRUE(view.writePDF(out, nullptr));
+    const QString second = OutFixture::run("pdftotext", {"-f", "2", "-l", "2", out, "-"});
+    // (pdftotext folds the two spaces before the parenthesis into one)
+    EXPECT_TRUE(second.contains(QRegularExpression("A-101 Floor Plan\\s+\\(sheet page 2 of 3\\)"))) << second.toStdString();
+    EXPECT_TRUE(second.contains("Page 2 of 3"));
+    EXPECT_FALSE(second.contains("Plan sheet"));  // no running title on PDF pages
+}
+
+TEST(BlackOnWhite, LightTextDarkensDarkHighlightsGoCellFillsStay) {
+    OutFixture::app();
+    EXPECT_DOUBLE_EQ(PrintEngine::lum(Qt::white), 1.0);
+    EXPECT_DOUBLE_EQ(PrintEngine::lum(QColor(0, 0, 0, 5)), 0.0);
+    QTextDocument doc;
+    doc.setHtml("<p><span style='color:#ffffff'>white</span> <span style='color:#808080'>grey</span> "
+                "<span style='background:#ffff00'>yellow</span> <span style='background:#000080'>navy</span></p>"
+                "<table><tr><td bgcolor='#555555'>bar</td></tr></table>");
+    QTextCursor c(&doc);
+    c.movePosition(QTextCursor::End);
+    QTextCharFormat clear;
+    clear.setForeground(QColor(255, 255, 255, 7));
+    c.insertText("clear", clear);
+    PrintEngine::blackOnWhite(doc);
+    const auto fmtOf = [&](const QString& word) {
+        QTextCursor at = doc.find(word);
+        QTextCursor one(&doc);
+        one.setPosition(at.selectionStart() + 1);
+        return one.charFormat();
+    };
+    EXPECT_EQ(fmtOf("white").foreground().color(), QColor(Qt::black));
+    EXPECT_EQ(fmtOf("grey").foreground().color(), QColor(0x80, 0x80, 0x80));
+    EXPECT_EQ(fmtOf("yellow").background().color(), QColor(0xff, 0xff, 0x00));
+    EXPECT_EQ(fmtOf("navy").background().style(), Qt::NoBrush);
+    EXPECT_EQ(fmtOf("clear").foreground().color().alpha(), 7);
+    auto* table = qobject_cast<QTextTable*>(doc.rootFrame()->childFrames().value(0));
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->cellAt(0, 0).format().background().color(), QColor(0x55, 0x55, 0x55));
+}
+
+TEST(PagedView, DarkFinishPrintsDarkTextAndTenPointsMeasureTen) {
+    OutFixture::freshCompany();
+    QPalette dark = QApplication::palette();
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Base, Qt::black);
+    QApplication::setPalette(dark);
+    const QString pdf = OutFixture::tempDir() + "/Dark.pdf";
+    auto doc = DocTemplates::attributed("<table><tr><td style='font-size:10pt'>Hxample</td></tr></table>"
+                                        "<p style='font-size:30pt'>MMMMMMMM</p>");
+    ASSERT_TRUE(PDFOut::write(*doc, pdf));
+    const QString png = QFileInfo(pdf).absolutePath() + "/dark";
+    OutFixture::run("pdftoppm", {"-r", "50", "-f", "1", "-l", "1", "-png", pdf, png});
+    QImage page(png + "-1.png");
+    ASSERT_FALSE(page.isNull());
+    int darkPixels = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) darkPixels += qGray(page.pixel(x, y)) < 60;
+    EXPECT_GT(darkPixels, 100);
+    QApplication::setPalette(QPalette());
+
+    const QString box = OutFixture::run("pdftotext", {"-bbox", pdf, "-"});
+    const auto m = QRegularExpression("yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"([\\d.]+)\">Hxample<").match(box);
+    ASSERT_TRUE(m.hasMatch()) << box.toStdString();
+    const double height = m.captured(2).toDouble() - m.captured(1).toDouble();
+    EXPECT_GT(height, 10.5);  // a 10-point face is about 11.2 points from ascent to descent
+    EXPECT_LT(height, 12.0);  // laid out at screen resolution it would measure about 15
+}
+
+TEST(PagedView, EmptyPageStillPrintsOnePage) {
+    OutFixture::app();
+    PagedPrintView empty(PrintSource::fromHtml(""), "Empty", std::nullopt);
+    EXPECT_EQ(empty.pageCount(), 1);
+    EXPECT_FALSE(empty.truncated());
+}
+
+TEST(Logo, SizesAndPngData) {
+    OutFixture::app();
+    struct Case {
+        QSizeF image, shown;
+    } cases[] = {{{300, 100}, {162, 54}}, {{400, 100}, {170, 42.5}}, {{54, 54}, {54, 54}}, {{170, 54}, {170, 54}}};
+    for (const Case& c : cases) EXPECT_EQ(PrintLogo::shownSize(c.image), c.shown);
+    struct Png {
+        QSize in, out;
+    } pngs[] = {{{100, 100}, {600, 600}}, {{4800, 600}, {2400, 300}}, {{10000, 1}, {2400, 1}}};
+    for (const Png& p : pngs) {
+        QImage img(p.in, QImage::Format_ARGB32);
+        img.fill(Qt::red);
+        const auto data = PrintLogo::pngData(img);
+        ASSERT_TRUE(data);
+        EXPECT_EQ(QImage::fromData(*data, "PNG").size(), p.out);
+    }
+    EXPECT_FALSE(PrintLogo::pngData(QImage()));
+}
+
+TEST(Logo, InstallReplacesOnlyThisCompanysFilesAndHeaderShowsIt) {
+    const QString other = OutFixture::freshCompany({{"name", "Other"}});
+    const QString dir = PrintLogo::dir();
+    QFile otherFile(dir + "/" + other + "-logo.png");
+    ASSERT_TRUE(otherFile.open(QIODevice::WriteOnly));
+    otherFile.close();
+    const QString id = OutFixture::freshCompany({{"name", "Mine"}});
+    const QString src = OutFixture::tempDir();
+    QImage img(300, 100, QImage::Format_ARGB32);
+    img.fill(Qt::blue);
+    ASSERT_TRUE(img.save(src + "/Brand.JPEG", "JPEG"));
+    ASSERT_TRUE(img.save(src + "/Brand.PNG", "PNG"));
+    ASSERT_TRUE(img.save(src + "/noext", "PNG"));
+
+    EXPECT_EQ(PDFOut::header("T").count("<td"), 2);
+    ASSERT_TRUE(PrintLogo::install(src + "/Brand.JPEG"));
+    EXPECT_TRUE(QFile::exists(dir + "/" + id + "-logo-original.jpeg"));
+    ASSERT_TRUE(PrintLogo::install(src + "/Brand.PNG"));
+    EXPECT_EQ(DB::shared().company()->s("logo"), id + "-logo.png");
+    EXPECT_TRUE(QFile::exists(dir + "/" + id + "-logo.png"));
+    EXPECT_TRUE(QFile::exists(dir + "/" + id + "-logo-original.png"));
+    EXPECT_FALSE(QFile::exists(dir + "/" + id + "-logo-original.jpeg"));
+    EXPECT_TRUE(QFile::exists(dir + "/" + other + "-logo.png"));
+    ASSERT_TRUE(PrintLogo::install(src + "/noext"));
+    EXPECT_TRUE(QFile::exists(dir + "/" + id + "-logo-original.img"));
+
+    const QString head = PDFOut::header("T");
+    EXPECT_TRUE(head.startsWith("<table width='100%'><tr><td width=90 valign=top>QRLOGOMARK</td><td>"));
+    auto doc = DocTemplates::attributed(head + "<p>QRLOGOMARK</p>");
+    EXPECT_EQ(doc->toPlainText().count("QRLOGOMARK"), 1);  // the first became the picture
+    EXPECT_TRUE(doc->toHtml().contains("qrlogo://logo.png"));
+
+    // A text file named .png: nothing changes, and choosing it says so.
+    QFile text(src + "/fake.png");
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+    const QStringList before = QDir(dir).entryList(QDir::Files);
+    TnAlert::setPresenter(recordAlert);
+    alerts.clear();
+    {
+        TnSystem::ScopedAnswers answers;
+        answers->openFile = [&](const QString&, const QString&) { return src + "/fake.png"; };
+        PrintLogo::choose();
+    }
+    TnAlert::setPresenter(nullptr);
+    EXPECT_EQ(alerts, QStringList({"That logo file could not be read"}));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), before);
+    EXPECT_EQ(DB::shared().company()->s("logo"), id + "-logo.png");
+
+    // A field naming a path is no logo; no company, no install.
+    Rec c = *DB::shared().company();
+    c.f.insert("logo", "../" + id + "-logo.png");
+    DB::shared().save(c);
+    EXPECT_FALSE(PrintLogo::image(DB::shared().company()));
+    DB::shared().setCompanyID(QString());
+    EXPECT_FALSE(PrintLogo::install(src + "/Brand.PNG"));
+}
+
+}  // namespace
