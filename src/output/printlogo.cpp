@@ -151,8 +151,7 @@ void attach(QTextDocument& doc) {
     if (found.isNull()) return;
     QTextCursor at(&doc);
     at.setPosition(found.selectionStart() + 1);
-    QTextCharFormat fmt = at.charFormat();  // the format of the token's first character
-    fmt.setObjectType(QTextFormat::NoObject);
+    const QTextCharFormat fmt = at.charFormat();  // the format of the token's first character
     found.removeSelectedText();
     const std::optional<QImage> logo = image(DB::shared().company());
     if (!logo) return;
@@ -164,6 +163,7 @@ void attach(QTextDocument& doc) {
     doc.addResource(QTextDocument::ImageResource, name, *logo);
     QTextImageFormat img;
     img.merge(fmt);
+    img.setObjectType(QTextFormat::ImageObject);  // the merged text format must not turn it back into text
     img.setName(name.toString());
     img.setWidth(pt.width() * px);
     img.setHeight(pt.height() * px);
