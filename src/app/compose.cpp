@@ -1,6 +1,8 @@
 #include "app/compose.h"
 #include "app/modulearea.h"
 #include "exchange/qbscreen.h"
+#include "hub/hubscreen.h"
+#include "hub/reportsscreen.h"
 #include "records/screen.h"
 #include "schedule/plansscreen.h"
 #include "schedule/schedulescreen.h"
@@ -29,6 +31,12 @@ void registerScreens()
     ModuleArea::setScreenFactory(QStringLiteral("qb"), [](const ModuleDef&, QWidget* parent) -> QWidget* {
         return new QBExportScreen(DB::shared(), Nav::shared(), parent);
     });
+    ModuleArea::setScreenFactory(
+        QStringLiteral("hub"), [](const ModuleDef& m, QWidget* parent) -> QWidget* { return new HubScreen(m, parent); },
+        QStringLiteral("Dashboard Summary"), [] { return std::optional<PrintSource>(HubScreen::printSource()); });
+    ModuleArea::setScreenFactory(
+        QStringLiteral("reports"), [](const ModuleDef& m, QWidget* parent) -> QWidget* { return new ReportsScreen(m, parent); },
+        QStringLiteral("WIP Report"), [] { return std::optional<PrintSource>(PrintSource::fromHtml(ReportsScreen::wipHTML())); });
 }
 
 }  // namespace QrCompose

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QLocale>
+#include <QVBoxLayout>
 #include <cstdlib>
 #include <string>
 
@@ -71,6 +72,17 @@ void settle()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
+}
+
+std::unique_ptr<QWidget> host(QWidget* screen, QSize size)
+{
+    auto window = std::make_unique<QWidget>();
+    window->resize(size);
+    auto* lay = new QVBoxLayout(window.get());
+    lay->addWidget(screen);
+    window->show();
+    settle();
+    return window;
 }
 
 }  // namespace HubFixture

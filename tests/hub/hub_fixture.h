@@ -5,7 +5,10 @@
 #include "store/db.h"
 #include <QDateTime>
 #include <QMap>
+#include <QSize>
 #include <QString>
+#include <QWidget>
+#include <memory>
 
 namespace HubFixture {
 // A new current company with a current user of the given role (no user at all when role is
@@ -21,4 +24,6 @@ QDateTime now();
 QString day(int days);
 // Lets queued refreshes run (QTimer::singleShot(0) and deleteLater).
 void settle();
+// A shown window of that size with the screen filling it, its first refresh run.
+std::unique_ptr<QWidget> host(QWidget* screen, QSize size);
 }  // namespace HubFixture

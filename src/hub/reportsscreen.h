@@ -1,0 +1,85 @@
+#pragma once
+// The Reports screen: the work-in-progress report of every project of the current company on
+// screen, saved as PDF, printed, exported as CSV; and the project report of any one project,
+// saved or printed. Reads only; refreshes in place, coalesced, after a change of the figures.
+#include "hub/hubdata.h"
+#include "kit/tnrefresh.h"
+#include "store/modules.h"
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+
+class QMenu;
+class QToolButton;
+class QVBoxLayout;
+class WipRow;
+
+class ReportsScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReportsScreen(const ModuleDef& m, QWidget* parent = nullptr);
+
+    // Every project of the current company (every status, list order) with its figures.
+    static QList<ProjectRow> rows(const DB& db = DB::shared());
+    // The nine cells of one WIP row, as the PDF, the printout and the CSV file show them.
+    static QStringList line(const ProjectRow& r);
+    static const QStringList& wipHeaders();
+    // The printed WIP report (with the "Printed" line), built from the records at this moment.
+    static QString wipHTML();
+    static QString wipPrintHTML(const QList<ProjectRow>& rows);
+    // The WIP page saved as PDF (no "Printed" line; saving adds the credit paragraph).
+    static QString wipPdfHTML(const QList<ProjectRow>& rows);
+    // The CSV file's rows: the headers, then one line per project.
+    static QList<QStringList> wipCSVRows(const QList<ProjectRow>& rows);
+    // The report of one project: key figures, change orders, open RFIs, open punch items.
+    static QString projectReport(const Rec& p, const DB& db = DB::shared());
+    // A project name as a menu item's text: shown as typed ("&" doubled, so it is no mnemonic).
+    static QString menuText(const QString& name);
+
+    // What is on display (tests).
+    const QList<ProjectRow>& shownRows() const { return rows_; }
+    QList<WipRow*> rowWidgets() const { return rowWidgets_; }
+    QMenu* reportsMenu() const { return saveMenu_; }
+    QMenu* printMenu() const { return printMenu_; }
+    void flush() { refresh_.flush(); }
+    void saveWipPDF();
+    void saveWipCSV();
+    void saveProjectReport(const QString& projectId);
+    void printProjectReport(const QString& projectId);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void refresh();
+    void schedule();
+    ModuleDef m_;
+    QList<ProjectRow> rows_;
+    QList<WipRow*> rowWidgets_;
+    QVBoxLayout* list_ = nullptr;
+    QMenu* saveMenu_ = nullptr;
+    QMenu* printMenu_ = nullptr;
+    TnCoalescer refresh_{this, [this] { refresh(); }};
+};
+
+// One row of the on-screen WIP grid.
+class WipRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit WipRow(QWidget* parent = nullptr);
+    void set(const ProjectRow& r);
+    QString nameText() const { return name_; }
+    QString percentText() const { return pct_; }
+    class MoneyCell* margin() const { return cells_.last(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void applyLook();
+    QString name_, pct_;
+    class StatusPill* status_;
+    class QLabel* nameLabel_;
+    class QLabel* pctLabel_;
+    QList<class MoneyCell*> cells_;
+};

@@ -1,0 +1,209 @@
+// The Command Hub screen: the money gate, alert and field-pulse rows, the chart panel, the cards, clicks
+// through the navigation state and the coalesced refresh.
+#include "hub/hubscreen.h"
+#include "hub/hubwidgets.h"
+#include "hub_fixture.h"
+#include "kit/tnsystem.h"
+#include "money/kpitile.h"
+#include "shell/nav.h"
+#include "shell/screentitle.h"
+#include "store/modules.h"
+#include <QLabel>
+#include <QtTest>
+
+using HubFixture::add;
+
+class HubTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QWidget> window;
+    HubScreen* hub = nullptr;
+    std::unique_ptr<TnSystem::ScopedAnswers> answers;
+
+    void open()
+    {
+        hub = new HubScreen(*Modules::get("hub"));
+        window = HubFixture::host(hub, QSize(1400, 1000));
+    }
+    int visibleRows(const QList<HubRow*>& rows)
+    {
+        int n = 0;
+        for (HubRow* r : rows)
+            n += r->isVisibleTo(hub);
+        return n;
+    }
+
+private slots:
+    void init()
+    {
+        answers = std::make_unique<TnSystem::ScopedAnswers>();
+        (*answers)->now = [] { return HubFixture::now(); };
+    }
+    void cleanup()
+    {
+        window.reset();
+        hub = nullptr;
+        HubFixture::settle();
+        answers.reset();
+        Nav::shared().setProjectID(QString());
+    }
+
+    void moneyGatePerRole_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("money");
+        QTest::newRow("Owner") << "Owner" << true;
+        QTest::newRow("Accounting") << "Accounting" << true;
+        QTest::newRow("no role") << "" << true;
+        QTest::newRow("Field") << "Field" << false;
+        QTest::newRow("Subcontractor") << "Subcontractor" << false;
+    }
+    void moneyGatePerRole()
+    {
+        QFETCH(QString, role);
+        QFETCH(bool, money);
+        HubFixture::freshCompany(role, "Gate & Co");
+        HubFixture::project("Harbor", {{"contract", "100000"}, {"start", HubFixture::day(-5)}, {"end", HubFixture::day(5)}});
+        open();
+        QCOMPARE(hub->keyFigures()->isVisibleTo(hub), money);
+        QCOMPARE(hub->chartPanel()->isVisibleTo(hub), money);
+        QCOMPARE(hub->grid()->cards().size(), 1);
+        ProjectCard* card = hub->grid()->cards().first();
+        QCOMPARE(card->money(), money);
+        QCOMPARE(card->gauge()->label(), money ? QString("BILLED") : QString("TIME"));
+        if (!money)
+            QCOMPARE(card->gauge()->percentText(), QString("54%"));  // 5 days and 9 hours of 10 days
+        QCOMPARE(hub->title()->subtitleText(), QString("Gate & Co · all active projects · Mar 10, 2026"));
+    }
+
+    void keyFiguresAndNoProjects()
+    {
+        HubFixture::freshCompany();
+        open();
+        QVERIFY(hub->keyFigures()->isVisibleTo(hub));
+        QVERIFY(hub->keyFigures()->height() >= hub->tiles()[0]->sizeHint().height());
+        for (KPITile* t : hub->tiles())
+            QCOMPARE(t->value(), QString("$0.00"));
+        QVERIFY(!hub->chartPanel()->isVisibleTo(hub));
+        QVERIFY(hub->grid()->cards().isEmpty());
+        QCOMPARE(hub->alertCount()->text(), QString("0"));
+        QCOMPARE(visibleRows(hub->alertRowWidgets()), 0);
+
+        for (const char* amount : {"50000", "-50000"}) {
+            const Rec p = HubFixture::project(amount);
+            const Rec co = add("co", p.id, {{"kind", "owner"}, {"status", "pending"}});
+            add("co_line", p.id, {{"amount", amount}}, co.id);
+        }
+        HubFixture::settle();
+        QCOMPARE(hub->tiles()[4]->value(), QString("$0.00"));
+        QVERIFY(hub->tiles()[4]->warn());
+        QVERIFY(!hub->tiles()[0]->warn());
+    }
+
+    void twentyAlertsShowFourteenRows()
+    {
+        HubFixture::freshCompany();
+        const Rec p = HubFixture::project("P");
+        for (int i = 0; i < 20; ++i)
+            add("co", p.id, {{"number", QString::number(i + 1)}, {"status", "pending"}});
+        open();
+        QCOMPARE(hub->alertCount()->text(), QString("20"));
+        QCOMPARE(visibleRows(hub->alertRowWidgets()), HubScreen::alertRows);
+        QCOMPARE(hub->alertRowWidgets().first()->text(), QString("CO #1 pending:  ($0.00)"));
+        QCOMPARE(hub->alertRowWidgets().last()->text(), QString("CO #14 pending:  ($0.00)"));
+    }
+
+    void fieldPulseAndCounters()
+    {
+        HubFixture::freshCompany();
+        const Rec p = HubFixture::project("Harbor");
+        add("daily_log", p.id, {{"date", "2026-03-02"}, {"weather", "Sun"}, {"crew", "4"}, {"work", "Forms"}});
+        add("daily_log", p.id, {{"work", "No date"}});
+        add("daily_log", p.id, {{"date", "2026-03-05"}, {"weather", "Rain"}, {"crew", "6"}, {"work", "Pour"}});
+        add("punch", p.id, {{"status", "Open"}});
+        add("rfi", p.id, {{"status", "Open"}});
+        add("safety", p.id, {{"type", "Incident"}});
+        open();
+        const QList<HubRow*> rows = hub->pulseRowWidgets();
+        QCOMPARE(visibleRows(rows), 3);
+        QCOMPARE(rows[0]->text(), QString("Rain · 6 crew · Pour"));
+        QCOMPARE(rows[1]->text(), QString("Sun · 4 crew · Forms"));
+        QCOMPARE(rows[2]->text(), QString(" ·  crew · No date"));
+        QCOMPARE(hub->counters()[0]->value(), 1);
+        QCOMPARE(hub->counters()[1]->value(), 1);
+        QCOMPARE(hub->counters()[2]->value(), 1);
+    }
+
+    void filterAndCardsFollowTheNavigation()
+    {
+        HubFixture::freshCompany();
+        const Rec a = HubFixture::project("Active");
+        const Rec done = HubFixture::project("Done", {{"status", "Complete"}});
+        open();
+        QCOMPARE(hub->grid()->cards().size(), 1);
+        Nav::shared().setProjectID(done.id);
+        HubFixture::settle();
+        QCOMPARE(hub->grid()->cards().size(), 1);
+        QCOMPARE(hub->grid()->cards().first()->project().id, done.id);
+        QVERIFY(hub->title()->subtitleText().contains(" · Done · "));
+        Nav::shared().setProjectID(QString());
+        HubFixture::settle();
+
+        // A click on a card opens the project.
+        QTest::mouseClick(hub->grid()->cards().first(), Qt::LeftButton);
+        QCOMPARE(Nav::shared().module(), QString("projects"));
+        QCOMPARE(Nav::shared().projectID(), a.id);
+        QCOMPARE(Nav::shared().selectedIn("projects"), a.id);
+    }
+
+    void alertAndPulseClicks()
+    {
+        HubFixture::freshCompany();
+        const Rec p = HubFixture::project("P");
+        const Rec cert = add("compliance", "", {{"docType", "GL"}, {"expires", HubFixture::day(-1)}});
+        const Rec rfi = add("rfi", p.id, {{"status", "Open"}, {"due", HubFixture::day(-2)}});
+        const Rec log = add("daily_log", p.id, {{"date", "2026-03-01"}});
+        open();
+        Nav::shared().setModule("hub");
+        QTest::mouseClick(hub->alertRowWidgets()[0], Qt::LeftButton);
+        QCOMPARE(Nav::shared().module(), QString("compliance"));
+        QCOMPARE(Nav::shared().selectedIn("compliance"), cert.id);
+        QCOMPARE(Nav::shared().projectID(), QString());
+        QTest::mouseClick(hub->pulseRowWidgets()[0], Qt::LeftButton);
+        QCOMPARE(Nav::shared().module(), QString("dailylogs"));
+        QCOMPARE(Nav::shared().selectedIn("dailylogs"), log.id);
+        QCOMPARE(Nav::shared().projectID(), QString());
+        QTest::mouseClick(hub->alertRowWidgets()[1], Qt::LeftButton);
+        QCOMPARE(Nav::shared().module(), QString("rfis"));
+        QCOMPARE(Nav::shared().selectedIn("rfis"), rfi.id);
+        QCOMPARE(Nav::shared().projectID(), p.id);
+    }
+
+    void refreshIsCoalescedAndNarrowed()
+    {
+        HubFixture::freshCompany();
+        const Rec p = HubFixture::project("P");
+        open();
+        const int before = hub->refreshes();
+        for (int i = 0; i < 5; ++i)
+            add("expense", p.id, {{"amount", "100"}});
+        HubFixture::settle();
+        QCOMPARE(hub->refreshes(), before + 1);
+        QCOMPARE(hub->data().rows.first().f.cost, 500);
+        add("photo", p.id, {{"caption", "x"}});  // a kind the hub does not read
+        HubFixture::settle();
+        QCOMPARE(hub->refreshes(), before + 1);
+    }
+
+    void gridColumns()
+    {
+        QCOMPARE(CardGrid::columnsFor(611, 1.0), 1);
+        QCOMPARE(CardGrid::columnsFor(612, 1.0), 2);
+        QCOMPARE(CardGrid::columnsFor(924, 1.0), 3);
+        QCOMPARE(CardGrid::columnsFor(924, 1.5), 2);
+        QCOMPARE(CardGrid::columnsFor(0, 1.0), 1);
+    }
+};
+
+QTEST_MAIN(HubTest)
+#include "tst_hub.moc"

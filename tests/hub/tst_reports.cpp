@@ -1,0 +1,108 @@
+// The Reports screen: one row per project of every status, the menus of project reports (names
+// shown as typed), the save and print actions and the in-place refresh.
+#include "hub/reportsscreen.h"
+#include "hub_fixture.h"
+#include "kit/tnsystem.h"
+#include "money/moneycell.h"
+#include "output/pagedprintview.h"
+#include "output/printengine.h"
+#include "store/modules.h"
+#include <QMenu>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using HubFixture::add;
+
+class ReportsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QWidget> window;
+    ReportsScreen* screen = nullptr;
+    std::unique_ptr<TnSystem::ScopedAnswers> answers;
+
+    void open()
+    {
+        screen = new ReportsScreen(*Modules::get("reports"));
+        window = HubFixture::host(screen, QSize(1400, 800));
+    }
+    static QStringList texts(QMenu* m)
+    {
+        QStringList t;
+        for (QAction* a : m->actions())
+            t.append(a->text());
+        return t;
+    }
+
+private slots:
+    void init()
+    {
+        answers = std::make_unique<TnSystem::ScopedAnswers>();
+        (*answers)->now = [] { return HubFixture::now(); };
+    }
+    void cleanup()
+    {
+        window.reset();
+        HubFixture::settle();
+        answers.reset();
+        PrintEngine::setPresenter({});
+    }
+
+    void emptyCompany()
+    {
+        HubFixture::freshCompany();
+        open();
+        QVERIFY(screen->rowWidgets().isEmpty());
+        QVERIFY(screen->reportsMenu()->actions().isEmpty());
+        QVERIFY(screen->printMenu()->actions().isEmpty());
+        QCOMPARE(ReportsScreen::wipCSVRows(screen->shownRows()), QList<QStringList>({ReportsScreen::wipHeaders()}));
+    }
+
+    void rowsMenusAndActions()
+    {
+        HubFixture::freshCompany();
+        const Rec smith = HubFixture::project("Smith & Sons", {{"number", "7"}, {"contract", "100000"}, {"status", "Complete"}});
+        add("budget_line", smith.id, {{"original", "150000"}});
+        HubFixture::project("Unnumbered", {{"contract", "0"}});
+        open();
+        QCOMPARE(screen->rowWidgets().size(), 2);
+        WipRow* first = screen->rowWidgets()[0];
+        QCOMPARE(first->nameText(), QString("7 Smith & Sons"));
+        QCOMPARE(first->margin()->value(), -50000);
+        QVERIFY(first->margin()->bold());
+        QCOMPARE(screen->rowWidgets()[1]->nameText(), QString(" Unnumbered"));
+        QCOMPARE(screen->rowWidgets()[1]->percentText(), QString("0.0%"));
+        QCOMPARE(texts(screen->reportsMenu()), QStringList({"Smith && Sons", "Unnumbered"}));
+        QCOMPARE(texts(screen->printMenu()), QStringList({"Smith && Sons", "Unnumbered"}));
+
+        // Saving the project report proposes its name; a cancelled panel writes nothing.
+        screen->reportsMenu()->actions()[0]->trigger();
+        QCOMPARE((*answers)->savePanels, QStringList({"Project Report Smith & Sons.pdf"}));
+
+        QString printed;
+        PrintEngine::setPresenter([&](PagedPrintView&, QPrinter&) { printed = "shown"; });
+        screen->printMenu()->actions()[0]->trigger();
+        QCOMPARE(printed, QString("shown"));
+
+        // The WIP PDF and CSV buttons propose their names.
+        screen->saveWipPDF();
+        screen->saveWipCSV();
+        QCOMPARE((*answers)->savePanels.mid(1), QStringList({"WIP Report.pdf", "WIP Report.csv"}));
+    }
+
+    void refreshesInPlace()
+    {
+        HubFixture::freshCompany();
+        const Rec p = HubFixture::project("P", {{"contract", "100000"}});
+        open();
+        WipRow* row = screen->rowWidgets().first();
+        add("expense", p.id, {{"amount", "2500"}});
+        HubFixture::project("Q");
+        HubFixture::settle();
+        QCOMPARE(screen->rowWidgets().size(), 2);
+        QCOMPARE(screen->rowWidgets().first(), row);
+        QCOMPARE(screen->shownRows().first().f.cost, 2500);
+    }
+};
+
+QTEST_MAIN(ReportsTest)
+#include "tst_reports.moc"
