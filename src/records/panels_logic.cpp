@@ -195,13 +195,21 @@ void setCOStatus(DB& db, const QString& coId, const QString& status)
         db.setCOStatus(*co, status);
 }
 
-std::optional<QString> useAsBudget(DB& db, const QString& estId)
+std::optional<QString> useAsBudget(DB& db, const QString& estId, bool* scheduleKept)
 {
     const auto est = db.get(estId);
     if (!est)
         return std::nullopt;
-    db.useEstimateAsBudget(*est);
+    const DB::EstimateBudget done = db.useEstimateAsBudget(*est);
+    if (scheduleKept)
+        *scheduleKept = done == DB::EstimateBudget::scheduleKept;
     return est->project;
+}
+
+QString scheduleKeptText()
+{
+    return QStringLiteral("The schedule of values was kept because pay applications already bill against it. "
+                          "Adjust it in Pay Apps > Schedule of Values.");
 }
 
 QString proposalTitle(const Rec& est)

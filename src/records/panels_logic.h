@@ -84,8 +84,11 @@ QString coCaption(const QString& kind);
 // A change-order status button: re-reads the order by id and runs the approval operation.
 void setCOStatus(DB& db, const QString& coId, const QString& status);
 // "Use as Project Budget": re-reads the estimate and turns it into the project budget. Gives the
-// estimate's project id (the filter to show), or nothing when the estimate is gone.
-std::optional<QString> useAsBudget(DB& db, const QString& estId);
+// estimate's project id (the filter to show), or nothing when the estimate is gone. `scheduleKept`
+// (when given) says whether the schedule of values stayed because applications bill against it.
+std::optional<QString> useAsBudget(DB& db, const QString& estId, bool* scheduleKept = nullptr);
+// The warning shown when the schedule of values was kept.
+QString scheduleKeptText();
 // "Proposal " + number + " " + title.
 QString proposalTitle(const Rec& est);
 

@@ -1,6 +1,7 @@
 // The totals and actions below the line items: estimates (proposal and budget), assemblies,
 // change orders (status buttons), invoices and purchase orders.
 #include "shell/nav.h"
+#include "kit/tnabout.h"
 #include "kit/tncontrols.h"
 #include "kit/tnui.h"
 #include "records/badges.h"
@@ -80,9 +81,12 @@ void TotalsPanel::refresh()
 
 void TotalsPanel::useAsBudget()
 {
-    const auto project = Panels::useAsBudget(DB::shared(), recId());
+    bool kept = false;
+    const auto project = Panels::useAsBudget(DB::shared(), recId(), &kept);
     if (!project)
         return;
+    if (kept)
+        TnAlert::show(QStringLiteral("Schedule of values kept"), scheduleKeptText());
     Nav::shared().setProjectID(*project);
     Nav::shared().setModule(QStringLiteral("budget"));
 }

@@ -149,12 +149,28 @@ public:
         QList<Rec> sov;  // the project's schedule-of-values lines; row i belongs to sov[i]
     };
     PayAppData payAppData(const Rec& pa, int depth = 0) const;
+    // The figures of every pay application of a project in one pass: byApp[id] equals
+    // payAppData(app).calc for each application, sov equals its sov (the pay-application screen
+    // shows every application's amount due and the selected one's grid from one call).
+    struct ProjectPayApps {
+        QList<Rec> sov;
+        QHash<QString, Calc::PayApp> byApp;
+    };
+    ProjectPayApps payAppsData(const QString& projectId) const;
     void setPayLine(const Rec& app, const QString& sov, std::optional<qint64> thisPeriod,
                     std::optional<qint64> stored);
+    // The this-period amounts of many lines of one application in one write (saveAll), each as
+    // setPayLine(app, sov, amount, none) would write it.
+    void setPayLines(const Rec& app, const QList<QPair<QString, qint64>>& thisPeriod);
 
     // Estimates into budgets.
     void addAssembly(const Rec& assembly, const Rec& estimate, double qty);
-    void useEstimateAsBudget(const Rec& estimate);
+    // Replaces the project's budget lines by the estimate's costs per cost code and sets the
+    // contract. Its ordinary schedule-of-values lines are replaced too, unless a pay line of the
+    // project bills a non-zero amount against one of them: then the schedule stays, so no
+    // application (paid ones included) loses what it billed.
+    enum class EstimateBudget { replaced, scheduleKept, noProject };
+    EstimateBudget useEstimateAsBudget(const Rec& estimate);
 
     // Start and finish of every task of a project.
     QHash<QString, Calc::DaySpan> scheduleDates(const QString& projectId) const;

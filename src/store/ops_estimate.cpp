@@ -44,19 +44,32 @@ void DB::addAssembly(const Rec& assembly, const Rec& estimate, double qty)
     saveAll(lines);
 }
 
-void DB::useEstimateAsBudget(const Rec& estimate)
+DB::EstimateBudget DB::useEstimateAsBudget(const Rec& estimate)
 {
     if (estimate.project.isEmpty())
-        return;
+        return EstimateBudget::noProject;
     std::optional<Rec> project = get(estimate.project);
     if (!project)
-        return;
+        return EstimateBudget::noProject;
+
+    // The ordinary schedule-of-values lines, and whether any application bills against them.
+    QSet<QString> ordinary;
+    for (const Rec* s : listRefs(QStringLiteral("sov_line"), project->id))
+        if (s->s(QStringLiteral("co")).isEmpty())
+            ordinary.insert(s->id);
+    bool billed = false;
+    for (const Rec* l : listRefs(QStringLiteral("pay_line"), project->id))
+        if (ordinary.contains(l->s(QStringLiteral("sov"))) &&
+            (l->i(QStringLiteral("thisPeriod")) != 0 || l->i(QStringLiteral("stored")) != 0)) {
+            billed = true;
+            break;
+        }
 
     for (const Rec& b : list(QStringLiteral("budget_line"), project->id))
         remove(b.id);
-    for (const Rec& s : list(QStringLiteral("sov_line"), project->id))
-        if (s.s(QStringLiteral("co")).isEmpty())
-            remove(s.id);
+    if (!billed)
+        for (const QString& id : std::as_const(ordinary))
+            remove(id);
 
     // Group the lines by cost code, in order of first appearance; each line rounded by itself.
     QStringList codes;
@@ -87,6 +100,8 @@ void DB::useEstimateAsBudget(const Rec& estimate)
                {QStringLiteral("original"), QString::number(costs[i])},
                {QStringLiteral("description"), label}};
         out.append(b);
+        if (billed)
+            continue;
 
         Rec s = Rec::make(QStringLiteral("sov_line"));
         s.company = estimate.company;
@@ -100,8 +115,9 @@ void DB::useEstimateAsBudget(const Rec& estimate)
     saveAll(out);
 
     project = get(project->id);  // the project as stored now, so no newer edit is overwritten
-    if (!project)
-        return;
-    project->f.insert(QStringLiteral("contract"), QString::number(totals.total));
-    save(*project);
+    if (project) {
+        project->f.insert(QStringLiteral("contract"), QString::number(totals.total));
+        save(*project);
+    }
+    return billed ? EstimateBudget::scheduleKept : EstimateBudget::replaced;
 }

@@ -1,6 +1,7 @@
 // Pay-application figures (G703 rows and G702 lines) and the one write of a line's amounts.
 #include "db.h"
 #include "money.h"
+#include <algorithm>
 
 namespace {
 
@@ -119,4 +120,84 @@ void DB::setPayLine(const Rec& app, const QString& sov, std::optional<qint64> th
     if (stored)
         line->f.insert(QStringLiteral("stored"), QString::number(*stored));
     save(*line);
+}
+
+void DB::setPayLines(const Rec& app, const QList<QPair<QString, qint64>>& thisPeriod)
+{
+    QHash<QString, const Rec*> first;  // sov id -> the application's first pay line for it
+    for (const Rec* l : listRefs(QStringLiteral("pay_line"), std::nullopt, app.id)) {
+        const QString s = l->s(kSov);
+        if (!first.contains(s))
+            first.insert(s, l);
+    }
+    QList<Rec> out;
+    QHash<QString, qsizetype> made;  // sov id -> index in out of a line made here
+    out.reserve(thisPeriod.size());
+    for (const auto& [sov, amount] : thisPeriod) {
+        if (const auto it = made.constFind(sov); it != made.constEnd()) {
+            out[*it].f.insert(kThis, QString::number(amount));
+            continue;
+        }
+        Rec line;
+        if (const Rec* l = first.value(sov)) {
+            line = *l;
+        } else {
+            line = Rec::make(QStringLiteral("pay_line"));
+            line.company = app.company;
+            line.project = app.project;
+            line.parent = app.id;
+            line.f.insert(kSov, sov);
+        }
+        line.f.insert(kThis, QString::number(amount));
+        made.insert(sov, out.size());
+        out.append(line);
+    }
+    if (!out.isEmpty())
+        saveAll(out);
+}
+
+DB::ProjectPayApps DB::payAppsData(const QString& projectId) const
+{
+    ProjectPayApps out;
+    const QList<const Rec*> sov = listRefs(QStringLiteral("sov_line"), projectId);
+    out.sov.reserve(sov.size());
+    for (const Rec* s : sov)
+        out.sov.append(*s);
+    if (projectId.isEmpty())
+        return out;
+    qint64 l1 = 0, l2 = 0;
+    if (const Rec* project = find(projectId)) {
+        l1 = project->i(QStringLiteral("contract"));
+        l2 = contract(*project).approved;
+    }
+
+    // Applications by number; equal numbers keep list order (the first of them is the "previous"
+    // application of the next number, as in payAppData).
+    QList<const Rec*> apps = listRefs(QStringLiteral("pay_app"), projectId);
+    std::stable_sort(apps.begin(), apps.end(),
+                     [](const Rec* a, const Rec* b) { return a->i(kNumber) < b->i(kNumber); });
+
+    QHash<QString, qint64> before;  // work of every application numbered below the current group
+    qint64 prevL6 = 0;
+    bool hasPrev = false;
+    for (qsizetype i = 0; i < apps.size();) {
+        const qint64 number = apps[i]->i(kNumber);
+        qsizetype end = i;
+        while (end < apps.size() && apps[end]->i(kNumber) == number)
+            ++end;
+        qint64 groupL6 = 0;
+        for (qsizetype k = i; k < end; ++k) {
+            const Rec& app = *apps[k];
+            Calc::PayApp calc = figures(sov, ownLines(*this, app.id), before, app, l1, l2, hasPrev ? prevL6 : 0);
+            if (k == i)
+                groupL6 = calc.g702.l6;
+            out.byApp.insert(app.id, std::move(calc));
+        }
+        for (qsizetype k = i; k < end; ++k)
+            addWork(*this, apps[k]->id, before);
+        prevL6 = groupL6;
+        hasPrev = true;
+        i = end;
+    }
+    return out;
 }

@@ -1,6 +1,7 @@
 // The module panels as widgets, on the shared store in a temporary data folder.
 #include "output/printbutton.h"
 #include "shell/nav.h"
+#include "kit/tnabout.h"
 #include "kit/tncontrols.h"
 #include "kit/tnui.h"
 #include "kit/tnwidgets.h"
@@ -34,6 +35,21 @@ namespace {
 Rec fresh(const QString& id)
 {
     return DB::shared().get(id).value_or(Rec{});
+}
+
+// Messages of the warning alerts shown, in place of the modal alert.
+QStringList alerts;
+void recordAlert(const QString&, const QString& message)
+{
+    alerts << message;
+}
+
+QStringList ids(const QList<Rec>& rs)
+{
+    QStringList out;
+    for (const Rec& r : rs)
+        out << r.id;
+    return out;
 }
 
 void settle()
@@ -114,6 +130,7 @@ private slots:
     void initTestCase()
     {
         TnUI::shared().applyPalette();
+        TnAlert::setPresenter(recordAlert);
         RecFixture::freshCompany("Acme Builders");
         project = RecFixture::project("Elm Street Remodel", {{"address", "12 Elm St, Springfield"}, {"number", "1"},
                                                              {"contract", "18500000"}, {"state", "OR"}});
@@ -186,6 +203,17 @@ private slots:
         QCOMPARE(fresh(project.id).s("contract"), QString("70587"));
         QCOMPARE(Nav::shared().projectID(), project.id);
         QCOMPARE(Nav::shared().module(), QString("budget"));
+        QVERIFY(alerts.isEmpty());
+        // Once an application bills the schedule of values, it stays and the button says so.
+        const Rec app = db.add("pay_app", project.id, "", {{"number", "1"}, {"status", "paid"}});
+        db.setPayLine(app, db.list("sov_line", project.id).value(0).id, 1000, std::nullopt);
+        const QStringList billedSov = ids(db.list("sov_line", project.id));
+        QTest::mouseClick(totals->budgetButton(), Qt::LeftButton);
+        QCOMPARE(ids(db.list("sov_line", project.id)), billedSov);
+        QCOMPARE(alerts, QStringList{"The schedule of values was kept because pay applications already bill against "
+                                     "it. Adjust it in Pay Apps > Schedule of Values."});
+        alerts.clear();
+        db.remove(app.id);
         Rec p = fresh(project.id);
         p.f["contract"] = "18500000";
         db.save(p);

@@ -1,0 +1,155 @@
+// The pay applications of a whole project at once (equal to the one-application figures), the
+// batch write of this-period amounts, and an estimate turned into the budget of a billed project.
+#include "store_fixture.h"
+
+#include "store/db.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Fields = QMap<QString, QString>;
+
+class PayApps : public StoreTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        db->createCompany("Acme Builders", "Pat Owner", "CO");
+        project = db->add("project", "", "", {{"name", "Tower"}, {"contract", "1500000"}});
+    }
+    Rec add(const QString& kind, const QString& parent, const Fields& f) { return db->add(kind, project.id, parent, f); }
+    Rec reread(const Rec& r) { return *db->get(r.id); }
+
+    // Every application's batch figures equal its own payAppData.
+    void expectBatchEqualsSingle()
+    {
+        const DB::ProjectPayApps all = db->payAppsData(project.id);
+        const QList<Rec> apps = db->list("pay_app", project.id);
+        ASSERT_EQ(all.byApp.size(), apps.size());
+        for (const Rec& a : apps) {
+            SCOPED_TRACE(a.s("number").toStdString());
+            const DB::PayAppData one = db->payAppData(a, 0);
+            ASSERT_TRUE(all.byApp.contains(a.id));
+            const Calc::PayApp& b = all.byApp[a.id];
+            EXPECT_EQ(b.g702, one.calc.g702);
+            ASSERT_EQ(b.rows.size(), one.calc.rows.size());
+            for (qsizetype i = 0; i < b.rows.size(); ++i) {
+                EXPECT_EQ(b.rows[i].line.scheduled, one.calc.rows[i].line.scheduled);
+                EXPECT_EQ(b.rows[i].line.previous, one.calc.rows[i].line.previous);
+                EXPECT_EQ(b.rows[i].line.thisPeriod, one.calc.rows[i].line.thisPeriod);
+                EXPECT_EQ(b.rows[i].line.stored, one.calc.rows[i].line.stored);
+                EXPECT_EQ(b.rows[i].completed, one.calc.rows[i].completed);
+                EXPECT_EQ(b.rows[i].pct, one.calc.rows[i].pct);
+                EXPECT_EQ(b.rows[i].retWork, one.calc.rows[i].retWork);
+                EXPECT_EQ(b.rows[i].retMat, one.calc.rows[i].retMat);
+            }
+            EXPECT_EQ(b.totals.completed, one.calc.totals.completed);
+            EXPECT_EQ(b.totals.retWork, one.calc.totals.retWork);
+            EXPECT_EQ(all.sov, one.sov);
+        }
+    }
+
+    Rec project;
+};
+
+}  // namespace
+
+// Numbers out of order, repeated, junk and negative; duplicate and stale pay lines; retainage on
+// work and stored material; a change order.
+TEST_F(PayApps, BatchEqualsOneApplicationAtATime)
+{
+    expectBatchEqualsSingle();  // no application at all
+    const Rec s1 = add("sov_line", "", {{"scheduled", "1000000"}, {"sort", "1"}});
+    const Rec s2 = add("sov_line", "", {{"scheduled", "0"}, {"sort", "2"}});
+    const Rec s3 = add("sov_line", "", {{"scheduled", "250000"}, {"sort", "3"}});
+    const Rec a10 = add("pay_app", "", {{"number", "10"}, {"retWork", "10"}, {"retMat", "5"}});
+    const Rec a1 = add("pay_app", "", {{"number", "1"}, {"retWork", "10"}});
+    const Rec a1b = add("pay_app", "", {{"number", "1"}, {"retWork", "7.5"}, {"retMat", "2"}});
+    const Rec a2 = add("pay_app", "", {{"number", "2"}, {"retWork", "5"}});
+    const Rec junk = add("pay_app", "", {{"number", "abc"}});
+    const Rec neg = add("pay_app", "", {{"number", "-1"}});
+    db->setPayLine(a1, s1.id, 100000, 5000);
+    db->setPayLine(a1, s3.id, 33333, std::nullopt);
+    add("pay_line", a1.id, {{"sov", s1.id}, {"thisPeriod", "77"}});  // a duplicate: counts only as earlier work
+    db->setPayLine(a1b, s1.id, 1, 2);
+    db->setPayLine(a2, s1.id, 200000, 0);
+    db->setPayLine(a2, s2.id, 5, 0);
+    add("pay_line", a2.id, {{"sov", "gone-line"}, {"thisPeriod", "999"}});
+    db->setPayLine(a10, s3.id, -1000, 1500);
+    db->setPayLine(junk, s1.id, 10, 0);
+    db->setPayLine(neg, s3.id, 20, 3);
+    const Rec co = add("co", "", {{"kind", "owner"}, {"status", "pending"}, {"markup", "10"}});
+    add("co_line", co.id, {{"amount", "10000"}});
+    db->setCOStatus(co, "approved");
+    expectBatchEqualsSingle();
+
+    db->remove(s2.id);
+    expectBatchEqualsSingle();
+}
+
+TEST_F(PayApps, OtherProjectsAndMissingProject)
+{
+    const Rec other = db->add("project", "", "", {{"name", "Other"}});
+    const Rec mine = add("pay_app", "", {{"number", "1"}});
+    db->add("pay_app", other.id, "", {{"number", "1"}});
+    const DB::ProjectPayApps all = db->payAppsData(project.id);
+    EXPECT_EQ(all.byApp.size(), 1);
+    EXPECT_TRUE(all.byApp.contains(mine.id));
+    EXPECT_TRUE(db->payAppsData("no-such-project").byApp.isEmpty());
+    EXPECT_TRUE(db->payAppsData("").byApp.isEmpty());
+}
+
+// One saveAll: existing lines keep their stored amount, missing lines are made, negatives written.
+TEST_F(PayApps, FillWritesEveryLineAtOnce)
+{
+    const Rec s1 = add("sov_line", "", {{"scheduled", "1000000"}, {"sort", "1"}});
+    const Rec s2 = add("sov_line", "", {{"scheduled", "100"}, {"sort", "2"}});
+    const Rec app = add("pay_app", "", {{"number", "1"}});
+    db->setPayLine(app, s1.id, 1, 100000);
+    int notices = 0;
+    QObject::connect(db.get(), &DB::changed, [&notices](const RecChange&) { ++notices; });
+    db->setPayLines(reread(app), {{s1.id, 900000}, {s2.id, -50}});
+    EXPECT_EQ(notices, 1);
+    const QList<Rec> lines = db->list("pay_line", std::nullopt, app.id);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].s("thisPeriod"), "900000");
+    EXPECT_EQ(lines[0].s("stored"), "100000");
+    EXPECT_EQ(lines[1].s("sov"), s2.id);
+    EXPECT_EQ(lines[1].s("thisPeriod"), "-50");
+    EXPECT_EQ(lines[1].parent, app.id);
+    EXPECT_EQ(lines[1].project, project.id);
+    EXPECT_FALSE(lines[1].f.contains("stored"));
+}
+
+// An estimate made the budget of a project whose schedule of values is billed keeps the schedule
+// (and so every application's billing), still replaces the budget and sets the contract.
+TEST_F(PayApps, EstimateAsBudgetKeepsABilledSchedule)
+{
+    const Rec est = add("estimate", "", {{"markup", "0"}, {"tax", "0"}});
+    add("est_line", est.id, {{"qty", "1"}, {"unitCost", "70000"}});
+    const Rec old = add("sov_line", "", {{"scheduled", "50000"}, {"sort", "1"}});
+    add("budget_line", "", {{"original", "1"}});
+    const Rec app = add("pay_app", "", {{"number", "1"}, {"status", "paid"}});
+
+    // An application with only zero amounts bills nothing: the schedule is replaced.
+    db->setPayLine(app, old.id, 0, 0);
+    EXPECT_EQ(db->useEstimateAsBudget(est), DB::EstimateBudget::replaced);
+    EXPECT_FALSE(db->get(old.id));
+
+    const Rec line = db->list("sov_line", project.id).value(0);
+    db->setPayLine(reread(app), line.id, 20000, 0);
+    const Calc::G702 before = db->payAppData(reread(app)).calc.g702;
+    add("est_line", est.id, {{"qty", "1"}, {"unitCost", "5000"}});
+    EXPECT_EQ(db->useEstimateAsBudget(reread(est)), DB::EstimateBudget::scheduleKept);
+    EXPECT_TRUE(db->get(line.id));
+    EXPECT_EQ(db->list("sov_line", project.id).size(), 1);
+    EXPECT_EQ(db->payAppData(reread(app)).calc.g702.l4, before.l4);
+    const QList<Rec> budget = db->list("budget_line", project.id);
+    ASSERT_EQ(budget.size(), 1);
+    EXPECT_EQ(budget[0].s("original"), "75000");
+    EXPECT_EQ(reread(project).s("contract"), "75000");
+
+    const Rec lost = db->add("estimate", "gone", "", {});
+    EXPECT_EQ(db->useEstimateAsBudget(lost), DB::EstimateBudget::noProject);
+}
