@@ -4,7 +4,9 @@
 #include "kit/tnpaint.h"
 #include "records/badges.h"
 #include <QFontMetricsF>
+#include <QLayoutItem>
 #include <QPainter>
+#include <QVBoxLayout>
 #include <cmath>
 
 namespace {
@@ -15,6 +17,36 @@ QColor faded(QColor c, qreal a)
     c.setAlphaF(float(c.alphaF() * a));
     return c;
 }
+
+// The tile's text column inside the panel's body layout. A row layout asks a widget that has a
+// layout for its height through that layout, not through the widget: with the body left empty
+// the tile came out 0 px high. This item gives the layout the tile's own measure.
+class TileMeasure : public QLayoutItem {
+public:
+    explicit TileMeasure(const KPITile* tile) : tile_(tile) {}
+    QSize sizeHint() const override { return inner(tile_->sizeHint()); }
+    QSize minimumSize() const override { return inner(tile_->minimumSizeHint()); }
+    QSize maximumSize() const override { return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    void setGeometry(const QRect& r) override { geometry_ = r; }
+    QRect geometry() const override { return geometry_; }
+    bool isEmpty() const override { return false; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override
+    {
+        const QMargins m = tile_->body()->contentsMargins();
+        return std::max(0, tile_->heightForWidth(w + m.left() + m.right()) - m.top() - m.bottom());
+    }
+
+private:
+    QSize inner(QSize s) const
+    {
+        const QMargins m = tile_->body()->contentsMargins();
+        return QSize(std::max(0, s.width() - m.left() - m.right()), std::max(0, s.height() - m.top() - m.bottom()));
+    }
+    const KPITile* tile_;
+    QRect geometry_;
+};
 }  // namespace
 
 KPITile::KPITile(const QString& title, const QString& value, const QString& symbol, std::optional<QString> note,
@@ -24,7 +56,9 @@ KPITile::KPITile(const QString& title, const QString& value, const QString& symb
     QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
+    body()->addItem(new TileMeasure(this));
     tnOnAppearance(this, [this] {
+        body()->invalidate();
         updateGeometry();
         update();
     });
@@ -41,8 +75,10 @@ void KPITile::set(const QString& title, const QString& value, const QString& sym
     symbol_ = symbol;
     note_ = std::move(note);
     warn_ = warn;
-    if (remeasure)
+    if (remeasure) {
+        body()->invalidate();
         updateGeometry();
+    }
     update();
 }
 

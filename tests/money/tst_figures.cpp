@@ -12,6 +12,8 @@
 #include "shell/nav.h"
 #include "store/modules.h"
 #include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QtTest>
 #include <cmath>
 #include <limits>
@@ -154,6 +156,35 @@ private slots:
         const int small = two.heightForWidth(300);
         TnUI::shared().setZoom(2.0);
         QVERIFY(two.heightForWidth(600) > small * 1.8);
+    }
+
+    // Tiles in a row layout get the height of their own measure (a panel's body layout once gave
+    // them none), also after a note is added and at another zoom.
+    void tilesInARow()
+    {
+        for (double z : {1.0, 2.0}) {
+            TnUI::shared().setZoom(z);
+            // As on a screen: the row of tiles above a stretching part, in a window of its own size.
+            QWidget host;
+            auto* col = new QVBoxLayout(&host);
+            auto* row = new QHBoxLayout;
+            auto* a = new KPITile("Revised contract", "$1,000.00", "checkmark.seal");
+            auto* b = new KPITile("Projected margin", "$250.00", "percent");
+            row->addWidget(a);
+            row->addWidget(b);
+            col->addLayout(row);
+            col->addStretch(1);
+            host.resize(int(700 * z), int(400 * z));
+            host.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&host));
+            QCoreApplication::processEvents();
+            QVERIFY(a->height() >= a->heightForWidth(a->width()));
+            QVERIFY(a->height() >= int(34 * z));
+            const int plain = b->height();
+            b->set("Projected margin", "$250.00", "percent", QStringLiteral("12.5%"), false);
+            QTRY_VERIFY(b->height() > plain);
+            QVERIFY(b->height() >= b->heightForWidth(b->width()));
+        }
     }
 
     void gridHeadColumns()
