@@ -1,11 +1,14 @@
 #include "doctemplates.h"
 #include "kit/tnsystem.h"
+#include "output/docbody.h"
 #include "output/printfonts.h"
 #include "output/printlogo.h"
 
 #include "store/db.h"
 
 #include <QDate>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTextDocument>
 
@@ -142,27 +145,64 @@ QString bodyURL(const Rec& document) {
     return DB::shared().fileURL(bodyName(document.id), document.company);
 }
 
-void writeURL(const QString& path, const QTextDocument& text) {
-    // Bodies live in the data folder, which is left alone while the store keeps no changes.
-    if (path.isEmpty() || !DB::shared().writing()) return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(text.toHtml().toUtf8());
-    file.commit();
+Body read(const QString& path) {
+    DocBodyWriter::flushFor(path);
+    Body body;
+    body.text = std::make_unique<QTextDocument>();
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists()) return body;
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        body.state = Body::Unreadable;
+        return body;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        body.state = Body::Unreadable;
+        return body;
+    }
+    body.text->setHtml(QString::fromUtf8(bytes));
+    body.state = Body::Read;
+    return body;
 }
 
-void applyTemplate(const Rec& document, const QString& templateID) {
+bool writeURL(const QString& path, const QTextDocument& text, QString* error) {
+    // Bodies live in the data folder, which is left alone while the store keeps no changes.
+    if (!DB::shared().writing()) return true;
+    const auto fail = [&](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (path.isEmpty()) return fail(QStringLiteral("The company's folder of stored files is not available."));
+    // Text and pictures go out in one file, renamed over the old one only when complete.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
+    const QByteArray bytes = text.toHtml().toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return fail(why);
+    }
+    if (!file.commit()) return fail(file.errorString());
+    return true;
+}
+
+Applied applyTemplate(const Rec& document, const QString& templateID, QString* error) {
     const auto tpl = DocTemplates::find(templateID);
-    if (!tpl) return;
+    if (!tpl) return Applied::unknownTemplate;
     DB& db = DB::shared();
     const auto project = db.get(document.project);
     const auto body = DocTemplates::attributed(DocTemplates::fill(tpl->html, project));
-    writeURL(bodyURL(document), *body);
+    const QString path = bodyURL(document);
+    // An edit waiting for its coalesced write must not land after the template and undo it.
+    DocBodyWriter::flushFor(path);
+    const bool written = writeURL(path, *body, error);
     Rec copy = document;
     copy.f.insert(QStringLiteral("template"), tpl->id);
     const QString title = copy.s(QStringLiteral("title"));
     if (title.isEmpty() || title.startsWith(QStringLiteral("New "))) copy.f.insert(QStringLiteral("title"), tpl->name);
     db.save(copy);
+    return written ? Applied::written : Applied::notWritten;
 }
 
 }  // namespace DocStore

@@ -36,12 +36,25 @@ namespace DocStore {
 QString bodyName(const QString& recordID);
 // Where a document's body lives: its company's folder of stored files + bodyName (folder made).
 QString bodyURL(const Rec& document);
-// Writes the whole text to the file atomically; a failure leaves the old file and is not reported.
-// While the store keeps no changes (DB::writing() false) nothing is written.
-void writeURL(const QString& path, const QTextDocument& text);
+// What reading a body file gave: no file yet (an empty text), the text, or a file that is there
+// but cannot be read (the text is then empty and the file must not be written over).
+struct Body {
+    enum State { Missing, Read, Unreadable };
+    State state = Missing;
+    std::unique_ptr<QTextDocument> text;
+};
+// Reads a body file as rich text. Any edit still waiting to be written to that file is written
+// first, so the reader sees what the editor shows.
+Body read(const QString& path);
+// Replaces the file by the whole text in one atomic step (temporary file, then rename); the old
+// file is never removed first, so a failed write leaves it whole. False with the reason in `error`
+// when the file could not be written. While the store keeps no changes (DB::writing() false)
+// nothing is written and the answer is true.
+bool writeURL(const QString& path, const QTextDocument& text, QString* error = nullptr);
 // Replaces the document's body by the template filled for its project and saves the record with
 // "template" = the id (and the template's name as "title" when the title is empty or starts with
-// "New "). An unknown id does nothing.
-void applyTemplate(const Rec& document, const QString& templateID);
+// "New "). The record is saved whether or not the body could be written; the caller says so.
+enum class Applied { unknownTemplate, written, notWritten };
+Applied applyTemplate(const Rec& document, const QString& templateID, QString* error = nullptr);
 
 }  // namespace DocStore

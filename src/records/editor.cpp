@@ -183,10 +183,10 @@ std::optional<PrintSource> RecordEditor::printSource() const {
     const auto r = DB::shared().get(id_);
     if (!r) return std::nullopt;
     if (m_.id == QLatin1String("documents")) {
-        auto doc = std::make_shared<QTextDocument>();
-        QFile f(DocStore::bodyURL(*r));
-        if (f.open(QIODevice::ReadOnly)) doc->setHtml(QString::fromUtf8(f.readAll()));
-        return PrintSource::fromDocument(doc);
+        // The body as its file holds it, with any edit still waiting written first.
+        DocStore::Body body = DocStore::read(DocStore::bodyURL(*r));
+        if (body.state == DocStore::Body::Unreadable) return std::nullopt;
+        return PrintSource::fromDocument(std::shared_ptr<QTextDocument>(body.text.release()));
     }
     return PrintSource::fromHtml(recordHTML(m_, *r));
 }

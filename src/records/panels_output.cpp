@@ -5,6 +5,7 @@
 #include "output/pdfout.h"
 #include "output/printbutton.h"
 #include "output/printcenter.h"
+#include "records/documentpanel.h"
 #include "records/editor.h"
 #include "records/panels_widgets.h"
 #include "store/db.h"
@@ -42,10 +43,7 @@ void retitlePrintButton(QWidget* button, const QString& title)
 
 QWidget* documentPanel(const QString& docId, QWidget* parent)
 {
-    // The document editor belongs to the printing subsystem and is not part of this build yet.
-    (void)docId;
-    (void)parent;
-    return nullptr;
+    return new DocumentPanel(docId, parent);
 }
 
 }  // namespace Panels

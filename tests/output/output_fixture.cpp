@@ -1,6 +1,8 @@
 #include "output_fixture.h"
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -52,6 +54,16 @@ QString tempDir() {
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/qr-out-XXXXXX"));
     dir.setAutoRemove(false);
     return dir.path();
+}
+
+QByteArray png(int width, int height, const QColor& fill) {
+    QImage img(width, height, QImage::Format_RGB32);
+    img.fill(fill);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    return bytes;
 }
 
 QString run(const QString& program, const QStringList& args, int* exitCode) {

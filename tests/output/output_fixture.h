@@ -3,6 +3,7 @@
 // before anything opens them), United States English, one application object, and a company of
 // its own per test.
 #include "store/db.h"
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,8 @@ QString freshCompany(const QMap<QString, QString>& fields = {{QStringLiteral("na
 Rec project(const QString& name, const QMap<QString, QString>& more = {});
 // A new empty temporary folder.
 QString tempDir();
+// A filled picture of that size as PNG bytes.
+QByteArray png(int width, int height, const QColor& fill = Qt::darkGreen);
 // Runs a program; gives its standard output ("" and a failed check when it did not run cleanly).
 QString run(const QString& program, const QStringList& args, int* exitCode = nullptr);
 }  // namespace OutFixture

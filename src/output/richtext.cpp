@@ -1,0 +1,290 @@
+#include "output/richtext.h"
+#include "kit/tnabout.h"
+#include "output/docbody.h"
+#include "output/doctemplates.h"
+#include "output/printfonts.h"
+#include <QBuffer>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QImageReader>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextImageFormat>
+#include <QUrl>
+
+namespace {
+
+// What cannot become a picture says why; the text is left as it was.
+void refuse(const QString& why) {
+    TnAlert::show(QStringLiteral("Couldn't add the picture"), why);
+}
+
+// Decodes a picture without letting a huge or broken one take the memory or the time: the size is
+// checked from the header before anything is decoded.
+std::optional<QImage> readPicture(QIODevice* device) {
+    QImageReader reader(device);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() * 4 > qint64(RichTextView::pictureLimitMB) * 1024 * 1024) {
+        refuse(QStringLiteral("The picture is too large (%1 \u00D7 %2 pixels). Make it smaller and try again.")
+                   .arg(size.width())
+                   .arg(size.height()));
+        return std::nullopt;
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        refuse(QStringLiteral("The picture could not be read: ") + reader.errorString());
+        return std::nullopt;
+    }
+    return image;
+}
+
+// The local picture files among the dropped addresses.
+QStringList pictureFiles(const QMimeData* source) {
+    QStringList files;
+    if (!source->hasUrls()) return files;
+    for (const QUrl& url : source->urls()) {
+        if (!url.isLocalFile()) continue;
+        const QString path = url.toLocalFile();
+        if (QFileInfo(path).isFile() && !QImageReader::imageFormat(path).isEmpty()) files << path;
+    }
+    return files;
+}
+
+QString imageMimeFormat(const QMimeData* source) {
+    for (const QString& f : source->formats())
+        if (f.startsWith(QLatin1String("image/"))) return f;
+    return {};
+}
+
+RichTextController::FontChooser& fontChooser() {
+    static RichTextController::FontChooser chooser;
+    return chooser;
+}
+
+// The cursor over the whole paragraphs the selection touches.
+QTextCursor paragraphs(const QTextEdit* tv) {
+    const QTextCursor sel = tv->textCursor();
+    QTextDocument* doc = tv->document();
+    const QTextBlock first = doc->findBlock(sel.selectionStart());
+    const QTextBlock last = doc->findBlock(sel.selectionEnd());
+    QTextCursor c(doc);
+    c.setPosition(first.position());
+    c.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+    return c;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The page
+
+QFont RichTextView::bodyFont() {
+    QFont f(PrintFonts::family());
+    f.setPointSizeF(bodyPoints);
+    return f;
+}
+
+RichTextView::RichTextView(const QString& path, RichTextController* controller, QWidget* parent)
+    : QTextEdit(parent), path_(path) {
+    setAcceptRichText(true);
+    setFrameShape(QFrame::NoFrame);
+    // Paper in every finish: white page, black text and caret (the caret is drawn in the text colour).
+    QPalette pal = palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(group, QPalette::Base, Qt::white);
+        pal.setColor(group, QPalette::Window, Qt::white);
+        pal.setColor(group, QPalette::Text, Qt::black);
+        pal.setColor(group, QPalette::PlaceholderText, QColor(0x88, 0x88, 0x88));
+    }
+    setPalette(pal);
+    setAutoFillBackground(true);
+    viewport()->setAutoFillBackground(true);
+    // An explicit font: the body keeps its 12 points when the interface font follows the zoom.
+    setFont(bodyFont());
+
+    DocStore::Body body = DocStore::read(path_);
+    loadFailed_ = body.state == DocStore::Body::Unreadable;
+    if (body.state == DocStore::Body::Read) {
+        // The text read is taken over as it is (no second parse of a body that may be megabytes).
+        QTextDocument* text = body.text.release();
+        text->setParent(this);
+        text->setDefaultFont(bodyFont());
+        setDocument(text);
+    }
+    // The page's insets: 24 above and below inside the text (they scroll with it), 28 at the sides.
+    document()->setDocumentMargin(insetY);
+    setViewportMargins(insetX - insetY, 0, insetX - insetY, 0);
+    document()->clearUndoRedoStacks();
+    if (document()->isEmpty()) {
+        QTextCharFormat typing;
+        typing.setFont(bodyFont());
+        typing.setForeground(Qt::black);
+        setCurrentCharFormat(typing);
+    }
+    if (loadFailed_) {
+        setReadOnly(true);
+    } else {
+        writer_ = new DocBodyWriter(path_, document(), this);
+        connect(document(), &QTextDocument::contentsChanged, writer_, &DocBodyWriter::changed);
+    }
+    if (controller) controller->setView(this);
+}
+
+RichTextView::~RichTextView() {
+    // The last edit goes out while the text is still here.
+    if (writer_) writer_->flush();
+    delete writer_;
+    writer_ = nullptr;
+}
+
+void RichTextView::insertPicture(const QImage& image) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) {
+        refuse(QStringLiteral("The picture could not be converted."));
+        return;
+    }
+    const QString name = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+    document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    QTextImageFormat f;
+    f.setName(name);
+    if (image.width() > pictureShownWidth) {
+        f.setWidth(pictureShownWidth);
+        f.setHeight(double(image.height()) * pictureShownWidth / image.width());
+    }
+    textCursor().insertImage(f);
+}
+
+bool RichTextView::canInsertFromMimeData(const QMimeData* source) const {
+    return source->hasImage() || !imageMimeFormat(source).isEmpty() || !pictureFiles(source).isEmpty() ||
+           QTextEdit::canInsertFromMimeData(source);
+}
+
+void RichTextView::insertFromMimeData(const QMimeData* source) {
+    if (isReadOnly()) return;
+    // Pictures are decoded here, from their bytes, so that the size check runs before decoding.
+    const QString format = imageMimeFormat(source);
+    if (!format.isEmpty()) {
+        QByteArray bytes = source->data(format);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        if (const auto image = readPicture(&buffer)) insertPicture(*image);
+        return;
+    }
+    const QStringList files = pictureFiles(source);
+    if (!files.isEmpty()) {
+        for (const QString& path : files) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) {
+                refuse(QStringLiteral("\u201C") + QFileInfo(path).fileName() + QStringLiteral("\u201D could not be opened."));
+                continue;
+            }
+            if (const auto image = readPicture(&file)) insertPicture(*image);
+        }
+        return;
+    }
+    if (source->hasImage()) {
+        const QImage image = qvariant_cast<QImage>(source->imageData());
+        if (image.isNull()) refuse(QStringLiteral("The picture could not be read."));
+        else if (qint64(image.width()) * image.height() * 4 > qint64(pictureLimitMB) * 1024 * 1024)
+            refuse(QStringLiteral("The picture is too large. Make it smaller and try again."));
+        else insertPicture(image);
+        return;
+    }
+    QTextEdit::insertFromMimeData(source);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The controller
+
+QColor RichTextController::redColor() { return QColor(0xE0, 0x20, 0x20); }
+
+void RichTextController::setFontChooser(FontChooser chooser) { fontChooser() = std::move(chooser); }
+
+void RichTextController::toggleTrait(Trait t) {
+    if (!tv_) return;
+    QTextCursor sel = tv_->textCursor();
+    if (!sel.hasSelection()) return;
+    // The format of the first selected character (a cursor reports the character before it).
+    QTextCursor first(tv_->document());
+    first.setPosition(sel.selectionStart() + 1);
+    const QFont font = first.charFormat().font();
+    const bool has = t == Trait::bold ? font.bold() : font.italic();
+    QTextCharFormat f;
+    if (t == Trait::bold) f.setFontWeight(has ? QFont::Normal : QFont::Bold);
+    else f.setFontItalic(!has);
+    sel.mergeCharFormat(f);
+}
+
+void RichTextController::heading(std::optional<double> points) {
+    if (!tv_) return;
+    QTextCursor c = paragraphs(tv_);
+    QTextCharFormat f;
+    f.setFontFamilies({RichTextView::bodyFont().family()});
+    f.setFontPointSize(points.value_or(RichTextView::bodyPoints));
+    f.setFontWeight(points ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(false);
+    c.beginEditBlock();
+    c.mergeCharFormat(f);
+    // Empty paragraphs take the type too, so what is typed into them next is the heading.
+    c.mergeBlockCharFormat(f);
+    c.endEditBlock();
+}
+
+void RichTextController::bullets() {
+    if (!tv_) return;
+    const QTextCursor sel = tv_->textCursor();
+    QTextDocument* doc = tv_->document();
+    QList<int> starts;
+    const QTextBlock last = doc->findBlock(sel.selectionEnd());
+    for (QTextBlock b = doc->findBlock(sel.selectionStart()); b.isValid(); b = b.next()) {
+        starts << b.position();
+        if (b == last) break;
+    }
+    QTextCursor c(doc);
+    c.beginEditBlock();
+    // Last to first, so the earlier positions stay where they were.
+    for (auto it = starts.crbegin(); it != starts.crend(); ++it) {
+        c.setPosition(*it);
+        c.insertText(QStringLiteral("\u2022\t"));
+    }
+    c.endEditBlock();
+}
+
+void RichTextController::red() {
+    if (!tv_) return;
+    QTextCursor sel = tv_->textCursor();
+    if (!sel.hasSelection()) return;
+    QTextCharFormat f;
+    f.setForeground(redColor());
+    sel.mergeCharFormat(f);
+}
+
+void RichTextController::underline() {
+    if (tv_) tv_->setFontUnderline(!tv_->fontUnderline());
+}
+
+void RichTextController::align(Qt::Alignment a) {
+    if (tv_) tv_->setAlignment(a);
+}
+
+void RichTextController::fonts() {
+    if (!tv_) return;
+    const QFont initial = tv_->currentFont();
+    std::optional<QFont> chosen;
+    if (fontChooser()) {
+        chosen = fontChooser()(initial, tv_);
+    } else {
+        bool ok = false;
+        const QFont f = QFontDialog::getFont(&ok, initial, tv_, QStringLiteral("Fonts"));
+        if (ok) chosen = f;
+    }
+    if (!chosen || !tv_) return;
+    QTextCharFormat f;
+    f.setFont(*chosen, QTextCharFormat::FontPropertiesSpecifiedOnly);
+    tv_->mergeCurrentCharFormat(f);
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The editing surface of a document's body and the controller its toolbar formats through.
+//
+// RichTextView is a white page with black text and a black caret in every finish; its insets and
+// the fonts of the body are those of paper and do not follow the interface zoom. It reads the body
+// file once, when made, and keeps Qt's typing undo; every edit reaches the body file through a
+// DocBodyWriter. A body file that is there but cannot be read is never written over: the view
+// opens read-only and says why (loadFailed()).
+//
+// Pictures pasted or dropped go into the text as PNG data addresses, so the HTML body keeps them in
+// the same single file as the text.
+#include <QPointer>
+#include <QString>
+#include <QTextEdit>
+#include <functional>
+#include <optional>
+
+class DocBodyWriter;
+class RichTextController;
+
+class RichTextView : public QTextEdit {
+    Q_OBJECT
+public:
+    // Insets of the page around the text, and the body's own type, at every zoom.
+    static constexpr int insetX = 28;
+    static constexpr int insetY = 24;
+    static constexpr double bodyPoints = 12;
+    // The largest picture taken in, in decoded megabytes (width x height x 4).
+    static constexpr int pictureLimitMB = 96;
+    // A picture wider than this (pixels) is shown at this width; the file keeps it whole.
+    static constexpr int pictureShownWidth = 520;
+
+    RichTextView(const QString& path, RichTextController* controller, QWidget* parent = nullptr);
+    ~RichTextView() override;
+
+    const QString& path() const { return path_; }
+    // True when the body file is there but could not be read (the view is then read-only).
+    bool loadFailed() const { return loadFailed_; }
+    DocBodyWriter* writer() const { return writer_; }
+    // The body's type at 12 points.
+    static QFont bodyFont();
+    // A picture as the text holds it: PNG data address, shown at most pictureShownWidth wide.
+    void insertPicture(const QImage& image);
+    // Paste and drop: pictures (bytes or local picture files) first, then Qt's own handling.
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+    using QAbstractScrollArea::viewportMargins;
+
+private:
+    QString path_;
+    DocBodyWriter* writer_ = nullptr;
+    bool loadFailed_ = false;
+};
+
+// Formats the text of the live view. Each call does nothing without a view; each change is one undo
+// step of the view and reaches the body file like typing.
+class RichTextController : public QObject {
+    Q_OBJECT
+public:
+    explicit RichTextController(QObject* parent = nullptr) : QObject(parent) {}
+    QTextEdit* view() const { return tv_; }
+    void setView(QTextEdit* tv) { tv_ = tv; }
+
+    enum class Trait { bold, italic };
+    // Decided by the selection's first character: when it has the trait the whole selection loses
+    // it, otherwise the whole selection gets it. An empty selection changes nothing.
+    void toggleTrait(Trait t);
+    // The whole paragraphs of the selection in the body type at `points`, bold (a heading), or at
+    // 12 points regular without a size (normal text). Only the type changes: colour, underline and
+    // alignment stay.
+    void heading(std::optional<double> points);
+    // "•" and a tab at the start of each paragraph of the selection.
+    void bullets();
+    // The selected characters in red; nothing for an empty selection.
+    void red();
+    // Underline of the selection, or of what is typed next at an insertion point.
+    void underline();
+    void align(Qt::Alignment a);
+    // Asks for a font (modal) and applies it to the selection (or to what is typed next).
+    void fonts();
+
+    // The red of "Red text".
+    static QColor redColor();
+    // What asks for a font: the modal font dialog, or a test's answer (none: cancelled).
+    using FontChooser = std::function<std::optional<QFont>(const QFont& initial, QWidget* parent)>;
+    static void setFontChooser(FontChooser chooser);
+
+private:
+    QPointer<QTextEdit> tv_;
+};

@@ -1,0 +1,284 @@
+// The document panel under a document record: toolbar and template menu, the confirmation, the
+// page that survives store refreshes, attachments, export and print reading the body file.
+#include "kit/tnabout.h"
+#include "kit/tnsystem.h"
+#include "kit/tnui.h"
+#include "output/docbody.h"
+#include "output/doctemplates.h"
+#include "output/printbutton.h"
+#include "records/badges.h"
+#include "records/binding.h"
+#include "records/documentpanel.h"
+#include "records_fixture.h"
+#include "store/db.h"
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using Panels::DocumentPanel;
+
+namespace {
+QStringList alerts;
+void recordAlert(const QString& title, const QString&) { alerts << title; }
+
+void settle() {
+    RecFixture::settle();
+    RecWatch::shared().flush();
+    RecFixture::settle();
+}
+
+QString run(const QString& program, const QStringList& args, int* rc = nullptr) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(120000);
+    if (rc) *rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString body(const Rec& doc) { return DocStore::read(DocStore::bodyURL(doc)).text->toPlainText(); }
+}  // namespace
+
+class TestDocumentPanel : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QWidget> window;
+    DocumentPanel* panel = nullptr;
+
+    DocumentPanel* show(const Rec& doc) {
+        window = std::make_unique<QWidget>();
+        auto* l = new QVBoxLayout(window.get());
+        panel = new DocumentPanel(doc.id, window.get());
+        l->addWidget(panel);
+        window->resize(900, 700);
+        window->show();
+        settle();
+        return panel;
+    }
+    Rec newDoc(const QString& title, const QString& project = {}) {
+        return DB::shared().add("document", project, {}, {{"title", title}});
+    }
+    Rec fresh(const Rec& r) { return *DB::shared().get(r.id); }
+
+private slots:
+    void initTestCase() {
+        TnAlert::setPresenter(recordAlert);
+        RecFixture::freshCompany();
+    }
+    void init() { alerts.clear(); }
+
+    void toolbarAndTemplateMenu() {
+        show(newDoc("New document"));
+        QStringList names;
+        for (QAction* a : panel->templateMenu()->actions()) names << a->text();
+        QCOMPARE(names, QStringList({"Blank document", "Business letter", "Scope of work", "Subcontract agreement",
+                                     "Notice to proceed", "Change order request", "Request for information",
+                                     "Transmittal"}));
+        QStringList helps;
+        for (QToolButton* b : panel->tools()) helps << b->toolTip();
+        QCOMPARE(helps, QStringList({"Bold", "Italic", "Underline", "Heading 1", "Heading 2", "Normal text",
+                                     "Bullet list", "Align left", "Center", "Align right", "Red text",
+                                     QString::fromUtf8("Fonts\u2026")}));
+        QCOMPARE(panel->controller()->view(), panel->view());
+        // The page grows with the zoom; nothing else about it does.
+        TnUI::shared().setZoom(2.0);
+        settle();
+        QVERIFY(panel->view()->parentWidget()->minimumHeight() >= 840);
+        QCOMPARE(panel->view()->document()->defaultFont().pointSizeF(), 12.0);
+        TnUI::shared().setZoom(1.0);
+    }
+
+    // The record's own save after a template or an attachment, and any other store change, leave the
+    // page alone: same widget, text, cursor, focus and undo.
+    void typingSurvivesStoreRefresh() {
+        const Rec doc = newDoc("Site memo");
+        show(doc);
+        RichTextView* tv = panel->view();
+        window->activateWindow();
+        tv->setFocus();
+        QTest::keyClicks(tv, "Hello world");
+        QTextCursor c = tv->textCursor();
+        c.setPosition(5);
+        tv->setTextCursor(c);
+        Rec r = fresh(doc);
+        r.f["category"] = "Notice";
+        DB::shared().save(r);
+        DB::shared().add("document", {}, {}, {{"title", "Another"}});
+        settle();
+        QCOMPARE(panel->view(), tv);
+        QCOMPARE(tv->toPlainText(), QString("Hello world"));
+        QCOMPARE(tv->textCursor().position(), 5);
+        QVERIFY(tv->hasFocus());
+        QVERIFY(tv->document()->isUndoAvailable());
+        // The coalesced write lands before anything reads the file.
+        QCOMPARE(body(doc), QString("Hello world"));
+    }
+
+    void templateAskedFirstCancelEscapeAndUse() {
+        const Rec doc = newDoc("New document");
+        show(doc);
+        QTest::keyClicks(panel->view(), "my words");
+        for (int way = 0; way < 2; ++way) {
+            if (way == 0) {
+                TnSystem::ScopedAnswers answers;
+                answers->confirm = [](const TnSystem::Confirmation&) { return false; };
+                panel->chooseTemplate("ntp");
+                QCOMPARE(answers->confirmations.size(), 1);
+                QCOMPARE(answers->confirmations[0].title, QString("Replace this document's text with the template?"));
+                QCOMPARE(answers->confirmations[0].accept, QString("Use Template"));
+                QCOMPARE(answers->confirmations[0].cancel, QString("Cancel"));
+            } else {
+                // The real question, closed with Escape.
+                QTimer::singleShot(50, [] {
+                    if (QWidget* box = QApplication::activeModalWidget()) QTest::keyClick(box, Qt::Key_Escape);
+                });
+                panel->chooseTemplate("ntp");
+            }
+            QCOMPARE(panel->version(), 0);
+            QCOMPARE(panel->view()->toPlainText(), QString("my words"));
+            QCOMPARE(fresh(doc).s("title"), QString("New document"));
+            QCOMPARE(fresh(doc).s("template"), QString());
+        }
+        RichTextView* before = panel->view();
+        TnSystem::ScopedAnswers answers;
+        answers->confirm = [](const TnSystem::Confirmation&) { return true; };
+        panel->chooseTemplate("ntp");
+        settle();
+        QCOMPARE(panel->version(), 1);
+        QVERIFY(panel->view() != before);
+        QVERIFY(panel->view()->toPlainText().contains("Notice to Proceed"));
+        QCOMPARE(fresh(doc).s("title"), QString("Notice to proceed"));
+        QCOMPARE(fresh(doc).s("template"), QString("ntp"));
+        QVERIFY(body(doc).contains("Notice to Proceed"));
+        QVERIFY(!body(doc).contains("my words"));
+        // Blank empties it.
+        panel->chooseTemplate("blank");
+        settle();
+        QCOMPARE(body(doc).trimmed(), QString());
+        QCOMPARE(fresh(doc).s("title"), QString("Notice to proceed"));
+    }
+
+    void attachAndOpenLabels() {
+        const QList<QPair<QString, QString>> labels = {
+            {"1A2B3C4D-site-plan.pdf", "Open site-plan.pdf"}, {"plain.pdf", "Open plain.pdf"},
+            {"-lead.pdf", "Open lead.pdf"},                    {"trail-", "Open trail"},
+            {"-", "Open file"},
+        };
+        for (const auto& [stored, want] : labels) QCOMPARE(DocumentPanel::openLabel(stored), want);
+
+        const Rec doc = newDoc("With file");
+        show(doc);
+        QCOMPARE(panel->attachButton()->text(), QString::fromUtf8("Attach File\u2026"));
+        QVERIFY(!panel->openButton()->isVisibleTo(panel));
+        QTemporaryDir dir;
+        const QString outside = dir.filePath("my-plan & notes.pdf");
+        QFile f(outside);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4\n");
+        f.close();
+        TnSystem::ScopedAnswers answers;
+        // A file that cannot be copied leaves the record as it was, and says so.
+        answers->openFile = [&](const QString&, const QString&) { return dir.filePath("gone.pdf"); };
+        panel->attach();
+        QCOMPARE(fresh(doc).s("file"), QString());
+        QCOMPARE(alerts, QStringList{"Couldn't attach the file"});
+        answers->openFile = [&](const QString&, const QString&) { return outside; };
+        RichTextView* tv = panel->view();
+        panel->attach();
+        settle();
+        QCOMPARE(panel->view(), tv);
+        QCOMPARE(panel->attachButton()->text(), QString::fromUtf8("Replace File\u2026"));
+        QVERIFY(panel->openButton()->isVisibleTo(panel));
+        QCOMPARE(panel->openButton()->text(), QString("Open my-plan & notes.pdf"));
+        QTest::mouseClick(panel->openButton(), Qt::LeftButton);
+        QCOMPARE(answers->opened.size(), 1);
+        QCOMPARE(answers->opened[0].toLocalFile(), DB::shared().fileURL(fresh(doc).s("file"), doc.company));
+    }
+
+    // A template applied to a project's document, exported as PDF from the file; a "/" in the title
+    // becomes "-" in the proposed name.
+    void exportPdfReadsTheBody() {
+        const Rec p = RecFixture::project("Monument Ridge & Co", {{"address", "100 Ridge Dr"}});
+        const Rec doc = newDoc("Notice A/B", p.id);
+        show(doc);
+        TnSystem::ScopedAnswers answers;
+        answers->confirm = [](const TnSystem::Confirmation&) { return true; };
+        panel->chooseTemplate("ntp");
+        settle();
+        QTest::keyClicks(panel->view(), "Typed last ");
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("out.pdf");
+        answers->saveFile = [&](const QString&, const QString&, const QString&) { return pdf; };
+        QTest::mouseClick(panel->pdfButton(), Qt::LeftButton);
+        QCOMPARE(answers->savePanels.value(0), QString("Notice A-B.pdf"));
+        int rc = -1;
+        run("qpdf", {"--check", pdf}, &rc);
+        QCOMPARE(rc, 0);
+        const QString text = run("pdftotext", {pdf, "-"});
+        QVERIFY2(text.contains("Notice to Proceed"), qPrintable(text));
+        QVERIFY(text.contains("Monument Ridge & Co"));
+        QVERIFY(text.contains("Typed last"));
+        // Print takes the same body, with the last keystrokes in it.
+        QTest::keyClicks(panel->view(), "and more");
+        const auto src = panel->printSource();
+        QVERIFY(src && src->document);
+        QVERIFY(src->document->toPlainText().contains("Typed last and more"));
+    }
+
+    // A body that is there but cannot be read opens read-only, says so, and is never written over.
+    void unreadableBodyIsReadOnly() {
+        const Rec doc = newDoc("Locked");
+        QDir().mkpath(DocStore::bodyURL(doc));
+        show(doc);
+        QVERIFY(panel->view()->isReadOnly());
+        QVERIFY(panel->view()->loadFailed());
+        QVERIFY(panel->unreadableNotice()->isVisibleTo(panel));
+        QTest::keyClicks(panel->view(), "typed");
+        QCOMPARE(panel->view()->toPlainText(), QString());
+        TnSystem::ScopedAnswers answers;
+        panel->exportPDF();
+        QCOMPARE(alerts, QStringList{"Couldn't read the document"});
+        QVERIFY(answers->savePanels.isEmpty());
+        QVERIFY(QFileInfo(DocStore::bodyURL(doc)).isDir());
+    }
+
+    // A body that cannot be written warns once per failing streak; so does a template on it, and
+    // the text in the editor stays.
+    void unwritableBodyWarns() {
+        const Rec doc = newDoc("Unwritable");
+        show(doc);
+        QTest::keyClicks(panel->view(), "first");
+        panel->view()->writer()->flush();
+        QFile::remove(DocStore::bodyURL(doc));
+        QDir().mkpath(DocStore::bodyURL(doc) + "/block");
+        QTest::keyClicks(panel->view(), " second");
+        QVERIFY(QTest::qWaitFor([&] { return !alerts.isEmpty(); }, 2000));
+        QTest::keyClicks(panel->view(), " third");
+        QTest::qWait(DocBodyWriter::interval + 100);
+        QCOMPARE(alerts, QStringList{"Couldn't save the document"});
+        TnSystem::ScopedAnswers answers;
+        answers->confirm = [](const TnSystem::Confirmation&) { return true; };
+        panel->chooseTemplate("letter");
+        QCOMPARE(alerts, QStringList({"Couldn't save the document", "Couldn't use the template"}));
+        QCOMPARE(panel->version(), 0);
+        QCOMPARE(panel->view()->toPlainText(), QString("first second third"));
+        QDir(DocStore::bodyURL(doc)).removeRecursively();
+        QTest::keyClicks(panel->view(), "!");
+        panel->view()->writer()->flush();
+        QCOMPARE(body(doc), QString("first second third!"));
+    }
+
+    void cleanupTestCase() { window.reset(); }
+};
+
+QTEST_MAIN(TestDocumentPanel)
+#include "tst_documentpanel.moc"
