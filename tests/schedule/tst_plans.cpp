@@ -11,6 +11,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace PlansFixture;
@@ -282,13 +286,37 @@ private slots:
         QVERIFY2(types.contains("/FreeText+AP"), qPrintable(types.join(' ')));
         QVERIFY(run("pdftotext", {path, "-"}).contains("Check beam"));
 
+        // The pan tool drags the sheet and marks nothing.
+        view->setZoom(2);
+        view->setTool("pan");
+        QScrollBar* h = view->horizontalScrollBar();
+        QScrollBar* v = view->verticalScrollBar();
+        h->setValue(h->maximum() / 2);
+        v->setValue(v->maximum() / 2);
+        const QPoint scrolled(h->value(), v->value());
+        QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(400, 300));
+        QTest::mouseMove(vp, QPoint(350, 260));
+        QTest::mouseMove(vp, QPoint(300, 220));
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(300, 220));
+        QCOMPARE(QPoint(h->value(), v->value()), scrolled + QPoint(100, 80));
+        QCOMPARE(view->document().addedCount(), 4);
+
         // Undo takes back this view's own markups, newest first, one per call.
         view->undoLast();
+        view->document().waitForSaves();
+        QVERIFY(!run("pdftotext", {path, "-"}).contains("Check beam"));
+        QCOMPARE(subtypes(path).filter("/Square").size(), 2);
         view->undoLast();
         view->document().waitForSaves();
         QCOMPARE(subtypes(path).filter("/FreeText").size(), 0);
         QCOMPARE(subtypes(path).filter("/Square").size(), 1);
-        QVERIFY(!run("pdftotext", {path, "-"}).contains("Check beam"));
+        QCOMPARE(subtypes(path).filter("/Ink").size(), 1);
+        view->undoLast();
+        view->document().waitForSaves();
+        QCOMPARE(subtypes(path).filter("/Ink").size(), 0);
+        QCOMPARE(subtypes(path).filter("/Square").size(), 1);
+        run("qpdf", {"--check", path}, &code);
+        QCOMPARE(code, 0);
 
         // A new view of the same file undoes nothing drawn before it.
         view.reset();
@@ -296,7 +324,94 @@ private slots:
         again.undoLast();
         again.document().waitForSaves();
         QCOMPARE(subtypes(path).filter("/Square").size(), 1);
-        QCOMPARE(subtypes(path).filter("/Ink").size(), 1);
+    }
+
+    void oddFilesGiveAMessageOrAPicture()
+    {
+        // A page of 200 x 200 in and a set of 500 pages open and show; at any zoom no picture is
+        // larger than 4096 pixels a side, and none is the 1 x 1 answer of an oversized render.
+        const QString big = scratch() + "/big page.pdf";
+        {
+            QPdfWriter w(big);
+            w.setPageSize(QPageSize(QSizeF(200, 200), QPageSize::Inch));
+            QPainter p(&w);
+            p.drawLine(0, 0, w.width(), w.height());
+        }
+        const QString many = scratch() + "/many pages.pdf";
+        {
+            QPdfWriter w(many);
+            QPainter p(&w);
+            for (int i = 0; i < 500; ++i) {
+                if (i > 0)
+                    w.newPage();
+                p.drawText(200, 200, QString::number(i + 1));
+            }
+        }
+        for (const auto& [file, pages] : {std::pair{big, 1}, std::pair{many, 500}}) {
+            PlanView view(file);
+            QCOMPARE(view.document().state(), PlanDocument::State::ready);
+            QCOMPARE(view.document().pageCount(), pages);
+            QList<QSize> sizes;
+            connect(&view.document(), &PlanDocument::rendered, this,
+                    [&](quint64, int, double, const QRect&, const QImage& img) { sizes << img.size(); });
+            view.resize(700, 500);
+            view.show();
+            auto settleRenders = [&] {
+                QTest::qWait(60);
+                QTRY_COMPARE_WITH_TIMEOUT(view.pendingRenders(), 0, 30000);
+            };
+            settleRenders();
+            view.setZoom(32, QPointF(350, 250));
+            settleRenders();
+            view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+            settleRenders();
+            QVERIFY(!view.grab().isNull());
+            QVERIFY(!sizes.isEmpty());
+            for (const QSize& s : std::as_const(sizes))
+                QVERIFY2(s.width() > 1 && s.height() > 1 && s.width() <= 4096 && s.height() <= 4096,
+                         qPrintable(QString("%1 x %2").arg(s.width()).arg(s.height())));
+        }
+
+        // A picture named .pdf and a cut-off file say that they cannot be read, or show what is left.
+        const QString png = scratch() + "/photo.pdf";
+        QImage(40, 40, QImage::Format_RGB32).save(png, "PNG");
+        QCOMPARE(PlanDocument::probe(png), QString("This sheet's PDF file cannot be read. It may be damaged or not a PDF."));
+        const QString whole = copy("whole.pdf"), cut = scratch() + "/cut.pdf";
+        QFile in(whole);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QFile out(cut);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(in.read(in.size() / 2));
+        out.close();
+        for (const QString& file : {png, cut}) {
+            PlanView view(file);
+            view.resize(600, 400);
+            view.show();
+            QTest::qWait(60);
+            QTRY_COMPARE_WITH_TIMEOUT(view.pendingRenders(), 0, 30000);
+            QVERIFY(!view.grab().isNull());
+        }
+
+        // The copy deleted while it is shown: the next markup writes the sheet again, whole.
+        const QString gone = copy("gone.pdf");
+        {
+            PlanView view(gone);
+            view.resize(600, 400);
+            view.show();
+            QVERIFY(QFile::remove(gone));
+            alerts.clear();
+            PlanMark m;
+            m.kind = PlanMark::Kind::box;
+            m.color = Qt::red;
+            m.rect = QRectF(0.1, 0.1, 0.2, 0.2);
+            view.document().addMark(0, m);
+            view.document().waitForSaves();
+        }
+        int code = -1;
+        run("qpdf", {"--check", gone}, &code);
+        QCOMPARE(code, 0);
+        QCOMPARE(subtypes(gone).filter("/Square").size(), 1);
+        QVERIFY(alerts.isEmpty());
     }
 
     void markColourReachesThePage()
