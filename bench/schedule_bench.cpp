@@ -5,25 +5,34 @@
 //           repaint of what is in view, against the bare save of the same record;
 //   paint   one 1,400 x 800 part of the chart at the first, middle and last rows, against
 //           filling the same area with one colour;
-//   scroll  one page down, list and chart painted, against filling the view's area with one colour;
+//   scroll  one page down, list and chart painted, against filling their area with one colour;
 //   open    making and showing the screen until its first paint, against listing and dating the
-//           plan; with the number of widgets it made.
-// Run a Release build: bench_schedule_bench
+//           plan; with the number of widgets it made;
+//   pdf     the PDF button to the file written (the page built, laid out and written), against
+//           the rich-text engine alone laying the same page out on US Letter.
+// Run a Release build: bench_schedule_bench [--no-pdf]
 #include "kit/tnui.h"
 #include "records/binding.h"
 #include "schedule/ganttchart.h"
+#include "kit/tncontrols.h"
+#include "kit/tnsystem.h"
 #include "schedule/ganttview.h"
+#include "schedule/scheduleprint.h"
 #include "schedule/scheduletasklist.h"
 #include "store/db.h"
 #include "store/modules.h"
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPageSize>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -159,20 +168,39 @@ int main(int argc, char** argv)
             line(name, n, ms, floorPaint);
         }
 
-        // A page down, list and chart painted into an image of the view (offscreen, a repaint of
-        // a window that is not exposed would paint nothing).
+        // A page down, list and chart painted into an image of the part that scrolls (offscreen, a
+        // repaint of a window that is not exposed would paint nothing).
         QScrollBar* bar = view->chartArea()->verticalScrollBar();
+        QWidget* scrolled = view->taskList()->parentWidget();
         bar->setValue(0);
         const double scroll = timeMs(20, [&](int) {
             bar->setValue(bar->value() + bar->pageStep());
-            (void)view->grab();
+            (void)scrolled->grab();
         });
-        QImage whole(view->size(), QImage::Format_ARGB32_Premultiplied);
+        QImage whole(scrolled->size(), QImage::Format_ARGB32_Premultiplied);
         const double fillWhole = timeMs(20, [&](int) {
             QPainter p(&whole);
             p.fillRect(whole.rect(), Qt::white);
         });
         line("scroll one page", n, scroll, fillWhole);
+
+        // The schedule saved as PDF, once (the 5,000-task page takes the better part of a minute;
+        // "--no-pdf" leaves it out).
+        if (!app.arguments().contains(QStringLiteral("--no-pdf"))) {
+            const QString file = tmp.path() + "/schedule.pdf";
+            TnSystem::ScopedAnswers answers;
+            answers->saveFile = [&](const QString&, const QString&, const QString&) { return file; };
+            const double pdf = timeMs(1, [&](int) { view->pdfButton()->click(); });
+            const QString html = ScheduleOut::scheduleHTML(project.id);
+            const double layout = timeMs(1, [&](int) {
+                QTextDocument doc;
+                doc.setHtml(html);
+                doc.setPageSize(QPageSize(QPageSize::Letter).size(QPageSize::Point));
+                (void)doc.pageCount();
+            });
+            line("schedule PDF", n, pdf, layout);
+            std::printf("%-28s %5d tasks  %9.1f KB written\n", "  PDF file", n, double(QFileInfo(file).size()) / 1024.0);
+        }
         delete view;
     }
     return 0;

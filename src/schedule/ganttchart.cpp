@@ -132,7 +132,9 @@ void GanttChart::paintGrid(QPainter& p, const QRect& r) const
 {
     const TnTheme& th = tnTheme();
     const qreal h = height();
-    QColor weekend = th.well;
+    // The chart lies in a well, so the well's own tone would not show: weekends take the panel's
+    // tone instead, at the same strength.
+    QColor weekend = th.panel;
     weekend.setAlphaF(0.6);
     QColor rule = th.metalMid;
     rule.setAlphaF(0.35);
