@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <random>
 
 namespace Book {
@@ -18,6 +19,7 @@ struct Options {
     int companies = 20;
     int projectsPerCompany = 15;
     unsigned seed = 42;
+    double textScale = 1.0;  // below 1: fewer words in every text (a book of small records)
 };
 
 class Maker {
@@ -50,6 +52,10 @@ private:
             "grading", "asphalt", "curb", "gutter", "sidewalk", "striping", "site", "lighting", "panel",
             "transformer", "crew", "delayed", "weather", "owner", "request", "revised", "per", "RFI",
             "drawing", "A-201", "S-101", "detail", "3/4\"", "clearance", "fire", "rated", "assembly"};
+        if (o_.textScale != 1.0) {
+            lo = int(lo * o_.textScale);
+            hi = std::max(lo, int(hi * o_.textScale));
+        }
         const int n = num(lo, hi);
         QString s;
         for (int k = 0; k < n; ++k) {

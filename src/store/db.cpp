@@ -1,5 +1,6 @@
 #include "db.h"
 
+#include "recdecoder.h"
 #include "settings.h"
 
 #include <QDebug>
@@ -41,22 +42,22 @@ void bindText(sqlite3_stmt* st, int i, const QByteArray& u) {
     sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
 }
 
-// Removes one id from an index list (order there carries no meaning).
-void dropId(QList<QString>& ids, const QString& id) {
-    const qsizetype k = ids.indexOf(id);
+// Removes one slot from an index list (order there carries no meaning).
+void dropSlot(QList<quint32>& list, quint32 slot) {
+    const qsizetype k = list.indexOf(slot);
     if (k < 0) return;
-    if (k != ids.size() - 1) ids[k] = ids.last();
-    ids.removeLast();
+    if (k != list.size() - 1) list[k] = list.last();
+    list.removeLast();
 }
 
-// Removes one id from a two-level index (outer key -> inner key -> ids), dropping emptied levels.
+// Removes one slot from a two-level index (outer key -> inner key -> slots), dropping emptied levels.
 template <class Index>
-void dropNested(Index& index, const QString& outerKey, const QString& innerKey, const QString& id) {
+void dropNested(Index& index, const QString& outerKey, const QString& innerKey, quint32 slot) {
     auto o = index.find(outerKey);
     if (o == index.end()) return;
     auto i = o->find(innerKey);
     if (i != o->end()) {
-        dropId(*i, id);
+        dropSlot(*i, slot);
         if (i->isEmpty()) o->erase(i);
     }
     if (o->isEmpty()) index.erase(o);
@@ -98,6 +99,7 @@ QString DB::appFolder() {
 
 DB& DB::shared() {
     static DB db(appFolder() + QStringLiteral("/quarrow.sqlite"));
+    db.livesToExit_ = true;
     return db;
 }
 
@@ -132,6 +134,20 @@ DB::~DB() {
     if (insertStmt_) sqlite3_finalize(insertStmt_);
     if (deleteStmt_) sqlite3_finalize(deleteStmt_);
     if (conn_) sqlite3_close(conn_);
+    if (livesToExit_) {
+        // The process is ending: freeing a whole book record by record and text by text only
+        // delays the exit. The records and indexes are handed over, still reachable, and the
+        // system takes their memory back in bulk.
+        struct Left {
+            RecTable recs;
+            QHash<QString, QHash<QString, SlotList>> a, b;
+            QHash<QString, SlotList> c;
+        };
+        static Left* volatile left = nullptr;  // reachable, never freed
+        left = new Left{std::move(recs_), std::move(byKindCompany_), std::move(byProjectKind_),
+                        std::move(byParent_)};
+        (void)left;
+    }
 }
 
 void DB::open() {
@@ -233,22 +249,33 @@ void DB::announceOpenProblem(const QString& message) {
     QTimer::singleShot(0, this, [this, message] { emit failed(message); });
 }
 
+// The records, the by-id table and the indexes are made in one pass over the rows.
 bool DB::load() {
     bool whole = true;
-    QHash<QString, Rec> work;
     if (conn_) {
+        // Room for every row at once (the largest row number bounds the count and costs one
+        // step down the table's tree).
         sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(conn_, "SELECT max(rowid) FROM recs", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            recs_.slotOf_.reserve(qsizetype(std::clamp<sqlite3_int64>(sqlite3_column_int64(st, 0), 0, 1 << 24)));
+        sqlite3_finalize(st);
+        st = nullptr;
         if (sqlite3_prepare_v2(conn_, kLoad, -1, &st, nullptr) == SQLITE_OK) {
-            RecText::Interner pool;
+            RecText::Decoder decoder;
             int rc;
             while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
                 if (!text) continue;
                 const int n = sqlite3_column_bytes(st, 0);
-                if (auto r = RecText::decode(text, size_t(n), &pool)) {
-                    const QString id = r->id;
-                    work.emplace(id, std::move(*r));
-                }
+                auto r = decoder.decode(text, size_t(n));
+                if (!r) continue;
+                // Two rows of one id: the later one holds, as with any later save.
+                if (recs_.contains(r->id)) drop(r->id);
+                const QString id = r->id;
+                const quint32 slot = place(std::move(*r));
+                recs_.slotOf_.insert(id, slot);
+                index(slot);
             }
             if (rc != SQLITE_DONE) {
                 // A file that cannot be read whole is damaged: keep every write away from it.
@@ -272,8 +299,6 @@ bool DB::load() {
         }
         sqlite3_finalize(st);
     }
-    recs_ = std::move(work);
-    rebuildIndexes();
     RecChange all;
     all.reload = true;
     announce(all);
@@ -336,29 +361,48 @@ bool DB::write(const Rec& r) {
 // ---------------------------------------------------------------------------------------------
 // Indexes
 
-void DB::index(const Rec& r) {
-    byKindCompany_[r.kind][r.company].append(r.id);
-    if (!r.project.isEmpty()) byProjectKind_[r.project][r.kind].append(r.id);
-    if (!r.parent.isEmpty()) byParent_[r.parent].append(r.id);
+quint32 DB::place(Rec&& r) {
+    if (!recs_.free_.empty()) {
+        const quint32 slot = recs_.free_.back();
+        recs_.free_.pop_back();
+        recs_.slots_[slot] = std::move(r);
+        recs_.used_[slot] = true;
+        return slot;
+    }
+    recs_.slots_.push_back(std::move(r));
+    recs_.used_.push_back(true);
+    return quint32(recs_.slots_.size() - 1);
 }
 
-void DB::unindex(const Rec& r) {
-    dropNested(byKindCompany_, r.kind, r.company, r.id);
-    if (!r.project.isEmpty()) dropNested(byProjectKind_, r.project, r.kind, r.id);
+void DB::index(quint32 slot) {
+    const Rec& r = at(slot);
+    byKindCompany_[r.kind][r.company].append(slot);
+    if (!r.project.isEmpty()) byProjectKind_[r.project][r.kind].append(slot);
+    if (!r.parent.isEmpty()) byParent_[r.parent].append(slot);
+}
+
+void DB::unindex(quint32 slot) {
+    const Rec& r = at(slot);
+    dropNested(byKindCompany_, r.kind, r.company, slot);
+    if (!r.project.isEmpty()) dropNested(byProjectKind_, r.project, r.kind, slot);
     if (!r.parent.isEmpty()) {
         auto p = byParent_.find(r.parent);
         if (p != byParent_.end()) {
-            dropId(*p, r.id);
+            dropSlot(*p, slot);
             if (p->isEmpty()) byParent_.erase(p);
         }
     }
 }
 
-void DB::rebuildIndexes() {
-    byKindCompany_.clear();
-    byProjectKind_.clear();
-    byParent_.clear();
-    for (auto it = recs_.cbegin(); it != recs_.cend(); ++it) index(*it);
+void DB::drop(const QString& id) {
+    const auto it = recs_.slotOf_.constFind(id);
+    if (it == recs_.slotOf_.cend()) return;
+    const quint32 slot = *it;
+    unindex(slot);
+    recs_.slotOf_.erase(it);
+    recs_.slots_[slot] = Rec();
+    recs_.used_[slot] = false;
+    recs_.free_.push_back(slot);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -372,8 +416,8 @@ std::optional<Rec> DB::get(const QString& id) const {
 
 const Rec* DB::find(const QString& id) const {
     if (id.isEmpty()) return nullptr;
-    const auto it = recs_.constFind(id);
-    return it == recs_.cend() ? nullptr : &*it;
+    const auto it = recs_.slotOf_.constFind(id);
+    return it == recs_.slotOf_.cend() ? nullptr : &at(*it);
 }
 
 void DB::sortForList(QList<const Rec*>& rs) {
@@ -394,18 +438,17 @@ QList<const Rec*> DB::listRefs(const QString& kind, const std::optional<QString>
     QList<const Rec*> out;
     const bool byCompany = kind != kCompanyKind;
     const QString& comp = company ? *company : companyID_;
-    auto consider = [&](const QString& id) {
-        const auto it = recs_.constFind(id);
-        if (it == recs_.cend()) return;
-        const Rec& r = *it;
+    auto consider = [&](quint32 slot) {
+        const Rec& r = at(slot);
         if (r.kind != kind) return;
         if (byCompany && r.company != comp) return;
         if (project && r.project != *project) return;
         if (parent && r.parent != *parent) return;
         out.append(&r);
     };
-    auto scan = [&](const IdList& ids) {
-        for (const QString& id : ids) consider(id);
+    auto scan = [&](const SlotList& list) {
+        out.reserve(out.size() + list.size());
+        for (quint32 slot : list) consider(slot);
     };
 
     if (parent && !parent->isEmpty()) {
@@ -421,7 +464,7 @@ QList<const Rec*> DB::listRefs(const QString& kind, const std::optional<QString>
         const auto k = byKindCompany_.constFind(kind);
         if (k != byKindCompany_.cend()) {
             if (!byCompany) {
-                for (const IdList& ids : *k) scan(ids);
+                for (const SlotList& list : *k) scan(list);
             } else {
                 const auto c = k->constFind(comp);
                 if (c != k->cend()) scan(*c);
@@ -446,8 +489,7 @@ QList<const Rec*> DB::children(const QString& parentId) const {
     if (parentId.isEmpty()) return out;
     const auto p = byParent_.constFind(parentId);
     if (p == byParent_.cend()) return out;
-    for (const QString& id : *p)
-        if (const Rec* r = find(id)) out.append(r);
+    for (quint32 slot : *p) out.append(&at(slot));
     sortForList(out);
     return out;
 }
@@ -459,8 +501,7 @@ QList<const Rec*> DB::byProject(const QString& projectId, const QString& kind) c
     if (p == byProjectKind_.cend()) return out;
     for (auto k = p->cbegin(); k != p->cend(); ++k) {
         if (!kind.isEmpty() && k.key() != kind) continue;
-        for (const QString& id : *k)
-            if (const Rec* r = find(id)) out.append(r);
+        for (quint32 slot : *k) out.append(&at(slot));
     }
     sortForList(out);
     return out;
@@ -545,24 +586,30 @@ void DB::setUserID(const QString& id) {
 void DB::keep(Rec& r, RecChange& change) {
     using Op = RecChange::Op;
     r.updated = RecText::now();
-    auto it = recs_.find(r.id);
-    if (it == recs_.end()) {
-        index(*recs_.insert(r.id, r));
+    const auto it = recs_.slotOf_.constFind(r.id);
+    if (it == recs_.slotOf_.cend()) {
+        const quint32 slot = place(Rec(r));
+        recs_.slotOf_.insert(r.id, slot);
+        index(slot);
         change.items.append({r.id, r.kind, Op::added});
-    } else if (sameHead(*it, r)) {
-        *it = r;
-        change.items.append({r.id, r.kind, Op::changed});
-    } else {
-        if (it->kind != r.kind) {
-            change.items.append({r.id, it->kind, Op::removed});
-            change.items.append({r.id, r.kind, Op::added});
-        } else {
-            change.items.append({r.id, r.kind, Op::changed});
-        }
-        unindex(*it);
-        *it = r;
-        index(*it);
+        return;
     }
+    const quint32 slot = *it;
+    Rec& cur = recs_.slots_[slot];
+    if (sameHead(cur, r)) {
+        cur = r;
+        change.items.append({r.id, r.kind, Op::changed});
+        return;
+    }
+    if (cur.kind != r.kind) {
+        change.items.append({r.id, cur.kind, Op::removed});
+        change.items.append({r.id, r.kind, Op::added});
+    } else {
+        change.items.append({r.id, r.kind, Op::changed});
+    }
+    unindex(slot);
+    cur = r;
+    index(slot);
 }
 
 void DB::announce(const RecChange& change) {
@@ -623,19 +670,19 @@ void DB::remove(const QString& id) {
     if (root.kind == QLatin1String("project")) {
         const auto p = byProjectKind_.constFind(root.id);
         if (p != byProjectKind_.cend())
-            for (const IdList& ids : *p)
-                for (const QString& x : ids) doom(x);
+            for (const SlotList& list : *p)
+                for (quint32 s : list) doom(at(s).id);
     } else if (root.kind == kCompanyKind) {
         for (const auto& byCompany : std::as_const(byKindCompany_)) {
             const auto c = byCompany.constFind(root.id);
             if (c != byCompany.cend())
-                for (const QString& x : *c) doom(x);
+                for (quint32 s : *c) doom(at(s).id);
         }
     }
     for (qsizetype k = 0; k < order.size(); ++k) {
         const auto p = byParent_.constFind(order[k]);
         if (p != byParent_.cend())
-            for (const QString& x : *p) doom(x);
+            for (quint32 s : *p) doom(at(s).id);
     }
 
     QList<Rec> gone;
@@ -663,8 +710,7 @@ void DB::remove(const QString& id) {
     RecChange change;
     change.items.reserve(gone.size());
     for (const Rec& r : gone) {
-        unindex(r);
-        recs_.remove(r.id);
+        drop(r.id);
         change.items.append({r.id, r.kind, RecChange::Op::removed});
     }
     announce(change);

@@ -14,6 +14,7 @@
 // record it does not show.
 #include "calc.h"
 #include "rec.h"
+#include "rectable.h"
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -53,7 +54,7 @@ public:
 
     // Reading (from memory). Lists come in the order of the field "sort" read as an integer, then
     // of created.
-    const QHash<QString, Rec>& recs() const { return recs_; }
+    const RecTable& recs() const { return recs_; }
     std::optional<Rec> get(const QString& id) const;
     const Rec* find(const QString& id) const;  // no copy; valid until the next change
     QList<Rec> list(const QString& kind,
@@ -191,15 +192,16 @@ private:
     QString path_;
     QString filesRoot_;
     sqlite3* conn_ = nullptr;
-    QHash<QString, Rec> recs_;
+    RecTable recs_;
     QString companyID_;
     QString userID_;
 
     // Store internals (db.cpp).
-    using IdList = QList<QString>;  // ids in no particular order
-    QHash<QString, QHash<QString, IdList>> byKindCompany_;  // kind -> company -> ids
-    QHash<QString, QHash<QString, IdList>> byProjectKind_;  // project (not "") -> kind -> ids
-    QHash<QString, IdList> byParent_;                       // parent (not "") -> ids
+    using SlotList = QList<quint32>;  // slots of recs_, in no particular order
+    QHash<QString, QHash<QString, SlotList>> byKindCompany_;  // kind -> company -> slots
+    QHash<QString, QHash<QString, SlotList>> byProjectKind_;  // project (not "") -> kind -> slots
+    QHash<QString, SlotList> byParent_;                       // parent (not "") -> slots
+    bool livesToExit_ = false;  // the shared store: its records go back to the system in bulk at exit
     sqlite3_stmt* insertStmt_ = nullptr;
     sqlite3_stmt* deleteStmt_ = nullptr;
     bool writable_ = false;  // false when the file was refused: nothing is written to it
@@ -209,13 +211,17 @@ private:
     void open();
     bool load();  // false when the file could not be read to its end
     void prepareWrites();
-    void index(const Rec& r);
-    void unindex(const Rec& r);
+    const Rec& at(quint32 slot) const { return recs_.slots_[slot]; }
+    // Puts a record into a free slot (no index); gives the slot.
+    quint32 place(Rec&& r);
+    void index(quint32 slot);
+    void unindex(quint32 slot);
+    // Takes a record out of the indexes and its slot (no write, no signal).
+    void drop(const QString& id);
     // Stamps `updated` and puts the record in memory and the indexes (no write, no signal);
     // notes what it did in `change`.
     void keep(Rec& r, RecChange& change);
     void announce(const RecChange& change);
-    void rebuildIndexes();
     bool write(const Rec& r);
     bool exec(const char* sql);
     void dbFailure();  // reports the connection's last error, after rolling back

@@ -326,7 +326,7 @@ public:
             ws();
             if (!eat(':')) return std::nullopt;
             ws();
-            const int slot = headSlot(key_);
+            const int slot = RecText::memberSlot(key_);
             bool ok = true;
             switch (slot) {
             case 0: ok = textValue(r.id, false); break;
@@ -368,22 +368,6 @@ private:
         return false;
     }
     bool peek(char c) const { return p_ < end_ && *p_ == c; }
-
-    static int headSlot(const std::string& k) {
-        switch (k.size()) {
-        case 1: return k[0] == 'f' ? 7 : -1;
-        case 2: return k == "id" ? 0 : -1;
-        case 4: return k == "kind" ? 1 : -1;
-        case 6: return k == "parent" ? 4 : -1;
-        case 7:
-            if (k == "company") return 2;
-            if (k == "project") return 3;
-            if (k == "created") return 5;
-            if (k == "updated") return 6;
-            return -1;
-        default: return -1;
-        }
-    }
 
     static int hexVal(char c) {
         if (c >= '0' && c <= '9') return c - '0';
@@ -504,8 +488,7 @@ private:
     QString toQString(const std::string& s, bool ascii, bool intern, bool keep = true) {
         if (s.empty()) return QString();
         if (intern && pool_) return pool_->get(s, ascii, keep);
-        return ascii ? QString::fromLatin1(s.data(), qsizetype(s.size()))
-                     : QString::fromUtf8(s.data(), qsizetype(s.size()));
+        return RecText::textOf(s, ascii);
     }
 
     bool textValue(QString& out, bool intern) {
@@ -619,6 +602,33 @@ private:
 
 namespace RecText {
 
+int memberSlot(std::string_view k) {
+    switch (k.size()) {
+    case 1: return k[0] == 'f' ? 7 : -1;
+    case 2: return k == "id" ? 0 : -1;
+    case 4: return k == "kind" ? 1 : -1;
+    case 6: return k == "parent" ? 4 : -1;
+    case 7:
+        if (k == "company") return 2;
+        if (k == "project") return 3;
+        if (k == "created") return 5;
+        if (k == "updated") return 6;
+        return -1;
+    default: return -1;
+    }
+}
+
+QString textOf(std::string_view utf8, bool ascii) {
+    if (ascii) return QString::fromLatin1(utf8.data(), qsizetype(utf8.size()));
+    // Qt's UTF-8 reader drops a byte-order mark at the start; here it is a character of the text.
+    static constexpr std::string_view bom = "\xEF\xBB\xBF";
+    qsizetype marks = 0;
+    while (utf8.substr(size_t(marks) * 3, 3) == bom) ++marks;
+    if (marks == 0) return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    const std::string_view rest = utf8.substr(size_t(marks) * 3);
+    return QString(marks, QChar(0xFEFF)) + QString::fromUtf8(rest.data(), qsizetype(rest.size()));
+}
+
 // Open addressing over one byte arena: no allocation per text, one probe in the common case.
 struct Interner::Impl {
     struct Slot {
@@ -673,8 +683,7 @@ QString Interner::get(std::string_view utf8, bool ascii, bool keep) {
             std::memcmp(d->bytes.data() + s.offset, utf8.data(), utf8.size()) == 0)
             return s.text;
     }
-    QString text = ascii ? QString::fromLatin1(utf8.data(), qsizetype(utf8.size()))
-                         : QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    QString text = textOf(utf8, ascii);
     if (!keep && d->values >= valueLimit) return text;
     if (!keep) ++d->values;
     Impl::Slot& s = d->table[k];

@@ -53,6 +53,14 @@ QString newId();
 // (microsecond steps: records made in one loop never tie).
 double now();
 
+// The place of a member of the JSON form: 0 "id", 1 "kind", 2 "company", 3 "project", 4 "parent",
+// 5 "created", 6 "updated", 7 "f"; -1 for any other name.
+int memberSlot(std::string_view name);
+
+// The text of valid UTF-8 (ascii when every byte is below 0x80), every character kept: a leading
+// U+FEFF is part of the text, not a byte-order mark.
+QString textOf(std::string_view utf8, bool ascii);
+
 // Shares one text among equal texts read in one batch (field keys, kinds, ids of companies,
 // projects and parents, short values), so a loaded book keeps one copy of each.
 class Interner {

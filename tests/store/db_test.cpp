@@ -1,4 +1,5 @@
 #include "store_fixture.h"
+#include "../../bench/book.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,6 +90,68 @@ TEST_F(StoreTest, RecordsSurviveReopenExactly) {
                                  .arg(line.id, c.id, p.id)),
               1);
     EXPECT_EQ(rows(dbPath(), "WHERE project IS NULL OR parent IS NULL"), 0);  // "" is text, not NULL
+}
+
+// A text that begins with U+FEFF is that character and the text, not a byte-order mark.
+TEST_F(StoreTest, LeadingZeroWidthNoBreakSpaceSurvivesSaveAndReload) {
+    const QString mark(QChar(0xFEFF));
+    Rec r = Rec::make("task");
+    r.id = mark + r.id;
+    r.company = mark + "C";
+    r.f = {{mark + "key", mark + "value"}, {"two", mark + mark + "x"}, {"mid", "a" + mark + "b"}};
+    db->save(r);
+    reopen();
+    const auto back = db->get(r.id);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->company, mark + "C");
+    EXPECT_EQ(back->f, r.f);
+    // Saved again and read again: still whole.
+    db->save(*back);
+    reopen();
+    ASSERT_TRUE(db->get(r.id));
+    EXPECT_EQ(db->get(r.id)->f, r.f);
+}
+
+// The load's decoder makes, row for row, what the record reader makes of the same texts.
+TEST_F(StoreTest, LoadedBookEqualsTheRecordReadersBook) {
+    Book::Options o;
+    o.records = 3000;
+    o.companies = 2;
+    QList<Rec> book = Book::make(o);
+    // Texts the fast path hands to the record reader, among ordinary ones.
+    book[7].f["odd"] = QString(QChar(0xFEFF)) + QString::fromUtf8("\xF0\x9F\x91\xB7 caf\xC3\xA9 \x01");
+    book[8].f["zero"] = "";
+    db->saveAll(book);
+    db.reset();
+    ASSERT_TRUE(sql(dbPath(), "INSERT INTO recs VALUES ('S','','task','','','{\"id\":\"S\",\"kind\":\"task\","
+                              "\"company\":\"\",\"project\":\"\",\"parent\":\"\",\"created\":0,\"updated\":1e-400,"
+                              "\"f\":{}}');"
+                              "INSERT INTO recs VALUES ('T','','task','','','{\"id\":\"T\",\"kind\":\"task\","
+                              "\"company\":\"\",\"project\":\"\",\"parent\":\"\",\"created\":0,\"updated\":1,"
+                              "\"f\":{\"a\":\"\\udc00\"}}');"));
+    QHash<QString, Rec> expected;
+    {
+        sqlite3* c = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dbPath()).constData(), &c, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(c, "SELECT json FROM recs", -1, &st, nullptr), SQLITE_OK);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const auto r = RecText::decode(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                                           size_t(sqlite3_column_bytes(st, 0)), nullptr);
+            if (r) expected.insert(r->id, *r);
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(c);
+    }
+    ASSERT_EQ(expected.size(), book.size() + 1);  // the underflowing row is refused
+    db = std::make_unique<DB>(dbPath());
+    ASSERT_EQ(db->recs().size(), expected.size());
+    for (const Rec& r : db->recs()) {
+        const auto it = expected.constFind(r.id);
+        ASSERT_NE(it, expected.cend()) << qPrintable(r.id);
+        ASSERT_EQ(r, *it) << qPrintable(r.id);
+    }
+    EXPECT_EQ(db->get("T")->s("a"), QString(QChar(0xFFFD)));
 }
 
 TEST_F(StoreTest, UndecodableRowsAreSkippedAndKept) {

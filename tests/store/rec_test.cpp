@@ -1,4 +1,5 @@
 #include "store/rec.h"
+#include "store/recdecoder.h"
 
 #include <QJsonDocument>
 #include <QLocale>
@@ -68,7 +69,7 @@ TEST(Rec, StrictDecodingTable) {
         const char* what;
         QByteArray text;
         bool ok;
-        bool qtLenient = false;  // Qt's reader lets this through; the JSON grammar does not
+        bool qtLenient = false;  // Qt's reader differs: lets it through, or reads it otherwise
     };
     const QList<Case> cases = {
         {"all eight", "{" + head + R"(,"f":{"name":"x"}})", true},
@@ -102,19 +103,70 @@ TEST(Rec, StrictDecodingTable) {
         {"overlong UTF-8", "{" + head + ",\"f\":{\"a\":\"\xC0\xAF\"}}", false},
         {"single quotes", "{" + head + R"(,'f':{}})", false},
         {"bad literal in extra", "{" + head + R"(,"x":tru,"f":{}})", false},
+        {"non-ASCII text", "{" + head + ",\"f\":{\"caf\xC3\xA9\":\"\xE5\x8C\x97 \xF0\x9F\x91\xB7 \xE2\x80\xA8\"}}", true},
+        {"surrogate pair escape", "{" + head + R"(,"f":{"a":"\uD83D\uDC77 and \ud83d\udc77"}})", true},
+        {"lone high surrogate escape", "{" + head + R"(,"f":{"a":"x\ud800y"}})", true, true},
+        {"lone low surrogate escape", "{" + head + R"(,"f":{"a":"\udc00"}})", true, true},
+        {"high surrogate then a letter", "{" + head + R"(,"f":{"a":"\ud800\u0041"}})", true, true},
+        {"escaped backslash before u", "{" + head + R"(,"f":{"a":"\\ud800"}})", true},
+        {"byte-order mark inside texts", "{" + head + ",\"f\":{\"\xEF\xBB\xBFk\":\"\xEF\xBB\xBF\xEF\xBB\xBFv\"}}", true, true},
+        {"byte-order mark before the object", "\xEF\xBB\xBF{" + head + R"(,"f":{}})", false, true},
+        {"created with exponent", R"({"id":"A","kind":"k","company":"","project":"","parent":"","created":1.7E+9,"updated":2e0,"f":{}})", true},
+        {"created negative fraction", R"({"id":"A","kind":"k","company":"","project":"","parent":"","created":-12.75e-1,"updated":0.5,"f":{}})", true},
+        {"created beyond 64-bit integers", R"({"id":"A","kind":"k","company":"","project":"","parent":"","created":123456789012345678901234,"updated":1,"f":{}})", true},
+        {"created beyond a double", R"({"id":"A","kind":"k","company":"","project":"","parent":"","created":1e400,"updated":1,"f":{}})", false, true},
+        {"created below a double", R"({"id":"A","kind":"k","company":"","project":"","parent":"","created":1e-400,"updated":1,"f":{}})", false, true},
+        {"huge number in an extra member", "{" + head + R"(,"x":1e999,"f":{}})", true, true},
+        {"zero instants", R"({"id":"A","kind":"k","company":"","project":"","parent":"","created":0.0,"updated":0e5,"f":{}})", true},
+        {"member given twice: the last holds", "{" + head + R"(,"f":{"a":"1"},"kind":"other","f":{"b":"2"}})", true},
+        {"field given twice: the last holds", "{" + head + R"(,"f":{"a":"1","a":"2"}})", true},
+        {"deep extra member", "{" + head + ",\"x\":" + QByteArray(100, '[') + QByteArray(100, ']') + ",\"f\":{}}", true},
+        {"too deep extra member", "{" + head + ",\"x\":" + QByteArray(300, '[') + QByteArray(300, ']') + ",\"f\":{}}", false, true},
+        {"NUL in a text", "{" + head + QByteArray(",\"f\":{\"a\":\"x\0y\"}}", 22), false, true},
     };
+    RecText::Decoder decoder;
     for (const Case& c : cases) {
         const auto r = Rec::fromJsonText(c.text);
         EXPECT_EQ(r.has_value(), c.ok) << c.what;
+        // The load's decoder gives the same verdict and the same record.
+        const auto fast = decoder.decode(c.text.constData(), size_t(c.text.size()));
+        EXPECT_EQ(fast.has_value(), c.ok) << "load decoder: " << c.what;
+        if (r && fast) {
+            EXPECT_EQ(*fast, *r) << c.what;
+        }
         if (!c.qtLenient) {
             EXPECT_EQ(qtDecodes(c.text), c.ok) << "Qt's reader: " << c.what;
         }
         // Where Qt's reader decides the same thing, both readers make the same record.
-        if (c.ok && qtDecodes(c.text) && r) {
+        if (c.ok && !c.qtLenient && qtDecodes(c.text) && r) {
             const auto viaQt = Rec::fromJson(QJsonDocument::fromJson(c.text).object());
             EXPECT_EQ(*r, *viaQt) << c.what;
         }
     }
+}
+
+// What the decoders make of the texts in the table above that need a closer look.
+TEST(Rec, DecodedTextsKeepEveryCharacter) {
+    const QByteArray head =
+        R"("id":"\uFEFFA","kind":"k","company":"","project":"","parent":"","created":1,"updated":2)";
+    const QByteArray text = "{" + head + ",\"f\":{\"\xEF\xBB\xBFk\":\"\xEF\xBB\xBF\xEF\xBB\xBFv\",\"s\":\"\\ud83d\\udc77\",\"l\":\"x\\ud800y\"}}";
+    RecText::Decoder decoder;
+    for (const auto& r : {Rec::fromJsonText(text), decoder.decode(text.constData(), size_t(text.size()))}) {
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->id, QString(QChar(0xFEFF)) + "A");
+        EXPECT_TRUE(r->f.contains(QString(QChar(0xFEFF)) + "k"));
+        EXPECT_EQ(r->s(QString(QChar(0xFEFF)) + "k"), QString(2, QChar(0xFEFF)) + "v");
+        EXPECT_EQ(r->s("s"), QString::fromUtf8("\xF0\x9F\x91\xB7"));
+        EXPECT_EQ(r->s("l"), QString::fromUtf8("x\xEF\xBF\xBDy"));  // a lone surrogate reads as U+FFFD
+        const auto again = Rec::fromJsonText(r->toJsonText());
+        ASSERT_TRUE(again);
+        EXPECT_EQ(*again, *r);
+    }
+    const QByteArray twice = R"({"id":"A","kind":"k","company":"","project":"","parent":"","created":1,"updated":2,"f":{"a":"1"},"kind":"other","f":{"b":"2","b":"3"}})";
+    const auto r = decoder.decode(twice.constData(), size_t(twice.size()));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->kind, "other");
+    EXPECT_EQ(r->f, (QMap<QString, QString>{{"b", "3"}}));
 }
 
 TEST(Rec, ExtraMemberIsGoneWhenWrittenAgain) {
