@@ -60,6 +60,15 @@ public:
         return it == slotOf_.cend() ? end() : const_iterator(this, *it);
     }
     QList<QString> keys() const { return slotOf_.keys(); }
+    // The same records under the same ids (slots and their order carry no meaning).
+    bool operator==(const RecTable& o) const {
+        if (size() != o.size()) return false;
+        for (const Rec& r : *this) {
+            const auto it = o.slotOf_.constFind(r.id);
+            if (it == o.slotOf_.cend() || !(o.slots_[*it] == r)) return false;
+        }
+        return true;
+    }
     Rec value(const QString& id) const {
         const auto it = slotOf_.constFind(id);
         return it == slotOf_.cend() ? Rec() : slots_[*it];
