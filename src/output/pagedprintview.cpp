@@ -10,12 +10,14 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextTable>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <poppler-qt6.h>
 
 Q_GUI_EXPORT int qt_defaultDpiY();
@@ -94,6 +96,96 @@ void collectRows(const QTextDocument& doc, QTextFrame* frame, QList<Span>& rows,
     }
 }
 
+// Room of the layout's fixed-point positions, in layout units (2^31 / 64, with a margin).
+constexpr qreal fixedPointRoom = 3.0e7;
+// No single margin, padding or picture may be taller than this (in pixels, about 20 pages): the
+// layout adds them up in fixed point, and one absurd value would overflow it.
+constexpr qreal tallestPart = 20000;
+
+// Brings absurdly tall margins, paddings and pictures down to tallestPart.
+void boundTallParts(QTextDocument& doc) {
+    const auto bound = [](qreal v) { return std::clamp<qreal>(v, -tallestPart, tallestPart); };
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        QTextBlockFormat bf = b.blockFormat();
+        if (std::abs(bf.topMargin()) > tallestPart || std::abs(bf.bottomMargin()) > tallestPart) {
+            bf.setTopMargin(bound(bf.topMargin()));
+            bf.setBottomMargin(bound(bf.bottomMargin()));
+            QTextCursor(b).setBlockFormat(bf);
+        }
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            const QTextImageFormat img = frag.charFormat().toImageFormat();
+            if (!frag.charFormat().isImageFormat() || img.height() <= tallestPart) continue;
+            QTextImageFormat smaller = img;
+            if (img.width() > 0) smaller.setWidth(img.width() * tallestPart / img.height());
+            smaller.setHeight(tallestPart);
+            QTextCursor c(&doc);
+            c.setPosition(frag.position());
+            c.setPosition(frag.position() + frag.length(), QTextCursor::KeepAnchor);
+            c.setCharFormat(smaller);
+        }
+    }
+    const std::function<void(QTextFrame*)> frames = [&](QTextFrame* frame) {
+        for (QTextFrame* child : frame->childFrames()) {
+            QTextFrameFormat ff = child->frameFormat();
+            if (ff.topMargin() > tallestPart || ff.bottomMargin() > tallestPart || ff.padding() > tallestPart ||
+                ff.border() > tallestPart) {
+                ff.setTopMargin(bound(ff.topMargin()));
+                ff.setBottomMargin(bound(ff.bottomMargin()));
+                ff.setPadding(bound(ff.padding()));
+                ff.setBorder(bound(ff.border()));
+                child->setFrameFormat(ff);
+            }
+            if (auto* table = qobject_cast<QTextTable*>(child)) {
+                QTextTableFormat tf = table->format();
+                if (tf.cellPadding() > tallestPart || tf.cellSpacing() > tallestPart) {
+                    tf.setCellPadding(bound(tf.cellPadding()));
+                    tf.setCellSpacing(bound(tf.cellSpacing()));
+                    table->setFormat(tf);
+                }
+            }
+            frames(child);
+        }
+    };
+    frames(doc.rootFrame());
+}
+
+// Removes the text from the first block that begins below `below` (in layout units) or whose
+// position has wrapped round, to the end: a whole top-level item, or the rest of a table from that
+// block's row on. False when nothing could be removed.
+bool dropBeyond(QTextDocument& doc, qreal below) {
+    QAbstractTextDocumentLayout* lay = doc.documentLayout();
+    QTextBlock b = doc.begin();
+    for (; b.isValid(); b = b.next()) {
+        const qreal top = lay->blockBoundingRect(b).top();
+        if (!(top >= 0 && top <= below)) break;
+    }
+    if (!b.isValid()) return false;
+    QTextCursor at(b);
+    // The outermost table holding the block, if any.
+    QTextTable* outer = nullptr;
+    for (QTextFrame* f = at.currentFrame(); f && f != doc.rootFrame(); f = f->parentFrame())
+        if (auto* t = qobject_cast<QTextTable*>(f)) outer = t;
+    int from = b.position();
+    if (outer) {
+        const QTextTableCell cell = outer->cellAt(at.position());
+        // A cell of a nested table: the outer row holding it.
+        const int row = cell.isValid() ? cell.row() : 0;
+        if (row > 0) {
+            outer->removeRows(row, outer->rows() - row);
+            from = outer->lastPosition() + 1;
+        } else {
+            from = outer->firstPosition() - 1;
+        }
+    }
+    QTextCursor tail(&doc);
+    tail.setPosition(std::max(0, from));
+    tail.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    if (!tail.hasSelection()) return false;
+    tail.removeSelectedText();
+    return true;
+}
+
 // Collapsed borders cost about three times the layout and drawing time of separate ones. Half-width
 // separate borders with no spacing draw the same single rules: two touching halves between cells,
 // the table's half and the cell's half around the edge.
@@ -150,6 +242,7 @@ QString PagedPrintView::savedFooter() { return QStringLiteral("KOVA Quarrow Zuz 
 void PagedPrintView::prepareText() {
     PrintFonts::family();
     PrintEngine::blackOnWhite(*doc_);
+    boundTallParts(*doc_);
     uncollapseTables(doc_->rootFrame());
     doc_->setDocumentMargin(0);
     doc_->setUseDesignMetrics(true);
@@ -180,8 +273,21 @@ void PagedPrintView::layoutText() {
     constexpr qreal U = PrintFonts::unitsPerPoint;
     const qreal W = pageSize_.width(), H = pageSize_.height();
     const qreal body = std::max<qreal>(H - 94, 10) * U;
-    doc_->setTextWidth(std::max<qreal>(W - 84, 10) * U);
-    const qreal end = doc_->documentLayout()->documentSize().height();
+    // The text layout keeps positions in fixed point. Without a page height it treats the whole
+    // text as one endless page and, once the text grows past about 8.4 million units (some 1,200
+    // pages here), it tries to start a next page that never comes and spins forever. A page
+    // height just past the last page that can be printed lets it go on safely, and nothing it
+    // does at that height reaches a printed page.
+    const qreal pastLastPage = std::min<qreal>((maxPages + 1) * body, fixedPointRoom);
+    doc_->setPageSize(QSizeF(std::max<qreal>(W - 84, 10) * U, pastLastPage));
+    qreal end = doc_->documentLayout()->documentSize().height();
+    // Text far longer than can be printed is dropped before it runs out of that fixed-point room
+    // (past it, positions wrap round and the pages would come out wrong); the rest is laid out anew.
+    const qreal keep = std::min<qreal>(2 * maxPages * body, fixedPointRoom / 2);
+    if (!(end >= 0 && end <= keep) && dropBeyond(*doc_, keep)) {
+        trimmed_ = true;
+        end = doc_->documentLayout()->documentSize().height();
+    }
 
     const QList<Span> lines = lineSpans(*doc_);
     qreal tallest = 0;
@@ -224,12 +330,10 @@ void PagedPrintView::layoutText() {
         top = cut;
         tops.append(top);
     }
-    if (tops.size() > maxPages) {
-        truncated_ = true;
-        tops.resize(maxPages + 1);
-    } else {
-        tops.append(end);
-    }
+    const bool full = tops.size() > maxPages;
+    if (full) tops.resize(maxPages + 1);
+    else tops.append(end);
+    truncated_ = full || trimmed_;
     tops_.clear();
     for (qreal t : tops) tops_.append(t / U);
     pageCount_ = std::max<int>(1, tops_.size() - 1);

@@ -74,6 +74,7 @@ private:
     QSizeF pageSize_;
     int pageCount_ = 1;
     bool truncated_ = false;
+    bool trimmed_ = false;  // text past what can be printed was dropped (the view's own copy)
     std::shared_ptr<QTextDocument> doc_;
     QList<qreal> tops_;  // one per page, then the end of the text
     std::unique_ptr<Poppler::Document> pdf_;

@@ -273,4 +273,36 @@ TEST(Logo, InstallReplacesOnlyThisCompanysFilesAndHeaderShowsIt) {
     EXPECT_FALSE(PrintLogo::install(src + "/Brand.PNG"));
 }
 
+TEST(PagedView, TextPastTwoThousandPagesIsCutAndSaysSo) {
+    OutFixture::app();
+    // Paragraphs far apart: each page holds about one, so a few thousand of them need thousands
+    // of pages; twenty thousand reach past the room the layout keeps positions in.
+    const auto gaps = [](int count) {
+        QString html;
+        for (int i = 0; i < count; ++i) html += QString("<p style='margin-top:700px'>P%1</p>").arg(i);
+        return html;
+    };
+    struct Case {
+        int paragraphs, pages;
+        bool cut;
+    } cases[] = {{1000, 772, false}, {2600, 2000, true}, {20000, 2000, true}};
+    for (const Case& c : cases) {
+        PagedPrintView view(PrintSource::fromHtml(gaps(c.paragraphs)), "Gaps", std::nullopt);
+        EXPECT_EQ(view.pageCount(), c.pages) << c.paragraphs;
+        EXPECT_EQ(view.truncated(), c.cut) << c.paragraphs;
+        // Pages follow one another down the text.
+        for (qsizetype i = 1; i < view.pageTops().size(); ++i) ASSERT_GT(view.pageTops()[i], view.pageTops()[i - 1]);
+    }
+
+    PagedPrintView view(PrintSource::fromHtml(gaps(2600)), "Gaps", std::nullopt);
+    const QString pdf = OutFixture::tempDir() + "/Gaps.pdf";
+    ASSERT_TRUE(view.writePDF(pdf, nullptr));
+    EXPECT_TRUE(OutFixture::run("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+2000\\n")));
+    const QString last = OutFixture::run("pdftotext", {"-f", "2000", "-l", "2000", pdf, "-"});
+    EXPECT_TRUE(last.contains("This printout stops at 2,000 pages; the rest is not printed.")) << last.toStdString();
+    EXPECT_TRUE(last.contains("Page 2000 of 2000"));
+    const QString before = OutFixture::run("pdftotext", {"-f", "1999", "-l", "1999", pdf, "-"});
+    EXPECT_FALSE(before.contains("stops at 2,000 pages"));
+}
+
 }  // namespace
