@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QThread>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -90,7 +91,15 @@ public:
             pv.setColor(QPalette::WindowText, tnTheme().dim);
             version_->setPalette(pv);
             icon_->update();
+            if (QWidget* w = window(); w != this) fitWindow(w, this);
         });
+    }
+
+    // The window keeps its 420 by 380 while the zoomed view fits in it; at a larger zoom it grows
+    // to the view's least size, so that the name and the credit line are not cut.
+    static void fitWindow(QWidget* w, QWidget* view) {
+        const QSize need = view->minimumSizeHint();
+        w->setFixedSize(std::max(420, need.width()), std::max(380, need.height()));
     }
 
 private:
@@ -151,8 +160,10 @@ void show(const QString& appName) {
         aboutView()->hide();
         aboutView()->deleteLater();
     }
-    aboutView() = new AboutView(appName, w);
-    w->layout()->addWidget(aboutView());
+    auto* view = new AboutView(appName, w);
+    aboutView() = view;
+    w->layout()->addWidget(view);
+    AboutView::fitWindow(w, view);
     w->show();
     w->raise();
     w->activateWindow();

@@ -352,7 +352,12 @@ TnHelpView::TnHelpView(const QList<HelpPage>& pages, const QString& appName, con
 void TnHelpView::applyLook() {
     rebuildList();
     rebuildDetail();
-    // A zoom change while the window is open; a new view is fitted by show() after its own checks.
+    fitOpenWindow();
+}
+
+void TnHelpView::fitOpenWindow() {
+    // A zoom change or another page while the window is open; a new view is fitted by show() after
+    // its own checks.
     if (isVisible() && window() != this && window() == TnHelpWindow::window()) fitToContent(window(), this);
 }
 
@@ -366,6 +371,7 @@ void TnHelpView::select(const QString& id) {
     selected_ = id;
     rebuildList();
     rebuildDetail();
+    fitOpenWindow();
 }
 
 void TnHelpView::setSearch(const QString& s) {

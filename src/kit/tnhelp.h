@@ -70,6 +70,7 @@ private:
     void rebuildList();
     void rebuildDetail();
     void applyLook();
+    void fitOpenWindow();
     QList<HelpPage> pages_;
     QString appName_;
     QString selected_;

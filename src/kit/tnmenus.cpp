@@ -159,14 +159,16 @@ void addHelpCommands(QMenu* help, const QString& appName) {
     QObject::connect(about, &QAction::triggered, help, [appName] { TnAbout::show(appName); });
 }
 
+// The menu bar's titles all carry a mnemonic (Alt+F, Alt+V, Alt+G, Alt+H), so that they are
+// written alike and each opens from the keyboard.
 QMenu* addViewMenu(QMenuBar* bar) {
-    QMenu* m = bar->addMenu(QStringLiteral("View"));
+    QMenu* m = bar->addMenu(QStringLiteral("&View"));
     addViewCommands(m);
     return m;
 }
 
 QMenu* addHelpMenu(QMenuBar* bar, const QString& appName) {
-    QMenu* m = bar->addMenu(QStringLiteral("Help"));
+    QMenu* m = bar->addMenu(QStringLiteral("&Help"));
     addHelpCommands(m, appName);
     return m;
 }

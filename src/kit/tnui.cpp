@@ -1,6 +1,7 @@
 #include "tnui.h"
 #include "store/settings.h"
 #include "tnmenus.h"
+#include "tnpaint.h"
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
@@ -212,7 +213,6 @@ QPalette TnUI::paletteFor(const TnTheme& t) {
         p.setColor(g, QPalette::ButtonText, t.text);
         p.setColor(g, QPalette::BrightText, Qt::white);
         p.setColor(g, QPalette::Highlight, highlight);
-        p.setColor(g, QPalette::HighlightedText, Qt::white);
         p.setColor(g, QPalette::Link, t.accent2);
         p.setColor(g, QPalette::LinkVisited, t.accent);
         p.setColor(g, QPalette::ToolTipBase, t.raised);
@@ -224,6 +224,10 @@ QPalette TnUI::paletteFor(const TnTheme& t) {
         p.setColor(g, QPalette::Shadow, Qt::black);
     }
     p.setColor(QPalette::Inactive, QPalette::Highlight, mix(t.accent, t.panel, 0.35));
+    // Selected text, the open menu bar title and selected cells: white where it reads on the
+    // finish's highlight, dark where the highlight is pale.
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+        p.setColor(g, QPalette::HighlightedText, TnPaint::labelOn({p.color(g, QPalette::Highlight)}));
     const QColor off = alpha(t.dim, 0.55);
     p.setColor(QPalette::Disabled, QPalette::Window, t.base);
     p.setColor(QPalette::Disabled, QPalette::Base, t.well);

@@ -265,12 +265,23 @@ void KOVABadge::paintEvent(QPaintEvent*) {
     const qreal baseline = (r.height() - (fm.ascent() + fm.descent())) / 2 + fm.ascent();
     QPainterPath text;
     text.addText(QPointF((r.width() - tw) / 2, baseline), f, QStringLiteral("KOVA"));
-    const QColor& ac = t.accent;
-    if (0.2126 * ac.redF() + 0.7152 * ac.greenF() + 0.0722 * ac.blueF() > 0.55)
-        TnPaint::shadow(&p, text, QColor(0, 0, 0, 90), 2.5);  // keeps white letters legible on a light accent
-    p.fillPath(text.translated(0, 0.6), QColor(0, 0, 0, 70));
-    p.fillPath(text, Qt::white);
+    const QColor label = labelColor();
+    if (label == QColor(Qt::white)) p.fillPath(text.translated(0, 0.6), QColor(0, 0, 0, 70));
+    p.fillPath(text, label);
 }
+
+QColor KOVABadge::labelGround() {
+    // The capsule's gradient across the band the letters stand in; its lower end lies over the
+    // dark header.
+    const TnTheme& t = tnTheme();
+    QColor a = t.accent;
+    a.setAlphaF(0.6f);
+    const QGradientStops stops = {{0, t.accent2}, {0.5, t.accent}, {1, TnPaint::over(a, t.base)}};
+    return TnPaint::mean({TnPaint::at(stops, 0.3), TnPaint::at(stops, 0.5), TnPaint::at(stops, 0.7)});
+}
+
+// White letters while they read on the capsule, dark ones on a pale accent.
+QColor KOVABadge::labelColor() { return TnPaint::labelOn({labelGround()}); }
 
 // --- KOVACredit ---------------------------------------------------------------------------------
 
@@ -436,17 +447,26 @@ void TnDateEdit::applyLook() {
         }
     QColor sel = t.accent;
     sel.setAlphaF(0.6f);
+    // The pop-up's ground is the fields' own well: a rim in the menus' colour sets it apart from
+    // the fields it opens over.
+    QColor rim = t.metalMid;
+    rim.setAlphaF(0.7f);
     cal->setStyleSheet(
-        QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; }"
+        QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; border: 1px solid %9;"
+                       " border-bottom: none; }"
                        "QCalendarWidget QToolButton { color: %2; background: transparent; border: none; padding: %3px; }"
                        "QCalendarWidget QToolButton:hover { background: %4; border-radius: %3px; }"
                        "QCalendarWidget QAbstractItemView { background: %5; color: %2; selection-background-color: %6;"
-                       " selection-color: %7; outline: none; }"
+                       " selection-color: %7; outline: none; border: 1px solid %9; border-top: none; }"
                        "QCalendarWidget QAbstractItemView:disabled { color: %8; }"
                        "QCalendarWidget QSpinBox { background: %5; color: %2; }")
             .arg(t.panel.name(), t.text.name())
             .arg(tnPx(4))
             .arg(t.raised.name(), t.well.name(), sel.name(QColor::HexArgb),
-                 TnPaint::labelOn({TnPaint::over(sel, t.well)}).name(QColor::HexArgb), t.dim.name()));
+                 TnPaint::labelOn({TnPaint::over(sel, t.well)}).name(QColor::HexArgb), t.dim.name(), rim.name(QColor::HexArgb)));
+    // The pop-up takes the calendar's size hint, which leaves out the rim: room for it, or the last
+    // week is cut.
+    cal->setMinimumSize(QSize());
+    cal->setMinimumSize(cal->sizeHint() + QSize(2, 2 + tnPx(2)));
     update();
 }

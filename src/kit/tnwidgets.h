@@ -160,6 +160,9 @@ public:
     explicit KOVABadge(QWidget* parent = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // The letters' colour on the current finish's capsule, and the colour it is chosen against.
+    static QColor labelColor();
+    static QColor labelGround();
 
 protected:
     void paintEvent(QPaintEvent*) override;

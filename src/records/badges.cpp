@@ -60,6 +60,13 @@ QColor StatusPill::color(Tone t) {
     return tnTheme().accent;
 }
 
+QColor StatusPill::labelColor(const QColor& fill) {
+    // White while it reads on the translucent fill over the list's grounds; dark on a pale fill
+    // (the accent of the light finishes, green, orange).
+    const TnTheme& t = tnTheme();
+    return TnPaint::labelOn({TnPaint::over(fill, t.panel), TnPaint::over(fill, t.well)});
+}
+
 QSize StatusPill::sizeHint() const {
     const QFontMetricsF fm(tnFont(10.5, TnWeight::bold));
     return {int(std::ceil(fm.horizontalAdvance(shown()) + 2 * tnLen(8))), int(std::ceil(fm.height() + 2 * tnLen(2)))};
@@ -82,7 +89,7 @@ QRectF StatusPill::paint(QPainter& p, const QRectF& r, const QString& text) {
     rim.setAlphaF(0.25);
     TnPaint::innerBorder(&p, shape, 1.0, rim);
     p.setFont(f);
-    p.setPen(Qt::white);
+    p.setPen(labelColor(fill));
     p.drawText(pill.adjusted(tnLen(8), 0, -tnLen(8), 0), Qt::AlignCenter | Qt::TextSingleLine,
                fm.elidedText(shownText, Qt::ElideRight, pill.width() - 2 * tnLen(8)));
     p.restore();

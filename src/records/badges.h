@@ -29,6 +29,8 @@ public:
     QString shown() const;
     static Tone tone(const QString& text);
     static QColor color(Tone t);
+    // The text's colour on a pill of `fill` (the fill as painted, with its opacity).
+    static QColor labelColor(const QColor& fill);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
     // Paints a pill of `text` at the left of `r`, vertically centred (list rows use it).

@@ -331,7 +331,19 @@ private slots:
             const QColor accentFill = TnPaint::mean({t.accent2, TnPaint::at({{0, t.accent2}, {1, t.accent}}, 0.5), t.accent});
             const QColor onAccent = TnPaint::over(accentLabel(t), accentFill);
             QVERIFY2(TnPaint::contrast(onAccent, accentFill) >= 4.5, qPrintable(t.name));
+
+            // The maker's badge, and what the style draws on the highlight (the open menu bar
+            // title, selected text).
+            TnUI::shared().setTheme(t);
+            const QColor badge = KOVABadge::labelGround();
+            QVERIFY2(TnPaint::contrast(TnPaint::over(KOVABadge::labelColor(), badge), badge) >= 4.5, qPrintable(t.name));
+            const QPalette pal = TnUI::paletteFor(t);
+            for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+                const QColor h = pal.color(g, QPalette::Highlight);
+                QVERIFY2(TnPaint::contrast(TnPaint::over(pal.color(g, QPalette::HighlightedText), h), h) >= 4.5, qPrintable(t.name));
+            }
         }
+        TnUI::shared().setTheme(TnTheme::named("gunmetal-blue"));
         // The finishes the reports name: Black Chrome's pale cyan takes a dark label, Anodized
         // Red's dark metal a white one.
         QVERIFY(TnPaint::luminance(TnChromeButton::labelColor(TnTheme::named("black-chrome"), true)) < 0.2);

@@ -325,6 +325,28 @@ private slots:
         TnHelpWindow::window()->close();
     }
 
+    // The About window keeps its 420 by 380 while the zoomed view fits, and grows at a larger zoom
+    // rather than cutting the name and the credit line.
+    void aboutReadsAtEveryZoom() {
+        for (double z : TnUI::zoomSteps()) {
+            TnUI::shared().setZoom(z);
+            TnAbout::show("KOVA Quarrow Zuz");
+            QWidget* w = TnAbout::window();
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            QCoreApplication::processEvents();
+            for (QWidget* c : w->findChildren<QWidget*>()) {
+                if (!c->isVisible() || c->isWindow()) continue;
+                const QRect in(c->mapTo(w, QPoint(0, 0)), c->size());
+                QVERIFY2(w->rect().contains(in), qPrintable(QString("%1 cut at %2").arg(c->metaObject()->className()).arg(z)));
+                if (auto* l = qobject_cast<QLabel*>(c))
+                    QVERIFY2(l->width() >= l->sizeHint().width(), qPrintable(l->text() + QString(" at %1").arg(z)));
+            }
+            if (z <= 1.5) QCOMPARE(w->size(), QSize(420, 380));
+        }
+        TnUI::shared().setZoom(1.0);
+        TnAbout::window()->close();
+    }
+
     // Text from data goes into menus as written: "&" is not a mnemonic.
     void menuTextKeepsAmpersands() {
         QMenu m;

@@ -1,5 +1,7 @@
 // Display formatting, the status pill colours and the compliance badge days.
 #include "records/badges.h"
+#include "kit/tnpaint.h"
+#include "kit/tnui.h"
 #include "store/fmt.h"
 #include "records_fixture.h"
 #include "store/modules.h"
@@ -143,6 +145,33 @@ TEST(StatusPillColour, KeywordLists) {
         {"New", T::accent}, {"approved ", T::accent}, {"not approved", T::accent}, {"", T::accent},
     };
     for (const auto& c : cases) EXPECT_EQ(StatusPill::tone(c.first), c.second) << c.first.toStdString();
+}
+
+// A pill's word reads on its fill over either ground of a list on every finish (white where it
+// reaches 4.5:1, else dark; where neither does, the better of the two).
+TEST(StatusPillColour, LabelsReadOnEveryFinish) {
+    using T = StatusPill::Tone;
+    const QColor dark(0, 0, 0, 209);
+    for (const TnTheme& t : TnTheme::all()) {
+        TnUI::shared().setTheme(t);
+        for (T tone : {T::green, T::red, T::orange, T::accent}) {
+            QColor fill = StatusPill::color(tone);
+            fill.setAlphaF(0.75f);
+            const QColor label = StatusPill::labelColor(fill);
+            for (const QColor& ground : {t.panel, t.well}) {
+                const QColor f = TnPaint::over(fill, ground);
+                auto reads = [&f](const QColor& c) { return TnPaint::contrast(TnPaint::over(c, f), f); };
+                EXPECT_GE(reads(label) + 1e-9, std::min(4.5, std::max(reads(Qt::white), reads(dark))))
+                    << t.id.toStdString() << " tone " << int(tone);
+            }
+        }
+    }
+    // The reported case: Black Chrome's pale accent takes a dark word.
+    TnUI::shared().setTheme(TnTheme::named("black-chrome"));
+    QColor accent = StatusPill::color(T::accent);
+    accent.setAlphaF(0.75f);
+    EXPECT_LT(TnPaint::luminance(StatusPill::labelColor(accent)), 0.2);
+    TnUI::shared().setTheme(TnTheme::named("gunmetal-blue"));
 }
 
 TEST(ComplianceBadgeState, DaysToExpiry) {
