@@ -15,6 +15,7 @@ run: build
 	$(BUILD)/src/quarrow
 
 test: build
+	bash scripts/setup.sh --tests
 	cd $(BUILD) && QT_QPA_PLATFORM=$${QT_QPA_PLATFORM:-offscreen} ctest --output-on-failure -j $(JOBS)
 
 clean:

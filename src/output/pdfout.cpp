@@ -3,6 +3,7 @@
 #include "kit/tnsystem.h"
 #include "kit/tnwidgets.h"
 #include "output/doctemplates.h"
+#include "output/docx.h"
 #include "output/pagedprintview.h"
 #include "output/printlogo.h"
 #include "output/printreports.h"
@@ -124,6 +125,15 @@ void save(const QTextDocument& text, const QString& name) {
     PagedPrintView view(PrintSource::fromDocument(std::shared_ptr<QTextDocument>(text.clone())),
                         QFileInfo(path).completeBaseName(), PagedPrintView::savedFooter());
     saveView(view, path);
+}
+
+void saveWord(const QTextDocument& text, const QString& name) {
+    const QString path = ask(name, QStringLiteral("docx"));
+    if (path.isEmpty()) return;
+    QString why;
+    if (!Docx::write(text, path, &why))
+        TnAlert::show(QStringLiteral("Couldn't save the Word document"),
+                      QStringLiteral("\u201C") + QFileInfo(path).fileName() + QStringLiteral("\u201D could not be written: ") + why);
 }
 
 void saveHTML(const QString& html, const QString& name) {

@@ -38,6 +38,9 @@ QString ask(const QString& name, const QString& ext);
 bool write(const QTextDocument& text, const QString& path, QString* error = nullptr);
 // Asks for a PDF file, writes the rich text and opens the file; a failure is said in a warning.
 void save(const QTextDocument& text, const QString& name);
+// Asks for a .docx file and writes the rich text as a Word document (not opened afterwards); a
+// failure is said in a warning and leaves an old file as it was.
+void saveWord(const QTextDocument& text, const QString& name);
 // Adds the credit paragraph to the page, turns it into rich text and saves it as PDF.
 void saveHTML(const QString& html, const QString& name);
 

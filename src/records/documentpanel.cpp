@@ -186,7 +186,6 @@ DocumentPanel::DocumentPanel(const QString& docId, QWidget* parent)
     connect(open_, &QPushButton::clicked, this, &DocumentPanel::openAttached);
     row->addWidget(pdf_);
     row->addWidget(word_);
-    word_->hide();  // until the Word writer is in
     row->addWidget(print_);
     row->addStretch(1);
     row->addWidget(attach_);
@@ -305,7 +304,7 @@ void DocumentPanel::exportPDF() {
 void DocumentPanel::exportWord() {
     const auto doc = DB::shared().get(docId_);
     if (!doc) return;
-    (void)doc;  // the Word writer arrives next
+    if (const auto text = bodyForOutput(*doc)) PDFOut::saveWord(*text, doc->s(QStringLiteral("title")));
 }
 
 std::optional<PrintSource> DocumentPanel::printSource() const {

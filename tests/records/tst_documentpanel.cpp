@@ -227,6 +227,15 @@ private slots:
         QVERIFY2(text.contains("Notice to Proceed"), qPrintable(text));
         QVERIFY(text.contains("Monument Ridge & Co"));
         QVERIFY(text.contains("Typed last"));
+        // Export Word too, proposing the same name.
+        const QString docx = dir.filePath("out.docx");
+        answers->saveFile = [&](const QString&, const QString&, const QString&) { return docx; };
+        QTest::mouseClick(panel->wordButton(), Qt::LeftButton);
+        QCOMPARE(answers->savePanels.value(1), QString("Notice A-B.docx"));
+        const QString xml = run("unzip", {"-p", docx, "word/document.xml"});
+        QVERIFY(xml.contains("Monument Ridge &amp; Co"));
+        QVERIFY(xml.contains("Typed last"));
+        QCOMPARE(answers->opened.size(), 1);  // the PDF only
         // Print takes the same body, with the last keystrokes in it.
         QTest::keyClicks(panel->view(), "and more");
         const auto src = panel->printSource();
