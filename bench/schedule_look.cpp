@@ -1,8 +1,11 @@
 // Renders the schedule of the sample company's first project in every finish at 100 % and 200 %,
-// and a 500-task plan scrolled to its middle, into PNG files for looking at them.
+// and a 500-task plan scrolled to its middle, into PNG files for looking at them; and the
+// schedule saved as PDF (schedule.pdf), for a look through pdftoppm.
 // Usage: bench_schedule_look <folder>
 #include "exchange/sample.h"
 #include "kit/kit.h"
+#include "kit/tncontrols.h"
+#include "kit/tnsystem.h"
 #include "schedule/ganttchart.h"
 #include "schedule/ganttview.h"
 #include "store/db.h"
@@ -66,6 +69,13 @@ int main(int argc, char** argv)
     }
     TnUI::shared().setTheme(TnTheme::all().first());
     TnUI::shared().setZoom(1.0);
+    {
+        TnSystem::ScopedAnswers answers;
+        answers->saveFile = [&](const QString&, const QString&, const QString&) { return out + "/schedule.pdf"; };
+        GanttView view(*Modules::get("schedule"), projects.first().id);
+        view.pdfButton()->click();
+        std::printf("%s/schedule.pdf\n", qPrintable(out));
+    }
 
     // A plan of 500 tasks, scrolled to its middle.
     const Rec big = db.add("project", {}, {}, {{"name", "Five hundred tasks"}, {"start", Sample::d(-200)}});
