@@ -1,35 +1,18 @@
 #include "plans_fixture.h"
 #include "exchange/sample.h"
+#include "folders_fixture.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
-
-namespace {
-struct PlansFolders {
-    QTemporaryDir root;
-    PlansFolders()
-    {
-        const QString base = root.path();
-        QDir().mkpath(base + QStringLiteral("/data"));
-        QDir().mkpath(base + QStringLiteral("/config"));
-        QDir().mkpath(base + QStringLiteral("/scratch"));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(base + QStringLiteral("/data")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(base + QStringLiteral("/config")));
-    }
-};
-PlansFolders& folders()
-{
-    static PlansFolders f;
-    return f;
-}
-// Made before main, so nothing opens the real folders.
-const bool made = (folders(), true);
-}  // namespace
 
 namespace PlansFixture {
 
-QString scratch() { return folders().root.path() + QStringLiteral("/scratch"); }
+QString scratch()
+{
+    const QString dir = TestFolders::root() + QStringLiteral("/scratch");
+    QDir().mkpath(dir);
+    return dir;
+}
 
 bool writeSamplePlan(const QString& path)
 {

@@ -1,6 +1,6 @@
 #pragma once
-// Plan-sheet tests: private data and settings folders (set before main), PDF files to file and
-// mark up, and the command-line PDF tools that check what was written.
+// Plan-sheet tests: PDF files to file and mark up, and the command-line PDF tools that check what
+// was written (the private folders come from folders_fixture).
 #include <QString>
 #include <QStringList>
 

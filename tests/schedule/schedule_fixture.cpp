@@ -1,32 +1,9 @@
 #include "schedule_fixture.h"
 #include "shell/nav.h"
 #include <QCoreApplication>
-#include <QDir>
 #include <QEventLoop>
-#include <QLocale>
-#include <cstdlib>
-#include <string>
 
-namespace {
-// Runs before main: nothing may touch the user's real folders.
-struct TempHome {
-    TempHome()
-    {
-        char tmpl[] = "/tmp/qr-schedule-XXXXXX";
-        const char* dir = mkdtemp(tmpl);
-        if (!dir)
-            std::abort();
-        const std::string base(dir);
-        for (const char* sub : {"/data", "/config", "/home"})
-            QDir().mkpath(QString::fromStdString(base + sub));
-        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(base + "/data"));
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(base + "/config"));
-        qputenv("HOME", QByteArray::fromStdString(base + "/home"));
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
-} tempHome;
-}  // namespace
+// The data and settings folders are set before main by folders_fixture.cpp.
 
 namespace SchedFixture {
 

@@ -1,6 +1,6 @@
 #pragma once
-// Shared set-up of the schedule tests: data and settings folders in a temporary folder (before
-// main), United States English, a company of its own per test, and plans of any size.
+// Shared set-up of the schedule tests: a company of its own per test and plans of any size (the
+// private folders come from folders_fixture).
 #include "store/db.h"
 #include <QString>
 #include <QStringList>
