@@ -3,6 +3,9 @@
 #include "exchange/qbscreen.h"
 #include "hub/hubscreen.h"
 #include "hub/reportsscreen.h"
+#include "money/budgetscreen.h"
+#include "money/jobcostscreen.h"
+#include "money/payappscreen.h"
 #include "records/screen.h"
 #include "schedule/plansscreen.h"
 #include "schedule/schedulescreen.h"
@@ -27,6 +30,16 @@ void registerScreens()
     // Plan sheets own their print job (level 2, the selected sheet) while a project is shown.
     ModuleArea::setScreenFactory(QStringLiteral("plans"), [](const ModuleDef& m, QWidget* parent) -> QWidget* {
         return new PlansScreen(m, parent);
+    });
+    // The money screens own their print jobs while a project's content is shown.
+    ModuleArea::setScreenFactory(QStringLiteral("budget"), [](const ModuleDef&, QWidget* parent) -> QWidget* {
+        return new BudgetScreen(parent);
+    });
+    ModuleArea::setScreenFactory(QStringLiteral("jobcost"), [](const ModuleDef&, QWidget* parent) -> QWidget* {
+        return new JobCostScreen(parent);
+    });
+    ModuleArea::setScreenFactory(QStringLiteral("payapps"), [](const ModuleDef&, QWidget* parent) -> QWidget* {
+        return new PayAppScreen(parent);
     });
     ModuleArea::setScreenFactory(QStringLiteral("qb"), [](const ModuleDef&, QWidget* parent) -> QWidget* {
         return new QBExportScreen(DB::shared(), Nav::shared(), parent);

@@ -1,0 +1,74 @@
+#pragma once
+// The rows of a list keyed by record id: sync() keeps the row widgets of ids that stay (and so the
+// editor the user is typing in), makes rows for new ids, drops rows of ids that went away and lays
+// the rows out again only when the order changed.
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+#include <QVBoxLayout>
+#include <QWidget>
+
+template <class Row>
+class KeyedRows {
+public:
+    KeyedRows() = default;
+    explicit KeyedRows(QVBoxLayout* list) : list_(list) {}
+    void setList(QVBoxLayout* list)
+    {
+        list_ = list;
+        rows_.clear();
+        order_.clear();
+    }
+
+    // make(id) gives a new row (parented to the list's widget).
+    template <class Make>
+    void sync(const QStringList& order, Make make)
+    {
+        bool relayout = order != order_;
+        if (relayout) {
+            const QSet<QString> keep(order.cbegin(), order.cend());
+            const QStringList ids = rows_.keys();
+            for (const QString& id : ids)
+                if (!keep.contains(id))
+                    drop(id);
+        }
+        for (const QString& id : order)
+            if (!rows_.contains(id)) {
+                rows_.insert(id, make(id));
+                relayout = true;
+            }
+        if (relayout) {
+            for (const QString& id : order)
+                list_->removeWidget(rows_.value(id));
+            for (const QString& id : order) {
+                list_->addWidget(rows_.value(id));
+                rows_.value(id)->show();
+            }
+        }
+        order_ = order;
+    }
+    // Removes one row (sync() makes it again when its id is still listed).
+    void drop(const QString& id)
+    {
+        Row* r = rows_.take(id);
+        if (!r)
+            return;
+        list_->removeWidget(r);
+        r->hide();
+        r->deleteLater();
+        order_.clear();  // the next sync lays out again
+    }
+    Row* value(const QString& id) const { return rows_.value(id); }
+    const QStringList& order() const { return order_; }
+    const QHash<QString, Row*>& rows() const { return rows_; }
+
+private:
+    QVBoxLayout* list_ = nullptr;
+    QHash<QString, Row*> rows_;
+    QStringList order_;
+};
+
+class QScrollArea;
+// A transparent, frameless vertical scroll area in the kit's scroll-bar style holding a column of
+// rows aligned to the top; `list` receives the column's layout.
+QScrollArea* rowScroll(QWidget* parent, QVBoxLayout*& list, bool barAlwaysShown = false);

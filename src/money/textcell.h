@@ -1,0 +1,34 @@
+#pragma once
+// One line of text in a table cell, painted: a fixed width (points at 100 %) or stretching, cut
+// with an ellipsis when too long. The font is made by a function so it follows the zoom.
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class TextCell : public QWidget {
+    Q_OBJECT
+public:
+    using FontFn = std::function<QFont()>;
+    using ColorFn = std::function<QColor()>;
+    // width: points at 100 %; none stretches. align: Qt::AlignLeft or Qt::AlignRight.
+    TextCell(const QString& text, FontFn font, ColorFn color, std::optional<qreal> width,
+             Qt::Alignment align = Qt::AlignLeft, QWidget* parent = nullptr);
+    void setText(const QString& text);
+    QString text() const { return text_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void applyLook();
+    QString text_;
+    FontFn font_;
+    ColorFn color_;
+    std::optional<qreal> width_;
+    Qt::Alignment align_;
+};

@@ -1,0 +1,156 @@
+// The budget and job-cost screens: tiles, rows by cost code, the editable single line, adding a
+// line, the TOTAL row, spent bars and variance.
+#include "money_fixture.h"
+#include "kit/tncontrols.h"
+#include "money/budgetscreen.h"
+#include "money/glowbar.h"
+#include "money/jobcostscreen.h"
+#include "money/kpitile.h"
+#include "money/moneycell.h"
+#include "output/printcenter.h"
+#include "records/badges.h"
+#include "records/binding.h"
+#include "records/inputs.h"
+#include "shell/nav.h"
+#include <QtTest>
+
+using RecFixture::settle;
+
+class TestBudget : public QObject {
+    Q_OBJECT
+
+    DB& db() { return DB::shared(); }
+    QString code(const QString& text)
+    {
+        return db().add("cost_code", "", "", {{"code", text}, {"name", "Name " + text}}).id;
+    }
+
+private slots:
+    void budgetRows()
+    {
+        RecFixture::freshCompany();
+        const QString A = code("03-000"), B = code("09-000"), C = code("01-000");
+        const Rec p = RecFixture::project("Tower", {{"contract", "1000000"}});
+        Nav::shared().setProjectID(p.id);
+        const Rec la = db().add("budget_line", p.id, "", {{"costCode", A}, {"original", "300000"}});
+        db().add("budget_line", p.id, "", {{"costCode", B}, {"original", "100000"}});
+        db().add("budget_line", p.id, "", {{"costCode", B}, {"original", "50000"}});
+        db().add("budget_line", p.id, "", {{"original", "7000"}});
+        const Rec co = db().add("co", p.id, "", {{"kind", "owner"}, {"status", "pending"}, {"markup", "0"}});
+        db().add("co_line", p.id, co.id, {{"costCode", C}, {"amount", "-2500"}});
+        const Rec rejected = db().add("co", p.id, "", {{"status", "rejected"}});
+        db().add("co_line", p.id, rejected.id, {{"costCode", code("05-000")}, {"amount", "1"}});
+
+        BudgetScreen screen;
+        screen.resize(1400, 800);
+        screen.show();
+        screen.flush();
+        QCOMPARE(screen.rowOrder().size(), 5);
+        // One line: editable and deletable; two lines: their sum, read-only.
+        QCOMPARE(screen.row(A)->editableLine(), la.id);
+        QVERIFY(screen.row(A)->deleteButton());
+        QVERIFY(screen.row(B)->editableLine().isEmpty());
+        QVERIFY(!screen.row(B)->deleteButton());
+        QCOMPARE(screen.row(B)->texts()[1], QString("$1,500.00"));
+        QCOMPARE(screen.row("")->texts()[0], QString("Uncoded"));
+        QCOMPARE(screen.row(A)->texts()[0], QString("03-000 Name 03-000"));
+        // A code known only from change orders: zeros, read-only; a pending amount in orange.
+        QVERIFY(screen.row(C)->editableLine().isEmpty());
+        QCOMPARE(screen.row(C)->texts()[4], QString("-$25.00"));
+        QCOMPARE(screen.totalTexts(), (QStringList{"$4,570.00", "$0.00", "$4,570.00", "-$25.00", "$4,545.00"}));
+
+        const QList<KPITile*> t = screen.tiles();
+        QCOMPARE(t[0]->value(), QString("$10,000.00"));
+        QCOMPARE(t[3]->value(), QString("$5,430.00"));
+        QCOMPARE(t[3]->note(), std::optional<QString>("54.3%"));
+        QVERIFY(t[4]->warn());  // a negative pending amount warns too
+        QCOMPARE(t[4]->symbol(), QString("exclamationmark.triangle"));
+
+        // Typing an original keeps the field; the totals follow.
+        auto* field = static_cast<NumberField*>(screen.row(A)->originalEditor());
+        field->box()->setFocus();
+        field->box()->selectAll();
+        QTest::keyClicks(field->box(), "3500");
+        settle();
+        screen.flush();
+        QCOMPARE(screen.row(A)->originalEditor(), field);
+        QVERIFY(field->box()->hasFocus());
+        QCOMPARE(db().get(la.id)->s("original"), QString("350000"));
+        QCOMPARE(screen.totalTexts()[0], QString("$5,070.00"));
+
+        // Adding: disabled until a code is chosen, then a line of "0" and disabled again.
+        QVERIFY(!screen.addButton()->isEnabled());
+        screen.codePicker()->choose(A);
+        QVERIFY(screen.addButton()->isEnabled());
+        QTest::mouseClick(screen.addButton(), Qt::LeftButton);
+        screen.flush();
+        QVERIFY(!screen.addButton()->isEnabled());
+        QCOMPARE(screen.addCode(), QString());
+        QVERIFY(screen.row(A)->editableLine().isEmpty());  // two lines now
+        const Rec added = db().list("budget_line", p.id).last();
+        QCOMPARE(added.f, (QMap<QString, QString>{{"costCode", A}, {"original", "0"}, {"description", "03-000 Name 03-000"}}));
+
+        // Deleting the single line of a code only known otherwise leaves the row at $0.00.
+        db().remove(added.id);
+        screen.flush();
+        QTest::mouseClick(static_cast<QAbstractButton*>(screen.row(A)->deleteButton()), Qt::LeftButton);
+        screen.flush();
+        QVERIFY(!screen.row(A));
+        QCOMPARE(screen.rowOrder().size(), 4);
+
+        // The print job is the screen's, at level 1, while the content is shown.
+        bool found = false;
+        for (const auto& e : PrintCenter::shared().jobs())
+            if (e.job.title == "Budget Tower" && e.level == 1)
+                found = true;
+        QVERIFY(found);
+    }
+
+    void jobCostRows()
+    {
+        RecFixture::freshCompany();
+        const QString A = code("03-000"), B = code("09-000");
+        const Rec p = RecFixture::project("Tower");
+        Nav::shared().setProjectID(p.id);
+        db().add("budget_line", p.id, "", {{"costCode", A}, {"original", "100000"}});
+        db().add("budget_line", p.id, "", {{"costCode", B}, {"original", "100000"}});
+        const Rec po = db().add("po", p.id, "", {{"status", "Issued"}});
+        db().add("po_line", p.id, po.id, {{"costCode", B}, {"qty", "1"}, {"unitCost", "120000"}});
+        db().add("expense", p.id, "", {{"costCode", A}, {"amount", "123456"}});
+        db().add("expense", p.id, "", {{"amount", "500"}});
+
+        JobCostScreen screen;
+        screen.resize(1400, 800);
+        screen.show();
+        screen.flush();
+        QCOMPARE(screen.rowOrder(), (QStringList{A, B, ""}));
+        QCOMPARE(screen.row(A)->texts()[1], QString("123.5%"));
+        QVERIFY(GlowBar::over(screen.row(A)->bar()->fraction()));
+        QCOMPARE(screen.row(B)->texts()[5], QString("-$200.00"));
+        QCOMPARE(screen.row(B)->varianceCell()->color(), SysColor::red());
+        QCOMPARE(screen.row("")->texts()[0], QString("Uncoded"));
+        QCOMPARE(screen.row("")->bar()->fraction(), 1.0);  // cost on no budget: a full bar
+        QCOMPARE(screen.row("")->texts()[1], QString("0.0%"));
+        QCOMPARE(screen.tiles()[3]->value(), QString("$760.44"));  // 2,000.00 - 1,239.56
+        QVERIFY(!screen.tiles()[3]->warn());
+
+        // A new cost refreshes in place.
+        JobCostRowView* rowA = screen.row(A);
+        db().add("expense", p.id, "", {{"costCode", A}, {"amount", "-123456"}});
+        settle();
+        screen.flush();
+        QCOMPARE(screen.row(A), rowA);
+        QCOMPARE(rowA->texts()[1], QString("0.0%"));
+        QCOMPARE(rowA->varianceCell()->color(), SysColor::green());
+
+        // Over the whole budget: the Variance tile warns.
+        db().add("expense", p.id, "", {{"costCode", B}, {"amount", "300000"}});
+        settle();
+        screen.flush();
+        QCOMPARE(screen.tiles()[3]->value(), QString("-$1,005.00"));  // 2,000.00 - 3,005.00
+        QVERIFY(screen.tiles()[3]->warn());
+    }
+};
+
+QTEST_MAIN(TestBudget)
+#include "tst_budget.moc"

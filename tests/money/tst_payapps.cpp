@@ -1,0 +1,337 @@
+// The pay-application screen: list, numbering and selection, the detail's lock, typed amounts and
+// their redraw, Fill, lien waivers, the schedule-of-values editor and its billed-line question.
+#include "money_fixture.h"
+#include "kit/tncontrols.h"
+#include "kit/tnsystem.h"
+#include "money/g702panel.h"
+#include "money/g703grid.h"
+#include "money/payappdetail.h"
+#include "money/payappscreen.h"
+#include "money/soveditor.h"
+#include "records/binding.h"
+#include "records/badges.h"
+#include "records/inputs.h"
+#include "shell/nav.h"
+#include "store/money.h"
+#include <QtTest>
+
+using RecFixture::settle;
+
+class TestPayApps : public QObject {
+    Q_OBJECT
+
+    DB& db() { return DB::shared(); }
+    Rec fresh(const Rec& r) { return *db().get(r.id); }
+
+    // A project with two lines; the screen shown on it.
+    struct Setup {
+        Rec project, s1, s2;
+    };
+    Setup project(const QMap<QString, QString>& more = {})
+    {
+        RecFixture::freshCompany();
+        Setup s;
+        s.project = RecFixture::project("Harbor & Main", more);
+        s.s1 = db().add("sov_line", s.project.id, "", {{"item", "1"}, {"description", "Sitework"}, {"scheduled", "1000000"}, {"sort", "1"}});
+        s.s2 = db().add("sov_line", s.project.id, "", {{"item", "2"}, {"description", "Concrete"}, {"scheduled", "500000"}, {"sort", "2"}});
+        Nav::shared().setProjectID(s.project.id);
+        return s;
+    }
+    Rec app(const Setup& s, const QString& number, const QString& status = "draft")
+    {
+        return db().add("pay_app", s.project.id, "", {{"number", number}, {"status", status}, {"retWork", "10"}, {"retMat", "5"}});
+    }
+
+private slots:
+    void pickerWithoutProject()
+    {
+        RecFixture::freshCompany();
+        PayAppScreen screen;
+        QVERIFY(screen.picker());
+        QVERIFY(!screen.content());
+        const Rec p = RecFixture::project("One");
+        Nav::shared().setProjectID(p.id);
+        screen.flush();
+        QVERIFY(screen.content());
+        QVERIFY(screen.newButton());
+        QVERIFY(screen.emptyText()->isVisibleTo(&screen));
+        QVERIFY(!screen.detail());
+        db().remove(p.id);
+        screen.flush();
+        QVERIFY(screen.picker());
+    }
+
+    void numberingAndSelection()
+    {
+        TnSystem::ScopedAnswers answers;
+        answers->now = [] { return QDateTime(QDate(2026, 12, 14), QTime(9, 0)); };
+        const Setup s = project({{"retainage", "10"}});
+        PayAppScreen screen;
+        screen.show();
+        QTest::mouseClick(screen.newButton(), Qt::LeftButton);
+        screen.flush();
+        QCOMPARE(screen.apps().size(), 1);
+        const Rec first = screen.apps()[0];
+        QCOMPARE(first.f, (QMap<QString, QString>{{"number", "1"}, {"status", "draft"}, {"periodTo", "2026-12-14"},
+                                                 {"retWork", "10"}, {"retMat", "10"}}));
+        QCOMPARE(Nav::shared().selectedIn("payapps"), first.id);
+        QVERIFY(screen.detail());
+        QCOMPARE(screen.detail()->id(), first.id);
+
+        const Rec a2 = db().add("pay_app", s.project.id, "", {{"number", "2"}, {"retWork", "5"}});
+        const Rec a10 = db().add("pay_app", s.project.id, "", {{"number", "10"}, {"retWork", "5"}});
+        screen.flush();
+        QCOMPARE(screen.listedIds(), (QStringList{first.id, a2.id, a10.id}));
+        QVERIFY(screen.rowSelected(first.id));
+        QTest::mouseClick(screen.newButton(), Qt::LeftButton);
+        screen.flush();
+        QCOMPARE(screen.apps().last().s("number"), QString("11"));
+        QCOMPARE(screen.apps().last().s("retMat"), QString());
+
+        // A selection of another project: the highest number is shown, the selection stays.
+        const Rec other = RecFixture::project("Other");
+        const Rec foreign = db().add("pay_app", other.id, "", {{"number", "1"}});
+        Nav::shared().setSelected("payapps", foreign.id);
+        screen.flush();
+        QCOMPARE(screen.detail()->id(), screen.apps().last().id);
+        QVERIFY(screen.rowSelected(screen.apps().last().id));
+        QCOMPARE(Nav::shared().selectedIn("payapps"), foreign.id);
+
+        // Deleting the shown application falls back to the next highest.
+        const QString shown = screen.detail()->id();
+        db().remove(shown);
+        screen.flush();
+        QCOMPARE(screen.detail()->id(), a10.id);
+
+        // The schedule-of-values editor toggles and keeps its state.
+        QCOMPARE(screen.sovButton()->text(), QString("Schedule of Values"));
+        QTest::mouseClick(screen.sovButton(), Qt::LeftButton);
+        QVERIFY(screen.sovEditor());
+        QCOMPARE(screen.sovButton()->text(), QString("Hide Schedule of Values"));
+        QTest::mouseClick(screen.sovButton(), Qt::LeftButton);
+        QCOMPARE(screen.sovButton()->text(), QString("Schedule of Values"));
+    }
+
+    void lockPerStatus_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("draft") << "draft" << false;
+        QTest::newRow("submitted") << "submitted" << false;
+        QTest::newRow("approved") << "approved" << true;
+        QTest::newRow("paid") << "paid" << true;
+        QTest::newRow("capital A") << "Approved" << false;
+    }
+    void lockPerStatus()
+    {
+        QFETCH(QString, status);
+        QFETCH(bool, locked);
+        const Setup s = project();
+        const Rec a = app(s, "1", status);
+        PayAppScreen screen;
+        screen.flush();
+        PayAppDetail* d = screen.detail();
+        QVERIFY(d);
+        QCOMPARE(d->locked(), locked);
+        QCOMPARE(d->lockNotice()->isVisibleTo(d), locked);
+        if (locked)
+            QCOMPARE(d->lockNotice()->text(),
+                     "This application is " + status + " and locked. Set it back to Draft to change amounts.");
+        QCOMPARE(d->retWorkField()->isEnabled(), !locked);
+        QCOMPARE(d->retMatField()->isEnabled(), !locked);
+        QCOMPARE(d->fillButton()->isEnabled(), !locked);
+        QCOMPARE(d->grid()->row(s.s1.id)->thisPeriod()->isEnabled(), !locked);
+        QCOMPARE(d->grid()->row(s.s1.id)->stored()->isEnabled(), !locked);
+        for (QWidget* w : {d->statusField(), d->periodField(), static_cast<QWidget*>(d->pdfButton()),
+                           d->printButton(), static_cast<QWidget*>(d->conditionalButton()),
+                           static_cast<QWidget*>(d->unconditionalButton())})
+            QVERIFY(w->isEnabled());
+
+        // Setting the status back lifts the lock in place.
+        recBinding(a.id, "status").write("draft");
+        screen.flush();
+        QCOMPARE(screen.detail(), d);
+        QVERIFY(!d->locked());
+        QVERIFY(d->fillButton()->isEnabled());
+    }
+
+    // The first amount makes one pay line; emptying the box stores "0"; the screen equals
+    // payAppData; typing survives the refresh its own save causes.
+    void typedAmounts()
+    {
+        const Setup s = project();
+        const Rec a1 = app(s, "1");
+        db().setPayLine(a1, s.s1.id, 400000, 0);
+        const Rec a2 = app(s, "2");
+        PayAppScreen screen;
+        screen.resize(1400, 900);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        screen.flush();
+        PayAppDetail* d = screen.detail();
+        QCOMPARE(d->id(), a2.id);
+        G703Row* row = d->grid()->row(s.s1.id);
+        NumberField* f = row->thisPeriod();
+        QCOMPARE(f->text(), QString());
+
+        f->box()->setFocus();
+        QTest::keyClicks(f->box(), "1,250.5");
+        settle();
+        screen.flush();
+        QCOMPARE(db().list("pay_line", std::nullopt, a2.id).size(), 1);
+        QCOMPARE(db().list("pay_line", std::nullopt, a2.id)[0].s("thisPeriod"), QString("125050"));
+        QCOMPARE(d->grid()->row(s.s1.id), row);
+        QCOMPARE(row->thisPeriod(), f);
+        QVERIFY(f->box()->hasFocus());
+        QCOMPARE(f->text(), QString("1,250.5"));
+        QCOMPARE(f->box()->cursorPosition(), 7);
+        QCOMPARE(row->texts()[6], QString("$5,250.50"));  // completed: previous + this period
+
+        // A bad entry goes back to the value the box had before this edit (blank, so 0) and says
+        // so; the refresh keeps the text and the message.
+        QTest::keyClicks(f->box(), "x");
+        settle();
+        screen.flush();
+        QVERIFY(f->error());
+        QCOMPARE(db().list("pay_line", std::nullopt, a2.id)[0].s("thisPeriod"), QString("0"));
+        QCOMPARE(f->text(), QString("1,250.5x"));
+
+        f->box()->selectAll();
+        QTest::keyClick(f->box(), Qt::Key_Delete);
+        settle();
+        screen.flush();
+        QCOMPARE(db().list("pay_line", std::nullopt, a2.id)[0].s("thisPeriod"), QString("0"));
+        QCOMPARE(db().list("pay_line", std::nullopt, a2.id).size(), 1);
+
+        // The other fields follow the store; every figure is the store's.
+        db().setPayLine(fresh(a2), s.s2.id, std::nullopt, 2500);
+        screen.flush();
+        QCOMPARE(d->grid()->row(s.s2.id)->stored()->text(), QString("25.00"));
+        const DB::PayAppData data = db().payAppData(fresh(a2));
+        for (qsizetype i = 0; i < data.sov.size(); ++i) {
+            const QStringList t = d->grid()->row(data.sov[i].id)->texts();
+            const Calc::PayRow& r = data.calc.rows[i];
+            QCOMPARE(t[2], Money::fmt(r.line.scheduled));
+            QCOMPARE(t[3], Money::fmt(r.line.previous));
+            QCOMPARE(t[6], Money::fmt(r.completed));
+            QCOMPARE(t[8], Money::fmt(r.balance));
+            QCOMPARE(t[9], Money::fmt(r.retWork + r.retMat));
+        }
+        QCOMPARE(d->summary()->amounts()[9], Money::fmt(data.calc.g702.l8));
+        QVERIFY(screen.rowText(a2.id).endsWith("Due " + Money::fmt(data.calc.g702.l8)));
+
+        // A line added while typing does not move the editor.
+        f->box()->setFocus();
+        QTest::keyClicks(f->box(), "7");
+        db().add("sov_line", s.project.id, "", {{"item", "0"}, {"scheduled", "5"}, {"sort", "0"}});
+        settle();
+        screen.flush();
+        QCOMPARE(d->grid()->row(s.s1.id), row);
+        QVERIFY(f->box()->hasFocus());
+        QCOMPARE(d->grid()->order().size(), 3);
+    }
+
+    void fillAndWaivers()
+    {
+        const Setup s = project({{"contract", "1500000"}});  // the schedule's total
+        const Rec a1 = app(s, "1");
+        db().setPayLine(a1, s.s1.id, 400000, 0);
+        db().setPayLine(a1, s.s2.id, 600000, 0);  // over-billed line
+        const Rec a2 = app(s, "2");
+        db().setPayLine(a2, s.s1.id, 0, 100000);
+        PayAppScreen screen;
+        screen.flush();
+        PayAppDetail* d = screen.detail();
+        QTest::mouseClick(d->fillButton(), Qt::LeftButton);
+        screen.flush();
+        const QList<Rec> lines = db().list("pay_line", std::nullopt, a2.id);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0].s("thisPeriod"), QString("500000"));
+        QCOMPARE(lines[0].s("stored"), QString("100000"));
+        QCOMPARE(lines[1].s("thisPeriod"), QString("-100000"));
+        const DB::PayAppData after = db().payAppData(fresh(a2));
+        for (const Calc::PayRow& r : after.calc.rows)
+            QCOMPARE(r.completed, r.line.scheduled);
+
+        // Waivers: a new record each press, then the waiver module on it.
+        const Calc::G702 g = after.calc.g702;
+        QTest::mouseClick(d->conditionalButton(), Qt::LeftButton);
+        QCOMPARE(Nav::shared().module(), QString("waivers"));
+        const Rec w1 = *db().get(Nav::shared().selectedIn("waivers"));
+        QCOMPARE(w1.s("kind"), QString("conditional_progress"));
+        QCOMPARE(w1.s("amount"), QString::number(g.l8));
+        QCOMPARE(w1.s("payApp"), a2.id);
+        QCOMPARE(w1.s("claimant"), QString("Test Builders"));
+        QCOMPARE(w1.s("status"), QString("draft"));
+        QCOMPARE(w1.project, s.project.id);
+        QCOMPARE(w1.f.size(), 8);
+        Nav::shared().setModule("payapps");
+        screen.flush();
+        QTest::mouseClick(screen.detail()->unconditionalButton(), Qt::LeftButton);
+        const Rec w2 = *db().get(Nav::shared().selectedIn("waivers"));
+        QVERIFY(w2.id != w1.id);
+        QCOMPARE(w2.s("kind"), g.l9 == g.l5 ? QString("unconditional_final") : QString("unconditional_progress"));
+        QCOMPARE(w2.s("kind"), QString("unconditional_final"));
+    }
+
+    void scheduleOfValuesEditor()
+    {
+        const Setup s = project();
+        const Rec s3 = db().add("sov_line", s.project.id, "", {{"item", "3"}, {"scheduled", "x"}, {"sort", "3"}});
+        SOVEditor ed(s.project.id);
+        QCOMPARE(ed.totalText(), QString("Schedule of values — total $15,000.00"));
+        QCOMPARE(ed.order().size(), 3);
+
+        // Delete the second (unbilled: no question), then Add Line counts two lines.
+        TnSystem::ScopedAnswers answers;
+        ed.deleteLine(s.s2.id);
+        QCOMPARE(answers->confirmations.size(), 0);
+        ed.flush();
+        QTest::mouseClick(ed.addButton(), Qt::LeftButton);
+        ed.flush();
+        const QList<Rec> lines = db().list("sov_line", s.project.id);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[1].id, s3.id);  // two lines with sort 3, the older first
+        QCOMPARE(lines[2].f, (QMap<QString, QString>{{"item", "3"}, {"description", ""}, {"scheduled", "0"}, {"sort", "3"}}));
+
+        // A billed line asks first (amount and applications); Cancel keeps it.
+        const Rec a = app(s, "1", "paid");
+        db().setPayLine(a, s.s1.id, 250000, 0);
+        answers->confirm = [](const TnSystem::Confirmation&) { return false; };
+        ed.deleteLine(s.s1.id);
+        QCOMPARE(answers->confirmations.size(), 1);
+        QVERIFY(answers->confirmations[0].message.contains("$2,500.00"));
+        QVERIFY(answers->confirmations[0].message.contains("1 application"));
+        QCOMPARE(answers->confirmations[0].accept, QString("Delete"));
+        QVERIFY(db().get(s.s1.id));
+        answers->confirm = [](const TnSystem::Confirmation&) { return true; };
+        ed.deleteLine(s.s1.id);
+        QVERIFY(!db().get(s.s1.id));
+
+        // A change-order line: amount read-only, no delete; item and description editable.
+        const Rec co = db().add("co", s.project.id, "", {{"kind", "owner"}, {"status", "pending"}, {"number", "4"}, {"title", "Extra"}});
+        db().add("co_line", s.project.id, co.id, {{"amount", "10000"}});
+        db().setCOStatus(fresh(co), "approved");
+        ed.flush();
+        QString coLine;
+        for (const Rec& l : db().list("sov_line", s.project.id))
+            if (!l.s("co").isEmpty())
+                coLine = l.id;
+        QWidget* row = ed.row(coLine);
+        QVERIFY(row);
+        const auto amounts = row->findChildren<NumberField*>();
+        QCOMPARE(amounts.size(), 1);
+        QVERIFY(!amounts[0]->isEnabled());
+        const auto texts = row->findChildren<ThemedTextField*>(QString(), Qt::FindDirectChildrenOnly);
+        QCOMPARE(texts.size(), 2);
+        for (ThemedTextField* t : texts)
+            QVERIFY(t->isEnabled());
+        const QString before = QString::number(db().list("sov_line", s.project.id).size());
+        ed.deleteLine(coLine);
+        QVERIFY(db().get(coLine));
+        Q_UNUSED(before);
+    }
+};
+
+QTEST_MAIN(TestPayApps)
+#include "tst_payapps.moc"
