@@ -70,6 +70,20 @@ void SOVEditor::applyLook()
     list_->setSpacing(tnPx(3));
 }
 
+QSize SOVEditor::sizeHint() const
+{
+    const QMargins m = body()->contentsMargins();
+    const int head = std::max(caption_->sizeHint().height(), add_->sizeHint().height());
+    const int lines = list_->parentWidget()->sizeHint().height();
+    return QSize(TnPanel::sizeHint().width(), m.top() + head + body()->spacing() + lines + m.bottom());
+}
+
+QSize SOVEditor::minimumSizeHint() const
+{
+    const QSize s = sizeHint();
+    return QSize(TnPanel::minimumSizeHint().width(), std::min(s.height(), maximumHeight()));
+}
+
 QString SOVEditor::totalText() const
 {
     qint64 total = 0;
@@ -121,6 +135,7 @@ void SOVEditor::refresh()
         rowIsCO_.insert(l->id, co);
     }
     rows_.sync(order, [this, &byId](const QString& id) { return makeRow(*byId.value(id)); });
+    updateGeometry();
 }
 
 void SOVEditor::addLine()

@@ -42,6 +42,9 @@ public:
     QWidget* row(const QString& sovId) const { return rows_.value(sovId); }
     TnChromeButton* addButton() const { return add_; }
     void flush() { refresh_.flush(); }
+    // As tall as its lines up to the maximum height the screen sets; the list scrolls beyond that.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 private:
     void refresh();
