@@ -23,7 +23,11 @@ namespace {
 // The golden file's text; with QR_UPDATE_GOLDEN set, the file is written from `actual` first.
 QString golden(const QString& name, const QString& actual)
 {
-    const QString path = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/golden/") + name;
+    // The compiler sees this file by a path relative to the build folder, two above the program.
+    QString source = QStringLiteral(__FILE__);
+    if (QFileInfo(source).isRelative())
+        source = QCoreApplication::applicationDirPath() + QStringLiteral("/../../") + source;
+    const QString path = QFileInfo(source).absolutePath() + QStringLiteral("/golden/") + name;
     if (qEnvironmentVariableIsSet("QR_UPDATE_GOLDEN")) {
         QFile out(path);
         if (out.open(QIODevice::WriteOnly))
