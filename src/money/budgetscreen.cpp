@@ -231,6 +231,7 @@ QWidget* BudgetScreen::makeContent(const Rec& p)
         list_->setSpacing(tnPx(2));
         const int m = tnPx(6);
         list_->setContentsMargins(m, m, m, m);
+        totals_[2]->set(shown_.total.revised, tnTheme().accent2);
     });
     return content;
 }

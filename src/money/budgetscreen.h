@@ -44,6 +44,7 @@ public:
     const QStringList& rowOrder() const { return rows_.order(); }
     BudgetRowView* row(const QString& codeId) const { return rows_.value(codeId); }
     QStringList totalTexts() const;
+    const QList<MoneyCell*>& totalCells() const { return totals_; }
 
 protected:
     QWidget* makeContent(const Rec& project) override;

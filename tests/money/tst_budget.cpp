@@ -2,6 +2,7 @@
 // line, the TOTAL row, spent bars and variance.
 #include "money_fixture.h"
 #include "kit/tncontrols.h"
+#include "kit/tnui.h"
 #include "money/budgetscreen.h"
 #include "money/glowbar.h"
 #include "money/jobcostscreen.h"
@@ -58,6 +59,11 @@ private slots:
         QVERIFY(screen.row(C)->editableLine().isEmpty());
         QCOMPARE(screen.row(C)->texts()[4], QString("-$25.00"));
         QCOMPARE(screen.totalTexts(), (QStringList{"$4,570.00", "$0.00", "$4,570.00", "-$25.00", "$4,545.00"}));
+        // The TOTAL row's revised amount is in the finish's accent2, also after the finish changes.
+        for (const TnTheme& theme : {TnTheme::all().value(3), TnTheme::all().value(0)}) {
+            TnUI::shared().setTheme(theme);
+            QCOMPARE(screen.totalCells()[2]->color(), theme.accent2);
+        }
 
         const QList<KPITile*> t = screen.tiles();
         QCOMPARE(t[0]->value(), QString("$10,000.00"));
