@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -54,6 +55,19 @@ QToolButton* menuButton(const QString& symbol, const QString& text, QMenu* menu,
             b->setIcon(TnIcon::icon(symbol, 13, tnTheme().text));
     });
     return b;
+}
+
+// A frameless scroll area over the well's own background.
+QScrollArea* plainScroll(QWidget* parent, Qt::ScrollBarPolicy across, Qt::ScrollBarPolicy down)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(across);
+    scroll->setVerticalScrollBarPolicy(down);
+    scroll->viewport()->setAutoFillBackground(false);
+    tnStyleScrollBars(scroll);
+    return scroll;
 }
 
 }  // namespace
@@ -119,6 +133,8 @@ void WipRow::set(const ProjectRow& r)
         cells_[i]->setValue(values[i]);
 }
 
+int WipRow::statusWidth() const { return status_->sizeHint().width(); }
+
 void WipRow::paintEvent(QPaintEvent*) {}
 
 // --- ReportsScreen ----------------------------------------------------------------------------
@@ -147,27 +163,38 @@ ReportsScreen::ReportsScreen(const ModuleDef& m, QWidget* parent) : QWidget(pare
     tr->addWidget(menuButton(QStringLiteral("printer.fill"), QStringLiteral("Print Project Report"), printMenu_, trailing));
     col->addWidget(new ScreenTitle(m_, QStringLiteral("Work in progress, billing and cost for every project"), trailing, this));
 
+    // The head and the rows scroll sideways together when the window is too narrow for the nine
+    // columns (a large zoom), so the figures always stand under their titles.
     auto* well = new TnWell(16, this);
-    well->body()->setSpacing(0);
-    well->body()->addWidget(new GridHead(columns(), well));
-    auto* scroll = new QScrollArea(well);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->viewport()->setAutoFillBackground(false);
-    tnStyleScrollBars(scroll);
+    auto* across = plainScroll(well, Qt::ScrollBarAsNeeded, Qt::ScrollBarAlwaysOff);
+    table_ = new QWidget;
+    table_->setAutoFillBackground(false);
+    auto* tableCol = new QVBoxLayout(table_);
+    tableCol->setContentsMargins(0, 0, 0, 0);
+    tableCol->setSpacing(0);
+    headBox_ = new QHBoxLayout;
+    head_ = new GridHead(columns(), table_);
+    headBox_->addWidget(head_);
+    tableCol->addLayout(headBox_);
+    auto* scroll = plainScroll(table_, Qt::ScrollBarAlwaysOff, Qt::ScrollBarAlwaysOn);
     auto* inner = new QWidget;
     inner->setAutoFillBackground(false);
     list_ = new QVBoxLayout(inner);
     list_->addStretch(1);
     scroll->setWidget(inner);
-    well->body()->addWidget(scroll, 1);
+    tableCol->addWidget(scroll, 1);
+    across->setWidget(table_);
+    well->body()->addWidget(across, 1);
     col->addWidget(well, 1);
-    tnOnAppearance(this, [this, col] {
+    tnOnAppearance(this, [this, col, scroll] {
         col->setSpacing(tnPx(10));
         list_->setSpacing(tnPx(2));
-        list_->setContentsMargins(tnPx(6), tnPx(6), tnPx(6), tnPx(6));
+        const int pad = tnPx(6);
+        list_->setContentsMargins(pad, pad, pad, pad);
+        // The rows stand inside the list's padding and left of its scroll bar: the head keeps the
+        // same insets so each title sits over its column.
+        headBox_->setContentsMargins(pad, 0, pad + scroll->verticalScrollBar()->sizeHint().width(), 0);
+        fitTableWidth();
     });
 
     connect(saveMenu_, &QMenu::triggered, this, [this](QAction* a) { saveProjectReport(a->data().toString()); });
@@ -216,6 +243,7 @@ void ReportsScreen::refresh()
     }
     for (qsizetype i = 0; i < rows_.size(); ++i)
         rowWidgets_[i]->set(rows_[i]);
+    fitTableWidth();
 
     for (QMenu* menu : {saveMenu_, printMenu_}) {
         menu->clear();
@@ -226,7 +254,24 @@ void ReportsScreen::refresh()
     }
 }
 
-void ReportsScreen::saveWipPDF() { PDFOut::saveHTML(wipPdfHTML(rows_), QStringLiteral("WIP Report")); }
+void ReportsScreen::fitTableWidth()
+{
+    // The least width at which every column has its own width and the status column its widest
+    // pill; below it the table scrolls sideways instead of squeezing the head's status title away.
+    qreal fixed = 0;
+    for (const GridCol& c : columns())
+        fixed += c.width.value_or(0);
+    int status = 0;
+    for (const WipRow* w : std::as_const(rowWidgets_))
+        status = std::max(status, w->statusWidth());
+    const QMargins head = headBox_->contentsMargins();
+    const int cols = int(columns().size());
+    table_->setMinimumWidth(tnPx(fixed + 2 * GridHead::padX + (cols - 1) * GridHead::spacing) + status +
+                            head.left() + head.right());
+}
+
+// Nine columns of amounts do not fit across a portrait page: its cells would split amounts.
+void ReportsScreen::saveWipPDF() { PDFOut::saveHTML(wipPdfHTML(rows_), QStringLiteral("WIP Report"), true); }
 
 void ReportsScreen::saveWipCSV() { CSV::save(wipCSVRows(rows_), QStringLiteral("WIP Report")); }
 

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QHBoxLayout;
 class QMenu;
 class QToolButton;
 class QVBoxLayout;
@@ -41,6 +42,7 @@ public:
     QList<WipRow*> rowWidgets() const { return rowWidgets_; }
     QMenu* reportsMenu() const { return saveMenu_; }
     QMenu* printMenu() const { return printMenu_; }
+    class GridHead* head() const { return head_; }
     void flush() { refresh_.flush(); }
     void saveWipPDF();
     void saveWipCSV();
@@ -53,10 +55,14 @@ protected:
 private:
     void refresh();
     void schedule();
+    void fitTableWidth();
     ModuleDef m_;
     QList<ProjectRow> rows_;
     QList<WipRow*> rowWidgets_;
     QVBoxLayout* list_ = nullptr;
+    QWidget* table_ = nullptr;
+    QHBoxLayout* headBox_ = nullptr;
+    class GridHead* head_ = nullptr;
     QMenu* saveMenu_ = nullptr;
     QMenu* printMenu_ = nullptr;
     TnCoalescer refresh_{this, [this] { refresh(); }};
@@ -70,6 +76,7 @@ public:
     void set(const ProjectRow& r);
     QString nameText() const { return name_; }
     QString percentText() const { return pct_; }
+    int statusWidth() const;
     class MoneyCell* margin() const { return cells_.last(); }
 
 protected:

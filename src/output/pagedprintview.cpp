@@ -433,19 +433,21 @@ bool PagedPrintView::print(QPagedPaintDevice& device, int from, int to, int copi
     return p.end();
 }
 
-bool PagedPrintView::writePDF(const QString& path, QString* error) {
+bool PagedPrintView::writePDF(const QString& path, QString* error, bool landscape) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error) *error = file.errorString();
         return false;
     }
-    if (pageSize_ != QSizeF(612, 792)) layout(QSizeF(612, 792));
+    const QSizeF letter = landscape ? QSizeF(792, 612) : QSizeF(612, 792);
+    if (pageSize_ != letter) layout(letter);
     bool ok;
     {
         QPdfWriter writer(&file);
         writer.setTitle(title_);
         writer.setCreator(QStringLiteral("Quarrow"));
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter),
+                                          landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
         ok = print(writer);
     }
     if (!ok) {

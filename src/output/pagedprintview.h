@@ -59,9 +59,10 @@ public:
     // to the device, `copies` times when the device does not make copies itself. False when the
     // device cannot be painted on.
     bool print(QPagedPaintDevice& device, int from = 0, int to = 0, int copies = 1);
-    // US Letter portrait into the file, through a temporary file renamed only when everything
-    // was written; false with the reason otherwise (an old file stays as it was).
-    bool writePDF(const QString& path, QString* error);
+    // US Letter (portrait, or landscape when asked) into the file, through a temporary file
+    // renamed only when everything was written; false with the reason otherwise (an old file
+    // stays as it was).
+    bool writePDF(const QString& path, QString* error, bool landscape = false);
 
 private:
     void prepareText();

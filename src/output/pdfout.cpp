@@ -109,9 +109,9 @@ void report(const QString& path, const QString& why) {
                   QStringLiteral("\u201C") + QFileInfo(path).fileName() + QStringLiteral("\u201D could not be written: ") + why);
 }
 
-void saveView(PagedPrintView& view, const QString& path) {
+void saveView(PagedPrintView& view, const QString& path, bool landscape = false) {
     QString why;
-    if (!view.writePDF(path, &why)) {
+    if (!view.writePDF(path, &why, landscape)) {
         report(path, why);
         return;
     }
@@ -136,14 +136,14 @@ void saveWord(const QTextDocument& text, const QString& name) {
                       QStringLiteral("\u201C") + QFileInfo(path).fileName() + QStringLiteral("\u201D could not be written: ") + why);
 }
 
-void saveHTML(const QString& html, const QString& name) {
+void saveHTML(const QString& html, const QString& name, bool landscape) {
     const QString path = ask(name, QStringLiteral("pdf"));
     if (path.isEmpty()) return;
     // The page is built into rich text once, here: the view takes it over without a copy.
     std::shared_ptr<QTextDocument> doc = DocTemplates::attributed(html + credit());
     PagedPrintView view(PrintSource::fromDocument(std::move(doc)), QFileInfo(path).completeBaseName(),
                         PagedPrintView::savedFooter(), PagedPrintView::Adopt);
-    saveView(view, path);
+    saveView(view, path, landscape);
 }
 
 }  // namespace PDFOut

@@ -41,8 +41,9 @@ void save(const QTextDocument& text, const QString& name);
 // Asks for a .docx file and writes the rich text as a Word document (not opened afterwards); a
 // failure is said in a warning and leaves an old file as it was.
 void saveWord(const QTextDocument& text, const QString& name);
-// Adds the credit paragraph to the page, turns it into rich text and saves it as PDF.
-void saveHTML(const QString& html, const QString& name);
+// Adds the credit paragraph to the page, turns it into rich text and saves it as PDF; a page of
+// many figure columns asks for landscape so that no amount is split over two lines.
+void saveHTML(const QString& html, const QString& name, bool landscape = false);
 
 // The record printout: print-job title ("documents": the record's title; else the module title, a
 // space and the first non-empty of number, date and title), the page, and the PDF button's save.

@@ -8,6 +8,7 @@
 #include "output/csv.h"
 #include "output/pdfout.h"
 #include "shell/nav.h"
+#include "store/modules.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -229,6 +230,31 @@ private slots:
                 QVERIFY2(text.contains(w), qPrintable(w + " not in " + path + ": " + text));
         }
         QVERIFY(!run("pdftotext", {dir.filePath("2-WIP Report.pdf"), "-"}).contains("Printed"));
+    }
+
+    // Nine columns of large amounts: the saved WIP page is turned sideways so that no amount is
+    // split over two lines of its cell.
+    void wipPdfKeepsAmountsWhole()
+    {
+        HubFixture::freshCompany();
+        for (const char* name : {"Monument Ridge Clubhouse", "Hwy 50 Overlay, MP 32-36", "Glade Park Residence"}) {
+            const Rec p = HubFixture::project(name, {{"number", "001"}, {"contract", "248000000"}});
+            const Rec sov = add("sov_line", p.id, {{"scheduled", "248000000"}});
+            const Rec app = add("pay_app", p.id, {{"number", "1"}, {"retWork", "10"}});
+            add("pay_line", p.id, {{"sov", sov.id}, {"thisPeriod", "124169320"}}, app.id);
+            add("payment", p.id, {{"direction", "Received"}, {"amount", "112232080"}});
+            add("expense", p.id, {{"amount", "114809850"}});
+            add("budget_line", p.id, {{"original", "137000000"}});
+        }
+        QTemporaryDir dir;
+        (*answers)->saveFile = [&](const QString&, const QString&, const QString&) { return dir.filePath("wip.pdf"); };
+        ReportsScreen screen(*Modules::get("reports"));
+        screen.saveWipPDF();
+        QCOMPARE((*answers)->savePanels, QStringList({"WIP Report.pdf"}));
+        const QString text = run("pdftotext", {"-layout", dir.filePath("wip.pdf"), "-"});
+        for (const char* amount : {"$2,480,000.00", "$1,241,693.20", "$124,169.32", "$1,122,320.80", "$1,148,098.50", "$1,110,000.00"})
+            QVERIFY2(text.count(amount) == 3, qPrintable(amount + (" in " + text)));
+        QVERIFY(run("pdfinfo", {dir.filePath("wip.pdf")}).contains("792 x 612 pts"));
     }
 
     void wipCsvReadsBack()

@@ -3,6 +3,8 @@
 #include "hub/reportsscreen.h"
 #include "hub_fixture.h"
 #include "kit/tnsystem.h"
+#include "kit/tnui.h"
+#include "money/gridhead.h"
 #include "money/moneycell.h"
 #include "output/pagedprintview.h"
 #include "output/printengine.h"
@@ -101,6 +103,28 @@ private slots:
         QCOMPARE(screen->rowWidgets().size(), 2);
         QCOMPARE(screen->rowWidgets().first(), row);
         QCOMPARE(screen->shownRows().first().f.cost, 2500);
+    }
+
+    // Too narrow for the nine columns (a large zoom): the table scrolls sideways, and every title
+    // of the head stays over its column.
+    void headAndRowsLineUpAtEveryZoom()
+    {
+        HubFixture::freshCompany();
+        HubFixture::project("Harbor", {{"number", "12"}, {"status", "Pre-construction"}, {"contract", "248000000"}});
+        for (double zoom : {1.0, 2.0}) {
+            TnUI::shared().setZoom(zoom);
+            open();
+            const WipRow* row = screen->rowWidgets().first();
+            const QList<QRectF> frames = screen->head()->frames();
+            const QWidget* table = screen->head()->parentWidget();
+            const QPoint head = screen->head()->mapTo(table, QPoint(0, 0));
+            const QRect margin(row->margin()->mapTo(table, QPoint(0, 0)), row->margin()->size());
+            QVERIFY2(std::abs(head.x() + frames.last().right() - margin.right()) <= 1, qPrintable(QString::number(zoom)));
+            QVERIFY(frames[1].width() >= row->statusWidth());
+            QCOMPARE(table->width() > screen->width(), zoom > 1);
+            window.reset();
+        }
+        TnUI::shared().setZoom(1.0);
     }
 };
 
