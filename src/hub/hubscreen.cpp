@@ -376,7 +376,6 @@ void HubScreen::build()
         for (TnPanel* p : {alerts, pulse})
             p->body()->setSpacing(tnPx(6));
         countRow->setSpacing(tnPx(14));
-        keepTileHeight();
         alertCount_->setFont(tnMono(12, TnWeight::heavy));
         clearIcon->setPixmap(TnIcon::pixmap(QStringLiteral("checkmark.seal.fill"), 12.5, SysColor::green()));
         clearText->setFont(tnFont(12.5, TnWeight::semibold));
@@ -390,14 +389,6 @@ void HubScreen::build()
         if (title_)
             title_->setSubtitle(subtitle(data_));
     });
-}
-
-void HubScreen::keepTileHeight()
-{
-    // A tile is a panel with a body layout, so a row layout asks that (empty) layout for its height
-    // instead of the tile; the tiles carry no note, so their height does not depend on the width.
-    for (KPITile* t : std::as_const(tiles_))
-        t->setMinimumHeight(t->sizeHint().height());
 }
 
 void HubScreen::schedule()
@@ -429,7 +420,6 @@ void HubScreen::refresh()
             KPITile* t = tiles_[i];
             t->set(t->title(), Money::fmt(sums[i], true), t->symbol(), std::nullopt, i == 4 && h.sums.pendingWarn);
         }
-        keepTileHeight();
     }
     grid_->setRows(h.rows, h.money);
     const bool chart = h.money && !h.rows.isEmpty();

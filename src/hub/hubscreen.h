@@ -55,7 +55,6 @@ private:
     void build();
     void refresh();
     void schedule();
-    void keepTileHeight();
     void openAlert(int index);
     void openLog(int index);
 
