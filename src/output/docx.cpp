@@ -134,8 +134,12 @@ private:
         const QTextBlockFormat bf = block.blockFormat();
         x_.writeStartElement(nsW, QStringLiteral("p"));
         x_.writeStartElement(nsW, QStringLiteral("pPr"));
-        const int before = int(std::lround(std::max<qreal>(0, bf.topMargin()) * 15));
-        const int after = int(std::lround(std::max<qreal>(0, bf.bottomMargin()) * 15));
+        // The text view lets the space under one paragraph and above the next overlap; Word adds
+        // them, so only what the top margin has beyond the previous bottom one is written.
+        const qreal top = std::max<qreal>(0, bf.topMargin()), bottom = std::max<qreal>(0, bf.bottomMargin());
+        const int before = int(std::lround(std::max<qreal>(0, top - lastBottom_) * 15));
+        const int after = int(std::lround(bottom * 15));
+        lastBottom_ = bottom;
         w(QStringLiteral("spacing"), {{"before", QString::number(before)}, {"after", QString::number(after)}});
         QTextList* list = block.textList();
         if (list) w(QStringLiteral("ind"), {{"left", "720"}, {"hanging", "360"}});
@@ -316,12 +320,14 @@ private:
         x_.writeEndElement();  // tbl
         // Word needs a paragraph between a table and whatever follows it.
         w(QStringLiteral("p"));
+        lastBottom_ = 0;
     }
 
     const QTextDocument& doc_;
     QByteArray xml_;
     QXmlStreamWriter x_;
     QList<Media> media_;
+    qreal lastBottom_ = 0;  // the bottom margin of the paragraph before, in pixels
 };
 
 QByteArray contentTypes() {
