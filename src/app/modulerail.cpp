@@ -61,11 +61,13 @@ void RailButton::paintHalo(QPainter* p) const
 
 QColor RailButton::litTitleColor(const TnTheme& t)
 {
-    // The lit capsule fades from accent at 0.55 to 0.18 left to right over the rail's panel; the
-    // title covers roughly its right four fifths.
+    // The lit capsule fades from accent at 0.55 to 0.18 left to right over its own glow (accent
+    // at 0.5, painted under the whole capsule) over the rail's panel; the title covers roughly its
+    // right four fifths.
+    const QColor glow = TnPaint::over(Look::alpha(t.accent, 0.5), t.panel);
     QList<QColor> under;
     for (qreal x : {0.2, 0.4, 0.6, 0.8})
-        under << TnPaint::over(Look::alpha(t.accent, 0.55 - 0.37 * x), t.panel);
+        under << TnPaint::over(Look::alpha(t.accent, 0.55 - 0.37 * x), glow);
     return TnPaint::labelOn({TnPaint::mean(under)});
 }
 

@@ -10,6 +10,7 @@
 #include "app_fixture.h"
 #include "kit/tncontrols.h"
 #include "output/printcenter.h"
+#include "kit/tnpaint.h"
 #include "kit/tnui.h"
 #include "store/db.h"
 #include "store/money.h"
@@ -199,6 +200,33 @@ private slots:
         w->projectSheet()->reject();
         QTRY_VERIFY(!nav().newProject());
         becomeRole("Owner");
+    }
+
+    // The lit rail item's title reads on what is drawn under it (the capsule over its own glow
+    // over the rail) on every finish, measured on the drawn window next to the letters.
+    void litRailTitleReadsOnEveryFinish()
+    {
+        becomeRole("Owner");
+        nav().setModule("projects");
+        for (const TnTheme& t : TnTheme::all()) {
+            TnUI::shared().setTheme(t);
+            settle();
+            RailButton* b = w->rail()->button("projects");
+            QVERIFY(b && b->on());
+            const QImage shot = w->grab().toImage();
+            const QPoint at = b->mapTo(w, QPoint(0, 0));
+            const int x0 = at.x() + tnPx(8 + 24 + 9), x1 = at.x() + b->width() - tnPx(20);
+            QList<QColor> ground;
+            for (int y : {at.y() + tnPx(4), at.y() + b->height() - 1 - tnPx(4)})
+                for (int x = x0; x < x1; x += 4)
+                    ground << shot.pixelColor(x, y);
+            const QColor under = TnPaint::mean(ground);
+            const QColor label = TnPaint::over(RailButton::litTitleColor(t), under);
+            QVERIFY2(TnPaint::contrast(label, under) >= 4.5,
+                     qPrintable(QString("%1: %2 on %3").arg(t.name).arg(TnPaint::contrast(label, under)).arg(under.name())));
+        }
+        TnUI::shared().setTheme(TnTheme::named("gunmetal-blue"));
+        settle();
     }
 
     // Names with "&" read as written in the Go menu and the header's menus (no mnemonic).
