@@ -6,6 +6,7 @@
 #include "shell/nav.h"
 #include "shell/screentitle.h"
 #include "store/db.h"
+#include <QKeySequence>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -66,6 +67,7 @@ void PickProject::refresh()
     for (const auto& [id, text] : std::as_const(shown_)) {
         const bool isNew = id.isEmpty();
         auto* b = new TnChromeButton(text, isNew, false, column_);
+        b->setShortcut(QKeySequence());  // a "&" in a project's name is text, not an Alt key
         const QString pid = id;
         connect(b, &QPushButton::clicked, this, [pid] {
             if (pid.isEmpty())

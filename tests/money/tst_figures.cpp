@@ -233,6 +233,8 @@ private slots:
         QCOMPARE(pick.shown()[0].second, QStringLiteral("P-1 Harbor & Main"));
         QCOMPARE(pick.shown()[1].second, QStringLiteral(" No Number"));
         QVERIFY(!pick.buttons()[0]->prominent());
+        QCOMPARE(pick.buttons()[0]->text(), QStringLiteral("P-1 Harbor & Main"));
+        QVERIFY(pick.buttons()[0]->shortcut().isEmpty());
 
         pick.buttons()[1]->click();
         QCOMPARE(Nav::shared().projectID(), b.id);
