@@ -13,6 +13,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
+#include <QTextTable>
 #include <QUrl>
 #include <cmath>
 #include <functional>
@@ -168,6 +169,19 @@ void attach(QTextDocument& doc) {
     img.setWidth(pt.width() * px);
     img.setHeight(pt.height() * px);
     found.insertImage(img);
+    // The logo's cell asks for 90 pixels; a wider logo widens its column, as it does on screen,
+    // instead of being drawn over the company's name beside it.
+    if (QTextTable* table = found.currentTable()) {
+        const QTextTableCell cell = table->cellAt(found);
+        QTextTableFormat tf = table->format();
+        QList<QTextLength> widths = tf.columnWidthConstraints();
+        if (cell.isValid() && widths.size() == table->columns() && widths[cell.column()].type() == QTextLength::FixedLength &&
+            widths[cell.column()].rawValue() < img.width()) {
+            widths[cell.column()] = QTextLength(QTextLength::FixedLength, img.width());
+            tf.setColumnWidthConstraints(widths);
+            table->setFormat(tf);
+        }
+    }
 }
 
 std::optional<QByteArray> pngData(const QImage& image) {

@@ -245,6 +245,10 @@ TEST(Logo, InstallReplacesOnlyThisCompanysFilesAndHeaderShowsIt) {
     auto doc = DocTemplates::attributed(head + "<p>QRLOGOMARK</p>");
     EXPECT_EQ(doc->toPlainText().count("QRLOGOMARK"), 1);  // the first became the picture
     EXPECT_TRUE(doc->toHtml().contains("qrlogo://logo.png"));
+    // A logo wider than its 90-pixel cell widens the column (162 points are 216 pixels).
+    auto* headTable = qobject_cast<QTextTable*>(doc->rootFrame()->childFrames().value(0));
+    ASSERT_TRUE(headTable);
+    EXPECT_DOUBLE_EQ(headTable->format().columnWidthConstraints().value(0).rawValue(), 216);
 
     // A text file named .png: nothing changes, and choosing it says so.
     QFile text(src + "/fake.png");
