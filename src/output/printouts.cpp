@@ -38,6 +38,9 @@ QString photoSource(const Rec& photo) {
     if (path.isEmpty()) return {};
     QString url = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
     url.replace(QLatin1Char('\''), QLatin1String("%27"));
+    // The rich-text reader takes "&amp;" in an address literally, so an "&" in a file name is
+    // encoded too (it means the same in a path).
+    url.replace(QLatin1Char('&'), QLatin1String("%26"));
     return PDFOut::esc(url);
 }
 

@@ -1,9 +1,14 @@
 // The record, list and proposal printouts: their pages piece by piece and their save names.
 #include "output_fixture.h"
 #include "kit/tnsystem.h"
+#include "output/doctemplates.h"
 #include "output/pdfout.h"
 #include "output/printreports.h"
 #include "store/modules.h"
+#include <QImage>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -111,7 +116,16 @@ TEST(RecordPrintout, PhotoAddressIsEncodedAndCaptionEscaped) {
     const qsizetype end = page.indexOf("' width=300><br><i>Slab 'pour' &lt;1&gt;</i></p>", at);
     ASSERT_GT(end, at);
     const QString src = page.mid(at + 27, end - at - 27);
-    EXPECT_TRUE(src.endsWith("/" + company + "/ab12-O%27Brien%20%3Cx%3E%20&amp;%20y.jpg")) << src.toStdString();
+    EXPECT_TRUE(src.endsWith("/" + company + "/ab12-O%27Brien%20%3Cx%3E%20%26%20y.jpg")) << src.toStdString();
+    // The rich text finds the picture by that address.
+    ASSERT_TRUE(QImage(40, 30, QImage::Format_RGB32).save(DB::shared().fileURL("ab12-O'Brien <x> & y.jpg", company), "JPEG"));
+    const auto doc = DocTemplates::attributed(page);
+    QString name;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) name = it.fragment().charFormat().toImageFormat().name();
+    ASSERT_TRUE(name.contains("ab12")) << name.toStdString();
+    EXPECT_EQ(doc->resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>().size(), QSize(40, 30));
     EXPECT_EQ(PDFOut::recordTitle(mod("dailylogs"), log), QStringLiteral("Daily Logs 2024-05-03"));
     EXPECT_EQ(PDFOut::recordTitle(mod("dailylogs"), add("daily_log", "", "", {})), QStringLiteral("Daily Logs "));
 
