@@ -9,6 +9,7 @@
 #include "output/printreports.h"
 #include "store/db.h"
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTextDocument>
 #include <charconv>
 
@@ -109,9 +110,13 @@ void report(const QString& path, const QString& why) {
                   QStringLiteral("\u201C") + QFileInfo(path).fileName() + QStringLiteral("\u201D could not be written: ") + why);
 }
 
+// Writes the view's pages; the busy cursor that the caller put up once the name was chosen ends
+// here, before anything is said or opened.
 void saveView(PagedPrintView& view, const QString& path, bool landscape = false) {
     QString why;
-    if (!view.writePDF(path, &why, landscape)) {
+    const bool written = view.writePDF(path, &why, landscape);
+    QGuiApplication::restoreOverrideCursor();
+    if (!written) {
         report(path, why);
         return;
     }
@@ -122,6 +127,7 @@ void saveView(PagedPrintView& view, const QString& path, bool landscape = false)
 void save(const QTextDocument& text, const QString& name) {
     const QString path = ask(name, QStringLiteral("pdf"));
     if (path.isEmpty()) return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     PagedPrintView view(PrintSource::fromDocument(std::shared_ptr<QTextDocument>(text.clone())),
                         QFileInfo(path).completeBaseName(), PagedPrintView::savedFooter());
     saveView(view, path);
@@ -139,6 +145,8 @@ void saveWord(const QTextDocument& text, const QString& name) {
 void saveHTML(const QString& html, const QString& name, bool landscape) {
     const QString path = ask(name, QStringLiteral("pdf"));
     if (path.isEmpty()) return;
+    // A long page takes seconds to lay out: busy from the chosen name until it is written.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     // The page is built into rich text once, here: the view takes it over without a copy.
     std::shared_ptr<QTextDocument> doc = DocTemplates::attributed(html + credit());
     PagedPrintView view(PrintSource::fromDocument(std::move(doc)), QFileInfo(path).completeBaseName(),

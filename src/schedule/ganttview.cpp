@@ -74,10 +74,8 @@ GanttView::GanttView(const ModuleDef& m, const QString& projectId, QWidget* pare
 
     connect(add_, &QPushButton::clicked, this, [this] { addTask(projectId_); });
     connect(pdf_, &QPushButton::clicked, this, [this] {
-        // Laying out a long plan takes seconds: the busy cursor stays up meanwhile.
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        // Saving shows the busy cursor while a long plan is laid out (not over the save panel).
         PDFOut::saveHTML(ScheduleOut::scheduleHTML(projectId_), ScheduleOut::jobTitle(shownName_));
-        QApplication::restoreOverrideCursor();
     });
 
     DB& db = DB::shared();

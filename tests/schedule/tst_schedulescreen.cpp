@@ -1,6 +1,7 @@
 // The schedule screen: picker or schedule by the project filter, its print job, the printed page,
 // and the sample company's first project.
 #include "exchange/sample.h"
+#include "kit/tncontrols.h"
 #include "kit/tnsystem.h"
 #include "output/printcenter.h"
 #include "output/pdfout.h"
@@ -89,6 +90,28 @@ private slots:
         QCOMPARE(ScheduleOut::scheduleHTML(empty),
                  PDFOut::header("Schedule", empty) + PrintReports::dateLine()
                      + PDFOut::table({"Task", "Start", "Finish", "Days", "Depends on", "% done"}, {}));
+    }
+
+    // The PDF button asks for the file without the busy cursor, then writes and opens the file and
+    // leaves no busy cursor behind.
+    void savePdf()
+    {
+        const Rec p = project("Dock & \"B\"", {{"start", "2025-03-03"}});
+        db().add("task", p.id, "", {{"name", "Frame"}, {"duration", "3"}, {"sort", "1"}, {"start", "2025-03-03"}});
+        GanttView v(schedule(), p.id);
+        QTemporaryDir dir;
+        const QString file = dir.path() + "/schedule.pdf";
+        TnSystem::ScopedAnswers answers;
+        bool busyAtPanel = true;
+        answers->saveFile = [&](const QString&, const QString&, const QString&) {
+            busyAtPanel = QGuiApplication::overrideCursor() != nullptr;
+            return file;
+        };
+        v.pdfButton()->click();
+        QVERIFY(!busyAtPanel);
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QVERIFY(QFileInfo(file).size() > 0);
+        QCOMPARE(answers->opened.size(), 1);
     }
 
     // The sample's first project: 9 tasks finishing 56 days after the build day; its first task
