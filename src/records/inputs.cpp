@@ -68,9 +68,10 @@ ThemedTextField::ThemedTextField(TextBinding text, const QString& placeholder, b
     setFrame(false);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     setPlaceholderText(placeholder);
-    QLineEdit::setText(b_.read());
+    showStored(b_.read(), false);
     setCursorPosition(0);
     connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (tooLong_) return;
         b_.write(t);
         emit userEdited(t);
     });
@@ -95,7 +96,22 @@ void ThemedTextField::applyLook() {
 
 void ThemedTextField::refresh() {
     if (hasFocus() || !b_.get) return;
-    setLineText(this, b_.read());
+    showStored(b_.read(), true);
+}
+
+// A line box holds at most maxLength() characters and cuts what is longer. A longer stored value
+// (it can only come from outside) is shown read-only, so no keystroke stores the cut text.
+void ThemedTextField::showStored(const QString& t, bool keepCursor) {
+    const bool tooLong = t.size() > maxLength();
+    if (tooLong != tooLong_) {
+        tooLong_ = tooLong;
+        setReadOnly(tooLong);
+        setToolTip(tooLong ? tr("Too long to edit here (%1 characters). Only its beginning is shown; "
+                                "the text is kept as it is.").arg(t.size())
+                           : QString());
+    }
+    if (keepCursor) setLineText(this, t);
+    else QLineEdit::setText(t);
 }
 
 void ThemedTextField::setErrorFrame(bool on) {

@@ -36,6 +36,8 @@ public:
     // The 1.5-point red frame of a money box in error.
     void setErrorFrame(bool on);
     bool errorFrame() const { return errorFrame_; }
+    // The stored value is longer than the box can hold: shown cut and read-only.
+    bool tooLong() const { return tooLong_; }
 
 signals:
     // After the user's edit was written through the binding.
@@ -46,9 +48,11 @@ protected:
 
 private:
     void applyLook();
+    void showStored(const QString& t, bool keepCursor);
     TextBinding b_;
     bool mono_ = false;
     bool errorFrame_ = false;
+    bool tooLong_ = false;
 };
 
 // Qt lays out each line (paragraph) whole, in time that grows faster than its length, and wrapping

@@ -251,6 +251,27 @@ private slots:
 
     // An edit changes what the user changed: line breaks of every form and no-break spaces
     // elsewhere in the text keep their stored form.
+    // A line box cuts text past its maximum length; a longer stored value must not be stored cut
+    // by the first keystroke.
+    void lineTextPastTheBoxLimitIsNotStoredCut() {
+        QString v(40'000, u'x');
+        const QString stored = v;
+        ThemedTextField f(TextBinding::on(&v));
+        f.show();
+        f.setFocus();
+        QCoreApplication::processEvents();
+        QVERIFY(f.tooLong() && f.isReadOnly());
+        QTest::keyClicks(&f, "ab");
+        QTest::keyClick(&f, Qt::Key_Backspace);
+        QCOMPARE(v, stored);
+
+        f.clearFocus();
+        v = QStringLiteral("Short & sweet");
+        f.refresh();
+        QVERIFY(!f.tooLong() && !f.isReadOnly());
+        QCOMPARE(f.text(), v);
+    }
+
     void editsKeepTheRestOfTheTextAsStored() {
         const QString nbsp(QChar(0xa0)), ls(QChar(0x2028));
         struct Case {
