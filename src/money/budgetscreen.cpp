@@ -190,19 +190,11 @@ QWidget* BudgetScreen::makeContent(const Rec& p)
     title_ = new ScreenTitle(module(), p.s(QStringLiteral("name")) + kSubtitle, trailing, content);
     col->addWidget(title_);
 
-    auto* tiles = new QHBoxLayout;
-    for (int i = 0; i < 5; ++i) {
-        tiles_.append(new KPITile(QString(), QString(), QString(), std::nullopt, false, content));
-        tiles->addWidget(tiles_.last());
-    }
+    auto* tiles = tileRow(5, content, tiles_);
     col->addLayout(tiles);
 
-    auto* well = new TnWell(16, content);
-    well->body()->setSpacing(0);
-    well->body()->addWidget(new GridHead(columns(), well));
-    auto* scroll = rowScroll(well, list_);
+    auto* well = gridWell(columns(), content, list_);
     rows_.setList(list_);
-    well->body()->addWidget(scroll, 1);
 
     auto* total = new FigureRow(FigureRow::Look::total, 18, 9, well);
     total->cells()->addWidget(new TextCell(QStringLiteral("TOTAL"), [] { return tnFont(12, TnWeight::heavy); },

@@ -119,19 +119,11 @@ QWidget* JobCostScreen::makeContent(const Rec& p)
     title_ = new ScreenTitle(module(), p.s(QStringLiteral("name")) + kSubtitle, trailing, content);
     col->addWidget(title_);
 
-    auto* tiles = new QHBoxLayout;
-    for (int i = 0; i < 4; ++i) {
-        tiles_.append(new KPITile(QString(), QString(), QString(), std::nullopt, false, content));
-        tiles->addWidget(tiles_.last());
-    }
+    auto* tiles = tileRow(4, content, tiles_);
     col->addLayout(tiles);
 
-    auto* well = new TnWell(16, content);
-    well->body()->setSpacing(0);
-    well->body()->addWidget(new GridHead(columns(), well));
-    auto* scroll = rowScroll(well, list_, true);
+    auto* well = gridWell(columns(), content, list_, true);
     rows_.setList(list_);
-    well->body()->addWidget(scroll, 1);
     col->addWidget(well, 1);
 
     printable_ = new Printable(content, 1, PrintJob{jobTitle(p), [pid] { return freshReport(pid); }});

@@ -1,5 +1,8 @@
 #include "keyedrows.h"
 #include "kit/tnwidgets.h"
+#include "money/gridhead.h"
+#include "money/kpitile.h"
+#include <QHBoxLayout>
 #include <QScrollArea>
 
 QScrollArea* rowScroll(QWidget* parent, QVBoxLayout*& list, bool barAlwaysShown)
@@ -18,4 +21,23 @@ QScrollArea* rowScroll(QWidget* parent, QVBoxLayout*& list, bool barAlwaysShown)
     list->setAlignment(Qt::AlignTop);
     scroll->setWidget(content);
     return scroll;
+}
+
+QHBoxLayout* tileRow(int count, QWidget* parent, QList<KPITile*>& tiles)
+{
+    auto* row = new QHBoxLayout;
+    for (int i = 0; i < count; ++i) {
+        tiles.append(new KPITile(QString(), QString(), QString(), std::nullopt, false, parent));
+        row->addWidget(tiles.last());
+    }
+    return row;
+}
+
+TnWell* gridWell(const QList<GridCol>& cols, QWidget* parent, QVBoxLayout*& list, bool barAlwaysShown)
+{
+    auto* well = new TnWell(16, parent);
+    well->body()->setSpacing(0);
+    well->body()->addWidget(new GridHead(cols, well));
+    well->body()->addWidget(rowScroll(well, list, barAlwaysShown), 1);
+    return well;
 }

@@ -72,3 +72,12 @@ class QScrollArea;
 // A transparent, frameless vertical scroll area in the kit's scroll-bar style holding a column of
 // rows aligned to the top; `list` receives the column's layout.
 QScrollArea* rowScroll(QWidget* parent, QVBoxLayout*& list, bool barAlwaysShown = false);
+
+class KPITile;
+class QHBoxLayout;
+class TnWell;
+struct GridCol;
+// A row of `count` blank key-figure tiles, appended to `tiles` and filled in later with KPITile::set.
+QHBoxLayout* tileRow(int count, QWidget* parent, QList<KPITile*>& tiles);
+// A figure well: the grid's column heads over a scroll column of rows (`list` receives its layout).
+TnWell* gridWell(const QList<GridCol>& cols, QWidget* parent, QVBoxLayout*& list, bool barAlwaysShown = false);
