@@ -643,7 +643,7 @@ void DB::saveAll(QList<Rec> rs) {
 }
 
 Rec DB::add(const QString& kind, const QString& project, const QString& parent,
-            const QMap<QString, QString>& fields, const std::optional<QString>& company) {
+            const RecFields& fields, const std::optional<QString>& company) {
     Rec r = Rec::make(kind);
     r.company = company.value_or(companyID_);
     r.project = project;

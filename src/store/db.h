@@ -90,7 +90,7 @@ public:
     void save(Rec r);
     void saveAll(QList<Rec> rs);
     Rec add(const QString& kind, const QString& project, const QString& parent,
-            const QMap<QString, QString>& fields, const std::optional<QString>& company = std::nullopt);
+            const RecFields& fields, const std::optional<QString>& company = std::nullopt);
     void remove(const QString& id);  // delete with cascade and stored files
     std::optional<QString> importFile(const QString& outsidePath);
 

@@ -64,7 +64,7 @@ void DB::refreshCOLine(const QString& coId)
         line.project = co->project;
     }
     const QString number = co->s(QStringLiteral("number"));
-    QMap<QString, QString> f = line.f;
+    RecFields f = line.f;
     f.insert(QStringLiteral("item"), QStringLiteral("CO-") + number);
     f.insert(QStringLiteral("description"), QStringLiteral("Change Order #") + number + QStringLiteral(": ") + co->s(QStringLiteral("title")));
     f.insert(QStringLiteral("scheduled"), QString::number(coTotals(*co).total));

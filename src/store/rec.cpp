@@ -329,14 +329,14 @@ public:
             const int slot = RecText::memberSlot(key_);
             bool ok = true;
             switch (slot) {
-            case 0: ok = textValue(r.id, false); break;
-            case 1: ok = textValue(r.kind, true); break;
-            case 2: ok = textValue(r.company, true); break;
-            case 3: ok = textValue(r.project, true); break;
-            case 4: ok = textValue(r.parent, true); break;
+            case 0: ok = string(id_); break;
+            case 1: ok = textValue(r.kind); break;
+            case 2: ok = textValue(r.company); break;
+            case 3: ok = textValue(r.project); break;
+            case 4: ok = textValue(r.parent); break;
             case 5: ok = numberValue(r.created); break;
             case 6: ok = numberValue(r.updated); break;
-            case 7: ok = fieldsValue(r.f); break;
+            case 7: ok = fieldsValue(); break;
             default: ok = skipValue(0); break;
             }
             if (!ok) return std::nullopt;
@@ -350,6 +350,7 @@ public:
         if (p_ != end_) return std::nullopt;
         for (bool h : has)
             if (!h) return std::nullopt;
+        fields_.build(id_, r.id, r.f);
         return r;
     }
 
@@ -359,6 +360,8 @@ private:
     RecText::Interner* pool_;
     std::string key_;
     std::string val_;
+    std::string id_;
+    RecFields::Builder fields_;
 
     void ws() {
         while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
@@ -485,16 +488,13 @@ private:
         }
     }
 
-    QString toQString(const std::string& s, bool ascii, bool intern, bool keep = true) {
-        if (s.empty()) return QString();
-        if (intern && pool_) return pool_->get(s, ascii, keep);
-        return RecText::textOf(s, ascii);
-    }
-
-    bool textValue(QString& out, bool intern) {
+    bool textValue(QString& out) {
         bool ascii = true;
         if (!string(val_, &ascii)) return false;
-        out = toQString(val_, ascii, intern);
+        if (val_.empty())
+            out = QString();
+        else
+            out = pool_ ? pool_->get(val_, ascii) : RecText::textOf(val_, ascii);
         return true;
     }
 
@@ -528,21 +528,19 @@ private:
         return ec == std::errc() && ptr == p_ && std::isfinite(out);
     }
 
-    bool fieldsValue(QMap<QString, QString>& f) {
-        f.clear();
+    bool fieldsValue() {
+        fields_.clear();
         if (!eat('{')) return false;
         ws();
         if (eat('}')) return true;
         for (;;) {
             ws();
-            bool kAscii = true, vAscii = true;
-            if (!string(key_, &kAscii)) return false;
+            if (!string(key_)) return false;
             ws();
             if (!eat(':')) return false;
             ws();
-            if (!string(val_, &vAscii)) return false;
-            f.insert(toQString(key_, kAscii, true),
-                     toQString(val_, vAscii, val_.size() <= RecText::Interner::shortValue, false));
+            if (!string(val_)) return false;
+            fields_.add(RecFields::keyOf(key_), val_);
             ws();
             if (eat(',')) continue;
             return eat('}');
@@ -641,7 +639,6 @@ struct Interner::Impl {
     std::vector<Slot> table = std::vector<Slot>(1024);
     std::string bytes;
     size_t count = 0;
-    size_t values = 0;
 
     static quint64 hashOf(std::string_view s) {
         quint64 h = 0xcbf29ce484222325ULL ^ s.size();
@@ -672,7 +669,7 @@ struct Interner::Impl {
 Interner::Interner() : d(new Impl) {}
 Interner::~Interner() { delete d; }
 
-QString Interner::get(std::string_view utf8, bool ascii, bool keep) {
+QString Interner::get(std::string_view utf8, bool ascii) {
     const quint64 h = Impl::hashOf(utf8);
     const size_t mask = d->table.size() - 1;
     size_t k = size_t(h >> 20) & mask;
@@ -684,8 +681,6 @@ QString Interner::get(std::string_view utf8, bool ascii, bool keep) {
             return s.text;
     }
     QString text = textOf(utf8, ascii);
-    if (!keep && d->values >= valueLimit) return text;
-    if (!keep) ++d->values;
     Impl::Slot& s = d->table[k];
     s.used = true;
     s.hash = h;

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QJsonObject>
 #include <QMap>
+#include "recfields.h"
 #include <QString>
 #include <optional>
 #include <string_view>
@@ -16,7 +17,7 @@ struct Rec {
     QString parent;   // "" when none
     double created = 0;  // seconds since 1970-01-01 UTC, with the fraction
     double updated = 0;
-    QMap<QString, QString> f;  // field key -> text value
+    RecFields f;  // field key -> text value, in key order
 
     // A fresh record: new id, created = updated = now (strictly increasing), no fields.
     static Rec make(const QString& kind);
@@ -61,19 +62,16 @@ int memberSlot(std::string_view name);
 // U+FEFF is part of the text, not a byte-order mark.
 QString textOf(std::string_view utf8, bool ascii);
 
-// Shares one text among equal texts read in one batch (field keys, kinds, ids of companies,
-// projects and parents, short values), so a loaded book keeps one copy of each.
+// Shares one text among equal texts read in one batch (kinds, ids of companies, projects and
+// parents), so a loaded book keeps one copy of each.
 class Interner {
 public:
-    static constexpr size_t shortValue = 12;      // field values up to this many bytes are shared
-    static constexpr size_t valueLimit = 1 << 14;  // distinct short values kept, at most
     Interner();
     ~Interner();
     Interner(const Interner&) = delete;
     Interner& operator=(const Interner&) = delete;
-    // The shared text of utf8 (valid UTF-8; ascii when every byte is below 0x80). A text not seen
-    // before is kept for later calls when keep is true, or while few values are kept.
-    QString get(std::string_view utf8, bool ascii, bool keep = true);
+    // The shared text of utf8 (valid UTF-8; ascii when every byte is below 0x80).
+    QString get(std::string_view utf8, bool ascii);
 
 private:
     struct Impl;

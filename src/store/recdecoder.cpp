@@ -4,7 +4,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 // The parser checks the whole text (grammar, UTF-8, numbers) before a member is read, so a row
 // either decodes whole or not at all. Where its judgement could differ from the record reader's
@@ -54,6 +57,9 @@ struct Decoder::Impl {
     std::unique_ptr<char[]> buf;
     size_t cap = 0;
     Interner pool;
+    RecFields::Builder fields;
+    std::unordered_map<std::string, const QString*> keys;
+    std::vector<std::pair<std::string_view, const QString*>> lastKeys;  // views of keys' texts
 
     Impl() {
         // Failing here only means the parse allocates on demand (with its own depth limit).
@@ -71,11 +77,20 @@ struct Decoder::Impl {
         return buf.get();
     }
 
-    QString text(std::string_view s, bool intern, bool keep = true) {
+    QString text(std::string_view s) {
         if (s.empty()) return QString();
-        const bool a = ascii(s);
-        if (intern) return pool.get(s, a, keep);
-        return textOf(s, a);
+        return pool.get(s, ascii(s));
+    }
+
+    // The shared key of a field name. Records of one kind list the same names in the same
+    // places, so the name last seen at this place is tried first.
+    const QString* key(size_t place, std::string_view name) {
+        if (place < lastKeys.size() && lastKeys[place].first == name) return lastKeys[place].second;
+        auto it = keys.find(std::string(name));
+        if (it == keys.end()) it = keys.emplace(std::string(name), RecFields::keyOf(name)).first;
+        if (place >= lastKeys.size()) lastKeys.resize(place + 1, {std::string_view(), nullptr});
+        lastKeys[place] = {it->first, it->second};
+        return it->second;
     }
 
     // nullopt: refused; `undecided`: the reader must judge the row.
@@ -94,15 +109,18 @@ struct Decoder::Impl {
         if (doc.get_object().get(obj)) return std::nullopt;
         Rec r;
         bool has[8] = {};
+        std::string_view id;
         for (const simdjson::dom::key_value_pair field : obj) {
             const int slot = memberSlot(field.key);
             if (slot < 0) continue;  // members beyond the eight are ignored
             const simdjson::dom::element v = field.value;
-            if (slot <= 4) {
+            if (slot == 0) {
+                if (v.get_string().get(id)) return std::nullopt;
+            } else if (slot <= 4) {
                 std::string_view s;
                 if (v.get_string().get(s)) return std::nullopt;
-                QString* out[] = {&r.id, &r.kind, &r.company, &r.project, &r.parent};
-                *out[slot] = text(s, slot != 0);
+                QString* out[] = {nullptr, &r.kind, &r.company, &r.project, &r.parent};
+                *out[slot] = text(s);
             } else if (slot <= 6) {
                 if (!v.is_number()) return std::nullopt;
                 double x = 0;
@@ -115,19 +133,19 @@ struct Decoder::Impl {
             } else {
                 simdjson::dom::object fo;
                 if (v.get_object().get(fo)) return std::nullopt;
-                r.f.clear();
+                fields.clear();
+                size_t k = 0;
                 for (const simdjson::dom::key_value_pair kv : fo) {
                     std::string_view s;
                     if (kv.value.get_string().get(s)) return std::nullopt;
-                    // Stored fields come in key order: the end is the right place to add.
-                    r.f.insert(r.f.cend(), text(kv.key, true),
-                               text(s, s.size() <= Interner::shortValue, false));
+                    fields.add(key(k++, kv.key), s);
                 }
             }
             has[slot] = true;
         }
         for (bool h : has)
             if (!h) return std::nullopt;
+        fields.build(id, r.id, r.f);
         return r;
     }
 };

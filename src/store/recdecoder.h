@@ -7,8 +7,9 @@
 namespace RecText {
 
 // The strict decoding of decode(), made fast for many rows in a row: the parse runs on SIMD
-// instructions over a reused, padded buffer, and equal short texts (kinds, keys, ids of companies,
-// projects and parents, short values) are shared among the records it makes.
+// instructions over a reused, padded buffer; kinds, field keys and the ids of companies, projects
+// and parents are shared among the records it makes, and each record's own texts (its id and
+// values) sit in one block (RecFields).
 class Decoder {
 public:
     Decoder();
