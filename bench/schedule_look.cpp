@@ -1,16 +1,25 @@
 // Renders the schedule of the sample company's first project in every finish at 100 % and 200 %,
 // and a 500-task plan scrolled to its middle, into PNG files for looking at them; and the
-// schedule saved as PDF (schedule.pdf), for a look through pdftoppm.
-// Usage: bench_schedule_look <folder>
+// schedule saved as PDF (schedule.pdf), for a look through pdftoppm. Also a change order in the
+// record editor in two finishes (a field with the focus, a money box in error), as the input boxes
+// and buttons the schedule shares with every editor look there.
+// Usage: bench_schedule_look <folder> [--direct]  (--direct: chrome drawn without its cache, to
+// compare the pictures with those drawn from it)
 #include "exchange/sample.h"
 #include "kit/kit.h"
 #include "kit/tncontrols.h"
+#include "kit/tnpaint.h"
 #include "kit/tnsystem.h"
+#include "records/inputs.h"
+#include "records/fieldeditor.h"
+#include "records/screen.h"
+#include "shell/nav.h"
 #include "schedule/ganttchart.h"
 #include "schedule/ganttview.h"
 #include "store/db.h"
 #include "store/modules.h"
 #include <QApplication>
+#include <QKeyEvent>
 #include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -41,6 +50,42 @@ void shoot(const QString& projectId, const QString& file, int scrollTo = -1)
     window.grab().save(file);
     std::printf("%s\n", qPrintable(file));
 }
+// The record editor of a change order: the title field focused, the first money box in error.
+void shootEditor(const QString& file)
+{
+    const ModuleDef& m = *Modules::get("cos");
+    const QList<Rec> cos = DB::shared().list("co");
+    if (cos.isEmpty())
+        return;
+    Nav::shared().setProjectID(cos.first().project);
+    Nav::shared().setSelected(m.id, cos.first().id);
+    QWidget window;
+    kovaRoot(&window);
+    auto* lay = new QVBoxLayout(&window);
+    auto* screen = new RecordScreen(m, &window);
+    lay->addWidget(screen);
+    window.resize(1500, 940);
+    window.show();
+    window.activateWindow();
+    QApplication::processEvents();
+    for (NumberField* money : screen->findChildren<NumberField*>()) {
+        if (!money->isMoney() || !money->isVisible())
+            continue;
+        for (const QChar c : QStringLiteral("12x")) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(money->box(), &press);
+        }
+        break;
+    }
+    for (ThemedTextField* f : screen->findChildren<ThemedTextField*>())
+        if (f->isVisible() && !f->parentWidget()->inherits("NumberField")) {
+            f->setFocus();
+            break;
+        }
+    QApplication::processEvents();
+    window.grab().save(file);
+    std::printf("%s\n", qPrintable(file));
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -52,7 +97,9 @@ int main(int argc, char** argv)
         qputenv(v, d.toUtf8());
     }
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    const QString out = argc > 1 && argv[1][0] != '-' ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    if (app.arguments().contains(QStringLiteral("--direct")))
+        TnPaint::setChromeCacheEnabled(false);
     QDir().mkpath(out);
     TnUI::shared().applyPalette();
     Sample::create();
@@ -67,6 +114,13 @@ int main(int argc, char** argv)
             shoot(projects.first().id, QString("%1/schedule-%2-%3.png").arg(out, t.id).arg(int(z * 100)));
         }
     }
+    for (const TnTheme& t : {TnTheme::all().first(), TnTheme::all().last()})
+        for (const double z : {1.0, 2.0}) {
+            TnUI::shared().setTheme(t);
+            TnUI::shared().setZoom(z);
+            shootEditor(QString("%1/editor-%2-%3.png").arg(out, t.id).arg(int(z * 100)));
+        }
+    Nav::shared().setProjectID(QString());
     TnUI::shared().setTheme(TnTheme::all().first());
     TnUI::shared().setZoom(1.0);
     {

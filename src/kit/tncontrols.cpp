@@ -153,9 +153,19 @@ void TnChromeButton::paintHalo(QPainter* p) const {
 }
 
 void TnChromeButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    // A button of one size, label, look and state is drawn once and copied afterwards (a list of
+    // rows repaints dozens of equal buttons on every scroll).
+    QByteArray key = QByteArrayLiteral("chrome-button");
+    key += char(prominent_) + 2 * char(destructive_) + 4 * char(compact_) + 8 * char(isDown()) + 16 * char(hasFocus()) +
+           32 * char(isEnabled());
+    key += font().key().toUtf8() + '\0' + symbol_.toUtf8() + '\0' + text().toUtf8();
+    TnPaint::cachedChrome(&p, QRectF(rect()), key, [this](QPainter* bp) { paintButton(*bp); });
+}
+
+void TnChromeButton::paintButton(QPainter& p) const {
     const TnTheme& t = tnTheme();
     const bool down = isDown();
-    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled()) p.setOpacity(0.45);
     const QRectF r = capsuleRect();

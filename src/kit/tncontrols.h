@@ -61,6 +61,7 @@ protected:
 
 private:
     void applyLook();
+    void paintButton(QPainter& p) const;
     QRectF capsuleRect() const;
     bool prominent_;
     bool compact_;

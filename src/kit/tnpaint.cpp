@@ -1,5 +1,7 @@
 #include "tnpaint.h"
 #include "tnui.h"
+#include <QByteArray>
+#include <QCache>
 #include <QEvent>
 #include <QMoveEvent>
 #include <QHash>
@@ -234,6 +236,76 @@ void roundedShadow(QPainter* p, const QRectF& rect, qreal radius, const QColor& 
         }
     p->restore();
 }
+
+namespace {
+// About 32 MB of chrome: a few thousand input boxes and buttons at 100 %, several hundred at 200 %.
+QCache<QByteArray, QImage>& chromeCache() {
+    static QCache<QByteArray, QImage> cache(32 * 1024);  // cost in KB
+    return cache;
+}
+int chromeMisses = 0;
+bool chromeCacheOn = true;
+
+// The finish's colours (a finish is known by its colours, not only its id), the zoom and the ratio.
+void appendLook(QByteArray& k, qreal dpr) {
+    const TnTheme& t = tnTheme();
+    for (const QColor* c : {&t.deep, &t.base, &t.panel, &t.raised, &t.metalHi, &t.metalMid, &t.metalLo, &t.accent,
+                            &t.accent2, &t.text, &t.dim, &t.well}) {
+        const QRgba64 v = c->rgba64();
+        k.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+    const double look[2] = {TnUI::shared().zoom(), dpr};
+    k.append(reinterpret_cast<const char*>(look), sizeof look);
+}
+
+bool onGrid(qreal v) { return std::abs(v - std::round(v)) < 1e-6; }
+}  // namespace
+
+void cachedChrome(QPainter* p, const QRectF& r, const QByteArray& key, const std::function<void(QPainter*)>& draw) {
+    if (r.isEmpty()) return;
+    const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+    // Laid on the same pixel grid as a direct drawing, or not at all: only a move (in whole device
+    // pixels) is allowed between the widget and the device, and no group opacity.
+    const QTransform dt = p->deviceTransform();
+    const QPointF at = dt.map(r.topLeft());
+    const bool plain = chromeCacheOn && dt.type() <= QTransform::TxScale && std::abs(dt.m11() - dpr) < 1e-9 &&
+                       std::abs(dt.m22() - dpr) < 1e-9 && onGrid(at.x()) && onGrid(at.y()) && p->opacity() >= 1.0 &&
+                       p->compositionMode() == QPainter::CompositionMode_SourceOver;
+    if (!plain) {
+        p->save();
+        draw(p);
+        p->restore();
+        return;
+    }
+    QByteArray k = key;
+    const double size[2] = {r.width(), r.height()};
+    k.append(reinterpret_cast<const char*>(size), sizeof size);
+    appendLook(k, dpr);
+    auto& cache = chromeCache();
+    QImage* img = cache.object(k);
+    if (!img) {
+        ++chromeMisses;
+        auto* made = new QImage(int(std::ceil(r.width() * dpr - 1e-6)), int(std::ceil(r.height() * dpr - 1e-6)),
+                                QImage::Format_ARGB32_Premultiplied);
+        made->fill(Qt::transparent);
+        // The image has the device's ratio before it is painted, so that the drawing (and the
+        // shadows it may cache in turn) sees the same device as a direct drawing would.
+        made->setDevicePixelRatio(dpr);
+        {
+            QPainter ip(made);
+            ip.translate(-r.topLeft());
+            draw(&ip);
+        }
+        p->drawImage(r.topLeft(), *made);
+        cache.insert(k, made, int(std::max<qsizetype>(1, made->sizeInBytes() / 1024)));
+        return;
+    }
+    p->drawImage(r.topLeft(), *img);
+}
+
+void clearChromeCache() { chromeCache().clear(); }
+void setChromeCacheEnabled(bool on) { chromeCacheOn = on; }
+int chromeCacheMisses() { return chromeMisses; }
 
 void gradientText(QPainter* p, const QPointF& baseline, const QString& text, const QFont& font, const QBrush& fill) {
     QPainterPath path;

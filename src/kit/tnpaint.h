@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QRectF>
+#include <functional>
 
 class QPainter;
 class QWidget;
@@ -34,6 +35,21 @@ void shadow(QPainter* p, const QPainterPath& shape, const QColor& color, qreal b
 void roundedShadow(QPainter* p, const QRectF& rect, qreal radius, const QColor& color, qreal blur, qreal dx = 0, qreal dy = 0);
 // Blurs an ARGB32 premultiplied image in place (a three-pass box blur approximating a Gaussian).
 void blur(QImage& img, qreal radius);
+// Chrome drawn the same way again and again (an input box, a button of one size, label and state) is
+// drawn once into an image and copied from then on: Qt's raster engine hands every translucent fill
+// of more than a few dozen lines to its worker threads, and each hand-off costs far more than the
+// copy. `draw` paints on the given painter in the coordinates of `r` (nothing outside it shows);
+// `key` names everything it depends on besides the finish's colours, the zoom, the size of `r` and
+// the device pixel ratio, which the cache adds. The result is the same as drawing directly (the
+// drawing is laid on the same pixel grid); it is drawn directly when the painter is scaled,
+// rotated, translucent or off the pixel grid. The cache is bounded (least recently used first out).
+void cachedChrome(QPainter* p, const QRectF& r, const QByteArray& key, const std::function<void(QPainter*)>& draw);
+// Drop every cached piece of chrome; turn the cache off and on (tests and look programs compare
+// the two); the number of pieces drawn into the cache so far.
+void clearChromeCache();
+void setChromeCacheEnabled(bool on);
+int chromeCacheMisses();
+
 // Text filled with a gradient or colour, at a baseline.
 void gradientText(QPainter* p, const QPointF& baseline, const QString& text, const QFont& font, const QBrush& fill);
 

@@ -26,16 +26,21 @@
 
 namespace InputLook {
 void paintBox(QPainter& p, const QRectF& r, bool errorFrame) {
-    const TnTheme& t = tnTheme();
     p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = TnPaint::rounded(r, tnLen(9));
-    QColor fill = t.well;
-    fill.setAlphaF(0.9);
-    p.fillPath(shape, fill);
-    QColor border = t.metalMid;
-    border.setAlphaF(0.55);
-    TnPaint::innerBorder(&p, shape, 1.0, border);
-    if (errorFrame) TnPaint::innerBorder(&p, shape, 1.5, SysColor::red());
+    // Every box of a size looks the same: drawn once, then copied (a list repaints dozens of them).
+    TnPaint::cachedChrome(&p, r, errorFrame ? QByteArrayLiteral("input-box-error") : QByteArrayLiteral("input-box"),
+                          [&r, errorFrame](QPainter* bp) {
+                              const TnTheme& t = tnTheme();
+                              bp->setRenderHint(QPainter::Antialiasing);
+                              const QPainterPath shape = TnPaint::rounded(r, tnLen(9));
+                              QColor fill = t.well;
+                              fill.setAlphaF(0.9);
+                              bp->fillPath(shape, fill);
+                              QColor border = t.metalMid;
+                              border.setAlphaF(0.55);
+                              TnPaint::innerBorder(bp, shape, 1.0, border);
+                              if (errorFrame) TnPaint::innerBorder(bp, shape, 1.5, SysColor::red());
+                          });
 }
 }  // namespace InputLook
 
