@@ -14,10 +14,111 @@
 
 #include "exchange/sample.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+#if defined(__GLIBC__) && defined(__linux__)
+#include <malloc.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#define QR_LARGE_PAGES 1
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // refused by kernels before 5.14
+#endif
+#endif
+
 namespace QrApp {
 namespace {
 QPointer<QrMainWindow> mainWin;
-}
+
+// Reading a large book fills a couple of hundred megabytes the process has never touched, and the
+// system charges every page on its first touch: it clears it, and on a virtual machine each 4 KB
+// page is a trip through the host as well. That, more than reading and decoding, is what a large
+// book's start costs. So for as long as the store reads:
+// - the heap grows in steps of 32 MB, and a watcher thread asks for 2 MB pages on each new step
+//   (a five-hundredth of the faults; this system gives large pages only where a program asks);
+// - the watcher and up to two helpers fault each new step in on other cores, starting a little
+//   above the point where the reader starts and moving up ahead of it.
+// Neither changes what the memory holds, and either may be refused (no large pages to give, an
+// older kernel): pages are then small, or cleared by the reader as before. Once the store has
+// read, the heap grows as it did before.
+class LargePagesWhileLoading {
+public:
+    LargePagesWhileLoading()
+    {
+#ifdef QR_LARGE_PAGES
+        mallopt(M_TOP_PAD, kStep);
+        watcher_ = std::thread([this] {
+            uintptr_t seen = heapEnd();
+            while (!done_.load(std::memory_order_relaxed)) {
+                const uintptr_t end = heapEnd();
+                if (end > seen) {
+                    madvise(reinterpret_cast<void*>(seen), end - seen, MADV_HUGEPAGE);
+                    fill(seen, end);
+                    seen = end;
+                } else {
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                }
+            }
+        });
+#endif
+    }
+    ~LargePagesWhileLoading()
+    {
+#ifdef QR_LARGE_PAGES
+        done_ = true;
+        watcher_.join();
+        mallopt(M_TOP_PAD, kUsualPad);
+#endif
+    }
+    LargePagesWhileLoading(const LargePagesWhileLoading&) = delete;
+    LargePagesWhileLoading& operator=(const LargePagesWhileLoading&) = delete;
+
+private:
+#ifdef QR_LARGE_PAGES
+    static constexpr int kStep = 32 << 20;
+    static constexpr int kUsualPad = 128 << 10;  // the C library's own
+    static constexpr uintptr_t kLarge = 2u << 20;
+    static constexpr int kLead = 2;  // large pages
+
+    // The end of the heap as the system has it, page aligned so it can be advised as it is.
+    static uintptr_t heapEnd()
+    {
+        const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+        return uintptr_t(syscall(SYS_brk, 0)) & ~(page - 1);
+    }
+
+    // Faults in [from, to) in whole large pages on up to three threads. The reader starts at the
+    // bottom of a new step; the fill starts a little above it, so that it runs ahead of the
+    // reader instead of into it, and comes back for the bottom last.
+    void fill(uintptr_t from, uintptr_t to)
+    {
+        const uintptr_t low = (from + kLarge - 1) & ~(kLarge - 1);
+        const int count = int((to & ~(kLarge - 1)) > low ? ((to & ~(kLarge - 1)) - low) / kLarge : 0);
+        const int lead = std::min(count, kLead);
+        std::atomic<int> next{0};
+        auto work = [&] {
+            for (int i = next++; i < count && !done_.load(std::memory_order_relaxed); i = next++) {
+                const int chunk = i < count - lead ? lead + i : count - 1 - i;
+                madvise(reinterpret_cast<void*>(low + uintptr_t(chunk) * kLarge), kLarge, MADV_POPULATE_WRITE);
+            }
+        };
+        if (count == 0) return;
+        std::vector<std::thread> helpers;
+        for (unsigned i = 0, n = std::min(2u, std::thread::hardware_concurrency() / 3); i < n; ++i)
+            helpers.emplace_back(work);
+        work();
+        for (std::thread& t : helpers) t.join();
+    }
+
+    std::atomic<bool> done_{false};
+    std::thread watcher_;
+#endif
+};
+}  // namespace
 
 void launch()
 {
@@ -49,6 +150,11 @@ int run(int& argc, char** argv)
     QLockFile lock(lockPath());
     if (!claimDataFolder(lock))
         return 1;
+    {
+        // The store is opened here, before anything else asks for it.
+        const LargePagesWhileLoading pages;
+        DB::shared();
+    }
     Nav::shared();
     launch();
     QrMainWindow w(DB::shared(), Nav::shared());

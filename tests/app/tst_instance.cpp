@@ -1,6 +1,10 @@
 // One copy of the application per data folder: a second launch finds the first, says so and ends
 // without touching the data. The second copy is this program started again with "--second-copy",
 // which runs the application itself and writes its alert out instead of waiting for "OK".
+// The whole launch, in a process of its own ("--launch-and-say": runs the application, writes out
+// what the store holds once the main window is up, and quits): the sample company on an empty
+// folder, a large book read whole.
+#include "app/mainwindow.h"
 #include "app/qrapp.h"
 #include "app_fixture.h"
 #include "kit/tnabout.h"
@@ -8,12 +12,48 @@
 #include <QApplication>
 #include <QFile>
 #include <QLockFile>
+#include <QDir>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 
 namespace {
 QStringList alerts;
+bool sayAfterLaunch = false;
+
+// In "--launch-and-say": once the event loop runs (the main window is shown), what the store holds.
+void sayWhatTheStoreHolds()
+{
+    if (!sayAfterLaunch) return;
+    QTimer::singleShot(0, qApp, [] {
+        DB& db = DB::shared();
+        std::printf("window %d\ncompanies %d\ntasks %d\n", QrApp::mainWindow() && QrApp::mainWindow()->isVisible(),
+                    int(db.list("company").size()), int(db.list("task").size()));
+        if (const auto r = db.get(qEnvironmentVariable("QR_TEST_ID")))
+            std::printf("title %s\n", r->s("title").toUtf8().constData());
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    });
+}
+Q_COREAPP_STARTUP_FUNCTION(sayWhatTheStoreHolds)
+
+// Launches the application on its own data folder under root; what it said.
+QString launchOn(const QString& root, const QString& id = {})
+{
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", root + "/data");
+    env.insert("XDG_CONFIG_HOME", root + "/config");
+    env.insert("QR_TEST_ID", id);
+    app.setProcessEnvironment(env);
+    app.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--launch-and-say")});
+    if (!app.waitForFinished(120000) || app.exitStatus() != QProcess::NormalExit || app.exitCode() != 0)
+        return QStringLiteral("failed: ") + QString::fromUtf8(app.readAllStandardError());
+    return QString::fromUtf8(app.readAllStandardOutput());
+}
 
 void keepAlert(const QString& title, const QString& message) { alerts << title + u'\n' + message; }
 
@@ -77,6 +117,38 @@ private slots:
         QCOMPARE(alerts.size(), 1);
         QVERIFY(alerts.first().startsWith(QStringLiteral("KOVA Quarrow Zuz is already running")));
     }
+
+    // The store is read while the heap grows in large steps and other threads fault its pages in
+    // ahead of the reader: a book larger than several steps arrives whole, record for record.
+    void launchMakesTheSampleOnAnEmptyFolderAndReadsALargeBookWhole()
+    {
+        QTemporaryDir empty, large;
+        const QString sample = launchOn(empty.path());
+        QVERIFY2(sample.startsWith("window 1\ncompanies 1\ntasks "), qPrintable(sample));
+
+        const QString folder = large.path() + "/data/Tarnwick Software Online/Quarrow Zuz";
+        QVERIFY(QDir().mkpath(folder));
+        const QString words = QString("concrete footing rebar formwork \"north\" wall \u00e9t\u00e9 ").repeated(8);
+        QString id;
+        {
+            DB db(folder + "/quarrow.sqlite");
+            Rec company = Rec::make("company");
+            company.company = company.id;
+            company.f["name"] = "Large & Sons";
+            QList<Rec> book{company};
+            for (int i = 0; i < 60000; ++i) {
+                Rec t = Rec::make("task");
+                t.company = company.id;
+                t.f["title"] = QString("Task %1 ").arg(i) + words;
+                t.f["sort"] = QString::number(i);
+                book << t;
+            }
+            id = book.at(45678).id;
+            db.saveAll(book);
+        }
+        const QString said = launchOn(large.path(), id);
+        QCOMPARE(said, QString("window 1\ncompanies 1\ntasks 60000\ntitle Task 45677 ") + words + "\n");
+    }
 };
 
 int main(int argc, char** argv)
@@ -86,6 +158,10 @@ int main(int argc, char** argv)
             std::printf("%s\n%s\n", title.toUtf8().constData(), message.toUtf8().constData());
             std::fflush(stdout);
         });
+        return QrApp::run(argc, argv);
+    }
+    if (argc > 1 && qstrcmp(argv[1], "--launch-and-say") == 0) {
+        sayAfterLaunch = true;
         return QrApp::run(argc, argv);
     }
     QApplication app(argc, argv);
