@@ -2,7 +2,11 @@
 // keystroke, from the key press until the store, the list and the editor have settled. Its floor,
 // measured in the same run: the save alone (one record written to the file), which every keystroke
 // pays before any screen moves. Each size runs in a process of its own (one shared store each).
+// The screen stands in the application's main window (header bar, module rail, module area), as a
+// user types into it. The bench also counts the paint events per keystroke, by widget class.
 // Run a Release build: bench_records_bench [records]
+#include "app/mainwindow.h"
+#include "app/modulearea.h"
 #include "shell/nav.h"
 #include "records/inputs.h"
 #include "records/fieldeditor.h"
@@ -14,11 +18,12 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QKeyEvent>
+#include <QListView>
 #include <QFileInfo>
 #include <QProcess>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 namespace {
 double percentile(QList<double> v, double p) {
@@ -26,6 +31,20 @@ double percentile(QList<double> v, double p) {
     const qsizetype k = std::min(v.size() - 1, qsizetype(p * double(v.size() - 1) + 0.5));
     return v[k];
 }
+
+// Counts the paint events widgets receive, by class name.
+class PaintCounter : public QObject {
+public:
+    std::map<QString, int> byClass;
+    int total = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            ++total;
+            ++byClass[QString::fromLatin1(o->metaObject()->className())];
+        }
+        return false;
+    }
+};
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,18 +83,26 @@ int main(int argc, char** argv) {
     const ModuleDef& m = *Modules::get("punch");
     Nav::shared().setSelected(m.id, batch[count / 2].id);
 
-    QWidget window;
-    window.resize(1500, 900);
-    auto* lay = new QVBoxLayout(&window);
-    auto* screen = new RecordScreen(m, &window);
-    lay->addWidget(screen);
+    Nav::shared().setModule(m.id);
+    QrMainWindow window(db, Nav::shared());
+    window.resize(1500, 940);
     window.show();
+    QApplication::processEvents();
+    auto* screen = window.area()->findChild<RecordScreen*>();
+    if (!screen) {
+        std::fprintf(stderr, "no record screen in the module area\n");
+        return 1;
+    }
+    // The edited record's row is in view, as when the user picked it from the list.
+    screen->listView()->scrollTo(screen->model()->index(screen->model()->rowOf(batch[count / 2].id), 0));
     QApplication::processEvents();
     auto* field = qobject_cast<ThemedTextField*>(screen->editor()->editor("title")->input());
     field->setFocus();
 
     QList<double> ms, sendMs;
     const QString text = "and a longer description typed key by key, then some more of it";
+    PaintCounter paints;
+    app.installEventFilter(&paints);
     const int rounds = qEnvironmentVariableIntValue("BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("BENCH_ROUNDS") : 3;
     for (int round = 0; round < rounds; ++round)
         for (QChar c : text) {
@@ -84,9 +111,12 @@ int main(int argc, char** argv) {
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
             QApplication::sendEvent(field, &press);
             sendMs.append(t.nsecsElapsed() / 1e6);
-            QApplication::processEvents();
+            // Settled: the coalesced refreshes ran and every repaint they asked for is done (a
+            // refresh may queue more work; later turns find nothing left when all is done).
+            for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
             ms.append(t.nsecsElapsed() / 1e6);
         }
+    app.removeEventFilter(&paints);
     // The floor: the save alone, then for reference a full re-listing of the module.
     QList<double> saves;
     for (int i = 0; i < 60; ++i) {
@@ -107,5 +137,9 @@ int main(int argc, char** argv) {
     std::printf("  (key press and save p50 %.2f ms, p95 %.2f ms; ", percentile(sendMs, 0.5), percentile(sendMs, 0.95));
     std::printf("%lld keystrokes; full re-listing for reference %.1f ms; model resets %d, row updates %d)\n",
                 static_cast<long long>(ms.size()), relistMs, screen->model()->resets(), screen->model()->rowUpdates());
+    std::printf("  paint events per keystroke %.1f:", double(paints.total) / double(ms.size()));
+    for (const auto& [cls, n] : paints.byClass)
+        std::printf(" %s %.1f", qPrintable(cls), double(n) / double(ms.size()));
+    std::printf("\n");
     return 0;
 }

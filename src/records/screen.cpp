@@ -213,6 +213,19 @@ private:
     QString module_;
 };
 
+// The rows' view. Every row has the same height (the delegate's, which no record changes), so a
+// changed row only needs its own rectangle painted again. QListView would also lay out every
+// item again on each dataChanged and repaint the whole viewport: on every keystroke in the editor.
+class RowsView : public QListView {
+public:
+    using QListView::QListView;
+
+protected:
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override {
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    }
+};
+
 // --- RecordListModel ------------------------------------------------------------------------
 
 RecordListModel::RecordListModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -387,7 +400,7 @@ RecordScreen::RecordScreen(const ModuleDef& m, QWidget* parent) : QWidget(parent
     well_->body()->addWidget(header_);
     stack_ = new QStackedWidget(well_);
     model_ = new RecordListModel(this);
-    view_ = new QListView(stack_);
+    view_ = new RowsView(stack_);
     view_->setModel(model_);
     view_->setModelColumn(0);
     view_->setUniformItemSizes(true);

@@ -24,6 +24,17 @@
 #include "kit/tnui.h"
 #include <QtTest>
 
+// Collects the region a widget paints.
+class PaintedRegion : public QObject {
+public:
+    explicit PaintedRegion(QWidget* w) { w->installEventFilter(this); }
+    QRegion region;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+};
+
 class ScreenTest : public QObject {
     Q_OBJECT
 
@@ -398,11 +409,18 @@ private slots:
         const int resets = screen->model()->resets();
         auto* name = input<ThemedTextField>("name");
         name->setFocus();
+        RecFixture::settle();
+        // What the list paints while the user types: the edited row, nothing else.
+        PaintedRegion painted(screen->listView()->viewport());
         QTest::keyClicks(name, "abc");
         RecFixture::settle();
         QCOMPARE(screen->model()->resets(), resets);
         QVERIFY(screen->model()->rowUpdates() >= 1);
         QCOMPARE(screen->model()->rowCount(), 2000);
+        const QRect row = screen->listView()->visualRect(screen->model()->index(10, 0));
+        QVERIFY(!row.isEmpty());
+        QVERIFY(!painted.region.isEmpty());
+        QCOMPARE(painted.region.subtracted(row), QRegion());
     }
 
     // A write moves only the rows it concerns, in list order ("sort" as an integer, then created),
