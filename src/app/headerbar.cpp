@@ -385,12 +385,19 @@ HeaderBar::HeaderBar(DB& db, Nav& nav, QWidget* parent) : QWidget(parent), db_(d
     connect(zoomIn_, &QAbstractButton::clicked, this, [] { TnUI::shared().zoomIn(); });
     connect(help_, &QAbstractButton::clicked, this, [] { TnHelpWindow::show(Nav::shared().module()); });
 
-    connect(&db_, &DB::recsChanged, this, [this] { refresh_.schedule(); });
+    // The bar shows the company's, the filtered project's and the current user's names and the
+    // user's role: a write of any other record (every keystroke in an editor) leaves it alone.
+    connect(&db_, &DB::changed, this, [this](const RecChange& c) {
+        if (c.touches({QLatin1String("company"), QLatin1String("project"), QLatin1String("user")}))
+            refresh_.schedule();
+    });
     connect(&db_, &DB::companyIDChanged, this, [this] { refresh_.schedule(); });
     connect(&db_, &DB::userIDChanged, this, [this] { refresh_.schedule(); });
     connect(&nav_, &Nav::projectIDChanged, this, [this] { refresh_.schedule(); });
     connect(&TnUI::shared(), &TnUI::appearanceChanged, this, [this] {
         applyLook();
+        swatches_->update();
+        themeMenu_->update();
         refresh();
     });
     applyLook();
@@ -421,8 +428,6 @@ void HeaderBar::refresh()
     const std::optional<Rec> user = db_.user();
     person_->setTexts(user ? user->s("name") : QStringLiteral("—"), db_.role().toUpper());
     zoomLabel_->setText(zoomText());
-    swatches_->update();
-    themeMenu_->update();
     const int before = arrangement_;
     if (place(width(), true) != height() || before != arrangement_)
         updateGeometry();

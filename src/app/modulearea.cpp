@@ -60,7 +60,12 @@ ModuleArea::ModuleArea(DB& db, Nav& nav, QWidget* parent) : QWidget(parent), db_
     setObjectName("moduleArea");
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
-    connect(&db_, &DB::recsChanged, this, [this] { refresh_.schedule(); });
+    // Which screen stands here follows the company record and the current user's role; the screen
+    // keeps its own content current.
+    connect(&db_, &DB::changed, this, [this](const RecChange& c) {
+        if (c.touches({QLatin1String("company"), QLatin1String("user")}))
+            refresh_.schedule();
+    });
     connect(&db_, &DB::companyIDChanged, this, [this] { refresh_.schedule(); });
     connect(&db_, &DB::userIDChanged, this, [this] { refresh_.schedule(); });
     connect(&nav_, &Nav::moduleChanged, this, [this] { refresh_.schedule(); });

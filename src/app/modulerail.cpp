@@ -151,7 +151,11 @@ ModuleRail::ModuleRail(DB& db, Nav& nav, QWidget* parent) : TnPanel(22, 8, paren
     Look::styleScrollBars(scroll_);
     body()->addWidget(scroll_);
 
-    connect(&db_, &DB::recsChanged, this, [this] { refresh_.schedule(); });
+    // The modules offered follow the current user's role: only a write of a user can change it.
+    connect(&db_, &DB::changed, this, [this](const RecChange& c) {
+        if (c.touches(QStringLiteral("user")))
+            refresh_.schedule();
+    });
     connect(&db_, &DB::companyIDChanged, this, [this] { refresh_.schedule(); });
     connect(&db_, &DB::userIDChanged, this, [this] { refresh_.schedule(); });
     connect(&nav_, &Nav::moduleChanged, this, [this] { refresh_.schedule(); });

@@ -1,5 +1,6 @@
 #include "binding.h"
 #include "store/db.h"
+#include <utility>
 
 TextBinding TextBinding::on(QString* text) {
     TextBinding b;
@@ -94,8 +95,8 @@ RecWatch& RecWatch::shared() {
 }
 
 RecWatch::RecWatch() {
-    connect(&DB::shared(), &DB::recsChanged, this, &RecWatch::changed);
-    connect(&DB::shared(), &DB::companyIDChanged, this, &RecWatch::changed);
+    connect(&DB::shared(), &DB::changed, this, &RecWatch::changed);
+    connect(&DB::shared(), &DB::companyIDChanged, this, &RecWatch::changedAll);
 }
 
 namespace {
@@ -116,7 +117,24 @@ void RecWatch::watchAll(QObject* owner, std::function<void()> fn) {
     all_.append({QPointer<QObject>(owner), std::move(fn)});
 }
 
-void RecWatch::changed() { pending_.schedule(); }
+void RecWatch::changed(const RecChange& change) {
+    if (change.reload) {
+        changedAll();
+        return;
+    }
+    bool watched = false;
+    for (const RecChange::Item& item : change.items)
+        if (byId_.contains(item.id)) {
+            touched_.insert(item.id);
+            watched = true;
+        }
+    if (watched || !all_.isEmpty()) pending_.schedule();
+}
+
+void RecWatch::changedAll() {
+    everything_ = true;
+    pending_.schedule();
+}
 
 void RecWatch::prune() {
     for (auto it = byId_.begin(); it != byId_.end();) {
@@ -141,15 +159,25 @@ void RecWatch::notify() {
     // Collect first: a callback may register or drop watchers.
     QList<std::function<void()>> calls;
     QList<QPointer<QObject>> owners;
-    for (auto it = byId_.begin(); it != byId_.end(); ++it) {
-        const double now = stampOf(it.key());
-        if (now == stamp_.value(it.key())) continue;
-        stamp_[it.key()] = now;
-        for (const Entry& e : it.value()) {
+    auto collect = [&](const QString& id, const QList<Entry>& entries) {
+        const double now = stampOf(id);
+        auto stamp = stamp_.find(id);
+        if (stamp == stamp_.end() || *stamp == now) return;
+        *stamp = now;
+        for (const Entry& e : entries) {
             calls.append(e.fn);
             owners.append(e.owner);
         }
+    };
+    if (std::exchange(everything_, false)) {
+        for (auto it = byId_.cbegin(); it != byId_.cend(); ++it) collect(it.key(), it.value());
+    } else {
+        for (const QString& id : std::as_const(touched_)) {
+            const auto it = byId_.constFind(id);
+            if (it != byId_.cend()) collect(id, it.value());
+        }
     }
+    touched_.clear();
     for (const Entry& e : all_) {
         calls.append(e.fn);
         owners.append(e.owner);

@@ -7,8 +7,11 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <functional>
+
+struct RecChange;
 
 // A read and a write of one text. A binding made by recBinding() also names its record and key,
 // so its input can refresh itself when (and only when) that record changes in the store.
@@ -45,7 +48,8 @@ void didChange(Rec& r, const QString& key);
 // One connection to DB::shared()'s change signal for every input: after the store changed, once per
 // turn of the event loop (a TnCoalescer), it calls the callbacks registered for the
 // records whose `updated` stamp changed (or that appeared or went away), and the "any change"
-// callbacks. Callbacks are dropped with their owner.
+// callbacks. Only the records a write names are looked at (all of them after a reload or a change
+// of company). Callbacks are dropped with their owner.
 class RecWatch : public QObject {
     Q_OBJECT
 public:
@@ -63,11 +67,14 @@ private:
         QPointer<QObject> owner;
         std::function<void()> fn;
     };
-    void changed();
+    void changed(const RecChange& change);
+    void changedAll();
     void prune();
     void notify();
     QHash<QString, QList<Entry>> byId_;
     QHash<QString, double> stamp_;  // last seen `updated` per watched id; -1 when absent
     QList<Entry> all_;
+    QSet<QString> touched_;  // watched ids the writes since the last notify named
+    bool everything_ = false;  // look at every watched id (a reload, another company)
     TnCoalescer pending_{this, [this] { notify(); }};
 };

@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <map>
 
 namespace {
 QAction* entry(QMenu* m, const QString& text)
@@ -294,6 +295,77 @@ private slots:
         db().remove(p1.id);
         db().remove(p2.id);
         becomeRole("Owner");
+    }
+
+    // The header bar, the rail and the module area follow the records they show (the company, the
+    // filtered project, the current user and role) and stay still while other records are written,
+    // as on every keystroke in an editor.
+    void chromeFollowsOnlyTheRecordsItShows()
+    {
+        becomeRole("Owner");
+        nav().setModule("contacts");
+        settle();
+        QWidget* screen = w->area()->content();
+        const Rec p = db().add("project", "", "", {{"name", "Harbour"}});
+        nav().setProjectID(p.id);
+        settle();
+        HeaderBar* h = w->header();
+        std::map<QWidget*, int> paints;
+        struct Counter : QObject {
+            std::map<QWidget*, int>* paints;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    ++(*paints)[static_cast<QWidget*>(o)];
+                return false;
+            }
+        } counter;
+        counter.paints = &paints;
+        for (QWidget* x : {static_cast<QWidget*>(h), static_cast<QWidget*>(h->swatches()),
+                           static_cast<QWidget*>(w->rail())})
+            x->installEventFilter(&counter);
+        Rec c = db().add("contact", "", "", {{"name", "Dana"}});
+        for (const char* name : {"Dan", "Dana K", "Dana Kim"}) {
+            c.f["name"] = name;
+            db().save(c);
+            settle();
+        }
+        QCOMPARE(paints[h], 0);
+        QCOMPARE(paints[h->swatches()], 0);
+        QCOMPARE(paints[w->rail()], 0);
+        QCOMPARE(w->area()->content(), screen);
+
+        // Their own records are followed: names, and a role that closes the screen.
+        Rec co = *db().company();
+        co.f["name"] = "Alder Works Ltd";
+        db().save(co);
+        Rec pr = *db().get(p.id);
+        pr.f["name"] = "Harbour Wall";
+        db().save(pr);
+        settle();
+        QCOMPARE(h->companyMenu()->title(), QString("Alder Works Ltd"));
+        QCOMPARE(h->projectMenu()->title(), QString("Harbour Wall"));
+        Rec owner = *db().user();
+        owner.f["role"] = "Subcontractor";
+        db().save(owner);
+        settle();
+        QCOMPARE(h->personMenu()->caption(), QString("SUBCONTRACTOR"));
+        QCOMPARE(w->rail()->shownModules().size(), 14);
+        QVERIFY(!w->rail()->shownModules().contains("contacts"));
+        QVERIFY(w->area()->content() != screen);
+        QVERIFY(qobject_cast<EmptyState*>(w->area()->content()));
+
+        owner.f["role"] = "Owner";
+        db().save(owner);
+        co.f["name"] = "Alder Works";
+        db().save(co);
+        db().remove(p.id);
+        db().remove(c.id);
+        settle();
+        QCOMPARE(nav().projectID(), QString());
+        QCOMPARE(h->projectMenu()->title(), QString("All projects"));
+        QCOMPARE(w->area()->content()->objectName(), QString("screen:contacts"));
+        QCOMPARE(w->rail()->shownModules().size(), 37);
     }
 
     void newProjectSheet()

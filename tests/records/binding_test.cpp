@@ -1,5 +1,5 @@
 // The record-field binding: unchanged writes, change-order status and schedule-of-values line,
-// the lien-waiver and timecard hooks.
+// the lien-waiver and timecard hooks, and RecWatch.
 #include "records/binding.h"
 #include "records_fixture.h"
 #include <gtest/gtest.h>
@@ -160,4 +160,46 @@ TEST(Hooks, TimecardWorkerFillsMissingRate) {
         recBinding(t.id, "worker").write(c.worker);
         EXPECT_EQ(db.get(t.id)->s("rate"), c.expect) << c.rate;
     }
+}
+
+// Inputs refresh only when their own record was written (every keystroke writes one record); the
+// "any change" watchers run after every write.
+TEST(RecWatch, CallsTheWatchersOfTheWrittenRecordsOnly) {
+    RecFixture::freshCompany();
+    DB& db = DB::shared();
+    const Rec a = db.add("contact", {}, {}, {{"name", "A"}});
+    const Rec b = db.add("contact", {}, {}, {{"name", "B"}});
+    RecWatch& watch = RecWatch::shared();
+    watch.flush();
+    int ofA = 0, ofB = 0, any = 0;
+    {
+        QObject owner;
+        watch.watch(&owner, a.id, [&] { ++ofA; });
+        watch.watch(&owner, b.id, [&] { ++ofB; });
+        watch.watchAll(&owner, [&] { ++any; });
+        recBinding(a.id, "name").write("A2");
+        watch.flush();
+        EXPECT_EQ(ofA, 1);
+        EXPECT_EQ(ofB, 0);
+        EXPECT_EQ(any, 1);
+        db.add("punch", {}, {}, {{"title", "Other"}});
+        recBinding(a.id, "name").write("A2");  // unchanged: no write
+        watch.flush();
+        EXPECT_EQ(ofA, 1);
+        EXPECT_EQ(ofB, 0);
+        EXPECT_EQ(any, 2);
+        db.saveAll({*db.get(a.id), *db.get(b.id)});
+        watch.flush();
+        EXPECT_EQ(ofA, 2);
+        EXPECT_EQ(ofB, 1);
+        db.remove(b.id);
+        watch.flush();
+        EXPECT_EQ(ofB, 2);
+        EXPECT_EQ(any, 4);
+    }
+    // Dropped with their owner.
+    recBinding(a.id, "name").write("A3");
+    watch.flush();
+    EXPECT_EQ(ofA, 2);
+    EXPECT_EQ(any, 4);
 }
