@@ -1,5 +1,6 @@
 #include "binding.h"
 #include "store/db.h"
+#include <algorithm>
 #include <utility>
 
 TextBinding TextBinding::on(QString* text) {
@@ -117,6 +118,11 @@ void RecWatch::watchAll(QObject* owner, std::function<void()> fn) {
     all_.append({QPointer<QObject>(owner), std::move(fn)});
 }
 
+void RecWatch::watchKinds(QObject* owner, const QStringList& kinds, std::function<void()> fn) {
+    if (!owner) return;
+    byKind_.append({{QPointer<QObject>(owner), std::move(fn)}, kinds});
+}
+
 void RecWatch::changed(const RecChange& change) {
     if (change.reload) {
         changedAll();
@@ -128,11 +134,15 @@ void RecWatch::changed(const RecChange& change) {
             touched_.insert(item.id);
             watched = true;
         }
+    for (KindEntry& k : byKind_)
+        if (!k.due && std::any_of(k.kinds.cbegin(), k.kinds.cend(), [&](const QString& kind) { return change.touches(kind); }))
+            watched = k.due = true;
     if (watched || !all_.isEmpty()) pending_.schedule();
 }
 
 void RecWatch::changedAll() {
     everything_ = true;
+    for (KindEntry& k : byKind_) k.due = true;
     pending_.schedule();
 }
 
@@ -150,6 +160,8 @@ void RecWatch::prune() {
     }
     all_.erase(std::remove_if(all_.begin(), all_.end(), [](const Entry& e) { return e.owner.isNull(); }),
                all_.end());
+    byKind_.erase(std::remove_if(byKind_.begin(), byKind_.end(), [](const KindEntry& k) { return k.entry.owner.isNull(); }),
+                  byKind_.end());
 }
 
 void RecWatch::flush() { pending_.flush(); }
@@ -178,6 +190,11 @@ void RecWatch::notify() {
         }
     }
     touched_.clear();
+    for (KindEntry& k : byKind_)
+        if (std::exchange(k.due, false)) {
+            calls.append(k.entry.fn);
+            owners.append(k.entry.owner);
+        }
     for (const Entry& e : all_) {
         calls.append(e.fn);
         owners.append(e.owner);

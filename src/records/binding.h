@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 struct RecChange;
@@ -56,8 +57,11 @@ public:
     static RecWatch& shared();
     // fn runs after the record `id` changed in the store.
     void watch(QObject* owner, const QString& id, std::function<void()> fn);
-    // fn runs after any change of the store (e.g. labels of referenced records).
+    // fn runs after any change of the store (e.g. figures drawn from many kinds).
     void watchAll(QObject* owner, std::function<void()> fn);
+    // fn runs after a write that touched a record of one of these kinds (e.g. the labels of
+    // referenced records), after a reload and after a change of company.
+    void watchKinds(QObject* owner, const QStringList& kinds, std::function<void()> fn);
     // Runs the pending refresh now (tests, and callers that must be current before they draw).
     void flush();
 
@@ -74,6 +78,12 @@ private:
     QHash<QString, QList<Entry>> byId_;
     QHash<QString, double> stamp_;  // last seen `updated` per watched id; -1 when absent
     QList<Entry> all_;
+    struct KindEntry {
+        Entry entry;
+        QStringList kinds;
+        bool due = false;
+    };
+    QList<KindEntry> byKind_;
     QSet<QString> touched_;  // watched ids the writes since the last notify named
     bool everything_ = false;  // look at every watched id (a reload, another company)
     TnCoalescer pending_{this, [this] { notify(); }};

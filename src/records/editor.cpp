@@ -116,7 +116,7 @@ void RecordEditor::buildFields() {
                                        return out;
                                    }),
                                    content);
-        RecWatch::shared().watchAll(picker_, [p = picker_] { p->refresh(); });
+        RecWatch::shared().watchKinds(picker_, {QStringLiteral("project")}, [p = picker_] { p->refresh(); });
         column_->addWidget(picker_);
     }
     for (const FD& fd : m_.fields) {

@@ -108,7 +108,7 @@ FieldEditor::FieldEditor(const FD& fd, TextBinding value, const QString& project
             return refInLabel(*r);
         });
         // Labels follow renamed and deleted records.
-        RecWatch::shared().watchAll(c, [c] { c->refresh(); });
+        RecWatch::shared().watchKinds(c, {f.type.refKind}, [c] { c->refresh(); });
         input_ = c;
         break;
     }

@@ -172,7 +172,8 @@ LinesEditor::LinesEditor(const QString& parent, const QString& kind, const QList
     empty_ = new QLabel(QStringLiteral("No lines yet."), this);
     col->addWidget(empty_);
 
-    RecWatch::shared().watchAll(this, [this] { refresh(); });
+    // The rows and their amounts come from the line records alone.
+    RecWatch::shared().watchKinds(this, {kind_}, [this] { refresh(); });
     tnOnAppearance(this, [this] { applyLook(); });
     refresh();
 }

@@ -171,35 +171,51 @@ TEST(RecWatch, CallsTheWatchersOfTheWrittenRecordsOnly) {
     const Rec b = db.add("contact", {}, {}, {{"name", "B"}});
     RecWatch& watch = RecWatch::shared();
     watch.flush();
-    int ofA = 0, ofB = 0, any = 0;
+    int ofA = 0, ofB = 0, any = 0, contacts = 0;
     {
         QObject owner;
         watch.watch(&owner, a.id, [&] { ++ofA; });
         watch.watch(&owner, b.id, [&] { ++ofB; });
         watch.watchAll(&owner, [&] { ++any; });
+        watch.watchKinds(&owner, {"contact", "user"}, [&] { ++contacts; });
         recBinding(a.id, "name").write("A2");
         watch.flush();
         EXPECT_EQ(ofA, 1);
         EXPECT_EQ(ofB, 0);
         EXPECT_EQ(any, 1);
+        EXPECT_EQ(contacts, 1);
         db.add("punch", {}, {}, {{"title", "Other"}});
         recBinding(a.id, "name").write("A2");  // unchanged: no write
         watch.flush();
         EXPECT_EQ(ofA, 1);
         EXPECT_EQ(ofB, 0);
         EXPECT_EQ(any, 2);
+        EXPECT_EQ(contacts, 1);
         db.saveAll({*db.get(a.id), *db.get(b.id)});
         watch.flush();
         EXPECT_EQ(ofA, 2);
         EXPECT_EQ(ofB, 1);
+        EXPECT_EQ(contacts, 2);  // once per turn, however many records
         db.remove(b.id);
         watch.flush();
         EXPECT_EQ(ofB, 2);
         EXPECT_EQ(any, 4);
+        EXPECT_EQ(contacts, 3);
+        // A record that becomes another kind leaves its old kind.
+        Rec moved = *db.get(a.id);
+        moved.kind = "vendor_note";
+        db.save(moved);
+        watch.flush();
+        EXPECT_EQ(contacts, 4);
+        moved.kind = "contact";
+        db.save(moved);
+        watch.flush();
+        EXPECT_EQ(contacts, 5);
     }
     // Dropped with their owner.
     recBinding(a.id, "name").write("A3");
     watch.flush();
-    EXPECT_EQ(ofA, 2);
-    EXPECT_EQ(any, 4);
+    EXPECT_EQ(ofA, 4);
+    EXPECT_EQ(any, 6);
+    EXPECT_EQ(contacts, 5);
 }
