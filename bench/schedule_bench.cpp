@@ -104,6 +104,11 @@ int main(int argc, char** argv)
     const Rec company = db.add("company", {}, {}, {{"name", "Bench Co"}});
     db.setCompanyID(company.id);
     const ModuleDef& m = *Modules::get("schedule");
+    // "--edit-runs=N" repeats the edit N times (for a profiler); the median is still printed.
+    int editRuns = 20;
+    for (const QString& a : app.arguments())
+        if (a.startsWith(QStringLiteral("--edit-runs=")))
+            editRuns = std::max(1, a.mid(12).toInt());
 
     for (const int n : {500, 5000}) {
         const Rec project = db.add("project", {}, {}, {{"name", QString("Plan of %1").arg(n)}, {"start", "2025-03-03"}});
@@ -138,7 +143,7 @@ int main(int argc, char** argv)
 
         // One edit of DAYS on a task in view, through the record binding as the editor writes.
         const QString edited = ids[3];
-        const double edit = timeMs(20, [&](int i) {
+        const double edit = timeMs(editRuns, [&](int i) {
             recBinding(edited, "duration").write(QString::number(5 + i % 7));
             view->refreshNow();
             view->chartArea()->viewport()->repaint();

@@ -21,57 +21,61 @@ constexpr qsizetype nameLimit = 400;
 constexpr qreal reach = 64;
 }  // namespace
 
-GanttPlan GanttPlan::build(const QList<const Rec*>& tasks, const QHash<QString, Calc::DaySpan>& dates,
+GanttPlan GanttPlan::build(const QList<const Rec*>& tasks, const ScheduleInputs& in, const QList<Calc::DaySpan>& dates,
                            const Range& range)
 {
-    static const QString nameKey = QStringLiteral("name"), predsKey = QStringLiteral("preds"),
-                         progressKey = QStringLiteral("progress");
     GanttPlan plan;
-    plan.first = range.first;
-    plan.days = range.days;
-    QHash<QStringView, qsizetype> rowOf;
-    rowOf.reserve(tasks.size());
-    for (qsizetype k = tasks.size() - 1; k >= 0; --k)
-        rowOf.insert(QStringView(tasks[k]->id), k);  // insert replaces: walking back, the first row wins
-    plan.rows.reserve(tasks.size());
-    for (const Rec* t : tasks) {
-        Row row;
-        row.name = t->s(nameKey).left(nameLimit);
-        row.pct = progress(t->s(progressKey));
-        const auto d = dates.constFind(t->id);
-        if (d != dates.cend()) {
-            row.dated = true;
-            row.start = range.first.daysTo(d->start);
-            row.finish = range.first.daysTo(d->finish);
-            const auto preds = t->f.constFind(predsKey);
-            if (preds != t->f.cend()) {
-                for (QStringView id : QStringView(*preds).split(u',', Qt::SkipEmptyParts)) {
-                    const auto r = rowOf.constFind(id);
-                    if (r == rowOf.cend())
-                        continue;
-                    const auto pd = dates.constFind(tasks[*r]->id);
-                    if (pd != dates.cend())
-                        row.links.append({*r, range.first.daysTo(pd->finish)});
-                }
-            }
+    plan.rows.resize(tasks.size());
+    for (qsizetype k = 0; k < tasks.size(); ++k)
+        plan.reread(k, *tasks[k]);
+    plan.redate(in, dates, range);
+    return plan;
+}
+
+void GanttPlan::reread(qsizetype k, const Rec& task)
+{
+    static const QString nameKey = QStringLiteral("name"), progressKey = QStringLiteral("progress");
+    Row& row = rows[k];
+    row.name = task.s(nameKey).left(nameLimit);
+    row.pct = progress(task.s(progressKey));
+}
+
+void GanttPlan::redate(const ScheduleInputs& in, const QList<Calc::DaySpan>& dates, const Range& range)
+{
+    first = range.first;
+    days = range.days;
+    const qsizetype n = std::min(rows.size(), dates.size());
+    auto dated = [](const Calc::DaySpan& d) { return d.start.isValid() && d.finish.isValid(); };
+    for (qsizetype k = 0; k < rows.size(); ++k) {
+        Row& row = rows[k];
+        row.links.clear();  // keeps its room: a plan put on new dates allocates little
+        row.dated = k < n && dated(dates[k]);
+        if (!row.dated) {
+            row.start = row.finish = 0;
+            continue;
         }
-        plan.rows.append(std::move(row));
+        row.start = first.daysTo(dates[k].start);
+        row.finish = first.daysTo(dates[k].finish);
+        for (const qsizetype p : in.preds(k))
+            if (p < n && dated(dates[p]))
+                row.links.append({p, first.daysTo(dates[p].finish)});
     }
 
     // Each link runs up or down from its predecessor's row to its task's row.
-    plan.linkRows.resize((plan.rows.size() + linkBlock - 1) / linkBlock);
-    for (qsizetype k = 0; k < plan.rows.size(); ++k) {
-        if (plan.rows[k].links.isEmpty())
+    linkRows.resize((rows.size() + linkBlock - 1) / linkBlock);
+    for (QList<qsizetype>& block : linkRows)
+        block.clear();
+    for (qsizetype k = 0; k < rows.size(); ++k) {
+        if (rows[k].links.isEmpty())
             continue;
         qsizetype lo = k, hi = k;
-        for (const Link& l : plan.rows[k].links) {
+        for (const Link& l : rows[k].links) {
             lo = std::min(lo, l.predRow);
             hi = std::max(hi, l.predRow);
         }
         for (qsizetype b = lo / linkBlock; b <= hi / linkBlock; ++b)
-            plan.linkRows[b].append(k);
+            linkRows[b].append(k);
     }
-    return plan;
 }
 
 QList<qsizetype> GanttPlan::rowsToPaint(qsizetype from, qsizetype to) const
@@ -106,6 +110,8 @@ void GanttChart::setPlan(GanttPlan plan)
     plan_ = std::move(plan);
     applyLook();
 }
+
+void GanttChart::planChanged() { applyLook(); }
 
 QSize GanttChart::sizeHint() const
 {

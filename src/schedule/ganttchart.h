@@ -4,6 +4,7 @@
 // finish to the task's start. It paints only the exposed rectangle: the day columns, the rows and
 // the links that cross it, so a plan of thousands of tasks costs what is on screen.
 #include "schedulemath.h"
+#include "store/scheduleinputs.h"
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -34,10 +35,15 @@ struct GanttPlan {
     // run through them, in list order.
     QList<qsizetype> rowsToPaint(qsizetype from, qsizetype to) const;
 
-    // The rows of `tasks` (list order) with their dates; links to predecessors that are in the
-    // list and dated (an id listed twice counts at its first row).
-    static GanttPlan build(const QList<const Rec*>& tasks, const QHash<QString, Calc::DaySpan>& dates,
+    // The rows of `tasks` (list order) with the dates the store worked out from `in`, by position;
+    // links to predecessors that are in the list and dated.
+    static GanttPlan build(const QList<const Rec*>& tasks, const ScheduleInputs& in, const QList<Calc::DaySpan>& dates,
                            const ScheduleMath::Range& range);
+    // Reads the name and percent done of row `k` again from its task.
+    void reread(qsizetype k, const Rec& task);
+    // Puts the same rows on new dates: bars, links and the link index (after an edit that kept the
+    // tasks and their order).
+    void redate(const ScheduleInputs& in, const QList<Calc::DaySpan>& dates, const ScheduleMath::Range& range);
 };
 
 class GanttChart : public QWidget {
@@ -46,6 +52,9 @@ public:
     explicit GanttChart(QWidget* parent = nullptr);
     void setPlan(GanttPlan plan);
     const GanttPlan& plan() const { return plan_; }
+    // The plan to change in place; call planChanged() after.
+    GanttPlan& planToChange() { return plan_; }
+    void planChanged();
     ScheduleMath::Metrics metrics() const { return m_; }
     QSize sizeHint() const override;
 

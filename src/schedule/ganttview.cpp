@@ -80,9 +80,13 @@ GanttView::GanttView(const ModuleDef& m, const QString& projectId, QWidget* pare
 
     DB& db = DB::shared();
     connect(&db, &DB::changed, this, &GanttView::storeChanged);
-    connect(&db, &DB::companyIDChanged, this, [this] { pending_.schedule(); });
+    connect(&db, &DB::companyIDChanged, this, [this] {
+        whole_ = true;
+        pending_.schedule();
+    });
     tnOnAppearance(this, [this, col] {
         col->setSpacing(tnPx(10));
+        whole_ = true;
         pending_.schedule();
     });
     refresh();
@@ -91,8 +95,29 @@ GanttView::GanttView(const ModuleDef& m, const QString& projectId, QWidget* pare
 void GanttView::storeChanged(const RecChange& c)
 {
     // Tasks and the project move the plan; nothing else is drawn here.
-    if (c.touches({QLatin1String("task"), QLatin1String("project")}))
-        pending_.schedule();
+    if (!c.touches({QLatin1String("task"), QLatin1String("project")}))
+        return;
+    if (c.reload)
+        whole_ = true;
+    for (const RecChange::Item& item : c.items) {
+        if (whole_)
+            break;
+        if (item.kind == QLatin1String("project")) {
+            whole_ = item.id == projectId_;
+        } else if (item.kind == QLatin1String("task")) {
+            const bool ours = inputs_.position(item.id) >= 0;
+            if (item.op == RecChange::Op::changed && ours) {
+                dirty_.insert(item.id);
+            } else if (item.op == RecChange::Op::removed) {
+                whole_ = ours;
+            } else {
+                // Added here, or moved here from another project.
+                const Rec* r = DB::shared().find(item.id);
+                whole_ = ours || (r && r->project == projectId_);
+            }
+        }
+    }
+    pending_.schedule();
 }
 
 void GanttView::refreshNow()
@@ -103,28 +128,77 @@ void GanttView::refreshNow()
 
 void GanttView::refresh()
 {
+    if (whole_ || !readChanged())
+        readWhole();
+    whole_ = false;
+    dirty_.clear();
+}
+
+// The list, the store's date inputs and the chart's rows, all from one listing of the tasks.
+void GanttView::readWhole()
+{
     DB& db = DB::shared();
     const Rec* p = db.find(projectId_);
-    const QString name = p ? p->s(QStringLiteral("name")) : QString();
     const QList<const Rec*> tasks = db.listRefs(taskKind(), projectId_);
-    const auto dates = ScheduleMath::datedOnly(db.scheduleDates(projectId_));
-    const auto range = ScheduleMath::dateRange(dates, p ? p->s(QStringLiteral("start")) : QString(), TnSystem::today());
-
-    QDate finish;
-    for (const Calc::DaySpan& d : dates)
-        if (!finish.isValid() || d.finish > finish)
-            finish = d.finish;
-    title_->setSubtitle(name + QStringLiteral(" · ") + QString::number(tasks.size()) + QStringLiteral(" tasks · finish ")
-                        + (finish.isValid() ? DateFmt::nice(finish) : QStringLiteral("—")));
-
+    inputs_ = ScheduleInputs(tasks, p);
+    const QList<Calc::DaySpan> dates = inputs_.dates();
+    static const QString sortKey = QStringLiteral("sort");
     QStringList ids;
     ids.reserve(tasks.size());
-    for (const Rec* t : tasks)
+    sorts_.clear();
+    sorts_.reserve(tasks.size());
+    for (const Rec* t : tasks) {
         ids.append(t->id);
-    chart_->setPlan(GanttPlan::build(tasks, dates, range));
+        sorts_.append(t->i(sortKey));
+    }
+    const auto range = ScheduleMath::dateRange(dates, p ? p->s(QStringLiteral("start")) : QString(), TnSystem::today());
+    chart_->setPlan(GanttPlan::build(tasks, inputs_, dates, range));
     list_->setTasks(projectId_, std::move(ids));
     list_->setOffset(area_->verticalScrollBar()->value());
+    showPlan(dates, p ? p->s(QStringLiteral("name")) : QString());
+}
 
+// Reads again only the tasks that changed, when each is still a task of this project in its
+// place in the list; false (nothing touched) when one is not.
+bool GanttView::readChanged()
+{
+    if (dirty_.isEmpty())
+        return true;
+    DB& db = DB::shared();
+    static const QString sortKey = QStringLiteral("sort");
+    QList<QPair<qsizetype, const Rec*>> changed;
+    changed.reserve(dirty_.size());
+    for (const QString& id : std::as_const(dirty_)) {
+        const qsizetype k = inputs_.position(id);
+        const Rec* r = db.find(id);
+        if (k < 0 || !r || r->kind != taskKind() || r->project != projectId_ || r->company != db.companyID()
+            || r->i(sortKey) != sorts_[k])
+            return false;
+        changed.append({k, r});
+    }
+    GanttPlan& plan = chart_->planToChange();
+    for (const auto& [k, r] : changed) {
+        inputs_.reread(k, *r);
+        plan.reread(k, *r);
+    }
+    const Rec* p = db.find(projectId_);
+    const QList<Calc::DaySpan> dates = inputs_.dates();
+    plan.redate(inputs_, dates, ScheduleMath::dateRange(dates, p ? p->s(QStringLiteral("start")) : QString(), TnSystem::today()));
+    chart_->planChanged();
+    list_->refreshRows();
+    showPlan(dates, p ? p->s(QStringLiteral("name")) : QString());
+    return true;
+}
+
+// The subtitle (task count and latest finish) and the print job's title.
+void GanttView::showPlan(const QList<Calc::DaySpan>& dates, const QString& name)
+{
+    QDate finish;
+    for (const Calc::DaySpan& d : dates)
+        if (d.start.isValid() && d.finish.isValid() && (!finish.isValid() || d.finish > finish))
+            finish = d.finish;
+    title_->setSubtitle(name + QStringLiteral(" · ") + QString::number(dates.size()) + QStringLiteral(" tasks · finish ")
+                        + (finish.isValid() ? DateFmt::nice(finish) : QStringLiteral("—")));
     if (!named_ || name != shownName_) {
         named_ = true;
         shownName_ = name;

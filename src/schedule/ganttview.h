@@ -6,6 +6,9 @@
 #include "kit/tnrefresh.h"
 #include "store/modules.h"
 #include "store/rec.h"
+#include "store/scheduleinputs.h"
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -47,7 +50,16 @@ signals:
 private:
     void storeChanged(const RecChange& c);
     void refresh();
+    void readWhole();
+    bool readChanged();
+    void showPlan(const QList<Calc::DaySpan>& dates, const QString& projectName);
     QString projectId_;
+    // What the plan was worked out from, kept between changes: an edit of tasks that stay in
+    // their places reads only those tasks again (`dirty_`); anything else reads the whole plan.
+    ScheduleInputs inputs_;
+    QList<qint64> sorts_;  // each row's "sort": a change of it moves the task in the list
+    QSet<QString> dirty_;
+    bool whole_ = true;
     QString shownName_;
     bool named_ = false;
     ScreenTitle* title_ = nullptr;

@@ -60,7 +60,9 @@ QHash<QString, Calc::DaySpan> datedOnly(const QHash<QString, Calc::DaySpan>& dat
     return out;
 }
 
-Range dateRange(const QHash<QString, Calc::DaySpan>& dates, const QString& projectStart, const QDate& today)
+namespace {
+template <class Spans>
+Range rangeOf(const Spans& dates, const QString& projectStart, const QDate& today)
 {
     QDate first, last;
     for (const Calc::DaySpan& d : dates) {
@@ -77,6 +79,17 @@ Range dateRange(const QHash<QString, Calc::DaySpan>& dates, const QString& proje
         last = first.addDays(30);
     }
     return {first, std::max<qint64>(first.daysTo(last) + 10, 30)};
+}
+}  // namespace
+
+Range dateRange(const QHash<QString, Calc::DaySpan>& dates, const QString& projectStart, const QDate& today)
+{
+    return rangeOf(dates, projectStart, today);
+}
+
+Range dateRange(const QList<Calc::DaySpan>& dates, const QString& projectStart, const QDate& today)
+{
+    return rangeOf(dates, projectStart, today);
 }
 
 double progress(const QString& stored)

@@ -42,6 +42,8 @@ struct Range {
     bool operator==(const Range&) const = default;
 };
 Range dateRange(const QHash<QString, Calc::DaySpan>& dates, const QString& projectStart, const QDate& today);
+// The same for the dates of a plan by position (entries without two valid days count as none).
+Range dateRange(const QList<Calc::DaySpan>& dates, const QString& projectStart, const QDate& today);
 
 // The percent done of a stored "progress": 0 when missing, negative or not a number, at most 100.
 double progress(const QString& stored);

@@ -212,6 +212,13 @@ void ScheduleTaskList::setTasks(const QString& projectId, QStringList ids)
     layoutRows();
 }
 
+void ScheduleTaskList::refreshRows()
+{
+    for (TaskRow* r : std::as_const(rows_))
+        if (!r->isHidden())
+            r->refresh();
+}
+
 void ScheduleTaskList::setOffset(int y)
 {
     if (y == offset_)

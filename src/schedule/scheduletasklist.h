@@ -75,6 +75,8 @@ public:
     void setTasks(const QString& projectId, QStringList ids);
     const QString& projectId() const { return projectId_; }
     const QStringList& taskIds() const { return ids_; }
+    // Re-reads the fields of the rows in view (the tasks and their order unchanged).
+    void refreshRows();
     // The vertical scroll position shared with the chart, in pixels.
     void setOffset(int y);
     int offset() const { return offset_; }

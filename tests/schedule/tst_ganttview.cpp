@@ -142,6 +142,67 @@ private slots:
         TnUI::shared().setZoom(1.0);
     }
 
+    // A view kept open through edits of every kind shows what a view opened afresh shows: an edit
+    // that keeps the tasks in their places reads only those tasks again, anything else the plan.
+    void editsShowWhatAFreshViewShows()
+    {
+        const Rec p = project("Kept open", {{"start", "2025-03-03"}});
+        const Rec other = project("Other");
+        const QStringList ids = chain(p.id, 12);
+        const QStringList elsewhere = chain(other.id, 2);
+        GanttView v(schedule(), p.id);
+        auto edit = [this](const QString& id, const QMap<QString, QString>& fields) {
+            Rec t = *db().get(id);
+            for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+                t.f[it.key()] = it.value();
+            db().save(t);
+        };
+        const QList<QPair<const char*, std::function<void()>>> steps = {
+            {"days", [&] { edit(ids[3], {{"duration", "12"}}); }},
+            {"name and percent", [&] { edit(ids[2], {{"name", "Renamed & <b>"}, {"progress", "150"}}); }},
+            {"two tasks in one go", [&] {
+                 edit(ids[4], {{"duration", "abc"}});
+                 edit(ids[6], {{"lag", "3"}});
+             }},
+            {"a second predecessor", [&] { GanttView::togglePred(ids[5], ids[0]); }},
+            {"a fixed start", [&] { edit(ids[7], {{"start", "2025-09-01"}}); }},
+            {"a cycle", [&] { edit(ids[0], {{"preds", ids[8]}}); }},
+            {"an unknown predecessor", [&] { edit(ids[9], {{"preds", ids[8] + ",NOPE,," + ids[1]}}); }},
+            {"a task of another project", [&] { edit(elsewhere[0], {{"duration", "30"}}); }},
+            {"moved in the list", [&] { edit(ids[1], {{"sort", "99"}}); }},
+            {"added", [&] { GanttView::addTask(p.id); }},
+            {"deleted", [&] { db().remove(ids[10]); }},
+            {"moved here from another project", [&] {
+                 Rec t = *db().get(elsewhere[1]);
+                 t.project = p.id;
+                 db().save(t);
+             }},
+            {"the project's start", [&] { edit(p.id, {{"start", "2024-01-01"}}); }},
+            {"days after a rebuild", [&] { edit(ids[11], {{"duration", "2"}}); }},
+        };
+        for (const auto& [what, change] : steps) {
+            change();
+            settle();
+            GanttView fresh(schedule(), p.id);
+            const GanttPlan& a = v.chart()->plan();
+            const GanttPlan& b = fresh.chart()->plan();
+            QVERIFY2(a.first == b.first && a.days == b.days, what);
+            QCOMPARE(v.taskList()->taskIds(), fresh.taskList()->taskIds());
+            QCOMPARE(v.title()->subtitleText(), fresh.title()->subtitleText());
+            QCOMPARE(a.rows.size(), b.rows.size());
+            for (qsizetype k = 0; k < a.rows.size(); ++k) {
+                const GanttPlan::Row &x = a.rows[k], &y = b.rows[k];
+                QVERIFY2(x.name == y.name && x.dated == y.dated && x.start == y.start && x.finish == y.finish
+                             && x.pct == y.pct && x.links.size() == y.links.size(),
+                         qPrintable(QString("%1: row %2").arg(what).arg(k)));
+                for (qsizetype l = 0; l < x.links.size(); ++l)
+                    QVERIFY2(x.links[l].predRow == y.links[l].predRow && x.links[l].predFinish == y.links[l].predFinish,
+                             qPrintable(QString("%1: row %2 link %3").arg(what).arg(k).arg(l)));
+            }
+            QCOMPARE(a.linkRows, b.linkRows);
+        }
+    }
+
     // A huge DAYS value neither overflows nor freezes: the chart stops at the widest widget.
     void hugeDuration()
     {
