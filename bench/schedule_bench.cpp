@@ -2,7 +2,8 @@
 // durations 1 to 30), each figure beside its floor measured in the same run:
 //   dates   DB::scheduleDates alone, against listing the plan's task records (listRefs);
 //   edit    one DAYS edit: save, the screen's refresh (list, dates, chart plan, rows) and the
-//           repaint of what is in view, against the bare save of the same record;
+//           paint of the chart's visible part and the edited row, against the bare save of the
+//           same record;
 //   paint   one 1,400 x 800 part of the chart at the first, middle and last rows, against
 //           filling the same area with one colour;
 //   scroll  one page down, list and chart painted, against filling their area with one colour;
@@ -143,10 +144,13 @@ int main(int argc, char** argv)
 
         // One edit of DAYS on a task in view, through the record binding as the editor writes.
         const QString edited = ids[3];
+        // What shows the edit is painted into images (offscreen, a repaint of a window that is not
+        // exposed would paint nothing): the chart's visible part and the edited task's row.
         const double edit = timeMs(editRuns, [&](int i) {
             recBinding(edited, "duration").write(QString::number(5 + i % 7));
             view->refreshNow();
-            view->chartArea()->viewport()->repaint();
+            (void)view->chartArea()->viewport()->grab();
+            (void)view->taskList()->rowFor(edited)->grab();
         });
         Rec r = *db.get(edited);
         const double save = timeMs(20, [&](int i) {

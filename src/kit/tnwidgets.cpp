@@ -411,8 +411,18 @@ void TnDateEdit::paintEvent(QPaintEvent*) {
     TnIcon::paint(&p, chevronRect(), QStringLiteral("chevron.down"), tnLen(16), isEnabled() ? tnTheme().accent2 : tnTheme().dim);
 }
 
+QCalendarWidget* TnDateEdit::calendarWidget() {
+    QCalendarWidget* cal = QDateEdit::calendarWidget();
+    if (cal && !calendarMade_) {
+        calendarMade_ = true;
+        lookCalendar(cal);
+    }
+    return cal;
+}
+
 void TnDateEdit::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton && e->position().x() >= chevronRect().left() - tnLen(4)) {
+        (void)calendarWidget();  // made with its look before it opens
         // The calendar opens from the style's arrow area: hand the press on there.
         QStyleOptionComboBox combo;
         combo.initFrom(this);
@@ -427,9 +437,13 @@ void TnDateEdit::mousePressEvent(QMouseEvent* e) {
 }
 
 void TnDateEdit::applyLook() {
-    const TnTheme& t = tnTheme();
-    QCalendarWidget* cal = calendarWidget();
+    // A calendar not made yet takes the look of the moment when it is made.
+    if (calendarMade_) lookCalendar(QDateEdit::calendarWidget());
+}
+
+void TnDateEdit::lookCalendar(QCalendarWidget* cal) {
     if (!cal) return;
+    const TnTheme& t = tnTheme();
     cal->setFont(tnFont(12.5, TnWeight::medium, TnDesign::Default));
     QTextCharFormat day;
     day.setForeground(t.text);

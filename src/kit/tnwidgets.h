@@ -108,12 +108,17 @@ private:
 // symbol at the zoomed size (a click on it opens the calendar), and the calendar shows weekdays
 // and weekends alike in the finish's text colour, the kit's chevrons for the months, the finish's
 // well, accent selection and the zoomed font.
+class QCalendarWidget;
+
 class TnDateEdit : public QDateEdit {
     Q_OBJECT
 public:
     explicit TnDateEdit(QWidget* parent = nullptr);
     // The chevron's square at the right edge, in widget coordinates.
     QRectF chevronRect() const;
+    // The calendar pop-up, made with the kit's look when first asked for or opened: a screen of
+    // date boxes (a schedule's rows) does not build a calendar per box before one is wanted.
+    QCalendarWidget* calendarWidget();
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -121,6 +126,8 @@ protected:
 
 private:
     void applyLook();
+    void lookCalendar(QCalendarWidget* cal);
+    bool calendarMade_ = false;
 };
 
 // A small upper-case caption above fields and sections: 9.5 heavy rounded, letter spacing 1.4, dim.
