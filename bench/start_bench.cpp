@@ -2,7 +2,7 @@
 // in a process of its own, from the moment the process is started until the main window's first
 // paint has finished. Its floor, measured in the same run: the same start on a data folder holding
 // only the sample company (made by a first launch, not timed). The book is the store benchmark's
-// (100,000 records by default). Runs alternate sample and book, three pairs; medians. For
+// (100,000 records by default). Runs alternate sample and book, five pairs; medians. For
 // reference: the peak memory of both at first paint, and what a fresh process pays to touch the
 // difference (on a virtual machine the first touch of new memory can dominate the start).
 // Run a Release build: bench_start_bench [records]
@@ -79,6 +79,13 @@ void watchFirstPaint() {
     if (launching) qApp->installEventFilter(new FirstPaint(qApp));
 }
 Q_COREAPP_STARTUP_FUNCTION(watchFirstPaint)
+
+// The first three figures of /proc/loadavg.
+QByteArray loadAverage() {
+    QFile f("/proc/loadavg");
+    if (!f.open(QIODevice::ReadOnly)) return "?";
+    return f.readAll().split(' ').mid(0, 3).join(' ');
+}
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -163,8 +170,9 @@ int main(int argc, char** argv) {
     launch(sample);
     launch(book);
 
+    const QByteArray loadBefore = loadAverage();
     std::vector<double> s, b, sPeak, bPeak, touch;
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 5; ++k) {
         const Launch ls = launch(sample), lb = launch(book);
         s.push_back(ls.ms);
         sPeak.push_back(ls.peakMB);
@@ -184,5 +192,7 @@ int main(int argc, char** argv) {
     std::printf("| (reference) peak memory at first paint | %.0f MB | %.0f MB | | |\n", median(bPeak), median(sPeak));
     std::printf("| (reference) a fresh process touching the %.0f MB more | %.0f ms | | | |\n", median(bPeak) - median(sPeak),
                 median(touch));
+    // Launches share the machine: its load says how far the figures can be trusted.
+    std::printf("  (system load average before and after: %s / %s)\n", loadBefore.constData(), loadAverage().constData());
     return 0;
 }

@@ -34,16 +34,17 @@ namespace QrApp {
 namespace {
 QPointer<QrMainWindow> mainWin;
 
-// Reading a large book fills a couple of hundred megabytes the process has never touched, and the
+// Reading a large book fills a hundred megabytes and more the process has never touched, and the
 // system charges every page on its first touch: it clears it, and on a virtual machine each 4 KB
 // page is a trip through the host as well. That, more than reading and decoding, is what a large
 // book's start costs. So for as long as the store reads:
 // - the heap grows in steps of 32 MB, and a watcher thread asks for 2 MB pages on each new step
 //   (a five-hundredth of the faults; this system gives large pages only where a program asks);
-// - the watcher and up to two helpers fault each new step in on other cores, starting a little
-//   above the point where the reader starts and moving up ahead of it.
+// - the watcher and up to two helpers fault each new step in on other cores, from the bottom up,
+//   ahead of the reader. The part of the last step the reader does not reach (32 MB at most) goes
+//   back to the system when the heap is next trimmed.
 // Neither changes what the memory holds, and either may be refused (no large pages to give, an
-// older kernel): pages are then small, or cleared by the reader as before. Once the store has
+// older kernel): pages are then small, or faulted in by the reader as before. Once the store has
 // read, the heap grows as it did before.
 class LargePagesWhileLoading {
 public:
@@ -60,18 +61,25 @@ public:
                     fill(seen, end);
                     seen = end;
                 } else {
-                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
                 }
             }
         });
 #endif
     }
-    ~LargePagesWhileLoading()
+    // The store has read: the heap grows as before from here on. A page being faulted in is
+    // finished on its own thread while the window is built.
+    void stop()
     {
 #ifdef QR_LARGE_PAGES
-        done_ = true;
+        if (!done_.exchange(true)) mallopt(M_TOP_PAD, kUsualPad);
+#endif
+    }
+    ~LargePagesWhileLoading()
+    {
+        stop();
+#ifdef QR_LARGE_PAGES
         watcher_.join();
-        mallopt(M_TOP_PAD, kUsualPad);
 #endif
     }
     LargePagesWhileLoading(const LargePagesWhileLoading&) = delete;
@@ -82,7 +90,6 @@ private:
     static constexpr int kStep = 32 << 20;
     static constexpr int kUsualPad = 128 << 10;  // the C library's own
     static constexpr uintptr_t kLarge = 2u << 20;
-    static constexpr int kLead = 2;  // large pages
 
     // The end of the heap as the system has it, page aligned so it can be advised as it is.
     static uintptr_t heapEnd()
@@ -91,22 +98,19 @@ private:
         return uintptr_t(syscall(SYS_brk, 0)) & ~(page - 1);
     }
 
-    // Faults in [from, to) in whole large pages on up to three threads. The reader starts at the
-    // bottom of a new step; the fill starts a little above it, so that it runs ahead of the
-    // reader instead of into it, and comes back for the bottom last.
+    // Faults in the large pages of [from, to) in order, on up to three threads, starting one large
+    // page above the bottom of the step (the reader is about to touch that one itself) and moving
+    // up ahead of the reader.
     void fill(uintptr_t from, uintptr_t to)
     {
-        const uintptr_t low = (from + kLarge - 1) & ~(kLarge - 1);
-        const int count = int((to & ~(kLarge - 1)) > low ? ((to & ~(kLarge - 1)) - low) / kLarge : 0);
-        const int lead = std::min(count, kLead);
-        std::atomic<int> next{0};
+        const uintptr_t low = (from + kLarge - 1) & ~(kLarge - 1), high = to & ~(kLarge - 1);
+        std::atomic<uintptr_t> next{low + kLarge};
         auto work = [&] {
-            for (int i = next++; i < count && !done_.load(std::memory_order_relaxed); i = next++) {
-                const int chunk = i < count - lead ? lead + i : count - 1 - i;
-                madvise(reinterpret_cast<void*>(low + uintptr_t(chunk) * kLarge), kLarge, MADV_POPULATE_WRITE);
-            }
+            for (uintptr_t at = next.fetch_add(kLarge); at < high && !done_.load(std::memory_order_relaxed);
+                 at = next.fetch_add(kLarge))
+                madvise(reinterpret_cast<void*>(at), kLarge, MADV_POPULATE_WRITE);
         };
-        if (count == 0) return;
+        if (high <= low + kLarge) return;
         std::vector<std::thread> helpers;
         for (unsigned i = 0, n = std::min(2u, std::thread::hardware_concurrency() / 3); i < n; ++i)
             helpers.emplace_back(work);
@@ -150,11 +154,10 @@ int run(int& argc, char** argv)
     QLockFile lock(lockPath());
     if (!claimDataFolder(lock))
         return 1;
-    {
-        // The store is opened here, before anything else asks for it.
-        const LargePagesWhileLoading pages;
-        DB::shared();
-    }
+    // The store is opened here, before anything else asks for it.
+    LargePagesWhileLoading pages;
+    DB::shared();
+    pages.stop();
     Nav::shared();
     launch();
     QrMainWindow w(DB::shared(), Nav::shared());
