@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -66,7 +67,11 @@ HubRow::HubRow(bool pulse, QWidget* parent) : QAbstractButton(parent), pulse_(pu
         top->addWidget(second_, 1);
         col->addLayout(top);
         body_ = new QLabel(this);
-        body_->setWordWrap(true);
+        // Laid out here, two lines at most: a wrapped label held to two lines' height would
+        // centre a longer summary and cut it at the top and the bottom.
+        body_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        body_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        body_->installEventFilter(this);
         col->addWidget(body_);
         tnOnAppearance(this, [this, col, top] {
             col->setSpacing(tnPx(1));
@@ -103,7 +108,7 @@ void HubRow::applyLook()
         setLabelColor(second_, t.dim);
         body_->setFont(tnFont(11, TnWeight::regular));
         setLabelColor(body_, t.text);
-        body_->setMaximumHeight(int(std::ceil(2 * QFontMetricsF(body_->font()).lineSpacing())) + 1);
+        clampSummary();
     } else {
         icon_->setFixedWidth(tnPx(16));
         if (!symbol_.isEmpty())
@@ -132,12 +137,55 @@ void HubRow::setLog(const QString& date, const QString& project, const QString& 
         first_->setText(date);
     if (second_->text() != project)
         second_->setText(project);
-    if (body_->text() != summary)
-        body_->setText(summary);
+    if (summary_ != summary) {
+        summary_ = summary;
+        clampSummary();
+    }
     setAccessibleName(date + QLatin1Char(' ') + project);
 }
 
-QString HubRow::text() const { return body_->text(); }
+QString HubRow::text() const { return pulse_ ? summary_ : body_->text(); }
+
+bool HubRow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == body_ && event->type() == QEvent::Resize)
+        clampSummary();
+    return QAbstractButton::eventFilter(watched, event);
+}
+
+void HubRow::clampSummary()
+{
+    const int width = body_->contentsRect().width();
+    // Line breaks of a many-line "work" field read as spaces in this summary line.
+    QString flat = summary_;
+    flat.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    QString shown = flat;
+    if (width > 0) {
+        QTextLayout layout(flat, body_->font());
+        QTextOption wrap;
+        wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(wrap);
+        layout.beginLayout();
+        QStringList lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (lines.size() == 1) {
+                // The second line takes the rest, shortened to the width when it does not fit.
+                const QString rest = flat.mid(line.textStart());
+                lines << QFontMetrics(body_->font()).elidedText(rest, Qt::ElideRight, width);
+                break;
+            }
+            lines << flat.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        shown = lines.join(QLatin1Char('\n'));
+    }
+    if (body_->text() != shown)
+        body_->setText(shown);
+    const QString tip = shown.simplified() == flat.simplified() ? QString() : summary_;
+    if (body_->toolTip() != tip)
+        body_->setToolTip(tip);
+}
 
 void HubRow::paintEvent(QPaintEvent*)
 {

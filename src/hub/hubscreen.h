@@ -112,10 +112,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyLook();
+    // Shows the summary in at most two lines of the body's width, the second ending in "…" when
+    // the summary is longer; the whole summary is then the tooltip.
+    void clampSummary();
     bool pulse_;
+    QString summary_;
     QString symbol_;
     QColor color_;
     QLabel* icon_ = nullptr;

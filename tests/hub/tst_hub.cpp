@@ -134,6 +134,36 @@ private slots:
         QCOMPARE(hub->counters()[2]->value(), 1);
     }
 
+    void longSummaryShowsTwoLinesEndingInAnEllipsis()
+    {
+        HubFixture::freshCompany();
+        const Rec p = HubFixture::project("Harbor");
+        QString work;
+        for (int i = 0; i < 60; ++i)
+            work += QStringLiteral("Concrete & \"curb\" pour ");
+        add("daily_log", p.id, {{"date", "2026-03-02"}, {"weather", "Sun"}, {"crew", "4"}, {"work", work}});
+        open();
+        HubRow* row = hub->pulseRowWidgets().first();
+        QTRY_VERIFY(row->width() > 0);
+        const QString full = QStringLiteral("Sun · 4 crew · ") + work;
+        QCOMPARE(row->text(), full);
+        QLabel* body = nullptr;
+        for (QLabel* l : row->findChildren<QLabel*>())
+            if (!l->toolTip().isEmpty())
+                body = l;
+        QVERIFY(body);
+        QCOMPARE(body->toolTip(), full);
+        const QStringList lines = body->text().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines[0].startsWith(QStringLiteral("Sun · 4 crew · Concrete")));
+        QVERIFY(lines[1].endsWith(QChar(0x2026)));
+        const QFontMetrics fm(body->font());
+        for (const QString& line : lines)
+            QVERIFY(fm.horizontalAdvance(line) <= body->contentsRect().width());
+        // The label is as tall as its two lines: nothing above or below is cut.
+        QVERIFY(body->height() >= 2 * fm.lineSpacing());
+    }
+
     void filterAndCardsFollowTheNavigation()
     {
         HubFixture::freshCompany();
