@@ -17,6 +17,8 @@
 // Run a Release build:
 //   bench_store_bench [records]     the table above
 //   bench_store_bench --scale       open at 10k, 30k, 100k and 300k records: cost per record
+//   bench_store_bench --opens PATH [N]  the book at PATH (written first when missing) opened N times
+//                                   (5), each after its simdjson floor: the process to profile
 #include "book.h"
 #include "store/db.h"
 #include "store/settings.h"
@@ -213,7 +215,26 @@ int scale() {
 
 }  // namespace
 
+int opens(const QString& path, int times) {
+    if (!QFileInfo::exists(path)) writeBook(path, Book::Options());
+    std::vector<double> ratios;
+    for (int k = 0; k < times; ++k) {
+        int parsed = 0;
+        const double floor = floorOpen(path, Floor::simdjson, &parsed);
+        const auto t = Clock::now();
+        DB db(path);
+        const double wall = msSince(t);
+        ratios.push_back(wall / floor);
+        std::printf("open %lld records: %.0f ms, simdjson floor %.0f ms, %.2fx\n",
+                    static_cast<long long>(db.recs().size()), wall, floor, wall / floor);
+    }
+    std::printf("median %.2fx\n", median(ratios));
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "--opens") == 0)
+        return opens(QString::fromLocal8Bit(argv[2]), argc >= 4 ? std::max(1, std::atoi(argv[3])) : 5);
     if (argc == 3 && std::strcmp(argv[1], "--memory") == 0) return memoryChild(QString::fromLocal8Bit(argv[2]));
     if (argc == 2 && std::strcmp(argv[1], "--exit") == 0) return exitChild();
 

@@ -256,9 +256,11 @@ bool DB::load() {
         // Room for every row at once (the largest row number bounds the count and costs one
         // step down the table's tree).
         sqlite3_stmt* st = nullptr;
+        qint64 rows = 0;
         if (sqlite3_prepare_v2(conn_, "SELECT max(rowid) FROM recs", -1, &st, nullptr) == SQLITE_OK &&
             sqlite3_step(st) == SQLITE_ROW)
-            recs_.slotOf_.reserve(qsizetype(std::clamp<sqlite3_int64>(sqlite3_column_int64(st, 0), 0, 1 << 24)));
+            rows = std::clamp<sqlite3_int64>(sqlite3_column_int64(st, 0), 0, 1 << 24);
+        recs_.slotOf_.reserve(qsizetype(rows));
         sqlite3_finalize(st);
         st = nullptr;
         if (sqlite3_prepare_v2(conn_, kLoad, -1, &st, nullptr) == SQLITE_OK) {
@@ -267,8 +269,7 @@ bool DB::load() {
             while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
                 if (!text) continue;
-                const int n = sqlite3_column_bytes(st, 0);
-                auto r = decoder.decode(text, size_t(n));
+                auto r = decoder.decode(text, size_t(sqlite3_column_bytes(st, 0)));
                 if (!r) continue;
                 // Two rows of one id: the later one holds, as with any later save.
                 if (recs_.contains(r->id)) drop(r->id);

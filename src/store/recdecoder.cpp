@@ -77,9 +77,22 @@ struct Decoder::Impl {
         return buf.get();
     }
 
-    QString text(std::string_view s) {
+    // The shared text of a head member (kind, company, project, parent). Rows come in runs of
+    // one company, project or parent, so the text last read for the member is tried first.
+    struct Last {
+        std::string bytes;
+        QString text;
+    };
+    Last last[5];
+
+    QString text(int slot, std::string_view s) {
         if (s.empty()) return QString();
-        return pool.get(s, ascii(s));
+        Last& l = last[slot];
+        if (l.bytes != s) {
+            l.bytes.assign(s);
+            l.text = pool.get(s, ascii(s));
+        }
+        return l.text;
     }
 
     // The shared key of a field name. Records of one kind list the same names in the same
@@ -120,7 +133,7 @@ struct Decoder::Impl {
                 std::string_view s;
                 if (v.get_string().get(s)) return std::nullopt;
                 QString* out[] = {nullptr, &r.kind, &r.company, &r.project, &r.parent};
-                *out[slot] = text(s);
+                *out[slot] = text(slot, s);
             } else if (slot <= 6) {
                 if (!v.is_number()) return std::nullopt;
                 double x = 0;

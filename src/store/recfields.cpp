@@ -9,10 +9,19 @@
 #include <deque>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 static_assert(QTypeInfo<QString>::isRelocatable, "entries are moved as bytes");
 static_assert(sizeof(RecFields::Entry) == 32);
+static_assert(alignof(RecFields::Entry) <= 8);
 
 namespace {
+
+void releasePage(QArrayData* page) {
+    if (page && !page->deref()) QTypedArrayData<char16_t>::deallocate(static_cast<QTypedArrayData<char16_t>*>(page));
+}
 
 // Every key ever used, at fixed addresses for the life of the process.
 struct KeyPool {
@@ -33,6 +42,18 @@ qsizetype widen(std::string_view utf8, char16_t* out) {
     const auto* e = p + utf8.size();
     char16_t* o = out;
     for (;;) {
+#if defined(__SSE2__)
+        // Sixteen ASCII bytes at a time.
+        const __m128i zero = _mm_setzero_si128();
+        while (e - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if (_mm_movemask_epi8(v) != 0) break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
+            p += 16;
+            o += 16;
+        }
+#endif
         while (p < e && *p < 0x80) *o++ = char16_t(*p++);
         if (p == e) break;
         char32_t c;
@@ -89,6 +110,7 @@ RecFields::Block* RecFields::allocate(qsizetype cap) {
     b->size = 0;
     b->cap = qint32(cap);
     b->spare = 0;
+    b->page = nullptr;
     return b;
 }
 
@@ -96,7 +118,10 @@ void RecFields::deref() noexcept {
     if (!d_ || d_->ref.deref()) return;
     Entry* e = d_->entries();
     for (qint32 k = 0; k < d_->size; ++k) e[k].~Entry();
-    std::free(d_);
+    if (d_->page)
+        releasePage(d_->page);
+    else
+        std::free(d_);
     d_ = nullptr;
 }
 
@@ -104,6 +129,16 @@ void RecFields::detach(qsizetype more) {
     const qsizetype need = size() + more;
     if (d_ && d_->ref.loadRelaxed() == 1) {
         if (need <= d_->cap) return;
+        if (d_->page) {
+            // Out of the shared page into an allocation of its own that can grow.
+            Block* b = allocate(std::max<qsizetype>(need, qsizetype(d_->size) * 2));
+            std::memcpy(static_cast<void*>(b->entries()), static_cast<const void*>(d_->entries()),
+                        size_t(d_->size) * sizeof(Entry));
+            b->size = d_->size;
+            releasePage(d_->page);
+            d_ = b;
+            return;
+        }
         const qsizetype cap = std::max(need, qsizetype(d_->cap) * 2);
         auto* b = static_cast<Block*>(std::realloc(static_cast<void*>(d_), sizeof(Block) + size_t(cap) * sizeof(Entry)));
         if (!b) throw std::bad_alloc();
@@ -222,30 +257,44 @@ size_t qHash(const RecFields& f, size_t seed) {
 
 void RecFields::Builder::build(std::string_view idUtf8, QString& id, RecFields& out) {
     // Stored fields come in key order; anything else is put in order, the last of a key winning.
+    // Records of one kind repeat the same keys: the order of the last build is checked once.
     auto before = [](const Item& a, const Item& b) { return *a.key < *b.key; };
-    if (!std::is_sorted(items_.begin(), items_.end(), before) ||
-        std::adjacent_find(items_.begin(), items_.end(),
-                           [](const Item& a, const Item& b) { return a.key == b.key; }) != items_.end()) {
-        std::stable_sort(items_.begin(), items_.end(), before);
-        std::vector<Item> unique;
-        for (size_t k = 0; k < items_.size(); ++k)
-            if (k + 1 == items_.size() || items_[k + 1].key != items_[k].key) unique.push_back(items_[k]);
-        items_.swap(unique);
+    const bool asLast = items_.size() == lastOrder_.size() &&
+                        std::equal(items_.begin(), items_.end(), lastOrder_.begin(),
+                                   [](const Item& i, const QString* k) { return i.key == k; });
+    auto sameKey = [](const Item& a, const Item& b) { return a.key == b.key; };
+    if (!asLast) {
+        if (std::is_sorted(items_.begin(), items_.end(), before) &&
+            std::adjacent_find(items_.begin(), items_.end(), sameKey) == items_.end()) {
+            lastOrder_.clear();
+            for (const Item& i : items_) lastOrder_.push_back(i.key);
+        } else {
+            std::stable_sort(items_.begin(), items_.end(), before);
+            std::vector<Item> unique;
+            for (size_t k = 0; k < items_.size(); ++k)
+                if (k + 1 == items_.size() || !sameKey(items_[k + 1], items_[k])) unique.push_back(items_[k]);
+            items_.swap(unique);
+        }
     }
 
-    // One block of UTF-16 for the id and every value, each followed by a 0 (so each reads as a
-    // terminated string); every text made from it holds one reference to it.
-    qsizetype units = qsizetype(idUtf8.size()) + 1;
+    // One allocation (a block of text that Qt's strings can share) for the entries, then the id
+    // and every value as UTF-16, each text followed by a 0 (so each reads as a terminated
+    // string). The entries and every text made here hold one reference to it each, so it is
+    // freed with the last of them.
+    const qsizetype blockUnits =
+        items_.empty() ? 0 : qsizetype(sizeof(Block) + items_.size() * sizeof(Entry)) / 2;
+    qsizetype units = blockUnits + qsizetype(idUtf8.size()) + 1;
     for (const Item& i : items_) units += i.len + 1;
-    auto [header, data] = QTypedArrayData<char16_t>::allocate(units);
-    if (!header) throw std::bad_alloc();
-    int refs = 0;
+    auto [page, data] = QTypedArrayData<char16_t>::allocate(units);
+    if (!page) throw std::bad_alloc();
+    Q_ASSERT(reinterpret_cast<quintptr>(data) % alignof(Entry) == 0);
     char16_t* p = data;
+    int refs = 0;
     auto slice = [&](std::string_view utf8) -> QString {
         if (utf8.empty()) return QString();
         const qsizetype n = widen(utf8, p);
         p[n] = 0;
-        QString s(QStringPrivate(header, p, n));
+        QString s(QStringPrivate(page, p, n));
         p += n + 1;
         ++refs;
         return s;
@@ -253,17 +302,24 @@ void RecFields::Builder::build(std::string_view idUtf8, QString& id, RecFields& 
 
     RecFields f;
     if (!items_.empty()) {
-        f.d_ = allocate(qsizetype(items_.size()));
-        Entry* e = f.d_->entries();
+        auto* b = reinterpret_cast<Block*>(p);
+        p += blockUnits;
+        new (&b->ref) QAtomicInt(1);
+        b->size = 0;
+        b->cap = qint32(items_.size());
+        b->spare = 0;
+        b->page = page;
+        ++refs;
+        Entry* e = b->entries();
         for (const Item& i : items_)
-            new (e + f.d_->size++) Entry{i.key, slice(std::string_view(bytes_).substr(i.off, i.len))};
+            new (e + b->size++) Entry{i.key, slice(std::string_view(bytes_).substr(i.off, i.len))};
+        f.d_ = b;
     }
     QString madeId = slice(idUtf8);
-    if (refs == 0) {
-        QTypedArrayData<char16_t>::deallocate(header);
-    } else {
-        header->ref_.storeRelaxed(refs);
-    }
+    if (refs == 0)
+        QTypedArrayData<char16_t>::deallocate(page);
+    else
+        page->ref_.storeRelaxed(refs);  // before anything made here can let go of it
     id = std::move(madeId);
     out = std::move(f);
 }

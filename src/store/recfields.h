@@ -2,12 +2,12 @@
 // The fields of one record: field key -> text, always in key order (the order the JSON writer,
 // printouts and comparisons see).
 //
-// One allocation holds every field of a record as a sorted array of (key, value) pairs, shared
-// between copies until one of them changes (copying a record costs one counter). Keys are shared
-// texts that live as long as the process: a book uses a few hundred distinct keys, and each
-// record only points at them. Values are ordinary QStrings; a record read from the file keeps
-// all of its texts (its id included) in one block, and each value is a view of that block that
-// keeps it alive, so a loaded record costs three allocations however many fields it has.
+// The fields are a sorted array of (key, value) pairs in one allocation, shared between copies
+// until one of them changes (copying a record costs one counter). Keys are shared texts that live
+// as long as the process: a book uses a few hundred distinct keys, and each record only points at
+// them. Values are ordinary QStrings. A record read from the file keeps its array, its id and all
+// of its values in one block, each value a view of that block that keeps it alive: a loaded
+// record costs one allocation however many fields it has.
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -135,7 +135,8 @@ public:
     static const QString* keyOf(std::string_view utf8);
 
     // Makes the fields of a record read from its JSON text: keys and UTF-8 values are collected,
-    // then build() puts the id and every value into one block of text. Reused from row to row.
+    // then build() puts the entries, the id and every value into one allocation. Reused from row
+    // to row.
     class Builder {
     public:
         void clear() {
@@ -157,6 +158,7 @@ public:
         };
         std::string bytes_;
         std::vector<Item> items_;
+        std::vector<const QString*> lastOrder_;  // the keys of the last build, known in order
     };
 
 private:
@@ -165,6 +167,7 @@ private:
         qint32 size;
         qint32 cap;
         qint32 spare;
+        QArrayData* page;  // the record's block of text it sits in (one reference), or null
         Entry* entries() { return reinterpret_cast<Entry*>(this + 1); }
     };
     Block* d_ = nullptr;

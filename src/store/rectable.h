@@ -4,9 +4,28 @@
 #include <QHash>
 #include <QList>
 #include <QString>
-#include <deque>
 #include <iterator>
+#include <memory>
 #include <vector>
+
+// Records at fixed addresses, numbered from 0, kept in blocks of a few hundred: a book of
+// 100,000 records is a couple of hundred allocations, not one per handful of records.
+class RecSlots {
+public:
+    Rec& operator[](size_t k) { return blocks_[k >> shift][k & mask]; }
+    const Rec& operator[](size_t k) const { return blocks_[k >> shift][k & mask]; }
+    size_t size() const { return size_; }
+    void push_back(Rec&& r) {
+        if ((size_ >> shift) == blocks_.size()) blocks_.emplace_back(new Rec[size_t(1) << shift]);
+        (*this)[size_++] = std::move(r);
+    }
+
+private:
+    static constexpr size_t shift = 9;  // 512 records a block, below the size malloc maps apart
+    static constexpr size_t mask = (size_t(1) << shift) - 1;
+    std::vector<std::unique_ptr<Rec[]>> blocks_;
+    size_t size_ = 0;
+};
 
 // Every record by id. The records sit in numbered slots at fixed addresses (a removed record's
 // slot is reused); the store's indexes hold slot numbers, not copies of ids. Read-only here:
@@ -76,7 +95,7 @@ public:
 
 private:
     friend class DB;
-    std::deque<Rec> slots_;
+    RecSlots slots_;
     std::vector<bool> used_;            // used_[slot]: the slot holds a record
     std::vector<quint32> free_;         // emptied slots, reused first
     QHash<QString, quint32> slotOf_;    // id -> slot
