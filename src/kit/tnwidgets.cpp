@@ -386,8 +386,26 @@ void TnElidedLabel::changeEvent(QEvent* e) {
     }
 }
 
+namespace {
+template <class Metrics, class Width>
+QString elideRight(const Metrics& fm, const QString& text, Width width) {
+    // A leading part already wider than the room is cut at the same place as the whole text. The
+    // part is taken generously (twice what fits at the average width), never splits a surrogate
+    // pair, and is not used for texts with Qt's length variants (U+009C), which elide by variant.
+    const qsizetype head = qsizetype(2 * qreal(width) / std::max<qreal>(1, fm.averageCharWidth())) + 16;
+    if (text.size() > head + 1 && !text.contains(QChar(0x9c))) {
+        const QString part = text.left(text[head - 1].isHighSurrogate() ? head + 1 : head);
+        if (fm.horizontalAdvance(part) > width) return fm.elidedText(part, Qt::ElideRight, width);
+    }
+    return fm.elidedText(text, Qt::ElideRight, width);
+}
+}  // namespace
+
+QString tnElideRight(const QFontMetricsF& fm, const QString& text, qreal width) { return elideRight(fm, text, width); }
+QString tnElideRight(const QFontMetrics& fm, const QString& text, int width) { return elideRight(fm, text, width); }
+
 void TnElidedLabel::elide() {
-    const QString shown = QFontMetrics(font()).elidedText(full_, Qt::ElideRight, std::max(0, contentsRect().width()));
+    const QString shown = tnElideRight(QFontMetrics(font()), full_, std::max(0, contentsRect().width()));
     if (text() != shown) setText(shown);
     setToolTip(shown == full_ ? QString() : full_);
 }

@@ -6,6 +6,8 @@
 #include "tnpaint.h"
 #include "tnui.h"
 #include <QDateEdit>
+#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -83,6 +85,12 @@ protected:
 private:
     qreal opacity_;
 };
+
+// `text` shortened with "…" at the end to fit `width`, exactly as the metrics' own elidedText gives
+// it, but shaping only a leading part of a long text: a title typed key by key is shortened again
+// on every keystroke, and shaping grows with the whole text.
+QString tnElideRight(const QFontMetricsF& fm, const QString& text, qreal width);
+QString tnElideRight(const QFontMetrics& fm, const QString& text, int width);
 
 // A one-line plain-text label that shortens its text with "…" at the end when it is narrower than
 // the text (never cut mid-letter); the whole text is its tooltip while it is shortened.

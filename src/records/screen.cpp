@@ -185,7 +185,7 @@ public:
             p->setFont(f);
             p->setPen(c);
             p->drawText(cell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                        QFontMetricsF(f).elidedText(text, Qt::ElideRight, cell.width()));
+                        tnElideRight(QFontMetricsF(f), text, cell.width()));
         }
         p->restore();
     }

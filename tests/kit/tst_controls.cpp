@@ -18,6 +18,34 @@ class TstControls : public QObject {
 private slots:
     void init() { zoom(1.0); }
 
+    // Shortening only a leading part of a long text gives what the metrics give for the whole
+    // text: short and long texts, a surrogate pair and a combining mark at the cut, right-to-left
+    // text, length variants, every width from nothing to wider than the text, in both metrics.
+    void elideRightMatchesTheWholeText() {
+        const QString emoji = QString::fromUtf8("\xF0\x9F\x8F\x97");  // one character, two UTF-16 units
+        const QString texts[] = {
+            QString(),
+            QStringLiteral("Roof"),
+            QStringLiteral("and a longer description typed key by key, then some more of it ").repeated(4),
+            QStringLiteral("W").repeated(300),
+            QStringLiteral("i").repeated(300),
+            emoji.repeated(120),
+            QStringLiteral("a") + emoji.repeated(120),
+            QString::fromUtf8("e\xCC\x81").repeated(150),
+            QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D ").repeated(30),
+            QStringLiteral("A very long first variant of this heading").repeated(5) + QChar(0x9c) + QStringLiteral("Short"),
+        };
+        for (const QFont& font : {tnFont(12.5, TnWeight::regular), tnMono(12, TnWeight::bold)}) {
+            const QFontMetricsF fmf(font);
+            const QFontMetrics fm(font);
+            for (const QString& t : texts)
+                for (int w : {0, 1, 7, 40, 120, 333, 800, 5000}) {
+                    QCOMPARE(tnElideRight(fmf, t, qreal(w) + 0.5), fmf.elidedText(t, Qt::ElideRight, qreal(w) + 0.5));
+                    QCOMPARE(tnElideRight(fm, t, w), fm.elidedText(t, Qt::ElideRight, w));
+                }
+        }
+    }
+
     void panelMetrics_data() {
         QTest::addColumn<double>("z");
         QTest::newRow("100%") << 1.0;
