@@ -25,52 +25,41 @@ public:
         QString value;
     };
 
-    class const_iterator {
+    // Walks the fields in key order, yielding the values (or, for key_iterator, the keys).
+    template <bool Keys>
+    class Iter {
     public:
         using iterator_category = std::random_access_iterator_tag;
         using value_type = QString;
         using difference_type = std::ptrdiff_t;
         using pointer = const QString*;
         using reference = const QString&;
-        const_iterator() = default;
-        explicit const_iterator(const Entry* e) : e_(e) {}
+        Iter() = default;
+        explicit Iter(const Entry* e) : e_(e) {}
         const QString& key() const { return *e_->key; }
         const QString& value() const { return e_->value; }
-        const QString& operator*() const { return e_->value; }
-        const QString* operator->() const { return &e_->value; }
-        const_iterator& operator++() { ++e_; return *this; }
-        const_iterator operator++(int) { const_iterator o = *this; ++e_; return o; }
-        const_iterator& operator--() { --e_; return *this; }
-        const_iterator operator--(int) { const_iterator o = *this; --e_; return o; }
-        const_iterator operator+(difference_type n) const { return const_iterator(e_ + n); }
-        difference_type operator-(const const_iterator& o) const { return e_ - o.e_; }
-        bool operator==(const const_iterator& o) const { return e_ == o.e_; }
-        bool operator!=(const const_iterator& o) const { return e_ != o.e_; }
+        const QString& operator*() const {
+            if constexpr (Keys)
+                return *e_->key;
+            else
+                return e_->value;
+        }
+        const QString* operator->() const { return &**this; }
+        Iter& operator++() { ++e_; return *this; }
+        Iter operator++(int) { Iter o = *this; ++e_; return o; }
+        Iter& operator--() { --e_; return *this; }
+        Iter operator--(int) { Iter o = *this; --e_; return o; }
+        Iter operator+(difference_type n) const { return Iter(e_ + n); }
+        difference_type operator-(const Iter& o) const { return e_ - o.e_; }
+        bool operator==(const Iter& o) const { return e_ == o.e_; }
+        bool operator!=(const Iter& o) const { return e_ != o.e_; }
 
     private:
         const Entry* e_ = nullptr;
     };
+    using const_iterator = Iter<false>;
     using iterator = const_iterator;
-
-    class key_iterator {
-    public:
-        using iterator_category = std::random_access_iterator_tag;
-        using value_type = QString;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const QString*;
-        using reference = const QString&;
-        key_iterator() = default;
-        explicit key_iterator(const Entry* e) : e_(e) {}
-        const QString& operator*() const { return *e_->key; }
-        const QString* operator->() const { return e_->key; }
-        key_iterator& operator++() { ++e_; return *this; }
-        key_iterator operator++(int) { key_iterator o = *this; ++e_; return o; }
-        bool operator==(const key_iterator& o) const { return e_ == o.e_; }
-        bool operator!=(const key_iterator& o) const { return e_ != o.e_; }
-
-    private:
-        const Entry* e_ = nullptr;
-    };
+    using key_iterator = Iter<true>;
 
     RecFields() noexcept = default;
     RecFields(std::initializer_list<std::pair<QString, QString>> list);
