@@ -270,13 +270,7 @@ bool DB::load() {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
                 if (!text) continue;
                 auto r = decoder.decode(text, size_t(sqlite3_column_bytes(st, 0)));
-                if (!r) continue;
-                // Two rows of one id: the later one holds, as with any later save.
-                if (recs_.contains(r->id)) drop(r->id);
-                const QString id = r->id;
-                const quint32 slot = place(std::move(*r));
-                recs_.slotOf_.insert(id, slot);
-                index(slot);
+                if (r) adopt(std::move(*r));
             }
             if (rc != SQLITE_DONE) {
                 // A file that cannot be read whole is damaged: keep every write away from it.
@@ -361,6 +355,16 @@ bool DB::write(const Rec& r) {
 
 // ---------------------------------------------------------------------------------------------
 // Indexes
+
+// A record read at open joins the table and the indexes. Two rows of one id: the later one holds,
+// as with any later save.
+void DB::adopt(Rec&& r) {
+    if (recs_.contains(r.id)) drop(r.id);
+    const QString id = r.id;
+    const quint32 slot = place(std::move(r));
+    recs_.slotOf_.insert(id, slot);
+    index(slot);
+}
 
 quint32 DB::place(Rec&& r) {
     if (!recs_.free_.empty()) {

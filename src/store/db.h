@@ -213,6 +213,7 @@ private:
     void prepareWrites();
     const Rec& at(quint32 slot) const { return recs_.slots_[slot]; }
     // Puts a record into a free slot (no index); gives the slot.
+    void adopt(Rec&& r);
     quint32 place(Rec&& r);
     void index(quint32 slot);
     void unindex(quint32 slot);
