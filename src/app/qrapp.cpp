@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QPointer>
 
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -37,34 +39,53 @@ QPointer<QrMainWindow> mainWin;
 // Reading a large book fills a hundred megabytes and more the process has never touched, and the
 // system charges every page on its first touch: it clears it, and on a virtual machine each 4 KB
 // page is a trip through the host as well. That, more than reading and decoding, is what a large
-// book's start costs. So for as long as the store reads:
-// - the heap grows in steps of 32 MB, and a watcher thread asks for 2 MB pages on each new step
-//   (a five-hundredth of the faults; this system gives large pages only where a program asks);
-// - the watcher and up to two helpers fault each new step in on other cores, from the bottom up,
-//   ahead of the reader. The part of the last step the reader does not reach (32 MB at most) goes
-//   back to the system when the heap is next trimmed.
+// book's start costs. So, when the data file is large, for as long as the store reads:
+// - the heap is grown at once by about what the book will take, before anything touches the new
+//   part, and that part is asked for in 2 MB pages (a five-hundredth of the faults; this system
+//   gives large pages only where a program asks, and only over memory not touched yet);
+// - a watcher thread and up to two helpers fault the new part in on other cores, from the bottom
+//   up, ahead of the reader; if the book takes more than was foreseen, the heap grows in 32 MB
+//   steps and the watcher does the same for each step (the bottom of each step in small pages:
+//   the reader touches it before the watcher sees it).
 // Neither changes what the memory holds, and either may be refused (no large pages to give, an
-// older kernel): pages are then small, or faulted in by the reader as before. Once the store has
-// read, the heap grows as it did before.
+// older kernel, a heap laid out otherwise than expected): pages are then small, or faulted in by
+// the reader as before. Once the store has read, the heap grows as before and what was foreseen
+// but not used goes back to the system.
 class LargePagesWhileLoading {
 public:
-    LargePagesWhileLoading()
+    // `fileBytes`: the size of the data file about to be read (its records take about as much
+    // memory once read).
+    explicit LargePagesWhileLoading(qint64 fileBytes)
     {
 #ifdef QR_LARGE_PAGES
+        if (fileBytes < kWorthIt)
+            return;
+        // Nothing goes back to the system while the store reads.
+        mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+        mallopt(M_TOP_PAD, int(std::min<qint64>(fileBytes + fileBytes / 2, kMostForeseen)));
+        uintptr_t from = 0, seen = heapEnd();
+        if (growNow()) {
+            from = bottom_;
+            seen = heapEnd();
+            madvise(reinterpret_cast<void*>(from), seen - from, MADV_HUGEPAGE);
+        }
         mallopt(M_TOP_PAD, kStep);
-        watcher_ = std::thread([this] {
-            uintptr_t seen = heapEnd();
+        watcher_ = std::thread([this, from, seen]() mutable {
+            if (from)
+                fill(from, seen, false);
             while (!done_.load(std::memory_order_relaxed)) {
                 const uintptr_t end = heapEnd();
                 if (end > seen) {
                     madvise(reinterpret_cast<void*>(seen), end - seen, MADV_HUGEPAGE);
-                    fill(seen, end);
+                    fill(seen, end, true);
                     seen = end;
                 } else {
                     std::this_thread::sleep_for(std::chrono::microseconds(100));
                 }
             }
         });
+#else
+        (void)fileBytes;
 #endif
     }
     // The store has read: the heap grows as before from here on. A page being faulted in is
@@ -72,14 +93,21 @@ public:
     void stop()
     {
 #ifdef QR_LARGE_PAGES
-        if (!done_.exchange(true)) mallopt(M_TOP_PAD, kUsualPad);
+        if (!watcher_.joinable() || done_.exchange(true))
+            return;
+        mallopt(M_TOP_PAD, kUsualPad);
+        mallopt(M_TRIM_THRESHOLD, kUsualPad);
+        // Freeing the spacer also hands back the part of the heap the book did not take.
+        free(spacer_);
+        spacer_ = nullptr;
 #endif
     }
     ~LargePagesWhileLoading()
     {
         stop();
 #ifdef QR_LARGE_PAGES
-        watcher_.join();
+        if (watcher_.joinable())
+            watcher_.join();
 #endif
     }
     LargePagesWhileLoading(const LargePagesWhileLoading&) = delete;
@@ -87,37 +115,71 @@ public:
 
 private:
 #ifdef QR_LARGE_PAGES
+    static constexpr qint64 kWorthIt = 24 << 20;  // smaller files grow the heap by a step or less
+    static constexpr qint64 kMostForeseen = qint64(1) << 30;
     static constexpr int kStep = 32 << 20;
-    static constexpr int kUsualPad = 128 << 10;  // the C library's own
+    static constexpr int kUsualPad = 128 << 10;        // the C library's own, also its trim threshold
+    static constexpr int kUsualThreshold = 128 << 10;  // the C library's own
     static constexpr uintptr_t kLarge = 2u << 20;
 
-    // The end of the heap as the system has it, page aligned so it can be advised as it is.
-    static uintptr_t heapEnd()
+    // The end of the heap as the system has it.
+    static uintptr_t heapEnd() { return uintptr_t(syscall(SYS_brk, 0)); }
+
+    // Grows the heap by the pad now, through the C library (so that it knows the memory as its
+    // own), and without touching any 2 MB page of the new part: a page touched before it is asked
+    // for as a large one stays in small pages. One block (the spacer, held while the store reads)
+    // takes the heap's free end up to one small page below a large page's bottom; only that small
+    // page is touched, by the C library's note of the free space that follows. Everything from
+    // `bottom_` up is then new. False, with nothing held, where the heap is not laid out as
+    // expected.
+    bool growNow()
     {
+        const uintptr_t end = heapEnd();
+        const size_t top = mallinfo2().keepcost;  // the free end of the heap, up to `end`
         const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
-        return uintptr_t(syscall(SYS_brk, 0)) & ~(page - 1);
+        if (top == 0 || top > end)
+            return false;
+        const uintptr_t topAt = end - top;
+        const uintptr_t bottom = (end + (1u << 20) + kLarge - 1) & ~(kLarge - 1);
+        const size_t block = bottom - page - topAt;  // with the C library's size word
+        // A block this size comes from the heap only below the large-block threshold.
+        if (block >= (16u << 20) || mallopt(M_MMAP_THRESHOLD, 32 << 20) != 1)
+            return false;
+        void* p = malloc(block - sizeof(size_t));
+        mallopt(M_MMAP_THRESHOLD, kUsualThreshold);
+        if (p != reinterpret_cast<void*>(topAt + 2 * sizeof(size_t)) || heapEnd() <= bottom + kLarge) {
+            free(p);
+            return false;
+        }
+        spacer_ = p;
+        bottom_ = bottom;
+        return true;
     }
 
-    // Faults in the large pages of [from, to) in order, on up to three threads, starting one large
-    // page above the bottom of the step (the reader is about to touch that one itself) and moving
-    // up ahead of the reader.
-    void fill(uintptr_t from, uintptr_t to)
+    // Faults in the large pages of [from, to) in order, on up to three threads, moving up ahead
+    // of the reader. With `reachedFirst`, the heap grew under the reader's feet: it is about to
+    // touch the bottom large page itself, so the fill starts one above it.
+    void fill(uintptr_t from, uintptr_t to, bool reachedFirst)
     {
         const uintptr_t low = (from + kLarge - 1) & ~(kLarge - 1), high = to & ~(kLarge - 1);
-        std::atomic<uintptr_t> next{low + kLarge};
+        std::atomic<uintptr_t> next{reachedFirst ? low + kLarge : low};
         auto work = [&] {
             for (uintptr_t at = next.fetch_add(kLarge); at < high && !done_.load(std::memory_order_relaxed);
                  at = next.fetch_add(kLarge))
                 madvise(reinterpret_cast<void*>(at), kLarge, MADV_POPULATE_WRITE);
         };
-        if (high <= low + kLarge) return;
+        if (next.load() >= high)
+            return;
         std::vector<std::thread> helpers;
         for (unsigned i = 0, n = std::min(2u, std::thread::hardware_concurrency() / 3); i < n; ++i)
             helpers.emplace_back(work);
         work();
-        for (std::thread& t : helpers) t.join();
+        for (std::thread& t : helpers)
+            t.join();
     }
 
+    void* spacer_ = nullptr;
+    uintptr_t bottom_ = 0;
     std::atomic<bool> done_{false};
     std::thread watcher_;
 #endif
@@ -155,7 +217,7 @@ int run(int& argc, char** argv)
     if (!claimDataFolder(lock))
         return 1;
     // The store is opened here, before anything else asks for it.
-    LargePagesWhileLoading pages;
+    LargePagesWhileLoading pages(QFileInfo(DB::appFolder() + QStringLiteral("/quarrow.sqlite")).size());
     DB::shared();
     pages.stop();
     Nav::shared();
