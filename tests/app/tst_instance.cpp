@@ -118,8 +118,9 @@ private slots:
         QVERIFY(alerts.first().startsWith(QStringLiteral("KOVA Quarrow Zuz is already running")));
     }
 
-    // The store is read while the heap grows in large steps and other threads fault its pages in
-    // ahead of the reader: a book larger than several steps arrives whole, record for record.
+    // The store is read after the heap has grown at once by what the file's size foresees, and in
+    // large steps beyond that, while other threads fault its pages in ahead of the reader: a book
+    // larger than was foreseen arrives whole, record for record.
     void launchMakesTheSampleOnAnEmptyFolderAndReadsALargeBookWhole()
     {
         QTemporaryDir empty, large;
