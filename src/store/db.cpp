@@ -1,6 +1,7 @@
 #include "db.h"
 
 #include "recdecoder.h"
+#include "rowpipe.h"
 #include "settings.h"
 
 #include <QDebug>
@@ -256,21 +257,31 @@ bool DB::load() {
         // Room for every row at once (the largest row number bounds the count and costs one
         // step down the table's tree).
         sqlite3_stmt* st = nullptr;
-        qint64 rows = 0;
+        qint64 rows = -1;  // not known
         if (sqlite3_prepare_v2(conn_, "SELECT max(rowid) FROM recs", -1, &st, nullptr) == SQLITE_OK &&
             sqlite3_step(st) == SQLITE_ROW)
             rows = std::clamp<sqlite3_int64>(sqlite3_column_int64(st, 0), 0, 1 << 24);
-        recs_.slotOf_.reserve(qsizetype(rows));
+        recs_.slotOf_.reserve(qsizetype(std::max<qint64>(rows, 0)));
         sqlite3_finalize(st);
         st = nullptr;
         if (sqlite3_prepare_v2(conn_, kLoad, -1, &st, nullptr) == SQLITE_OK) {
-            RecText::Decoder decoder;
-            int rc;
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-                if (!text) continue;
-                auto r = decoder.decode(text, size_t(sqlite3_column_bytes(st, 0)));
-                if (r) adopt(std::move(*r));
+            // SQLite steps through the rows on a reader thread while this one decodes them (a small
+            // book is read here). The reader is joined before this block is left, also when a
+            // decode throws.
+            int rc = SQLITE_DONE;
+            QString err;
+            {
+                RowPipe pipe(st, rows);
+                RecText::Decoder decoder;
+                while (const RowPipe::Batch* batch = pipe.next()) {
+                    for (size_t k = 0; k < batch->size(); ++k) {
+                        const RowPipe::Batch::Row row = (*batch)[k];
+                        auto r = decoder.decodePadded(row.data, row.size);
+                        if (r) adopt(std::move(*r));
+                    }
+                }
+                rc = pipe.result();
+                err = QString::fromStdString(pipe.error());
             }
             if (rc != SQLITE_DONE) {
                 // A file that cannot be read whole is damaged: keep every write away from it.
@@ -279,8 +290,7 @@ bool DB::load() {
                                                    "(%2). The others are shown, the file is left as it "
                                                    "was, and changes made now are not kept after the "
                                                    "application quits.")
-                                        .arg(QDir::toNativeSeparators(path_),
-                                             QString::fromUtf8(sqlite3_errmsg(conn_))));
+                                        .arg(QDir::toNativeSeparators(path_), err));
             }
         } else if (!QByteArray(sqlite3_errmsg(conn_)).startsWith("no such table")) {
             // The table is there but cannot be read (locked by another program, damaged schema):

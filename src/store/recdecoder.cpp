@@ -20,6 +20,8 @@ namespace RecText {
 
 namespace {
 
+static_assert(kPadding >= simdjson::SIMDJSON_PADDING);
+
 constexpr size_t kMaxDepth = 64;  // a record nests two levels; deeper rows go to the reader
 
 // True when the text holds an escape that may name a surrogate ("\uD800" to "\uDFFF").
@@ -107,14 +109,16 @@ struct Decoder::Impl {
     }
 
     // nullopt: refused; `undecided`: the reader must judge the row.
-    std::optional<Rec> read(const char* data, size_t size, bool& undecided) {
+    // `isPadded`: the text is followed by kPadding zero bytes and is parsed where it lies.
+    std::optional<Rec> read(const char* data, size_t size, bool isPadded, bool& undecided) {
         undecided = false;
         if (size > 0 && static_cast<unsigned char>(data[0]) == 0xEF) {
             undecided = true;  // a byte-order mark before the text, which the reader refuses
             return std::nullopt;
         }
         simdjson::dom::element doc;
-        if (parser.parse(reinterpret_cast<const uint8_t*>(padded(data, size)), size, false).get(doc)) {
+        const char* json = isPadded ? data : padded(data, size);
+        if (parser.parse(reinterpret_cast<const uint8_t*>(json), size, false).get(doc)) {
             undecided = true;
             return std::nullopt;
         }
@@ -166,11 +170,15 @@ struct Decoder::Impl {
 Decoder::Decoder() : d(std::make_unique<Impl>()) {}
 Decoder::~Decoder() = default;
 
-std::optional<Rec> Decoder::decode(const char* data, size_t size) {
+std::optional<Rec> Decoder::decode(const char* data, size_t size) { return decodeText(data, size, false); }
+
+std::optional<Rec> Decoder::decodePadded(const char* data, size_t size) { return decodeText(data, size, true); }
+
+std::optional<Rec> Decoder::decodeText(const char* data, size_t size, bool isPadded) {
     if (!data) return std::nullopt;
     if (surrogateEscape(data, size)) return RecText::decode(data, size, &d->pool);
     bool undecided = false;
-    auto r = d->read(data, size, undecided);
+    auto r = d->read(data, size, isPadded, undecided);
     if (undecided) return RecText::decode(data, size, &d->pool);
     return r;
 }

@@ -1,5 +1,7 @@
 #include "store_fixture.h"
 #include "../../bench/book.h"
+#include "store/recdecoder.h"
+#include "store/rowpipe.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,6 +51,42 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
+
+// What decoding every row of the file one after the other makes (a later row of one id replaces
+// the earlier one).
+template <class Decode>
+QHash<QString, Rec> decodeRows(const QString& path, Decode decode) {
+    QHash<QString, Rec> out;
+    sqlite3* c = nullptr;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &c, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(c, "SELECT json FROM recs", -1, &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const auto r = decode(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                                  size_t(sqlite3_column_bytes(st, 0)));
+            if (r) out.insert(r->id, *r);
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(c);
+    return out;
+}
+
+void expectBook(const DB& db, const QHash<QString, Rec>& expected) {
+    ASSERT_EQ(db.recs().size(), expected.size());
+    for (const Rec& r : db.recs()) {
+        const auto it = expected.constFind(r.id);
+        ASSERT_NE(it, expected.cend()) << qPrintable(r.id);
+        ASSERT_EQ(r, *it) << qPrintable(r.id);
+    }
+}
+
+// Small books too are read on the load's reader thread while one of these lives.
+struct ReadOnAThread {
+    const long long was = RowPipe::threadedFrom;
+    ReadOnAThread() { RowPipe::threadedFrom = 0; }
+    ~ReadOnAThread() { RowPipe::threadedFrom = was; }
+};
 
 QStringList ids(const QList<Rec>& rs) {
     QStringList out;
@@ -129,29 +167,50 @@ TEST_F(StoreTest, LoadedBookEqualsTheRecordReadersBook) {
                               "INSERT INTO recs VALUES ('T','','task','','','{\"id\":\"T\",\"kind\":\"task\","
                               "\"company\":\"\",\"project\":\"\",\"parent\":\"\",\"created\":0,\"updated\":1,"
                               "\"f\":{\"a\":\"\\udc00\"}}');"));
-    QHash<QString, Rec> expected;
-    {
-        sqlite3* c = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dbPath()).constData(), &c, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-        sqlite3_stmt* st = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(c, "SELECT json FROM recs", -1, &st, nullptr), SQLITE_OK);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const auto r = RecText::decode(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
-                                           size_t(sqlite3_column_bytes(st, 0)), nullptr);
-            if (r) expected.insert(r->id, *r);
-        }
-        sqlite3_finalize(st);
-        sqlite3_close(c);
-    }
+    const QHash<QString, Rec> expected =
+        decodeRows(dbPath(), [](const char* p, size_t n) { return RecText::decode(p, n, nullptr); });
     ASSERT_EQ(expected.size(), book.size() + 1);  // the underflowing row is refused
     db = std::make_unique<DB>(dbPath());
-    ASSERT_EQ(db->recs().size(), expected.size());
-    for (const Rec& r : db->recs()) {
-        const auto it = expected.constFind(r.id);
-        ASSERT_NE(it, expected.cend()) << qPrintable(r.id);
-        ASSERT_EQ(r, *it) << qPrintable(r.id);
-    }
+    expectBook(*db, expected);
     EXPECT_EQ(db->get("T")->s("a"), QString(QChar(0xFFFD)));
+}
+
+// The load reads its rows in batches on a thread of its own. Two rows of one id, next to each
+// other or batches apart, leave the later one, and every record is what decoding the rows one by
+// one makes.
+TEST_F(StoreTest, LaterRowOfOneIdWinsAcrossReadBatches) {
+    const ReadOnAThread threaded;
+    Book::Options o;
+    o.records = 3000;
+    o.companies = 2;
+    const QList<Rec> book = Book::make(o);
+    db->saveAll(book);
+    db.reset();
+    // Room between the rows: book[k] becomes row 2k + 2, and a later row of an earlier id goes
+    // in right after it, at 2k + 3.
+    ASSERT_TRUE(sql(dbPath(), "UPDATE recs SET rowid = -rowid; UPDATE recs SET rowid = -2 * rowid;"));
+    const int apart = int(RowPipe::kBatchRows) + 1;  // rows that far apart are never in one batch
+    QString inserts;
+    QHash<QString, QString> lastNote;
+    for (int k = 0; k < book.size(); k += 5) {
+        const int of = (k / 5) % 2 ? k : k - apart;  // the row just before, or one some batches back
+        if (of < 0) continue;
+        Rec r = book[of];
+        r.f["note"] = QStringLiteral("later %1").arg(k);
+        lastNote[r.id] = r.f["note"];
+        inserts += QStringLiteral("INSERT INTO recs (rowid, id, json) VALUES (%1, 'again%1', '%2');")
+                       .arg(2 * k + 3)
+                       .arg(QString::fromUtf8(r.toJsonText()).replace("'", "''"));
+    }
+    ASSERT_TRUE(sql(dbPath(), inserts));
+    RecText::Decoder serial;
+    const QHash<QString, Rec> expected =
+        decodeRows(dbPath(), [&](const char* p, size_t n) { return serial.decode(p, n); });
+    ASSERT_EQ(expected.size(), book.size());
+    db = std::make_unique<DB>(dbPath());
+    EXPECT_TRUE(db->openProblem().isEmpty());
+    expectBook(*db, expected);
+    for (auto it = lastNote.cbegin(); it != lastNote.cend(); ++it) EXPECT_EQ(db->get(it.key())->s("note"), *it);
 }
 
 TEST_F(StoreTest, UndecodableRowsAreSkippedAndKept) {
@@ -691,9 +750,15 @@ QByteArray damageAfter(std::unique_ptr<DB>& db, const QString& path, QList<Rec>*
 TEST_F(StoreTest, DamagedDatabaseIsReadAsFarAsItGoesAndLeftAlone) {
     QList<Rec> many;
     const QByteArray bytes = damageAfter(db, dbPath(), &many);
-    db = std::make_unique<DB>(dbPath());
-    EXPECT_FALSE(db->openProblem().isEmpty());
-    EXPECT_LT(db->recs().size(), 3000);
+    for (const bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "read on a thread" : "read inline");
+        std::optional<ReadOnAThread> onAThread;
+        if (threaded) onAThread.emplace();
+        db = std::make_unique<DB>(dbPath());
+        EXPECT_TRUE(db->openProblem().startsWith("Some records in the data file")) << qPrintable(db->openProblem());
+        EXPECT_GT(db->recs().size(), 500);  // the rows before the damage
+        EXPECT_LT(db->recs().size(), 3000);
+    }
     db->add("task", "", "", {});
     db->remove(many.first().id);
     db.reset();

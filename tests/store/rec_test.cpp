@@ -134,6 +134,13 @@ TEST(Rec, StrictDecodingTable) {
         if (r && fast) {
             EXPECT_EQ(*fast, *r) << c.what;
         }
+        // And so does its reading of a text followed by its padding, where it lies.
+        const QByteArray padded = c.text + QByteArray(RecText::kPadding, '\0');
+        const auto inPlace = decoder.decodePadded(padded.constData(), size_t(c.text.size()));
+        EXPECT_EQ(inPlace.has_value(), c.ok) << "in place: " << c.what;
+        if (r && inPlace) {
+            EXPECT_EQ(*inPlace, *r) << "in place: " << c.what;
+        }
         if (!c.qtLenient) {
             EXPECT_EQ(qtDecodes(c.text), c.ok) << "Qt's reader: " << c.what;
         }
