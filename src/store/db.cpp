@@ -369,11 +369,17 @@ bool DB::write(const Rec& r) {
 // A record read at open joins the table and the indexes. Two rows of one id: the later one holds,
 // as with any later save.
 void DB::adopt(Rec&& r) {
-    if (recs_.contains(r.id)) drop(r.id);
-    const QString id = r.id;
-    const quint32 slot = place(std::move(r));
-    recs_.slotOf_.insert(id, slot);
-    index(slot);
+    bool known = false;
+    quint32& entry = recs_.slotOf_.insert(recs_.slots_, r.id, &known);  // one lookup
+    if (known) {
+        // A later row of an id already read (rare): the earlier record leaves, the general way.
+        release(entry);
+        entry = place(std::move(r));  // neither touches the by-id table: `entry` still holds
+        index(entry);
+        return;
+    }
+    entry = place(std::move(r));
+    indexLoaded(entry);
 }
 
 quint32 DB::place(Rec&& r) {
@@ -390,13 +396,53 @@ quint32 DB::place(Rec&& r) {
 }
 
 void DB::index(quint32 slot) {
+    run_ = LoadRun();  // a list it points into may move when a key is added
     const Rec& r = at(slot);
     byKindCompany_[r.kind][r.company].append(slot);
     if (!r.project.isEmpty()) byProjectKind_[r.project][r.kind].append(slot);
     if (!r.parent.isEmpty()) byParent_[r.parent].append(slot);
 }
 
+namespace {
+// The same text, known without reading it: loaded head texts come from one shared pool, so a
+// repeated text is the same data. Different data may still be an equal text (then false).
+bool sameData(const QString& a, const QString& b) {
+    return a.constData() == b.constData() && a.size() == b.size();
+}
+}  // namespace
+
+// index() for rows read at open. Rows come in runs of one kind, company, project and parent, so
+// the lists the row before went to are kept and taken again while the head texts are the same
+// data. Each remembered list belongs to one index, and only the lookup that replaces it may add a
+// key there; index() and unindex() forget them all.
+void DB::indexLoaded(quint32 slot) {
+    const Rec& r = at(slot);
+    LoadRun& run = run_;
+    if (!run.kindCompany || !sameData(run.kind, r.kind) || !sameData(run.company, r.company)) {
+        run.kind = r.kind;
+        run.company = r.company;
+        run.kindCompany = &byKindCompany_[r.kind][r.company];
+        run.projectKind = nullptr;  // keyed on the kind too
+    }
+    run.kindCompany->append(slot);
+    if (!r.project.isEmpty()) {
+        if (!run.projectKind || !sameData(run.project, r.project)) {
+            run.project = r.project;
+            run.projectKind = &byProjectKind_[r.project][r.kind];
+        }
+        run.projectKind->append(slot);
+    }
+    if (!r.parent.isEmpty()) {
+        if (!run.parent || !sameData(run.parentId, r.parent)) {
+            run.parentId = r.parent;
+            run.parent = &byParent_[r.parent];
+        }
+        run.parent->append(slot);
+    }
+}
+
 void DB::unindex(quint32 slot) {
+    run_ = LoadRun();  // emptied keys are erased, which may move other lists
     const Rec& r = at(slot);
     dropNested(byKindCompany_, r.kind, r.company, slot);
     if (!r.project.isEmpty()) dropNested(byProjectKind_, r.project, r.kind, slot);
@@ -410,11 +456,14 @@ void DB::unindex(quint32 slot) {
 }
 
 void DB::drop(const QString& id) {
-    const auto it = recs_.slotOf_.constFind(id);
-    if (it == recs_.slotOf_.cend()) return;
-    const quint32 slot = *it;
+    const quint32 slot = recs_.slotOf_.find(recs_.slots_, id);
+    if (slot == RecIds::none) return;
+    recs_.slotOf_.erase(recs_.slots_, id);  // reads the record's id: before release()
+    release(slot);
+}
+
+void DB::release(quint32 slot) {
     unindex(slot);
-    recs_.slotOf_.erase(it);
     recs_.slots_[slot] = Rec();
     recs_.used_[slot] = false;
     recs_.free_.push_back(slot);
@@ -431,8 +480,8 @@ std::optional<Rec> DB::get(const QString& id) const {
 
 const Rec* DB::find(const QString& id) const {
     if (id.isEmpty()) return nullptr;
-    const auto it = recs_.slotOf_.constFind(id);
-    return it == recs_.slotOf_.cend() ? nullptr : &at(*it);
+    const quint32 slot = recs_.slotOf_.find(recs_.slots_, id);
+    return slot == RecIds::none ? nullptr : &at(slot);
 }
 
 void DB::sortForList(QList<const Rec*>& rs) {
@@ -601,15 +650,15 @@ void DB::setUserID(const QString& id) {
 void DB::keep(Rec& r, RecChange& change) {
     using Op = RecChange::Op;
     r.updated = RecText::now();
-    const auto it = recs_.slotOf_.constFind(r.id);
-    if (it == recs_.slotOf_.cend()) {
-        const quint32 slot = place(Rec(r));
-        recs_.slotOf_.insert(r.id, slot);
-        index(slot);
+    bool known = false;
+    quint32& entry = recs_.slotOf_.insert(recs_.slots_, r.id, &known);
+    if (!known) {
+        entry = place(Rec(r));  // place() leaves the by-id table alone: `entry` still holds
+        index(entry);
         change.items.append({r.id, r.kind, Op::added});
         return;
     }
-    const quint32 slot = *it;
+    const quint32 slot = entry;
     Rec& cur = recs_.slots_[slot];
     if (sameHead(cur, r)) {
         cur = r;

@@ -201,6 +201,15 @@ private:
     QHash<QString, QHash<QString, SlotList>> byKindCompany_;  // kind -> company -> slots
     QHash<QString, QHash<QString, SlotList>> byProjectKind_;  // project (not "") -> kind -> slots
     QHash<QString, SlotList> byParent_;                       // parent (not "") -> slots
+    // The index lists the row read before went to, with the head texts that chose them (see
+    // indexLoaded()); null when not known.
+    struct LoadRun {
+        QString kind, company, project, parentId;
+        SlotList* kindCompany = nullptr;  // byKindCompany_[kind][company]
+        SlotList* projectKind = nullptr;  // byProjectKind_[project][kind]
+        SlotList* parent = nullptr;       // byParent_[parentId]
+    };
+    LoadRun run_;
     bool livesToExit_ = false;  // the shared store: its records go back to the system in bulk at exit
     sqlite3_stmt* insertStmt_ = nullptr;
     sqlite3_stmt* deleteStmt_ = nullptr;
@@ -212,13 +221,16 @@ private:
     bool load();  // false when the file could not be read to its end
     void prepareWrites();
     const Rec& at(quint32 slot) const { return recs_.slots_[slot]; }
-    // Puts a record into a free slot (no index); gives the slot.
+    // A record read at open joins the table and the indexes (a later row of one id holds).
     void adopt(Rec&& r);
+    // Puts a record into a free slot (no index); gives the slot.
     quint32 place(Rec&& r);
     void index(quint32 slot);
+    void indexLoaded(quint32 slot);  // index() through the lists of the row read before
     void unindex(quint32 slot);
     // Takes a record out of the indexes and its slot (no write, no signal).
     void drop(const QString& id);
+    void release(quint32 slot);  // drop() of a slot whose by-id entry the caller handles
     // Stamps `updated` and puts the record in memory and the indexes (no write, no signal);
     // notes what it did in `change`.
     void keep(Rec& r, RecChange& change);

@@ -60,7 +60,12 @@ struct Decoder::Impl {
     size_t cap = 0;
     Interner pool;
     RecFields::Builder fields;
-    std::unordered_map<std::string, const QString*> keys;
+    // Field names read so far, found by the parser's own view of a name (no text made to look).
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
+    };
+    std::unordered_map<std::string, const QString*, NameHash, std::equal_to<>> keys;
     std::vector<std::pair<std::string_view, const QString*>> lastKeys;  // views of keys' texts
 
     Impl() {
@@ -101,7 +106,7 @@ struct Decoder::Impl {
     // places, so the name last seen at this place is tried first.
     const QString* key(size_t place, std::string_view name) {
         if (place < lastKeys.size() && lastKeys[place].first == name) return lastKeys[place].second;
-        auto it = keys.find(std::string(name));
+        auto it = keys.find(name);
         if (it == keys.end()) it = keys.emplace(std::string(name), RecFields::keyOf(name)).first;
         if (place >= lastKeys.size()) lastKeys.resize(place + 1, {std::string_view(), nullptr});
         lastKeys[place] = {it->first, it->second};

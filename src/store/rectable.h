@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringView>
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -25,6 +27,98 @@ private:
     static constexpr size_t mask = (size_t(1) << shift) - 1;
     std::vector<std::unique_ptr<Rec[]>> blocks_;
     size_t size_ = 0;
+};
+
+// Id -> slot for RecTable: open addressing over (hash, slot) pairs with linear probing. The ids
+// are read from the records themselves, so no id is copied here, and a probe compares a stored
+// hash before it reads a record's id.
+class RecIds {
+public:
+    static constexpr quint32 none = ~quint32(0);
+
+    qsizetype size() const { return qsizetype(count_); }
+    bool isEmpty() const { return count_ == 0; }
+    // Room for n ids without growing.
+    void reserve(qsizetype n) {
+        if (n > 0 && size_t(n) * 2 > t_.size()) grow(size_t(n) * 2);
+    }
+    // The slot of id, or `none`.
+    quint32 find(const RecSlots& recs, QStringView id) const {
+        if (t_.empty()) return none;
+        const quint32 h = hashOf(id);
+        for (size_t k = h & mask();; k = (k + 1) & mask()) {
+            const Entry& e = t_[k];
+            if (e.slot == none) return none;
+            if (e.hash == h && recs[e.slot].id == id) return e.slot;
+        }
+    }
+    // The slot of id; when the id is new, an entry for it holding `none`, which the caller sets
+    // to the slot of the record with that id before the table is used again.
+    quint32& insert(const RecSlots& recs, QStringView id, bool* found) {
+        if ((count_ + 1) * 2 > t_.size()) grow(std::max<size_t>(16, t_.size() * 2));
+        const quint32 h = hashOf(id);
+        for (size_t k = h & mask();; k = (k + 1) & mask()) {
+            Entry& e = t_[k];
+            if (e.slot == none) {
+                *found = false;
+                ++count_;
+                e.hash = h;
+                return e.slot;
+            }
+            if (e.hash == h && recs[e.slot].id == id) {
+                *found = true;
+                return e.slot;
+            }
+        }
+    }
+    // Takes id out (nothing when absent).
+    void erase(const RecSlots& recs, QStringView id) {
+        if (t_.empty()) return;
+        const quint32 h = hashOf(id);
+        size_t k = h & mask();
+        for (;; k = (k + 1) & mask()) {
+            const Entry& e = t_[k];
+            if (e.slot == none) return;
+            if (e.hash == h && recs[e.slot].id == id) break;
+        }
+        // Entries after the gap move back into it unless that would put one before its home.
+        size_t gap = k;
+        for (size_t j = (k + 1) & mask(); t_[j].slot != none; j = (j + 1) & mask()) {
+            const size_t home = t_[j].hash & mask();
+            if (((j - home) & mask()) >= ((j - gap) & mask())) {
+                t_[gap] = t_[j];
+                gap = j;
+            }
+        }
+        t_[gap] = Entry();
+        --count_;
+    }
+
+private:
+    struct Entry {
+        quint32 hash = 0;
+        quint32 slot = none;  // none: a free entry
+    };
+    std::vector<Entry> t_;  // a power of two long, at most half full
+    size_t count_ = 0;
+
+    size_t mask() const { return t_.size() - 1; }
+    static quint32 hashOf(QStringView id) {
+        const size_t h = qHash(id, QHashSeed::globalSeed());
+        return quint32(h ^ (quint64(h) >> 32));
+    }
+    void grow(size_t atLeast) {
+        size_t cap = 16;
+        while (cap < atLeast) cap *= 2;
+        std::vector<Entry> old(cap);
+        old.swap(t_);
+        for (const Entry& e : old) {
+            if (e.slot == none) continue;
+            size_t k = e.hash & mask();
+            while (t_[k].slot != none) k = (k + 1) & mask();
+            t_[k] = e;
+        }
+    }
 };
 
 // Every record by id. The records sit in numbered slots at fixed addresses (a removed record's
@@ -69,28 +163,33 @@ public:
 
     qsizetype size() const { return slotOf_.size(); }
     bool isEmpty() const { return slotOf_.isEmpty(); }
-    bool contains(const QString& id) const { return slotOf_.contains(id); }
+    bool contains(const QString& id) const { return slotOf_.find(slots_, id) != RecIds::none; }
     const_iterator begin() const { return const_iterator(this, 0); }
     const_iterator end() const { return const_iterator(this, used_.size()); }
     const_iterator cbegin() const { return begin(); }
     const_iterator cend() const { return end(); }
     const_iterator constFind(const QString& id) const {
-        const auto it = slotOf_.constFind(id);
-        return it == slotOf_.cend() ? end() : const_iterator(this, *it);
+        const quint32 slot = slotOf_.find(slots_, id);
+        return slot == RecIds::none ? end() : const_iterator(this, slot);
     }
-    QList<QString> keys() const { return slotOf_.keys(); }
+    QList<QString> keys() const {
+        QList<QString> out;
+        out.reserve(size());
+        for (const Rec& r : *this) out.append(r.id);
+        return out;
+    }
     // The same records under the same ids (slots and their order carry no meaning).
     bool operator==(const RecTable& o) const {
         if (size() != o.size()) return false;
         for (const Rec& r : *this) {
-            const auto it = o.slotOf_.constFind(r.id);
-            if (it == o.slotOf_.cend() || !(o.slots_[*it] == r)) return false;
+            const quint32 slot = o.slotOf_.find(o.slots_, r.id);
+            if (slot == RecIds::none || !(o.slots_[slot] == r)) return false;
         }
         return true;
     }
     Rec value(const QString& id) const {
-        const auto it = slotOf_.constFind(id);
-        return it == slotOf_.cend() ? Rec() : slots_[*it];
+        const quint32 slot = slotOf_.find(slots_, id);
+        return slot == RecIds::none ? Rec() : slots_[slot];
     }
 
 private:
@@ -98,5 +197,5 @@ private:
     RecSlots slots_;
     std::vector<bool> used_;            // used_[slot]: the slot holds a record
     std::vector<quint32> free_;         // emptied slots, reused first
-    QHash<QString, quint32> slotOf_;    // id -> slot
+    RecIds slotOf_;                     // id -> slot
 };

@@ -94,6 +94,29 @@ QStringList ids(const QList<Rec>& rs) {
     return out;
 }
 
+// The ids list() should give, found by a full scan over recs() (company as list() defaults it).
+QStringList scanList(const DB& db, const QString& kind, const std::optional<QString>& project,
+                     const std::optional<QString>& parent, const std::optional<QString>& company) {
+    QList<const Rec*> out;
+    for (const Rec& r : db.recs()) {
+        if (r.kind != kind) continue;
+        if (kind != "company" && r.company != company.value_or(db.companyID())) continue;
+        if (project && r.project != *project) continue;
+        if (parent && r.parent != *parent) continue;
+        out << &r;
+    }
+    DB::sortForList(out);
+    QStringList l;
+    for (const Rec* r : out) l << r->id;
+    return l;
+}
+
+QStringList ids(const QList<const Rec*>& rs) {
+    QStringList out;
+    for (const Rec* r : rs) out << r->id;
+    return out;
+}
+
 // Counts the emissions of each of the store's signals.
 struct Signals {
     int recs = 0, company = 0, user = 0;
@@ -323,20 +346,7 @@ TEST_F(StoreTest, IndexedListMatchesAFullScan) {
         return r;
     };
     auto scan = [&](const QString& kind, std::optional<QString> project, std::optional<QString> parent,
-                    std::optional<QString> company) {
-        QList<const Rec*> out;
-        for (const Rec& r : db->recs()) {
-            if (r.kind != kind) continue;
-            if (kind != "company" && r.company != company.value_or(db->companyID())) continue;
-            if (project && r.project != *project) continue;
-            if (parent && r.parent != *parent) continue;
-            out << &r;
-        }
-        DB::sortForList(out);
-        QStringList l;
-        for (const Rec* r : out) l << r->id;
-        return l;
-    };
+                    std::optional<QString> company) { return scanList(*db, kind, project, parent, company); };
     for (int step = 0; step < 400; ++step) {
         const QList<QString> all = db->recs().keys();
         const int op = int(rng.bounded(10));
@@ -373,6 +383,83 @@ TEST_F(StoreTest, IndexedListMatchesAFullScan) {
                     }
                 }
     }
+}
+
+// The load fills the indexes through the lists of the row before: rows in runs of one head,
+// interleaved across kinds, companies, projects and parents, with later rows of ids read before
+// (the later one holds), give the lists a full scan gives.
+TEST_F(StoreTest, LoadedIndexesMatchAFullScan) {
+    db.reset();
+    QRandomGenerator rng(13);
+    const QStringList kinds{"task", "est_line", "rfi"}, companies{"C1", "C2"}, projects{"", "P1", "P2"},
+        parents{"", "A", "B"};
+    auto pick = [&](const QStringList& l) { return l[int(rng.bounded(l.size()))]; };
+    QHash<QString, Rec> expected;
+    QStringList used;
+    QString rows = "CREATE TABLE IF NOT EXISTS recs (id TEXT PRIMARY KEY, company TEXT, kind TEXT, "
+                   "project TEXT, parent TEXT, json TEXT NOT NULL);";
+    Rec head;
+    head.kind = "task";
+    head.company = "C1";
+    for (int k = 0; k < 1500; ++k) {
+        if (rng.bounded(4) == 0) {  // a new run: one head text or more changes
+            head.kind = rng.bounded(2) ? pick(kinds) : head.kind;
+            head.company = rng.bounded(2) ? pick(companies) : head.company;
+            head.project = rng.bounded(2) ? pick(projects) : head.project;
+            head.parent = rng.bounded(2) ? pick(parents) : head.parent;
+        }
+        Rec r = head;
+        r.id = !used.isEmpty() && rng.bounded(8) == 0 ? pick(used) : QStringLiteral("R%1").arg(k);
+        r.created = r.updated = 1000 + k;
+        r.f["sort"] = QString::number(rng.bounded(3));
+        used << r.id;
+        expected.insert(r.id, r);
+        rows += QStringLiteral("INSERT INTO recs VALUES ('%1','','','','','%2');").arg(k).arg(QString::fromUtf8(r.toJsonText()));
+    }
+    ASSERT_TRUE(sql(dbPath(), rows));
+    db = std::make_unique<DB>(dbPath());
+    ASSERT_EQ(db->recs().size(), expected.size());
+    for (const Rec& r : db->recs()) ASSERT_EQ(r, expected.value(r.id)) << qPrintable(r.id);
+
+    auto check = [&] {
+        const std::optional<QString> any;
+        for (const QString& kind : kinds)
+            for (const QString& company : companies)
+                for (const auto& project : {any, std::optional<QString>(""), std::optional<QString>("P1"), std::optional<QString>("P2")})
+                    for (const auto& parent : {any, std::optional<QString>(""), std::optional<QString>("A"), std::optional<QString>("B")})
+                        ASSERT_EQ(ids(db->list(kind, project, parent, company)), scanList(*db, kind, project, parent, company))
+                            << qPrintable(kind + " " + company + " " + project.value_or("*") + " " + parent.value_or("*"));
+        for (const QString& parent : QStringList{"A", "B"}) {
+            QList<const Rec*> want;
+            for (const Rec& r : db->recs())
+                if (r.parent == parent) want << &r;
+            DB::sortForList(want);
+            ASSERT_EQ(ids(db->children(parent)), ids(want)) << qPrintable(parent);
+        }
+        for (const QString& project : QStringList{"P1", "P2"})
+            for (const QString& kind : {QString(), QString("rfi")}) {
+                QList<const Rec*> want;
+                for (const Rec& r : db->recs())
+                    if (r.project == project && (kind.isEmpty() || r.kind == kind)) want << &r;
+                DB::sortForList(want);
+                ASSERT_EQ(ids(db->byProject(project, kind)), ids(want)) << qPrintable(project + " " + kind);
+            }
+    };
+    check();
+    // Writes after the load keep the indexes in step (new keys, records moved between lists).
+    for (int k = 0; k < 40; ++k) {
+        Rec r = *db->get(pick(used));
+        r.kind = pick(kinds);
+        r.project = pick(projects);
+        r.parent = pick(parents);
+        db->save(r);
+        if (k % 4 == 0) db->remove(pick(used));
+        Rec n = Rec::make(pick(kinds));
+        n.company = pick(companies);
+        n.project = QStringLiteral("P%1").arg(3 + k);
+        db->save(n);
+    }
+    check();
 }
 
 // ---------------------------------------------------------------------------------------------
