@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 #if defined(__GLIBC__) && defined(__linux__)
+#if __GLIBC_PREREQ(2, 33)  // mallinfo2
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -31,6 +32,7 @@
 #define MADV_POPULATE_WRITE 23  // refused by kernels before 5.14
 #endif
 #endif
+#endif
 
 namespace QrApp {
 namespace {
@@ -38,8 +40,8 @@ QPointer<QrMainWindow> mainWin;
 
 // Reading a large book fills a hundred megabytes and more the process has never touched, and the
 // system charges every page on its first touch: it clears it, and on a virtual machine each 4 KB
-// page is a trip through the host as well. That, more than reading and decoding, is what a large
-// book's start costs. So, when the data file is large, for as long as the store reads:
+// page is a trip through the host as well. Left to the reader, that costs more than reading and
+// decoding the book. So, when the data file is large, for as long as the store reads:
 // - the heap is grown at once by about what the book will take, before anything touches the new
 //   part, and that part is asked for in 2 MB pages (a five-hundredth of the faults; this system
 //   gives large pages only where a program asks, and only over memory not touched yet);
@@ -53,8 +55,9 @@ QPointer<QrMainWindow> mainWin;
 // but not used goes back to the system.
 class LargePagesWhileLoading {
 public:
-    // `fileBytes`: the size of the data file about to be read (its records take about as much
-    // memory once read).
+    // `fileBytes`: the size of the data file about to be read. Once read, its records take about
+    // sixth to a quarter more memory than that, more with long texts (held in 16-bit characters):
+    // half as much again is foreseen; what they take beyond that is met by the steps.
     explicit LargePagesWhileLoading(qint64 fileBytes)
     {
 #ifdef QR_LARGE_PAGES
