@@ -212,17 +212,25 @@ int run(int& argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(QR_VERSION));
     // The main window ends the application itself; help and About do not keep it running.
     QApplication::setQuitOnLastWindowClosed(false);
-    TnUI::loadFonts();
-    TnUI::shared().applyPalette();
+    // The application's fonts are added on a thread of their own while the store is read (the
+    // font database may be used from any thread); nothing shows text before they are in.
+    std::jthread fonts(&TnUI::loadFonts);
     // One copy per data folder: two copies would each write their own in-memory records over the
     // other's, and the later save would win.
     QLockFile lock(lockPath());
-    if (!claimDataFolder(lock))
-        return 1;
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0)) {
+        fonts.join();
+        if (!claimDataFolder(lock))
+            return 1;
+    }
     // The store is opened here, before anything else asks for it.
     LargePagesWhileLoading pages(QFileInfo(DB::appFolder() + QStringLiteral("/quarrow.sqlite")).size());
     DB::shared();
     pages.stop();
+    if (fonts.joinable())
+        fonts.join();
+    TnUI::shared().applyPalette();
     Nav::shared();
     launch();
     QrMainWindow w(DB::shared(), Nav::shared());

@@ -2,8 +2,8 @@
 // without touching the data. The second copy is this program started again with "--second-copy",
 // which runs the application itself and writes its alert out instead of waiting for "OK".
 // The whole launch, in a process of its own ("--launch-and-say": runs the application, writes out
-// what the store holds once the main window is up, and quits): the sample company on an empty
-// folder, a large book read whole.
+// the family of the window's font and what the store holds once the main window is up, and
+// quits): the sample company on an empty folder, a large book read whole.
 #include "app/mainwindow.h"
 #include "app/qrapp.h"
 #include "app_fixture.h"
@@ -11,6 +11,8 @@
 #include "store/db.h"
 #include <QApplication>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLockFile>
 #include <QDir>
 #include <QProcess>
@@ -30,6 +32,11 @@ void sayWhatTheStoreHolds()
     if (!sayAfterLaunch) return;
     QTimer::singleShot(0, qApp, [] {
         DB& db = DB::shared();
+        // The application's own fonts were added beside the store's read, and the window's text
+        // is in the first of them (the system may hold a face of the same name).
+        const QString font = QrApp::mainWindow() ? QFontInfo(QrApp::mainWindow()->font()).family() : QString();
+        std::printf("font %s, own %d\n", font.toUtf8().constData(),
+                    int(QFontDatabase::applicationFontFamilies(0).contains(font)));
         std::printf("window %d\ncompanies %d\ntasks %d\n", QrApp::mainWindow() && QrApp::mainWindow()->isVisible(),
                     int(db.list("company").size()), int(db.list("task").size()));
         if (const auto r = db.get(qEnvironmentVariable("QR_TEST_ID")))
@@ -125,7 +132,7 @@ private slots:
     {
         QTemporaryDir empty, large;
         const QString sample = launchOn(empty.path());
-        QVERIFY2(sample.startsWith("window 1\ncompanies 1\ntasks "), qPrintable(sample));
+        QVERIFY2(sample.startsWith("font Inter, own 1\nwindow 1\ncompanies 1\ntasks "), qPrintable(sample));
 
         const QString folder = large.path() + "/data/Tarnwick Software Online/Quarrow Zuz";
         QVERIFY(QDir().mkpath(folder));
@@ -148,7 +155,7 @@ private slots:
             db.saveAll(book);
         }
         const QString said = launchOn(large.path(), id);
-        QCOMPARE(said, QString("window 1\ncompanies 1\ntasks 60000\ntitle Task 45677 ") + words + "\n");
+        QCOMPARE(said, QString("font Inter, own 1\nwindow 1\ncompanies 1\ntasks 60000\ntitle Task 45677 ") + words + "\n");
     }
 };
 
