@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QPointer>
+#include <QTimer>
 
 #include "exchange/sample.h"
 
@@ -51,8 +52,9 @@ QPointer<QrMainWindow> mainWin;
 //   the reader touches it before the watcher sees it).
 // Neither changes what the memory holds, and either may be refused (no large pages to give, an
 // older kernel, a heap laid out otherwise than expected): pages are then small, or faulted in by
-// the reader as before. Once the store has read, the heap grows as before and what was foreseen
-// but not used goes back to the system.
+// the reader as before. Once the store has read, the heap grows as before; what was foreseen but
+// not taken by the book serves the window's making and first paint (a few thousand small faults
+// less), and goes back to the system a second after the window is shown.
 class LargePagesWhileLoading {
 public:
     // `fileBytes`: the size of the data file about to be read. Once read, its records take about
@@ -92,22 +94,33 @@ public:
 #endif
     }
     // The store has read: the heap grows as before from here on. A page being faulted in is
-    // finished on its own thread while the window is built.
+    // finished on its own thread while the window is built. What was made ready and not taken by
+    // the book is kept, and serves the window's making and first paint, until release().
     void stop()
     {
 #ifdef QR_LARGE_PAGES
         if (!watcher_.joinable() || done_.exchange(true))
             return;
         mallopt(M_TOP_PAD, kUsualPad);
+#endif
+    }
+    // The heap gives back what it does not use, as usual, from here on.
+    void release()
+    {
+        stop();
+#ifdef QR_LARGE_PAGES
+        if (!watcher_.joinable() || released_)
+            return;
+        released_ = true;
         mallopt(M_TRIM_THRESHOLD, kUsualPad);
-        // Freeing the spacer also hands back the part of the heap the book did not take.
+        // Freeing the spacer also hands back the part of the heap that was not taken.
         free(spacer_);
         spacer_ = nullptr;
 #endif
     }
     ~LargePagesWhileLoading()
     {
-        stop();
+        release();
 #ifdef QR_LARGE_PAGES
         if (watcher_.joinable())
             watcher_.join();
@@ -182,6 +195,7 @@ private:
     }
 
     void* spacer_ = nullptr;
+    bool released_ = false;
     uintptr_t bottom_ = 0;
     std::atomic<bool> done_{false};
     std::thread watcher_;
@@ -238,6 +252,8 @@ int run(int& argc, char** argv)
     kovaRoot(&w);
     mainWin = &w;
     w.show();
+    // Painted by then: the memory made ready for the store and not taken goes back.
+    QTimer::singleShot(1000, &w, [&pages] { pages.release(); });
     const int rc = qapp.exec();
     mainWin = nullptr;
     return rc;
