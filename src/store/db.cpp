@@ -64,6 +64,16 @@ void dropNested(Index& index, const QString& outerKey, const QString& innerKey, 
     if (o->isEmpty()) index.erase(o);
 }
 
+// The number a pragma reads as, 0 when it cannot be read.
+int pragmaValue(sqlite3* conn, const char* sql) {
+    sqlite3_stmt* st = nullptr;
+    int value = 0;
+    if (sqlite3_prepare_v2(conn, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        value = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    return value;
+}
+
 bool sameHead(const Rec& a, const Rec& b) {
     return a.kind == b.kind && a.company == b.company && a.project == b.project && a.parent == b.parent;
 }
@@ -270,6 +280,11 @@ bool DB::load() {
             // decode throws.
             int rc = SQLITE_DONE;
             QString err;
+            // The load reads each page of the table once: a small page cache spares growing and
+            // first touching SQLite's usual two megabytes of it (the slower part of reading a
+            // small book). Later writes have the usual size again.
+            const int cacheSize = pragmaValue(conn_, "PRAGMA cache_size");
+            sqlite3_exec(conn_, "PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
             {
                 RowPipe pipe(st, rows);
                 RecText::Decoder decoder;
@@ -283,6 +298,9 @@ bool DB::load() {
                 rc = pipe.result();
                 err = QString::fromStdString(pipe.error());
             }
+            if (cacheSize != 0)
+                sqlite3_exec(conn_, QByteArray("PRAGMA cache_size = " + QByteArray::number(cacheSize)).constData(),
+                             nullptr, nullptr, nullptr);
             if (rc != SQLITE_DONE) {
                 // A file that cannot be read whole is damaged: keep every write away from it.
                 whole = false;

@@ -10,9 +10,8 @@
 void RowPipe::Batch::append(const char* data, size_t size) {
     const size_t need = used_ + size + RecText::kPadding;
     if (need > cap_) {
-        // Made on first use with room for a batch of usual rows; after that only a row far larger
-        // than a batch gets here.
-        const size_t cap = std::max({need, cap_ * 2, kBatchBytes + 16 * 1024});
+        // Only a row far larger than a batch gets here.
+        const size_t cap = std::max(need, cap_ * 2);
         std::unique_ptr<char[]> bigger(new char[cap]);
         if (used_) std::memcpy(bigger.get(), bytes_.get(), used_);
         bytes_ = std::move(bigger);
@@ -25,7 +24,13 @@ void RowPipe::Batch::append(const char* data, size_t size) {
 }
 
 RowPipe::RowPipe(sqlite3_stmt* st, long long rows) : st_(st) {
-    for (Batch& b : ring_) b.ends_.reserve(kBatchRows);
+    // Made here, on the caller's thread, below the size the C library maps afresh for each
+    // allocation: an open then reuses memory the process already has.
+    for (Batch& b : ring_) {
+        b.ends_.reserve(kBatchRows);
+        b.cap_ = kBatchBytes + 16 * 1024;
+        b.bytes_.reset(new char[b.cap_]);
+    }
     // A connection may be used from another thread, one thread at a time, unless SQLite was built
     // without threads.
     if ((rows < 0 || rows >= threadedFrom) && sqlite3_threadsafe() != 0) {

@@ -68,13 +68,13 @@ public:
     std::string error() const;
     bool threaded() const { return threaded_; }
 
-    // Books of fewer rows are read on the caller's thread: up to some ten thousand records, a
-    // second thread cost as much as it saved or more (measured). Tests lower it to run small
-    // books through the reader thread.
-    static inline long long threadedFrom = 20000;
+    // Books of fewer rows are read on the caller's thread: up to about a thousand records, a
+    // second thread cost more than it saved (measured). Tests lower it to run small books
+    // through the reader thread.
+    static inline long long threadedFrom = 2000;
 
     // A batch closes after this many bytes of text or rows, whichever comes first.
-    static constexpr size_t kBatchBytes = 128 * 1024;
+    static constexpr size_t kBatchBytes = 96 * 1024;
     static constexpr size_t kBatchRows = 256;
 
 private:
