@@ -322,6 +322,7 @@ bool DB::load() {
         }
         sqlite3_finalize(st);
     }
+    settleLoaded();
     RecChange all;
     all.reload = true;
     announce(all);
@@ -385,19 +386,32 @@ bool DB::write(const Rec& r) {
 // Indexes
 
 // A record read at open joins the table and the indexes. Two rows of one id: the later one holds,
-// as with any later save.
+// as with any later save. Looking an id up in a large table waits on memory; so the record is
+// placed now and its entry only asked for, and it joins the by-id table and the indexes at the
+// next row, when that memory has come (or in settleLoaded() after the last row).
 void DB::adopt(Rec&& r) {
+    const quint32 h = RecIds::hashOf(r.id);
+    recs_.slotOf_.prefetch(h);
+    const quint32 slot = place(std::move(r));
+    settleLoaded();
+    pending_ = {slot, h};
+}
+
+void DB::settleLoaded() {
+    if (pending_.slot == RecIds::none) return;
+    const auto [slot, h] = pending_;
+    pending_.slot = RecIds::none;
     bool known = false;
-    quint32& entry = recs_.slotOf_.insert(recs_.slots_, r.id, &known);  // one lookup
+    quint32& entry = recs_.slotOf_.insert(recs_.slots_, at(slot).id, h, &known);
     if (known) {
         // A later row of an id already read (rare): the earlier record leaves, the general way.
-        release(entry);
-        entry = place(std::move(r));  // neither touches the by-id table: `entry` still holds
-        index(entry);
+        release(entry);  // neither touches the by-id table: `entry` still holds
+        entry = slot;
+        index(slot);
         return;
     }
-    entry = place(std::move(r));
-    indexLoaded(entry);
+    entry = slot;
+    indexLoaded(slot);
 }
 
 quint32 DB::place(Rec&& r) {

@@ -210,6 +210,11 @@ private:
         SlotList* parent = nullptr;       // byParent_[parentId]
     };
     LoadRun run_;
+    struct Pending {
+        quint32 slot = RecIds::none;  // placed, not yet in the by-id table and the indexes
+        quint32 hash = 0;             // RecIds::hashOf() its id
+    };
+    Pending pending_;  // the record adopt() was given last
     bool livesToExit_ = false;  // the shared store: its records go back to the system in bulk at exit
     sqlite3_stmt* insertStmt_ = nullptr;
     sqlite3_stmt* deleteStmt_ = nullptr;
@@ -221,8 +226,10 @@ private:
     bool load();  // false when the file could not be read to its end
     void prepareWrites();
     const Rec& at(quint32 slot) const { return recs_.slots_[slot]; }
-    // A record read at open joins the table and the indexes (a later row of one id holds).
+    // A record read at open joins the table and the indexes (a later row of one id holds):
+    // the last one adopted only after settleLoaded().
     void adopt(Rec&& r);
+    void settleLoaded();
     // Puts a record into a free slot (no index); gives the slot.
     quint32 place(Rec&& r);
     void index(quint32 slot);

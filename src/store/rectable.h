@@ -55,8 +55,13 @@ public:
     // The slot of id; when the id is new, an entry for it holding `none`, which the caller sets
     // to the slot of the record with that id before the table is used again.
     quint32& insert(const RecSlots& recs, QStringView id, bool* found) {
-        if ((count_ + 1) * 2 > t_.size()) grow(std::max<size_t>(16, t_.size() * 2));
-        const quint32 h = hashOf(id);
+        return insert(recs, id, hashOf(id), found);
+    }
+    // The same, with the id's hashOf() known.
+    quint32& insert(const RecSlots& recs, QStringView id, quint32 h, bool* found) {
+        if ((count_ + 1) * 2 > t_.size()) {
+            grow(std::max<size_t>(16, t_.size() * 2));
+        }
         for (size_t k = h & mask();; k = (k + 1) & mask()) {
             Entry& e = t_[k];
             if (e.slot == none) {
@@ -94,6 +99,15 @@ public:
         --count_;
     }
 
+    static quint32 hashOf(QStringView id) {
+        const size_t h = qHash(id, QHashSeed::globalSeed());
+        return quint32(h ^ (quint64(h) >> 32));
+    }
+    // Asks for the memory where an id of this hash is looked for first, ahead of its insert().
+    void prefetch(quint32 h) const {
+        if (!t_.empty()) __builtin_prefetch(&t_[h & mask()], 1);
+    }
+
 private:
     struct Entry {
         quint32 hash = 0;
@@ -103,10 +117,6 @@ private:
     size_t count_ = 0;
 
     size_t mask() const { return t_.size() - 1; }
-    static quint32 hashOf(QStringView id) {
-        const size_t h = qHash(id, QHashSeed::globalSeed());
-        return quint32(h ^ (quint64(h) >> 32));
-    }
     void grow(size_t atLeast) {
         size_t cap = 16;
         while (cap < atLeast) cap *= 2;
