@@ -131,7 +131,7 @@ public:
 
 private:
 #ifdef QR_LARGE_PAGES
-    static constexpr qint64 kWorthIt = 24 << 20;  // smaller files grow the heap by a step or less
+    static constexpr qint64 kWorthIt = 1 << 20;  // smaller books take a few hundred small faults
     static constexpr qint64 kMostForeseen = qint64(1) << 30;
     static constexpr int kStep = 32 << 20;
     static constexpr int kUsualPad = 128 << 10;        // the C library's own, also its trim threshold
