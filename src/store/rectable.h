@@ -8,25 +8,52 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 // Records at fixed addresses, numbered from 0, kept in blocks of a few hundred: a book of
-// 100,000 records is a couple of hundred allocations, not one per handful of records.
+// 100,000 records is a couple of hundred allocations, not one per handful of records. A block's
+// records are made as they arrive (a block is not filled with empty records first), so loading
+// writes each record's memory once.
 class RecSlots {
 public:
-    Rec& operator[](size_t k) { return blocks_[k >> shift][k & mask]; }
-    const Rec& operator[](size_t k) const { return blocks_[k >> shift][k & mask]; }
+    RecSlots() = default;
+    RecSlots(RecSlots&& o) noexcept : blocks_(std::move(o.blocks_)), size_(std::exchange(o.size_, 0)) {}
+    RecSlots& operator=(RecSlots&& o) noexcept {
+        if (this != &o) {
+            clear();
+            blocks_ = std::move(o.blocks_);
+            size_ = std::exchange(o.size_, 0);
+        }
+        return *this;
+    }
+    ~RecSlots() { clear(); }
+
+    Rec& operator[](size_t k) { return blocks_[k >> shift].get()[k & mask]; }
+    const Rec& operator[](size_t k) const { return blocks_[k >> shift].get()[k & mask]; }
     size_t size() const { return size_; }
     void push_back(Rec&& r) {
-        if ((size_ >> shift) == blocks_.size()) blocks_.emplace_back(new Rec[size_t(1) << shift]);
-        (*this)[size_++] = std::move(r);
+        if ((size_ >> shift) == blocks_.size())
+            blocks_.emplace_back(static_cast<Rec*>(::operator new(sizeof(Rec) << shift)));
+        new (&(*this)[size_]) Rec(std::move(r));
+        ++size_;
     }
 
 private:
     static constexpr size_t shift = 9;  // 512 records a block, below the size malloc maps apart
     static constexpr size_t mask = (size_t(1) << shift) - 1;
-    std::vector<std::unique_ptr<Rec[]>> blocks_;
+    struct Free {
+        void operator()(Rec* p) const { ::operator delete(p); }
+    };
+    std::vector<std::unique_ptr<Rec, Free>> blocks_;  // records 0 .. size_ - 1 are made
     size_t size_ = 0;
+
+    void clear() {
+        for (size_t k = 0; k < size_; ++k) (*this)[k].~Rec();
+        size_ = 0;
+        blocks_.clear();
+    }
 };
 
 // Id -> slot for RecTable: open addressing over (hash, slot) pairs with linear probing. The ids
