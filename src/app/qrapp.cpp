@@ -101,7 +101,7 @@ public:
 #ifdef QR_LARGE_PAGES
         if (!watcher_.joinable() || done_.exchange(true))
             return;
-        mallopt(M_TOP_PAD, kUsualPad);
+        mallopt(M_TOP_PAD, kUsual);
 #endif
     }
     // The heap gives back what it does not use, as usual, from here on.
@@ -112,7 +112,7 @@ public:
         if (!watcher_.joinable() || released_)
             return;
         released_ = true;
-        mallopt(M_TRIM_THRESHOLD, kUsualPad);
+        mallopt(M_TRIM_THRESHOLD, kUsual);
         // Freeing the spacer also hands back the part of the heap that was not taken.
         free(spacer_);
         spacer_ = nullptr;
@@ -134,8 +134,7 @@ private:
     static constexpr qint64 kWorthIt = 1 << 20;  // smaller books take a few hundred small faults
     static constexpr qint64 kMostForeseen = qint64(1) << 30;
     static constexpr int kStep = 32 << 20;
-    static constexpr int kUsualPad = 128 << 10;        // the C library's own, also its trim threshold
-    static constexpr int kUsualThreshold = 128 << 10;  // the C library's own
+    static constexpr int kUsual = 128 << 10;  // the C library's own pad, trim and large-block thresholds
     static constexpr uintptr_t kLarge = 2u << 20;
 
     // The end of the heap as the system has it.
@@ -162,7 +161,7 @@ private:
         if (block >= (16u << 20) || mallopt(M_MMAP_THRESHOLD, 32 << 20) != 1)
             return false;
         void* p = malloc(block - sizeof(size_t));
-        mallopt(M_MMAP_THRESHOLD, kUsualThreshold);
+        mallopt(M_MMAP_THRESHOLD, kUsual);
         if (p != reinterpret_cast<void*>(topAt + 2 * sizeof(size_t)) || heapEnd() <= bottom + kLarge) {
             free(p);
             return false;
@@ -232,14 +231,10 @@ int run(int& argc, char** argv)
     // One copy per data folder: two copies would each write their own in-memory records over the
     // other's, and the later save would win.
     QLockFile lock(lockPath());
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0)) {
-        fonts.join();
-        if (!claimDataFolder(lock))
-            return 1;
-    }
+    if (!claimDataFolder(lock, [&fonts] { fonts.join(); }))
+        return 1;
     // The store is opened here, before anything else asks for it.
-    LargePagesWhileLoading pages(QFileInfo(DB::appFolder() + QStringLiteral("/quarrow.sqlite")).size());
+    LargePagesWhileLoading pages(QFileInfo(DB::sharedPath()).size());
     DB::shared();
     pages.stop();
     if (fonts.joinable())
@@ -261,7 +256,7 @@ int run(int& argc, char** argv)
 
 QString lockPath() { return DB::appFolder() + QStringLiteral("/quarrow.lock"); }
 
-bool claimDataFolder(QLockFile& lock)
+bool claimDataFolder(QLockFile& lock, const std::function<void()>& beforeSaying)
 {
     // A running copy keeps its lock for as long as it runs: only an owner that is gone makes the
     // lock stale, never its age.
@@ -274,6 +269,8 @@ bool claimDataFolder(QLockFile& lock)
         qWarning().noquote() << "The data folder could not be locked:" << QDir::toNativeSeparators(lockPath());
         return true;
     }
+    if (beforeSaying)
+        beforeSaying();
     const QString app = QString::fromLatin1(QrHelp::appName);
     TnAlert::show(app + QStringLiteral(" is already running"),
                   QStringLiteral("Another copy is open on the data folder %1. Switch to its window to "

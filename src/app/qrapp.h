@@ -1,5 +1,7 @@
 #pragma once
 // The application: its name, the launch sequence and the one main window.
+#include <functional>
+
 class QrMainWindow;
 class QLockFile;
 class QString;
@@ -14,9 +16,9 @@ int run(int& argc, char** argv);
 // The lock file of the data folder: the data folder + "quarrow.lock".
 QString lockPath();
 // Takes the data folder for this process (a lock left by a copy that died is taken over). False
-// when another running copy holds it: that is said in a warning alert, and the caller must end
-// without touching the data.
-bool claimDataFolder(QLockFile& lock);
+// when another running copy holds it: that is said in a warning alert (after `beforeSaying`, when
+// given), and the caller must end without touching the data.
+bool claimDataFolder(QLockFile& lock, const std::function<void()>& beforeSaying = {});
 // The main window of run() (nullptr before and after).
 QrMainWindow* mainWindow();
 }

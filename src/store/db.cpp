@@ -108,8 +108,10 @@ QString DB::appFolder() {
     return dir;
 }
 
+QString DB::sharedPath() { return appFolder() + QStringLiteral("/quarrow.sqlite"); }
+
 DB& DB::shared() {
-    static DB db(appFolder() + QStringLiteral("/quarrow.sqlite"));
+    static DB db(sharedPath());
     db.livesToExit_ = true;
     return db;
 }
@@ -488,10 +490,8 @@ void DB::unindex(quint32 slot) {
 }
 
 void DB::drop(const QString& id) {
-    const quint32 slot = recs_.slotOf_.find(recs_.slots_, id);
-    if (slot == RecIds::none) return;
-    recs_.slotOf_.erase(recs_.slots_, id);  // reads the record's id: before release()
-    release(slot);
+    const quint32 slot = recs_.slotOf_.erase(recs_.slots_, id);  // reads the record's id: before release()
+    if (slot != RecIds::none) release(slot);
 }
 
 void DB::release(quint32 slot) {

@@ -44,8 +44,9 @@ struct RecChange {
 class DB : public QObject {
     Q_OBJECT
 public:
-    // The one store of the process, opened on first use on appFolder() + "quarrow.sqlite".
+    // The one store of the process, opened on first use on sharedPath().
     static DB& shared();
+    static QString sharedPath();  // appFolder() + "quarrow.sqlite"
     // The data folder (made with every missing folder above it each time it is asked for).
     static QString appFolder();
 

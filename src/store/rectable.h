@@ -71,13 +71,7 @@ public:
     }
     // The slot of id, or `none`.
     quint32 find(const RecSlots& recs, QStringView id) const {
-        if (t_.empty()) return none;
-        const quint32 h = hashOf(id);
-        for (size_t k = h & mask();; k = (k + 1) & mask()) {
-            const Entry& e = t_[k];
-            if (e.slot == none) return none;
-            if (e.hash == h && recs[e.slot].id == id) return e.slot;
-        }
+        return t_.empty() ? none : t_[locate(recs, id, hashOf(id))].slot;
     }
     // The slot of id; when the id is new, an entry for it holding `none`, which the caller sets
     // to the slot of the record with that id before the table is used again.
@@ -86,33 +80,21 @@ public:
     }
     // The same, with the id's hashOf() known.
     quint32& insert(const RecSlots& recs, QStringView id, quint32 h, bool* found) {
-        if ((count_ + 1) * 2 > t_.size()) {
-            grow(std::max<size_t>(16, t_.size() * 2));
+        if ((count_ + 1) * 2 > t_.size()) grow(std::max<size_t>(16, t_.size() * 2));
+        Entry& e = t_[locate(recs, id, h)];
+        *found = e.slot != none;
+        if (!*found) {
+            ++count_;
+            e.hash = h;
         }
-        for (size_t k = h & mask();; k = (k + 1) & mask()) {
-            Entry& e = t_[k];
-            if (e.slot == none) {
-                *found = false;
-                ++count_;
-                e.hash = h;
-                return e.slot;
-            }
-            if (e.hash == h && recs[e.slot].id == id) {
-                *found = true;
-                return e.slot;
-            }
-        }
+        return e.slot;
     }
-    // Takes id out (nothing when absent).
-    void erase(const RecSlots& recs, QStringView id) {
-        if (t_.empty()) return;
-        const quint32 h = hashOf(id);
-        size_t k = h & mask();
-        for (;; k = (k + 1) & mask()) {
-            const Entry& e = t_[k];
-            if (e.slot == none) return;
-            if (e.hash == h && recs[e.slot].id == id) break;
-        }
+    // Takes id out; gives the slot it had, or `none` when absent.
+    quint32 erase(const RecSlots& recs, QStringView id) {
+        if (t_.empty()) return none;
+        const size_t k = locate(recs, id, hashOf(id));
+        const quint32 slot = t_[k].slot;
+        if (slot == none) return none;
         // Entries after the gap move back into it unless that would put one before its home.
         size_t gap = k;
         for (size_t j = (k + 1) & mask(); t_[j].slot != none; j = (j + 1) & mask()) {
@@ -124,6 +106,7 @@ public:
         }
         t_[gap] = Entry();
         --count_;
+        return slot;
     }
 
     static quint32 hashOf(QStringView id) {
@@ -144,6 +127,12 @@ private:
     size_t count_ = 0;
 
     size_t mask() const { return t_.size() - 1; }
+    // Where id of hash h sits, or the free entry where it would go (the table is not empty).
+    size_t locate(const RecSlots& recs, QStringView id, quint32 h) const {
+        size_t k = h & mask();
+        while (t_[k].slot != none && !(t_[k].hash == h && recs[t_[k].slot].id == id)) k = (k + 1) & mask();
+        return k;
+    }
     void grow(size_t atLeast) {
         size_t cap = 16;
         while (cap < atLeast) cap *= 2;
