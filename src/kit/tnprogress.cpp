@@ -1,0 +1,154 @@
+#include "tnprogress.h"
+#include "tncontrols.h"
+#include "tnsystem.h"
+#include "tnui.h"
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+#include <functional>
+
+namespace {
+
+TnProgress*& innermost()
+{
+    static TnProgress* p = nullptr;
+    return p;
+}
+
+// Escape and the window's close button cancel the road like Cancel does; the window itself stays
+// up until the road has stopped and its TnProgress goes.
+class ProgressWindow : public QDialog {
+public:
+    ProgressWindow(QWidget* parent, std::function<void()> cancel) : QDialog(parent), cancel_(std::move(cancel)) {}
+    void reject() override { cancel_(); }
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        e->ignore();
+        cancel_();
+    }
+
+private:
+    std::function<void()> cancel_;
+};
+
+constexpr int barSteps = 1000;
+
+}  // namespace
+
+TnProgress::TnProgress(QWidget* parent, const QString& title, qint64 total)
+    : parent_(parent), title_(title), total_(qMax<qint64>(0, total)), started_(clock()), outer_(innermost())
+{
+    innermost() = this;
+}
+
+TnProgress::~TnProgress()
+{
+    innermost() = outer_;
+    if (cursorSet_)
+        QApplication::restoreOverrideCursor();
+    delete window_.data();
+}
+
+qint64 TnProgress::clock() { return TnSystem::now().toMSecsSinceEpoch(); }
+
+bool TnProgress::cancelled() const { return outer_ ? outer_->cancelled() : cancelled_; }
+
+void TnProgress::setTotal(qint64 total)
+{
+    total_ = qMax<qint64>(0, total);
+    updateBar();
+}
+
+bool TnProgress::step(qint64 done)
+{
+    if (outer_)
+        return outer_->step(outer_->done_);
+    done_ = done;
+    if (cancelled_)
+        return false;
+    const qint64 t = clock();
+    if (!window_) {
+        if (t - started_ < showAfterMs)
+            return true;
+        show();
+    }
+    updateBar();
+    if (t - lastPump_ >= pumpEveryMs) {
+        lastPump_ = t;
+        // Paints the window and delivers Cancel; the window is modal, so input meant for any other
+        // window is refused rather than run under the road.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return !cancelled_;
+}
+
+void TnProgress::show()
+{
+    // The busy arrow (not the wait cursor): the window's Cancel can still be pressed.
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    cursorSet_ = true;
+
+    auto* w = new ProgressWindow(parent_ ? parent_->window() : nullptr, [this] {
+        if (cancelled_)
+            return;
+        cancelled_ = true;
+        cancel_->setText(QObject::tr("Cancelling…"));
+        cancel_->setEnabled(false);
+    });
+    window_ = w;
+    w->setWindowTitle(title_);
+    w->setWindowModality(Qt::ApplicationModal);
+    kovaRoot(w);
+    label_ = new QLabel(w);
+    label_->setTextFormat(Qt::PlainText);
+    label_->setText(title_);
+    bar_ = new QProgressBar(w);
+    bar_->setTextVisible(false);
+    cancel_ = new TnChromeButton(QObject::tr("Cancel"), false, false, w);
+    cancel_->setAutoDefault(false);
+    QObject::connect(cancel_, &QPushButton::clicked, w, &QDialog::reject);
+
+    auto* col = new QVBoxLayout(w);
+    col->addWidget(label_);
+    col->addWidget(bar_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel_);
+    col->addLayout(buttons);
+    tnOnAppearance(w, [this, w, col] {
+        const int m = tnPx(20);
+        col->setContentsMargins(m, m, m, m);
+        col->setSpacing(tnPx(12));
+        label_->setFont(tnFont(14, TnWeight::bold));
+        QPalette pal = label_->palette();
+        pal.setColor(QPalette::WindowText, tnTheme().text);
+        label_->setPalette(pal);
+        bar_->setFixedSize(tnPx(340), tnPx(10));
+        w->adjustSize();
+        w->setFixedSize(w->sizeHint());
+    });
+    updateBar();
+    w->show();
+    lastPump_ = 0;
+}
+
+void TnProgress::updateBar()
+{
+    if (!bar_)
+        return;
+    if (total_ <= 0) {
+        if (bar_->maximum() != 0)
+            bar_->setRange(0, 0);  // moves without saying how far
+        return;
+    }
+    if (bar_->maximum() != barSteps)
+        bar_->setRange(0, barSteps);
+    const qint64 d = qBound<qint64>(0, done_, total_);
+    bar_->setValue(int(double(d) / double(total_) * barSteps));
+}

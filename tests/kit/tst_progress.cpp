@@ -1,0 +1,135 @@
+// The window of a long road: quiet for half a second, then busy cursor, bar and Cancel; Cancel
+// (button, Escape, close box) stops the road through step(); nothing else reaches the application
+// while it is up, and nothing of it is left once the road ends.
+#include "kit/tncontrols.h"
+#include "kit/tnprogress.h"
+#include "kit/tnsystem.h"
+#include <QApplication>
+#include <QDialog>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+// A clock the test moves.
+struct FakeClock {
+    TnSystem::ScopedAnswers answers;
+    QDateTime t{QDate(2026, 5, 4), QTime(10, 0)};
+    FakeClock() { answers->now = [this] { return t; }; }
+    void advance(qint64 ms) { t = t.addMSecs(ms); }
+};
+}  // namespace
+
+class TstProgress : public QObject {
+    Q_OBJECT
+private slots:
+    void quietFirstThenShownThenGone()
+    {
+        FakeClock clock;
+        QWidget main;
+        main.show();
+        {
+            TnProgress p(&main, "Printing", 200);
+            clock.advance(TnProgress::showAfterMs - 1);
+            QVERIFY(p.step(10));
+            QVERIFY(!p.window());
+            QVERIFY(!QApplication::overrideCursor());
+
+            clock.advance(1);
+            QVERIFY(p.step(50));
+            QVERIFY(p.window() && p.window()->isVisible());
+            QCOMPARE(p.window()->windowTitle(), QString("Printing"));
+            QVERIFY(p.window()->isModal());
+            QVERIFY(QApplication::overrideCursor());
+            QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+            QCOMPARE(p.bar()->value() * 4, p.bar()->maximum());  // 50 of 200
+
+            p.setTotal(0);  // unknown: the bar only moves
+            QCOMPARE(p.bar()->maximum(), 0);
+            p.setTotal(100);
+            QVERIFY(p.step(100));
+            QCOMPARE(p.bar()->value(), p.bar()->maximum());
+        }
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(QApplication::topLevelWidgets().size(), 1);  // only `main`
+    }
+
+    void everyWayOfCancellingStopsTheRoad_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("Cancel button") << 0;
+        QTest::newRow("Escape") << 1;
+        QTest::newRow("close box") << 2;
+    }
+    void everyWayOfCancellingStopsTheRoad()
+    {
+        QFETCH(int, way);
+        FakeClock clock;
+        QWidget main;
+        main.show();
+        TnProgress p(&main, "Saving PDF", 10);
+        clock.advance(TnProgress::showAfterMs);
+        QVERIFY(p.step(1));
+        // The user acts between two steps; the next step's pump delivers it.
+        QTimer::singleShot(0, p.window(), [&] {
+            if (way == 0)
+                QTest::mouseClick(p.cancelButton(), Qt::LeftButton);
+            else if (way == 1)
+                QTest::keyClick(p.window(), Qt::Key_Escape);
+            else
+                p.window()->close();
+        });
+        clock.advance(TnProgress::pumpEveryMs);
+        QVERIFY(!p.step(2));
+        QVERIFY(p.cancelled());
+        QVERIFY(p.window()->isVisible());  // up until the road has stopped
+        QVERIFY(!p.cancelButton()->isEnabled());
+        QVERIFY(!p.step(3));
+    }
+
+    void otherWindowsGetNoInputWhileItIsUp()
+    {
+        FakeClock clock;
+        QWidget main;
+        auto* again = new QPushButton("Print", &main);
+        again->resize(80, 30);
+        int presses = 0;
+        connect(again, &QPushButton::clicked, [&] { ++presses; });
+        main.resize(200, 100);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+
+        TnProgress p(&main, "Printing", 10);
+        clock.advance(TnProgress::showAfterMs);
+        QVERIFY(p.step(1));
+        QTest::mouseClick(main.windowHandle(), Qt::LeftButton, {}, again->geometry().center());
+        clock.advance(TnProgress::pumpEveryMs);
+        QVERIFY(p.step(2));
+        QCOMPARE(presses, 0);
+        QVERIFY(!p.cancelled());
+    }
+
+    void aRoadInsideARoadSharesTheOuterWindow()
+    {
+        FakeClock clock;
+        TnProgress outer(nullptr, "Exporting", 3);
+        clock.advance(TnProgress::showAfterMs);
+        QVERIFY(outer.step(1));
+        {
+            TnProgress inner(nullptr, "PDF", 100);
+            clock.advance(TnProgress::showAfterMs * 2);
+            QVERIFY(inner.step(50));
+            QVERIFY(!inner.window());
+            QTest::mouseClick(outer.cancelButton(), Qt::LeftButton);
+            QVERIFY(inner.cancelled());
+            QVERIFY(!inner.step(60));
+        }
+        QVERIFY(!outer.step(2));
+        const QList<QWidget*> tops = QApplication::topLevelWidgets();
+        QCOMPARE(std::count_if(tops.begin(), tops.end(), [](QWidget* w) { return qobject_cast<QDialog*>(w); }), 1);
+    }
+};
+
+QTEST_MAIN(TstProgress)
+#include "tst_progress.moc"
