@@ -13,11 +13,11 @@
 //
 // A TnProgress made while another is alive (a road run by a road) shows nothing of its own: its
 // step() keeps the outer window alive and answers the outer window's Cancel.
+#include <QDialog>
 #include <QPointer>
 #include <QString>
 #include <QtGlobal>
 
-class QDialog;
 class QLabel;
 class QProgressBar;
 class QWidget;
