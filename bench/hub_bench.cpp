@@ -7,23 +7,39 @@
 // The hub compute is also timed on the dense book (one company of about 50,000 records), per
 // 1,000 records read, to show that it grows linearly.
 //
-//   bench_hub_bench [passes]
+// Then, each in a process of its own, a book of one big company (bench/book.h: 10,000 / 100,000 /
+// 300,000 records, one project per 328 records) in the application's main window: the hub compute
+// against its floor, and the switch from the rail to the Command Hub and to Reports (module set,
+// screen made, laid out and painted) against the same switch to a screen that makes nothing, paired
+// run by run; then the page scrolled a step at a time to its end, each frame painted.
+//
+//   bench_hub_bench [passes]          everything
+//   bench_hub_bench --company N       the one-company measures on a book of N records only
 #include "hub/hubdata.h"
 #include "hub/hubscreen.h"
 #include "hub/hubsummary.h"
 #include "hub/reportsscreen.h"
+#include "app/mainwindow.h"
+#include "app/modulearea.h"
 #include "kit/tnsystem.h"
+#include "kit/tnui.h"
 #include "shell/nav.h"
 #include "store/modules.h"
 
+#include "book.h"
 #include "figures_book.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 using namespace FigBook;
 
@@ -226,10 +242,155 @@ qsizetype recordsOf(const DB& db, const QString& company)
     return n;
 }
 
+// Lets the posted work of a switch or a scroll run: the coalesced refreshes, the layouts and the
+// paint of the window.
+void settle()
+{
+    for (int turn = 0; turn < 3; ++turn)
+        QApplication::processEvents();
+}
+
+// The scroll area of a screen that moves its content (the hub's page, the reports' rows): the
+// tallest one found.
+QScrollArea* pageScroll(QWidget* screen)
+{
+    QScrollArea* best = nullptr;
+    for (QScrollArea* s : screen->findChildren<QScrollArea*>())
+        if (s->verticalScrollBar()->maximum() > 0 && (!best || s->verticalScrollBar()->maximum() > best->verticalScrollBar()->maximum()))
+            best = s;
+    return best;
+}
+
+QByteArray loadAverage()
+{
+    QFile f("/proc/loadavg");
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').mid(0, 3).join(' ') : QByteArray("?");
+}
+
+template <class F>
+double msOf(F f)
+{
+    const auto t0 = Clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+Stats statsOf(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    return {ms.front(), ms[ms.size() / 2], ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.95))], ms.back()};
+}
+
+// One big company of `records` records in the main window.
+int companyBench(int records, int passes)
+{
+    DB& db = DB::shared();
+    const Book::Options o{records, 1, std::max(1, records / 328)};
+    db.saveAll(Book::make(o));
+    const QString company = db.list("company").first().id;
+    db.setCompanyID(company);
+    const qsizetype projects = db.listRefs("project").size();
+    std::printf("one company of %d records, %lld projects (load average %s)\n", records, (long long)projects,
+                loadAverage().constData());
+    const Stats floor = time(passes, [&] { walk(db); });
+    print("floor: walk every record the hub reads", floor);
+    HubData h;
+    print("hub compute", time(passes, [&] { h = HubData::compute(std::nullopt); }), &floor);
+    print("  of which the project rows", time(passes, [] { Hub::projectRows(std::nullopt); }), &floor);
+    print("  of which Alerts::all", time(passes, [] { Alerts::all(); }), &floor);
+    print("  of which the field-pulse selection", time(passes, [] { Hub::fieldPulse(std::nullopt); }), &floor);
+    // For a profiler: HUB_BENCH_REPEAT=compute|hub|reports repeats that one measure.
+    const QByteArray repeat = qgetenv("HUB_BENCH_REPEAT");
+    if (repeat == "compute") {
+        time(passes * 20, [&] { h = HubData::compute(std::nullopt); });
+        return 0;
+    }
+    int failed = check(db, h, ReportsScreen::rows(), double(TnSystem::now().toMSecsSinceEpoch()) / 1000.0);
+
+    TnUI::shared().applyPalette();
+    Nav& nav = Nav::shared();
+    nav.setModule("contacts");
+    QrMainWindow window(db, nav);
+    window.resize(1500, 940);
+    window.show();
+    settle();
+    auto switchTo = [&](const QString& module) {
+        nav.setModule("contacts");
+        settle();
+        return msOf([&] {
+            nav.setModule(module);
+            settle();
+        });
+    };
+    // The real makers, and the floor's: a screen that makes nothing, in the same place.
+    const ModuleArea::Factory hubMaker = [](const ModuleDef& m, QWidget* parent) -> QWidget* { return new HubScreen(m, parent); };
+    const ModuleArea::Factory reportsMaker = [](const ModuleDef& m, QWidget* parent) -> QWidget* { return new ReportsScreen(m, parent); };
+    const ModuleArea::Factory nothing = [](const ModuleDef&, QWidget* parent) -> QWidget* { return new QWidget(parent); };
+    if (!repeat.isEmpty()) {
+        for (int i = 0; i < passes * 3; ++i)
+            switchTo(QString::fromLatin1(repeat));
+        return 0;
+    }
+    for (const auto& [module, maker] : {std::pair{QStringLiteral("hub"), hubMaker}, std::pair{QStringLiteral("reports"), reportsMaker}}) {
+        std::vector<double> real, bare;
+        for (int i = 0; i < std::max(5, passes / 3); ++i) {
+            ModuleArea::setScreenFactory(module, maker);
+            real.push_back(switchTo(module));
+            ModuleArea::setScreenFactory(module, nothing);
+            bare.push_back(switchTo(module));
+        }
+        ModuleArea::setScreenFactory(module, maker);
+        const QString what = QStringLiteral("rail -> ") + Modules::get(module)->title;
+        const Stats floorSwitch = statsOf(bare);
+        print(qPrintable(what), statsOf(real), &floorSwitch);
+        std::printf("  (its floor: the same switch to a screen that makes nothing)\n");
+
+        // Scrolled to the end a step at a time, each frame painted; the floor is the same view
+        // painted again without a move.
+        switchTo(module);
+        QWidget* screen = window.area()->findChild<QWidget*>(QStringLiteral("screen:") + module);
+        QScrollArea* scroll = screen ? pageScroll(screen) : nullptr;
+        if (!scroll) {
+            std::printf("  (nothing to scroll on %s)\n", qPrintable(module));
+            continue;
+        }
+        QScrollBar* bar = scroll->verticalScrollBar();
+        std::vector<double> frames, still;
+        for (int round = 0; round < 2; ++round) {
+            bar->setValue(0);
+            settle();
+            for (int v = 0; v < bar->maximum(); v += 120) {
+                frames.push_back(msOf([&] {
+                    bar->setValue(v + 120);
+                    settle();
+                }));
+                still.push_back(msOf([&] { scroll->viewport()->repaint(); }));
+            }
+        }
+        const Stats floorFrame = statsOf(still);
+        print(qPrintable(QStringLiteral("scroll %1, %2 frames of 120 px").arg(module).arg(frames.size())), statsOf(frames), &floorFrame);
+    }
+    return failed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--company") == 0) {
+        QTemporaryDir home;
+        for (const char* var : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+            qputenv(var, home.path().toUtf8());
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        std::setvbuf(stdout, nullptr, _IONBF, 0);
+        TnUI::loadFonts();
+        TnSystem::ScopedAnswers answers;
+        answers->now = [] { return QDateTime(QDate(2026, 3, 10), QTime(9, 0)); };
+        return companyBench(std::atoi(argv[2]), 15);
+    }
+
     QTemporaryDir home;
     for (const char* var : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
         qputenv(var, home.path().toUtf8());
@@ -307,6 +468,15 @@ int main(int argc, char** argv)
         print("hub compute", h2, &f2);
         std::printf("  per 1,000 records read: shared book %.3f ms, dense book %.3f ms\n", hub.median * 1000 / double(read),
                     h2.median * 1000 / double(denseRead));
+    }
+
+    // One company, one process per size so that each has a store of its own.
+    for (const char* n : {"10000", "100000", "300000"}) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QFileInfo("/proc/self/exe").canonicalFilePath(), {"--company", n});
+        child.waitForFinished(-1);
+        failed |= child.exitCode();
     }
     return failed;
 }

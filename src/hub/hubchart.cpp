@@ -14,6 +14,9 @@
 
 namespace {
 
+// The least width of a category whose name is shown under it (x zoom).
+constexpr qreal kLeastNameWidth = 24;
+
 const QStringList kSeries{QStringLiteral("Contract"), QStringLiteral("Billed"), QStringLiteral("Cost")};
 
 QList<QColor> seriesColors(const TnTheme& t)
@@ -120,6 +123,7 @@ HubChart::HubChart(QWidget* parent)
     tnOnAppearance(this, [this, lay] {
         lay->setSpacing(tnPx(8));
         view_->setFixedHeight(tnPx(200));
+        fitNames();
         legend_->updateGeometry();
         applyLook();
     });
@@ -145,6 +149,22 @@ void HubChart::applyLook()
     const qreal pad = tnLen(rowCount_ == 1 ? 40 : 8);
     chart_->setMargins(QMargins(int(pad), tnPx(4), int(pad), tnPx(2)));
     legend_->update();
+}
+
+bool HubChart::namesShown() const { return xAxis_->isVisible(); }
+
+void HubChart::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    fitNames();
+}
+
+void HubChart::fitNames()
+{
+    const qsizetype n = xAxis_->count();
+    const bool fit = n == 0 || view_->width() >= n * tnLen(kLeastNameWidth);
+    if (xAxis_->isVisible() != fit)
+        xAxis_->setVisible(fit);
 }
 
 HubChart::Values HubChart::valuesOf(const QList<ProjectRow>& rows)
@@ -214,8 +234,12 @@ void HubChart::setRows(const QList<ProjectRow>& rows)
 {
     const Values v = valuesOf(rows);
     if (xAxis_->categories() != v.categories) {
+        // Hidden first: the axis measures every name it shows as it takes it (it has neither line
+        // nor grid, so hidden it only leaves out the names).
+        xAxis_->setVisible(false);
         xAxis_->clear();
         xAxis_->append(v.categories);
+        fitNames();
     }
     fill(contract_, v.contract);
     fill(billed_, v.billed);

@@ -40,8 +40,16 @@ public:
     QCategoryAxis* valueAxis() const { return yAxis_; }
     QList<QBarSet*> sets() const { return {contract_, billed_, cost_}; }
 
+    // True when the project names stand under the bars: each category is wide enough for a few
+    // letters. With hundreds of projects they would be cut to nothing, one measured text at a time.
+    bool namesShown() const;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
     void applyLook();
+    void fitNames();
     QChart* chart_;
     QChartView* view_;
     QBarSeries* series_;

@@ -12,7 +12,6 @@
 #include "shell/nav.h"
 #include "shell/screentitle.h"
 #include "store/money.h"
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -202,15 +201,9 @@ void HubRow::paintEvent(QPaintEvent*)
 
 // --- CardGrid ---------------------------------------------------------------------------------
 
-CardGrid::CardGrid(QWidget* parent) : QWidget(parent), grid_(new QGridLayout(this))
+CardGrid::CardGrid(QWidget* parent) : LazyTiles(parent)
 {
-    grid_->setContentsMargins(0, 0, 0, 0);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    tnOnAppearance(this, [this] {
-        grid_->setHorizontalSpacing(tnPx(12));
-        grid_->setVerticalSpacing(tnPx(12));
-        relayout();
-    });
+    tnOnAppearance(this, [this] { relayout(); });
 }
 
 int CardGrid::columnsFor(int width, qreal zoom)
@@ -219,46 +212,43 @@ int CardGrid::columnsFor(int width, qreal zoom)
     return std::max(1, int((width + gap) / (min + gap)));
 }
 
+int CardGrid::columnsFor(int width) const { return columnsFor(width, TnUI::shared().zoom()); }
+
+int CardGrid::gap() const { return tnPx(12); }
+
+int CardGrid::tileHeight() const { return ProjectCard::heightFor(money_); }
+
+int CardGrid::minimumTileWidth() const { return ProjectCard::minimumWidth(); }
+
+QList<ProjectCard*> CardGrid::cards() const
+{
+    QList<ProjectCard*> out;
+    for (QWidget* t : tiles())
+        out.append(static_cast<ProjectCard*>(t));
+    return out;
+}
+
+QWidget* CardGrid::makeTile()
+{
+    auto* card = new ProjectCard(this);
+    connect(card, &QAbstractButton::clicked, this, [this, card] { emit opened(card->project().id); });
+    return card;
+}
+
+void CardGrid::fill(QWidget* tile, qsizetype index)
+{
+    const ProjectRow& r = rows_[index];
+    static_cast<ProjectCard*>(tile)->set(r.p, r.f, money_);
+}
+
 void CardGrid::setRows(const QList<ProjectRow>& rows, bool money)
 {
-    const bool countChanged = cards_.size() != rows.size();
-    while (cards_.size() < rows.size()) {
-        auto* card = new ProjectCard(this);
-        connect(card, &QAbstractButton::clicked, this, [this, card] { emit opened(card->project().id); });
-        cards_.append(card);
-    }
-    while (cards_.size() > rows.size()) {
-        ProjectCard* card = cards_.takeLast();
-        grid_->removeWidget(card);
-        card->hide();
-        card->deleteLater();
-    }
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        cards_[i]->set(rows[i].p, rows[i].f, money);
-    if (countChanged)
+    const bool taller = money != money_;
+    rows_ = rows;
+    money_ = money;
+    setCount(rows_.size());
+    if (taller)
         relayout();
-}
-
-void CardGrid::resizeEvent(QResizeEvent* e)
-{
-    QWidget::resizeEvent(e);
-    if (columnsFor(width(), TnUI::shared().zoom()) != columns_)
-        relayout();
-}
-
-void CardGrid::relayout()
-{
-    columns_ = columnsFor(width(), TnUI::shared().zoom());
-    for (ProjectCard* c : std::as_const(cards_))
-        grid_->removeWidget(c);
-    for (int c = 0; c < grid_->columnCount(); ++c)
-        grid_->setColumnStretch(c, 0);
-    for (qsizetype i = 0; i < cards_.size(); ++i)
-        grid_->addWidget(cards_[i], int(i / columns_), int(i % columns_));
-    for (int c = 0; c < columns_; ++c)
-        grid_->setColumnStretch(c, 1);
-    for (ProjectCard* c : std::as_const(cards_))
-        c->show();
 }
 
 // --- HubScreen --------------------------------------------------------------------------------

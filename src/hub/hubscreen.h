@@ -4,6 +4,7 @@
 // writes no record; clicks go through the navigation state. Refreshes in place, coalesced, after
 // any change of what it reads.
 #include "hub/hubdata.h"
+#include "hub/lazytiles.h"
 #include "kit/tnrefresh.h"
 #include "output/printcenter.h"
 #include "store/modules.h"
@@ -77,26 +78,30 @@ private:
 };
 
 // The adaptive grid of project cards: as many columns of at least 300 (x zoom) as fit, 12 apart.
-class CardGrid : public QWidget {
+// Only the cards in view are made (see LazyTiles).
+class CardGrid : public LazyTiles {
     Q_OBJECT
 public:
     explicit CardGrid(QWidget* parent = nullptr);
     void setRows(const QList<ProjectRow>& rows, bool money);
-    QList<class ProjectCard*> cards() const { return cards_; }
-    int columns() const { return columns_; }
+    // The cards made, in row order: those in view (and one with the keyboard focus).
+    QList<class ProjectCard*> cards() const;
     static int columnsFor(int width, qreal zoom);
 
 signals:
     void opened(const QString& projectId);
 
 protected:
-    void resizeEvent(QResizeEvent* e) override;
+    QWidget* makeTile() override;
+    void fill(QWidget* tile, qsizetype index) override;
+    int tileHeight() const override;
+    int gap() const override;
+    int columnsFor(int width) const override;
+    int minimumTileWidth() const override;
 
 private:
-    void relayout();
-    QList<class ProjectCard*> cards_;
-    class QGridLayout* grid_;
-    int columns_ = 0;
+    QList<ProjectRow> rows_;
+    bool money_ = true;
 };
 
 // A row without chrome whose whole area is clickable: the alert rows and the field-pulse rows.

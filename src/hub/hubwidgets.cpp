@@ -230,16 +230,19 @@ void ProjectCard::set(const Rec& p, const ProjectFigures& f, bool money)
     }
 }
 
-QSize ProjectCard::sizeHint() const
+int ProjectCard::heightFor(bool money)
 {
     const qreal text = QFontMetricsF(tnMono(11, TnWeight::bold)).height() + QFontMetricsF(tnFont(14.5, TnWeight::heavy)).height()
         + QFontMetricsF(tnFont(10.5, TnWeight::regular)).height() + 2 * tnLen(3)
-        + (money_ ? tnLen(3) + QFontMetricsF(tnFont(7.5, TnWeight::heavy)).height() + QFontMetricsF(tnMono(10.5, TnWeight::bold)).height() : 0);
-    const qreal h = std::max(tnLen(kGauge), text) + 2 * tnLen(kPad);
-    return {tnPx(300), int(std::ceil(h))};
+        + (money ? tnLen(3) + QFontMetricsF(tnFont(7.5, TnWeight::heavy)).height() + QFontMetricsF(tnMono(10.5, TnWeight::bold)).height() : 0);
+    return int(std::ceil(std::max(tnLen(kGauge), text) + 2 * tnLen(kPad)));
 }
 
-QSize ProjectCard::minimumSizeHint() const { return {tnPx(2 * kPad + kGauge + kGap + 60), sizeHint().height()}; }
+int ProjectCard::minimumWidth() { return tnPx(2 * kPad + kGauge + kGap + 60); }
+
+QSize ProjectCard::sizeHint() const { return {tnPx(300), heightFor(money_)}; }
+
+QSize ProjectCard::minimumSizeHint() const { return {minimumWidth(), heightFor(money_)}; }
 
 void ProjectCard::resizeEvent(QResizeEvent* e)
 {

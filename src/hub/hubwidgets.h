@@ -71,6 +71,9 @@ public:
     // One line of a mini figure: upper-case label over the amount.
     static QString miniText(qint64 cents);
 
+    // Every card is as tall as its content with or without the money row, at the current zoom.
+    static int heightFor(bool money);
+    static int minimumWidth();
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

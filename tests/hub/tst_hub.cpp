@@ -1,5 +1,6 @@
 // The Command Hub screen: the money gate, alert and field-pulse rows, the chart panel, the cards, clicks
 // through the navigation state and the coalesced refresh.
+#include "hub/hubchart.h"
 #include "hub/hubscreen.h"
 #include "hub/hubwidgets.h"
 #include "hub_fixture.h"
@@ -9,6 +10,9 @@
 #include "shell/screentitle.h"
 #include "store/modules.h"
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include "kit/tnui.h"
 #include <QtTest>
 
 using HubFixture::add;
@@ -223,6 +227,62 @@ private slots:
         add("photo", p.id, {{"caption", "x"}});  // a kind the hub does not read
         HubFixture::settle();
         QCOMPARE(hub->refreshes(), before + 1);
+    }
+
+    // A company of many projects: only the cards in view are made, each showing its own project,
+    // the grid is as tall as every row, scrolling brings the others, a change of figures refills
+    // the cards in place, Tab walks every project in order, and the chart leaves out names that
+    // would not fit under their bars.
+    void manyProjectsMakeOnlyTheCardsInView()
+    {
+        HubFixture::freshCompany();
+        QList<Rec> projects;
+        for (int i = 0; i < 90; ++i)
+            projects.append(HubFixture::project(QString("P%1").arg(i, 2, 10, QChar('0'))));
+        open();
+        CardGrid* grid = hub->grid();
+        auto checkCards = [&] {
+            for (ProjectCard* c : grid->cards())
+                if (c->project().id != projects[grid->indexOf(c)].id)
+                    return false;
+            return true;
+        };
+        const qsizetype made = grid->cards().size();
+        QVERIFY2(made > 0 && made < 40, qPrintable(QString::number(made)));
+        QVERIFY(checkCards());
+        QCOMPARE(grid->cards().first()->project().id, projects.first().id);
+        const int rows = (90 + grid->columns() - 1) / grid->columns();
+        QCOMPARE(grid->height(), rows * ProjectCard::heightFor(true) + (rows - 1) * tnPx(12));
+
+        auto* page = hub->findChild<QScrollArea*>();
+        QVERIFY(page);
+        page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+        HubFixture::settle();
+        QVERIFY(checkCards());
+        QVERIFY(grid->cards().size() < 40);
+        QCOMPARE(grid->cards().last()->project().id, projects.last().id);
+        QCOMPARE(grid->cards().last()->visibleRegion().isEmpty(), false);
+
+        // A figure of a project in view changes: its card shows it, the same card.
+        ProjectCard* last = grid->cards().last();
+        add("expense", projects.last().id, {{"amount", "700"}});
+        HubFixture::settle();
+        QCOMPARE(grid->cards().last(), last);
+        QCOMPARE(hub->data().rows.last().f.cost, 700);
+
+        // Tab from the first card walks every project, bringing each into view.
+        page->verticalScrollBar()->setValue(0);
+        HubFixture::settle();
+        QApplication::setActiveWindow(window.get());
+        grid->cards().first()->setFocus(Qt::TabFocusReason);
+        for (int i = 1; i < projects.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            auto* card = qobject_cast<ProjectCard*>(QApplication::focusWidget());
+            QVERIFY2(card, qPrintable(QString::number(i)));
+            QCOMPARE(card->project().id, projects[i].id);
+            QCOMPARE(card->accessibleName(), projects[i].s("name"));
+        }
+        QVERIFY(!hub->chart()->namesShown());
     }
 
     void gridColumns()

@@ -80,6 +80,8 @@ private slots:
         QCOMPARE(chart.sets()[0]->at(0), 1500.0);
         QCOMPARE(chart.sets()[0]->at(1), 2500.0);
         QCOMPARE(chart.series()->barWidth(), 0.8);
+        chart.resize(600, 260);
+        QVERIFY(chart.namesShown());
         const QStringList labels = chart.valueAxis()->categoriesLabels();
         QVERIFY(labels.contains("$0"));
         QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
