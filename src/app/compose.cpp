@@ -49,7 +49,7 @@ void registerScreens()
         QStringLiteral("Dashboard Summary"), [] { return std::optional<PrintSource>(HubScreen::printSource()); });
     ModuleArea::setScreenFactory(
         QStringLiteral("reports"), [](const ModuleDef& m, QWidget* parent) -> QWidget* { return new ReportsScreen(m, parent); },
-        QStringLiteral("WIP Report"), [] { return std::optional<PrintSource>(PrintSource::fromHtml(ReportsScreen::wipHTML())); });
+        QStringLiteral("WIP Report"), [] { return std::optional<PrintSource>(ReportsScreen::wipSource()); });
 }
 
 }  // namespace QrCompose

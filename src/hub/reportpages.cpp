@@ -2,6 +2,7 @@
 #include "hub/reportsscreen.h"
 #include "output/csv.h"
 #include "output/pdfout.h"
+#include "output/printcenter.h"
 #include "output/printreports.h"
 #include "store/money.h"
 
@@ -49,17 +50,18 @@ QStringList ReportsScreen::line(const ProjectRow& r)
             Money::fmt(f.margin(), true)};
 }
 
-QString ReportsScreen::wipHTML() { return wipPrintHTML(rows()); }
+QString ReportsScreen::wipHTML() { return wipHTML(rows()); }
 
-QString ReportsScreen::wipPrintHTML(const QList<ProjectRow>& rows)
+QString ReportsScreen::wipHTML(const QList<ProjectRow>& rows)
 {
     return PDFOut::header(kWipTitle) + PrintReports::dateLine() + wipTable(rows);
 }
 
-QString ReportsScreen::wipPdfHTML(const QList<ProjectRow>& rows)
+PrintSource ReportsScreen::wipSource()
 {
-    // The saved PDF carries the credit paragraph (added on saving) and no "Printed" line.
-    return PDFOut::header(kWipTitle) + wipTable(rows);
+    PrintSource source = PrintSource::fromHtml(wipHTML());
+    source.landscape = wipLandscape;
+    return source;
 }
 
 QList<QStringList> ReportsScreen::wipCSVRows(const QList<ProjectRow>& rows)

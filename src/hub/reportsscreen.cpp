@@ -151,7 +151,7 @@ ReportsScreen::ReportsScreen(const ModuleDef& m, QWidget* parent) : QWidget(pare
     auto* pdf = new TnChromeButton(QStringLiteral("doc.richtext.fill"), QStringLiteral("WIP PDF"), true, false, trailing);
     connect(pdf, &QAbstractButton::clicked, this, &ReportsScreen::saveWipPDF);
     auto* print = new PrintButton(QStringLiteral("WIP Report"), false, false,
-                                  [] { return std::optional<PrintSource>(PrintSource::fromHtml(ReportsScreen::wipHTML())); }, trailing);
+                                  [] { return std::optional<PrintSource>(ReportsScreen::wipSource()); }, trailing);
     auto* csv = new TnChromeButton(QStringLiteral("tablecells"), QStringLiteral("CSV"), false, false, trailing);
     connect(csv, &QAbstractButton::clicked, this, &ReportsScreen::saveWipCSV);
     saveMenu_ = new QMenu(this);
@@ -270,8 +270,7 @@ void ReportsScreen::fitTableWidth()
                             head.left() + head.right());
 }
 
-// Nine columns of amounts do not fit across a portrait page: its cells would split amounts.
-void ReportsScreen::saveWipPDF() { PDFOut::saveHTML(wipPdfHTML(rows_), QStringLiteral("WIP Report"), true); }
+void ReportsScreen::saveWipPDF() { PDFOut::saveHTML(wipHTML(rows_), QStringLiteral("WIP Report"), wipLandscape); }
 
 void ReportsScreen::saveWipCSV() { CSV::save(wipCSVRows(rows_), QStringLiteral("WIP Report")); }
 

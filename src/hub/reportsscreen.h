@@ -14,6 +14,7 @@ class QMenu;
 class QToolButton;
 class QVBoxLayout;
 class WipRow;
+struct PrintSource;
 
 class ReportsScreen : public QWidget {
     Q_OBJECT
@@ -25,11 +26,15 @@ public:
     // The nine cells of one WIP row, as the PDF, the printout and the CSV file show them.
     static QStringList line(const ProjectRow& r);
     static const QStringList& wipHeaders();
-    // The printed WIP report (with the "Printed" line), built from the records at this moment.
+    // The WIP page, built from the records at this moment (or from those rows): the same page is
+    // printed and saved as PDF, with its "Printed" line.
     static QString wipHTML();
-    static QString wipPrintHTML(const QList<ProjectRow>& rows);
-    // The WIP page saved as PDF (no "Printed" line; saving adds the credit paragraph).
-    static QString wipPdfHTML(const QList<ProjectRow>& rows);
+    static QString wipHTML(const QList<ProjectRow>& rows);
+    // Nine columns of amounts do not fit across a portrait page: the WIP page is printed and saved
+    // sideways by every road.
+    static constexpr bool wipLandscape = true;
+    // What Print and File > Print print: the WIP page, sideways.
+    static PrintSource wipSource();
     // The CSV file's rows: the headers, then one line per project.
     static QList<QStringList> wipCSVRows(const QList<ProjectRow>& rows);
     // The report of one project: key figures, change orders, open RFIs, open punch items.

@@ -60,24 +60,47 @@ QString pointSize(double pt) {
 }
 }  // namespace
 
+bool isFigure(const QString& text) {
+    // Money as the system writes it ("-$1,234.56"), a percent ("23.5%") or a plain number.
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    if (i < n && text[i] == u'-') ++i;
+    if (i < n && text[i] == u'$') ++i;
+    const qsizetype digitsFrom = i;
+    while (i < n && (text[i].isDigit() || (text[i] == u',' && i > digitsFrom))) ++i;
+    if (i == digitsFrom || !text[i - 1].isDigit()) return false;
+    if (i < n && text[i] == u'.') {
+        const qsizetype fraction = ++i;
+        while (i < n && text[i].isDigit()) ++i;
+        if (i == fraction) return false;
+    }
+    if (i < n && text[i] == u'%') ++i;
+    return i == n;
+}
+
 QString table(const QStringList& headers, const QList<QStringList>& rows, const QSet<int>& right,
               std::optional<double> pt) {
-    const QString style = pt ? QStringLiteral(" style='font-size:") + pointSize(*pt) + QStringLiteral("pt'") : QString();
-    const QString left = QStringLiteral("left") + style + QLatin1Char('>');
-    const QString rightAlign = QStringLiteral("right") + style + QLatin1Char('>');
+    const QString size = pt ? QStringLiteral("font-size:") + pointSize(*pt) + QStringLiteral("pt") : QString();
+    const QString style = pt ? QStringLiteral(" style='") + size + QLatin1Char('\'') : QString();
+    // A figure cell keeps its text on one line: a narrow column would otherwise split an amount
+    // anywhere ("$1,028,314." above "00"), since no word boundary lies inside it.
+    const QString figureStyle = QStringLiteral(" style='white-space:nowrap") + (pt ? QLatin1Char(';') + size : QString()) +
+                                QLatin1Char('\'');
+    const auto cellOpen = [&](const char* tag, int column, const QString& text) {
+        return QLatin1Char('<') + QLatin1String(tag) + QStringLiteral(" align=") +
+               (right.contains(column) ? QStringLiteral("right") : QStringLiteral("left")) +
+               (isFigure(text) ? figureStyle : style) + QLatin1Char('>');
+    };
     QString t;
     t.reserve(256 + rows.size() * 64 * (headers.size() + 1));
     t += QStringLiteral("<table width='100%' border=1 cellspacing=0 cellpadding=") + QLatin1Char(pt ? '2' : '4') +
          QStringLiteral(" style='border-collapse:collapse'><tr style='background:#e8e8ee'>");
     for (int i = 0; i < headers.size(); ++i)
-        t += QStringLiteral("<th align=") + (right.contains(i) ? rightAlign : left) + esc(headers[i]) +
-             QStringLiteral("</th>");
+        t += cellOpen("th", i, headers[i]) + esc(headers[i]) + QStringLiteral("</th>");
     t += QStringLiteral("</tr>");
     for (const QStringList& row : rows) {
         t += QStringLiteral("<tr>");
-        for (int j = 0; j < row.size(); ++j)
-            t += QStringLiteral("<td align=") + (right.contains(j) ? rightAlign : left) + esc(row[j]) +
-                 QStringLiteral("</td>");
+        for (int j = 0; j < row.size(); ++j) t += cellOpen("td", j, row[j]) + esc(row[j]) + QStringLiteral("</td>");
         t += QStringLiteral("</tr>");
     }
     t += QStringLiteral("</table>");

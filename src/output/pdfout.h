@@ -23,11 +23,14 @@ QString esc(const QString& text);
 // address and phone on the left; title and the project's number, name and address on the right.
 QString header(const QString& title, const std::optional<Rec>& project = std::nullopt);
 // A bordered full-width table: a header row on #e8e8ee, then each row with exactly its own cells.
-// `right` holds the zero-based columns aligned right; `pt` sets every cell's font size.
+// `right` holds the zero-based columns aligned right; `pt` sets every cell's font size. A cell
+// holding a figure (isFigure) never wraps, so an amount is never split over two lines.
 QString table(const QStringList& headers, const QList<QStringList>& rows, const QSet<int>& right = {},
               std::optional<double> pt = std::nullopt);
 // The paragraph that ends every printed or saved HTML page, naming the program and its website.
 QString credit();
+// True for one figure as the printouts write it: money ("-$1,234.56"), a percent, a plain number.
+bool isFigure(const QString& text);
 
 // The save panel for a file of that base name ("Document" when empty) and extension (no point);
 // "/" in the name becomes "-". The chosen path, or "" when cancelled.

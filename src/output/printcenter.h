@@ -23,6 +23,9 @@ struct PrintSource {
     std::shared_ptr<QTextDocument> document;  // Attributed
     QString pdfPath;                          // Pdf
     QString caption;                          // Pdf: drawn above each page
+    // The orientation the page is made for (a table of many figure columns asks for landscape);
+    // none: Page Setup's.
+    std::optional<bool> landscape;
 
     static PrintSource fromHtml(const QString& page) { return {Html, page, nullptr, {}, {}}; }
     static PrintSource fromDocument(std::shared_ptr<QTextDocument> doc) { return {Attributed, {}, std::move(doc), {}, {}}; }

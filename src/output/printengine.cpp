@@ -75,7 +75,7 @@ void run(const PrintJob& job) {
         return;
     }
     auto view = std::make_shared<PagedPrintView>(*source, job.title, printedFooter());
-    const QPageLayout layout = PrintSetup::info(view->pdfLandscape());
+    const QPageLayout layout = PrintSetup::info(source->landscape ? source->landscape : view->pdfLandscape());
     view->layout(PrintSetup::pagePoints(layout));
 
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);

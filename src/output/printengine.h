@@ -10,8 +10,9 @@ class QPrinter;
 class QTextDocument;
 
 namespace PrintEngine {
-// Makes the source once (nothing: beep), chooses the orientation (a PDF source whose first page is
-// wider than high prints landscape), lays out and opens the preview window-modally.
+// Makes the source once (nothing: beep), chooses the orientation (the one the source asks for; a
+// PDF source whose first page is wider than high prints landscape), lays out and opens the preview
+// window-modally.
 void run(const PrintJob& job);
 // Text colours of luminance above 0.55 become black; character backgrounds of luminance below 0.8
 // are removed (table-cell fills stay). Changes the document in place.

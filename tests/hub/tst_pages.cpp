@@ -6,11 +6,16 @@
 #include "hub_fixture.h"
 #include "kit/tnsystem.h"
 #include "output/csv.h"
+#include "output/pagedprintview.h"
 #include "output/pdfout.h"
+#include "output/printbutton.h"
+#include "output/printengine.h"
 #include "shell/nav.h"
 #include "store/modules.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QPdfWriter>
+#include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -186,18 +191,17 @@ private slots:
         HubFixture::freshCompany();
         HubFixture::project("Old", {{"status", "Complete"}, {"contract", "100"}});
         const QString html = PrintReports::hubHTML(std::nullopt);
-        QVERIFY(html.contains("<tr><td align=left>Revised contracts</td><td align=right>$0.00</td></tr>"));
+        QVERIFY(html.contains("<tr><td align=left>Revised contracts</td><td align=right style='white-space:nowrap'>$0.00</td></tr>"));
         QVERIFY(html.endsWith("<h3>Alerts</h3><p>No alerts.</p>"));
     }
 
     void wipAndProjectReport()
     {
         book("Owner");
-        QVERIFY(matchesGolden(ReportsScreen::wipHTML(), "wip-print.html"));
-        QVERIFY(matchesGolden(ReportsScreen::wipPdfHTML(ReportsScreen::rows()), "wip-pdf.html"));
+        QVERIFY(matchesGolden(ReportsScreen::wipHTML(), "wip.html"));
+        QCOMPARE(ReportsScreen::wipHTML(ReportsScreen::rows()), ReportsScreen::wipHTML());
         QVERIFY(matchesGolden(ReportsScreen::projectReport(tower), "project-report.html"));
         QVERIFY(!ReportsScreen::projectReport(tower).contains("Printed"));
-        QVERIFY(!ReportsScreen::wipPdfHTML(ReportsScreen::rows()).contains("Printed"));
     }
 
     void pdfsThroughThePrintingPath()
@@ -209,14 +213,15 @@ private slots:
             return dir.filePath(QString::number(++n) + "-" + QFileInfo(proposed).fileName());
         };
         PDFOut::saveHTML(PrintReports::hubHTML(std::nullopt), "Dashboard Summary");
-        PDFOut::saveHTML(ReportsScreen::wipPdfHTML(ReportsScreen::rows()), "WIP Report");
+        PDFOut::saveHTML(ReportsScreen::wipHTML(ReportsScreen::rows()), "WIP Report", ReportsScreen::wipLandscape);
         PDFOut::saveHTML(ReportsScreen::projectReport(tower), "Project Report " + tower.s("name"));
         QCOMPARE((*answers)->savePanels.size(), 3);
         QVERIFY((*answers)->savePanels[2].startsWith("Project Report Tower"));
         const QList<QPair<QString, QStringList>> files{
             {dir.filePath("1-Dashboard Summary.pdf"), {"Dashboard Summary", "Smith & Sons <Builders>", "Printed Mar 10, 2026",
                                                        "Key figures", "Tower \"A\" & <B>", "Loader service due Mar 12, 2026"}},
-            {dir.filePath("2-WIP Report.pdf"), {"Work in Progress Report", "Yard,", "$25,000.00", "-$10,000.00", "25.1%", "0.0%"}},
+            {dir.filePath("2-WIP Report.pdf"),
+             {"Work in Progress Report", "Printed Mar 10, 2026", "Yard,", "$25,000.00", "-$10,000.00", "25.1%", "0.0%"}},
             {dir.filePath("3-" + QFileInfo((*answers)->savePanels[2]).fileName()),
              {"Project Report", "Extra <rebar> & ties", "Open RFIs", "Soil & water", "next week", "Touch up"}},
         };
@@ -229,12 +234,11 @@ private slots:
             for (const QString& w : words)
                 QVERIFY2(text.contains(w), qPrintable(w + " not in " + path + ": " + text));
         }
-        QVERIFY(!run("pdftotext", {dir.filePath("2-WIP Report.pdf"), "-"}).contains("Printed"));
     }
 
-    // Nine columns of large amounts: the saved WIP page is turned sideways so that no amount is
-    // split over two lines of its cell.
-    void wipPdfKeepsAmountsWhole()
+    // Nine columns of large amounts: the WIP page is turned sideways, saved and printed alike, so
+    // that no amount is split over two lines of its cell.
+    void wipKeepsAmountsWholeByEveryRoad()
     {
         HubFixture::freshCompany();
         for (const char* name : {"Monument Ridge Clubhouse", "Hwy 50 Overlay, MP 32-36", "Glade Park Residence"}) {
@@ -251,10 +255,28 @@ private slots:
         ReportsScreen screen(*Modules::get("reports"));
         screen.saveWipPDF();
         QCOMPARE((*answers)->savePanels, QStringList({"WIP Report.pdf"}));
-        const QString text = run("pdftotext", {"-layout", dir.filePath("wip.pdf"), "-"});
-        for (const char* amount : {"$2,480,000.00", "$1,241,693.20", "$124,169.32", "$1,122,320.80", "$1,148,098.50", "$1,110,000.00"})
-            QVERIFY2(text.count(amount) == 3, qPrintable(amount + (" in " + text)));
-        QVERIFY(run("pdfinfo", {dir.filePath("wip.pdf")}).contains("792 x 612 pts"));
+
+        // The Print button: the same page on the same sideways paper.
+        QString printedPath = dir.filePath("printed.pdf");
+        PrintEngine::setPresenter([&](PagedPrintView& view, QPrinter& printer) {
+            QCOMPARE(view.pageSize(), QSizeF(792, 612));
+            QPdfWriter writer(printedPath);
+            writer.setPageLayout(printer.pageLayout());
+            QVERIFY(view.print(writer));
+        });
+        PrintButton* print = screen.findChild<PrintButton*>();
+        QVERIFY(print);
+        print->click();
+        PrintEngine::setPresenter({});
+        QVERIFY(ReportsScreen::wipSource().landscape.value_or(false));
+
+        for (const QString& path : {dir.filePath("wip.pdf"), printedPath}) {
+            const QString text = run("pdftotext", {"-layout", path, "-"});
+            for (const char* amount : {"$2,480,000.00", "$1,241,693.20", "$124,169.32", "$1,122,320.80", "$1,148,098.50", "$1,110,000.00"})
+                QVERIFY2(text.count(amount) == 3, qPrintable(amount + (" in " + text)));
+            QVERIFY2(text.contains("Printed Mar 10, 2026"), qPrintable(text));
+            QVERIFY(run("pdfinfo", {path}).contains("792 x 612 pts"));
+        }
     }
 
     void wipCsvReadsBack()

@@ -72,16 +72,34 @@ TEST(Pages, TableCases) {
     EXPECT_EQ(PDFOut::table({"A", "B&"}, {{"1", "x<y"}, {"only"}, {"p", "q", "extra"}}),
               open + "4" + rest +
                   "<th align=left>A</th><th align=left>B&amp;</th></tr>"
-                  "<tr><td align=left>1</td><td align=left>x&lt;y</td></tr>"
+                  "<tr><td align=left style='white-space:nowrap'>1</td><td align=left>x&lt;y</td></tr>"
                   "<tr><td align=left>only</td></tr>"
                   "<tr><td align=left>p</td><td align=left>q</td><td align=left>extra</td></tr></table>");
     EXPECT_EQ(PDFOut::table({"Item", "Amount"}, {{"a\nb", "$1.00"}}, {1}, 6.5),
               open + "2" + rest +
                   "<th align=left style='font-size:6.5pt'>Item</th><th align=right style='font-size:6.5pt'>Amount</th></tr>"
-                  "<tr><td align=left style='font-size:6.5pt'>a\nb</td><td align=right style='font-size:6.5pt'>$1.00</td></tr>"
-                  "</table>");
+                  "<tr><td align=left style='font-size:6.5pt'>a\nb</td>"
+                  "<td align=right style='white-space:nowrap;font-size:6.5pt'>$1.00</td></tr></table>");
+    // Figures never wrap, whatever their column; other texts do.
+    EXPECT_EQ(PDFOut::table({"A"}, {{"-$1,028,314.00"}, {"23.5%"}, {"12"}, {"1,028 Main St"}}),
+              open + "4" + rest +
+                  "<th align=left>A</th></tr>"
+                  "<tr><td align=left style='white-space:nowrap'>-$1,028,314.00</td></tr>"
+                  "<tr><td align=left style='white-space:nowrap'>23.5%</td></tr>"
+                  "<tr><td align=left style='white-space:nowrap'>12</td></tr>"
+                  "<tr><td align=left>1,028 Main St</td></tr></table>");
     EXPECT_TRUE(PDFOut::table({"A"}, {}, {}, 7).contains("<th align=left style='font-size:7.0pt'>A</th>"));
     EXPECT_TRUE(PDFOut::table({"A"}, {}, {}, 0.1).contains("font-size:0.1pt'"));
+}
+
+TEST(Pages, FigureTexts) {
+    const std::pair<const char*, bool> cases[] = {
+        {"$1,028,314.00", true}, {"-$10,000.00", true}, {"$0.00", true}, {"23.5%", true}, {"0.0%", true},
+        {"12", true},            {"1.25", true},        {"", false},     {"$", false},     {"-", false},
+        {"1.", false},           {",100", false},       {"100,", false}, {"12.5.1", false}, {"1e5", false},
+        {"$1 000", false},       {"1,028 Main St", false}, {"001A", false}, {"45%%", false},
+    };
+    for (const auto& [text, figure] : cases) EXPECT_EQ(PDFOut::isFigure(QString::fromUtf8(text)), figure) << text;
 }
 
 TEST(Pages, DateLineAndCredit) {

@@ -24,7 +24,7 @@ const QString amountHead = QStringLiteral(
     "<th align=left></th><th align=right>Amount</th></tr>");
 
 QString amountRow(const QString& label, const QString& amount) {
-    return "<tr><td align=left>" + label + "</td><td align=right>" + amount + "</td></tr>";
+    return "<tr><td align=left>" + label + "</td><td align=right style='white-space:nowrap'>" + amount + "</td></tr>";
 }
 
 TEST(RecordPrintout, ChangeOrderTitleFieldsLinesTotalsAndApprovalLine) {
@@ -143,7 +143,7 @@ TEST(ListPrintout, ColumnsScopeAndCount) {
     EXPECT_TRUE(all.contains("<b style='font-size:17pt'>Change Orders Log</b><br><span style='font-size:9pt'><br>"));
     EXPECT_TRUE(all.contains("<th align=left>Project</th><th align=left>#</th><th align=left>Title</th>"
                              "<th align=left>Type</th><th align=left>Status</th></tr>"
-                             "<tr><td align=left>Oak St</td><td align=left>1</td><td align=left>A &amp; B</td>"
+                             "<tr><td align=left>Oak St</td><td align=left style='white-space:nowrap'>1</td><td align=left>A &amp; B</td>"
                              "<td align=left>Owner</td><td align=left>Pending</td></tr>"));
     EXPECT_TRUE(all.endsWith("</table><p style='font-size:9pt'>2 records</p>"));
     EXPECT_TRUE(all.contains("<p style='font-size:9pt;color:#444'>Printed "));
@@ -156,7 +156,7 @@ TEST(ListPrintout, ColumnsScopeAndCount) {
     const Rec cost = add("expense", p.id, "", {{"amount", "12345"}});
     const QString money = PrintReports::listHTML(mod("expenses"), {cost}, p.id);
     EXPECT_TRUE(money.contains("<th align=right>Amount</th>"));
-    EXPECT_TRUE(money.contains("<td align=right>$123.45</td>"));
+    EXPECT_TRUE(money.contains("<td align=right style='white-space:nowrap'>$123.45</td>"));
     EXPECT_TRUE(PrintReports::listHTML(mod("expenses"), {}, p.id).endsWith("<p style='font-size:9pt'>0 records</p>"));
 }
 
@@ -172,11 +172,10 @@ TEST(ProposalPrintout, MarkupFoldedIntoLinesAndTotals) {
     const QString page = PDFOut::proposalHTML(est);
     EXPECT_TRUE(page.contains("<b style='font-size:17pt'>Proposal #7</b>"));
     EXPECT_TRUE(page.contains("<p>Date: May 3, 2024<br>To: Owner &amp; Co</p><h2>Kitchen</h2>"));
-    EXPECT_TRUE(page.contains("<tr><td align=left>Cabinets</td><td align=right>2</td><td align=left>EA</td>"
-                              "<td align=right>$2,839.49</td></tr>"));
-    EXPECT_TRUE(page.contains("<tr><td align=left>Subtotal</td><td align=right>$11,500.00</td></tr>"
-                              "<tr><td align=left>Tax</td><td align=right>$0.00</td></tr>"
-                              "<tr><td align=left>Proposal total</td><td align=right>$11,500.00</td></tr></table>"));
+    EXPECT_TRUE(page.contains("<tr><td align=left>Cabinets</td><td align=right style='white-space:nowrap'>2</td><td align=left>EA</td>"
+                              "<td align=right style='white-space:nowrap'>$2,839.49</td></tr>"));
+    EXPECT_TRUE(page.contains(amountRow("Subtotal", "$11,500.00") + amountRow("Tax", "$0.00") +
+                              amountRow("Proposal total", "$11,500.00") + "</table>"));
     EXPECT_TRUE(page.endsWith("<h3>Terms</h3><p>Net &lt;30&gt;</p><p><br>Accepted by: ____________________ &nbsp; "
                               "Date: __________</p>"));
 
