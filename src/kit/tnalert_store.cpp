@@ -5,9 +5,11 @@
 
 namespace TnAlert {
 void serveStoreFailures(DB& db) {
-    // Each distinct problem is told once per run: a failing data file would otherwise raise an alert
-    // at every keystroke of an edit. The alert is shown on a later turn of the event loop, never in
-    // the middle of the store operation that failed.
+    // Each distinct problem is told once per failure episode: a failing data file would otherwise
+    // raise an alert at every keystroke of an edit. Once a write reaches the file again the episode
+    // is over, and the next failure is told anew: its changes are kept in memory only, and the user
+    // must know that again. The alert is shown on a later turn of the event loop, never in the
+    // middle of the store operation that failed.
     auto told = std::make_shared<QSet<QString>>();
     QObject::connect(
         &db, &DB::failed, &db,
@@ -17,5 +19,7 @@ void serveStoreFailures(DB& db) {
             show(QStringLiteral("Data File Problem"), message);
         },
         Qt::QueuedConnection);
+    // Queued as well, so that failures and recoveries are taken in the order they happened.
+    QObject::connect(&db, &DB::writesResumed, &db, [told] { told->clear(); }, Qt::QueuedConnection);
 }
 }  // namespace TnAlert

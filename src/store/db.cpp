@@ -101,9 +101,13 @@ bool RecChange::touches(std::initializer_list<QLatin1String> kinds) const {
 // ---------------------------------------------------------------------------------------------
 // Making the store
 
-QString DB::appFolder() {
+QString DB::appFolderPath() {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString dir = base + QStringLiteral("/Tarnwick Software Online/Quarrow Zuz");
+    return base + QStringLiteral("/Tarnwick Software Online/Quarrow Zuz");
+}
+
+QString DB::appFolder() {
+    const QString dir = appFolderPath();
     QDir().mkpath(dir);
     return dir;
 }
@@ -337,7 +341,14 @@ bool DB::load() {
 void DB::report(const QString& message) {
     static const QMetaMethod signal = QMetaMethod::fromSignal(&DB::failed);
     if (!isSignalConnected(signal)) qWarning().noquote() << message;
+    failing_ = true;
     emit failed(message);
+}
+
+void DB::noteWritten() {
+    if (!failing_) return;
+    failing_ = false;
+    emit writesResumed();
 }
 
 void DB::rollbackIfOpen() {
@@ -381,6 +392,8 @@ bool DB::write(const Rec& r) {
         return false;
     }
     sqlite3_reset(insertStmt_);
+    // Outside a transaction the row is in the file now; inside one, only at its COMMIT.
+    if (sqlite3_get_autocommit(conn_) != 0) noteWritten();
     return true;
 }
 
@@ -734,7 +747,7 @@ void DB::saveAll(QList<Rec> rs) {
         // After a failed row the batch is rolled back whole; the rest is kept in memory only.
         if (ok) ok = write(r);
     }
-    if (ok && writable_) exec("COMMIT");
+    if (ok && writable_ && exec("COMMIT")) noteWritten();
     announce(change);
 }
 
@@ -801,6 +814,7 @@ void DB::remove(const QString& id) {
             if (!ok) break;
         }
         if (ok) ok = exec("COMMIT");
+        if (ok) noteWritten();
     }
 
     RecChange change;

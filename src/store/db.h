@@ -49,6 +49,8 @@ public:
     static QString sharedPath();  // appFolder() + "quarrow.sqlite"
     // The data folder (made with every missing folder above it each time it is asked for).
     static QString appFolder();
+    // The same path, never made (for the launch, which must first finish or undo a restore).
+    static QString appFolderPath();
 
     explicit DB(const QString& path, QObject* parent = nullptr);
     ~DB() override;
@@ -188,6 +190,9 @@ signals:
     void userIDChanged();
     // A database failure the user must hear of; the in-memory change stays for this run.
     void failed(const QString& message);
+    // The first write that reached the file after one or more failed(): the failure is over, and
+    // the next one is a new episode the user must hear of again.
+    void writesResumed();
 
 private:
     QString path_;
@@ -221,6 +226,7 @@ private:
     sqlite3_stmt* deleteStmt_ = nullptr;
     bool writable_ = false;  // false when the file was refused: nothing is written to it
     bool closedForMove_ = false;  // closed by checkpointAndClose(), until reopen()
+    bool failing_ = false;        // a write failed and none has reached the file since
     QString openProblem_;
 
     void open();
@@ -251,5 +257,6 @@ private:
     void removeStoredFile(const Rec& r) const;
     void removeCompanyFolder(const QString& companyId) const;
     void report(const QString& message);
+    void noteWritten();  // a write reached the file: ends a failure episode
     void announceOpenProblem(const QString& message);
 };

@@ -13,6 +13,9 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
+#include "store/db.h"
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 QList<HelpPage> samplePages() {
@@ -395,6 +398,49 @@ private slots:
         QCOMPARE(shown[0].title, QString("Backup Failed"));
         QCOMPARE(shown[0].message, QString("The disk is full."));
         QCOMPARE(shown[0].thread, qApp->thread());
+        TnAlert::setPresenter(nullptr);
+    }
+
+    // A full disk during an edit fails every keystroke's write: one alert per episode, and a
+    // second episode after writes went through again is told again (its edits live in memory only).
+    void storeFailuresAreToldOncePerEpisode() {
+        QTemporaryDir dir;
+        DB db(dir.filePath("quarrow.sqlite"));
+        shown.clear();
+        TnAlert::setPresenter(record);
+        TnAlert::serveStoreFailures(db);
+        // No file of this process may grow while it lasts, as on a full disk.
+        struct DiskFull {
+            rlimit before{};
+            DiskFull() {
+                std::signal(SIGXFSZ, SIG_IGN);
+                getrlimit(RLIMIT_FSIZE, &before);
+                rlimit none = before;
+                none.rlim_cur = 0;
+                setrlimit(RLIMIT_FSIZE, &none);
+            }
+            ~DiskFull() { setrlimit(RLIMIT_FSIZE, &before); }
+        };
+        auto typeWhileFull = [&](int keystrokes) {
+            DiskFull full;
+            const Rec r = db.add("task", "", "", {{"title", "x"}});
+            for (int i = 0; i < keystrokes; ++i) {
+                Rec edited = *db.get(r.id);
+                edited.f["title"] += QString::number(i);
+                db.save(edited);
+            }
+        };
+        for (int episode = 1; episode <= 3; ++episode) {
+            typeWhileFull(50);
+            QTRY_COMPARE(shown.size(), episode);
+            QCOMPARE(shown.last().title, QString("Data File Problem"));
+            QVERIFY2(shown.last().message.startsWith("A change could not be saved"), qPrintable(shown.last().message));
+            // Space again: the next edit reaches the file, and says nothing.
+            const Rec saved = db.add("task", "", "", {{"title", "saved"}});
+            QTest::qWait(20);
+            QCOMPARE(shown.size(), episode);
+            QVERIFY(DB(db.path()).get(saved.id));
+        }
         TnAlert::setPresenter(nullptr);
     }
 
