@@ -2,13 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+#include "store/savefile.h"
 
 namespace Exchange {
 
 QString writeWhole(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
+    SaveFile file(path);
     QString why;
     if (!file.open(QIODevice::WriteOnly))
         why = file.errorString();

@@ -12,7 +12,7 @@
 #include "store/money.h"
 
 #include <QDate>
-#include <QSaveFile>
+#include "store/savefile.h"
 
 namespace Sample {
 
@@ -359,7 +359,7 @@ void makeDrawingAndDocument(const Maker& m, const QString& project) {
     // data folder, and the sheet names a file that is not there, as any missing drawing would.
     const QString url = m.db.writing() ? m.db.fileURL(name) : QString();
     if (!url.isEmpty()) {
-        QSaveFile file(url);
+        SaveFile file(url);
         if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size()) file.commit();
     }
     m.save("plan_sheet", project,

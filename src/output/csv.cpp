@@ -2,7 +2,7 @@
 #include "kit/tnabout.h"
 #include "kit/tnsystem.h"
 #include <QFileInfo>
-#include <QSaveFile>
+#include "store/savefile.h"
 
 namespace CSV {
 
@@ -38,7 +38,7 @@ QString text(const QList<QStringList>& rows) {
 }
 
 bool write(const QList<QStringList>& rows, const QString& path, QString* error) {
-    QSaveFile file(path);
+    SaveFile file(path);
     const QByteArray bytes = text(rows).toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         if (error) *error = file.errorString();

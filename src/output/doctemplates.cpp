@@ -9,7 +9,7 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include "store/savefile.h"
 #include <QTextDocument>
 
 namespace DocTemplates {
@@ -175,7 +175,7 @@ bool writeURL(const QString& path, const QTextDocument& text, QString* error) {
     };
     if (path.isEmpty()) return fail(QStringLiteral("The company's folder of stored files is not available."));
     // Text and pictures go out in one file, renamed over the old one only when complete.
-    QSaveFile file(path);
+    SaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
     const QByteArray bytes = text.toHtml().toUtf8();
     if (file.write(bytes) != bytes.size()) {

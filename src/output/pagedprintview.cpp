@@ -8,7 +8,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
+#include "store/savefile.h"
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -434,7 +434,7 @@ bool PagedPrintView::print(QPagedPaintDevice& device, int from, int to, int copi
 }
 
 bool PagedPrintView::writePDF(const QString& path, QString* error, bool landscape) {
-    QSaveFile file(path);
+    SaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error) *error = file.errorString();
         return false;

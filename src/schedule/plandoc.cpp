@@ -1,7 +1,7 @@
 #include "schedule/plandoc.h"
 #include "records/badges.h"
 #include <QFileInfo>
-#include <QSaveFile>
+#include "store/savefile.h"
 #include <QPointer>
 #include <QThread>
 #include <poppler-annotation.h>
@@ -116,7 +116,7 @@ struct PlanDocument::Worker {
     QString save()
     {
         std::unique_ptr<Poppler::PDFConverter> conv = doc->pdfConverter();
-        QSaveFile f(path);
+        SaveFile f(path);
         if (!f.open(QIODevice::WriteOnly))
             return f.errorString();
         conv->setOutputDevice(&f);

@@ -1,0 +1,43 @@
+#pragma once
+// Whole-file saves that cannot half-happen: the bytes go to a temporary file beside the target,
+// which is synced and renamed over the target only when complete (as QSaveFile does). The
+// temporary file has a name only such files have, "." + the target's name + ".qr-save-" + six
+// letters and digits, so that what a killed save leaves can be found again:
+// - in the data folder, by that name (removeLeftovers() at launch);
+// - beside a target elsewhere (an export, a backup), only through a note the save keeps in the
+//   application's folder while it runs: a user's file is never removed on a guess.
+#include <QFile>
+#include <QString>
+
+class SaveFile : public QFile {
+public:
+    explicit SaveFile(const QString& target);
+    ~SaveFile() override;  // an open, uncommitted save is abandoned
+    SaveFile(const SaveFile&) = delete;
+    SaveFile& operator=(const SaveFile&) = delete;
+
+    // Opens a new temporary file beside the target (write modes only).
+    bool open(OpenMode mode) override;
+    // Writes out, syncs and renames the temporary file over the target; false (the target left as
+    // it was, errorString() saying why) when anything failed.
+    bool commit();
+    // Abandons the save: the temporary file goes, the target stays as it was.
+    void cancelWriting();
+    QString target() const { return target_; }
+
+    // A temporary name beside `target` for a writer that makes the file itself (the backup's zip
+    // writer), noted like a SaveFile's until done() is called with it.
+    static QString reserve(const QString& target);
+    static void done(const QString& temporary);
+
+    // At launch, while this copy holds the data folder: removes every temporary file of a save
+    // in the data folder, and those that notes name elsewhere (with the zip writer's own
+    // "<name>.XXXXXX" beside them), then the notes.
+    static void removeLeftovers();
+
+private:
+    QString target_;
+    QString temp_;
+    bool open_ = false;
+    void abandon();
+};
