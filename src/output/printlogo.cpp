@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
-#include <QSaveFile>
+#include "store/savefile.h"
 #include <QSvgRenderer>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -121,7 +121,8 @@ std::optional<QByteArray> pngOf(const Picture& pic) {
 
 QString dir() {
     const QString path = QFileInfo(DB::shared().filesRoot()).absolutePath() + QStringLiteral("/Logo");
-    QDir().mkpath(path);
+    // While the store keeps no changes nothing is written to the data folder, not even a folder.
+    if (DB::shared().writing()) QDir().mkpath(path);
     return path;
 }
 
@@ -190,13 +191,15 @@ std::optional<QByteArray> pngData(const QImage& image) {
     return pngOf(Picture{QSizeF(copy.size()), [copy](QPainter& p, const QRectF& r) { p.drawImage(r, copy); }});
 }
 
-bool install(const QString& path) {
+Installed install(const QString& path) {
     const std::optional<Rec> company = DB::shared().company();
-    if (!company || !DB::plainComponent(company->id)) return false;
+    if (!company || !DB::plainComponent(company->id)) return Installed::unreadable;
+    // The logo's files would outlive a record that is not kept, and replace the ones it names.
+    if (!DB::shared().writing()) return Installed::writingOff;
     const std::optional<Picture> pic = readPicture(path);
-    if (!pic) return false;
+    if (!pic) return Installed::unreadable;
     const std::optional<QByteArray> png = pngOf(*pic);
-    if (!png) return false;
+    if (!png) return Installed::unreadable;
     const QString folder = dir();
     const QString base = company->id + QStringLiteral("-logo");
     QString ext = QFileInfo(path).suffix().toLower();
@@ -205,11 +208,11 @@ bool install(const QString& path) {
     const QString originalName = base + QStringLiteral("-original.") + ext;
 
     // The new logo is written first: a failed write leaves the old logo and its record as they were.
-    QSaveFile out(folder + QLatin1Char('/') + pngName);
-    if (!out.open(QIODevice::WriteOnly) || out.write(*png) != png->size() || !out.commit()) return false;
+    SaveFile out(folder + QLatin1Char('/') + pngName);
+    if (!out.open(QIODevice::WriteOnly) || out.write(*png) != png->size() || !out.commit()) return Installed::notWritten;
     QFile chosen(path);
     if (chosen.open(QIODevice::ReadOnly)) {
-        QSaveFile copy(folder + QLatin1Char('/') + originalName);
+        SaveFile copy(folder + QLatin1Char('/') + originalName);
         if (copy.open(QIODevice::WriteOnly)) {
             copy.write(chosen.readAll());
             copy.commit();
@@ -223,7 +226,7 @@ bool install(const QString& path) {
     Rec rec = *company;
     rec.f.insert(QStringLiteral("logo"), pngName);
     DB::shared().save(rec);
-    return true;
+    return Installed::installed;
 }
 
 void choose() {
@@ -232,9 +235,25 @@ void choose() {
         QStringLiteral("Logo (*.png *.jpg *.jpeg *.tif *.tiff *.heic *.heif *.pdf *.svg *.gif *.bmp "
                        "*.PNG *.JPG *.JPEG *.TIF *.TIFF *.HEIC *.HEIF *.PDF *.SVG *.GIF *.BMP)"));
     if (path.isEmpty()) return;
-    if (!install(path))
+    switch (install(path)) {
+    case Installed::installed:
+        break;
+    case Installed::unreadable:
         TnAlert::show(QStringLiteral("That logo file could not be read"),
                       QStringLiteral("Try a PNG, JPEG, HEIC, PDF or SVG file."));
+        break;
+    case Installed::notWritten:
+        TnAlert::show(QStringLiteral("The logo could not be saved"),
+                      QStringLiteral("The logo folder %1 could not be written to. Nothing was changed.")
+                          .arg(QDir::toNativeSeparators(dir())));
+        break;
+    case Installed::writingOff:
+        TnAlert::show(QStringLiteral("The logo was not set"),
+                      QStringLiteral("Changes to the data folder are not being kept now (the data file "
+                                     "could not be opened for writing, as said at launch), so the logo "
+                                     "cannot be stored. Nothing was changed."));
+        break;
+    }
 }
 
 }  // namespace PrintLogo

@@ -12,7 +12,7 @@
 class QTextDocument;
 
 namespace PrintLogo {
-// The logo folder, created on each call.
+// The logo folder, created on each call while the store keeps changes.
 QString dir();
 // The company's logo: the file its "logo" field names (one plain file name), from the logo folder
 // or else from the company's attached files; none when missing, unreadable, empty or huge.
@@ -25,9 +25,12 @@ void attach(QTextDocument& doc);
 QSizeF shownSize(const QSizeF& image);
 // The whole interaction of File > Set Company Logo for Printouts….
 void choose();
-// Installs the file as the current company's logo; false when there is no current company, the
-// file cannot be read as a picture or the PNG cannot be written (nothing changes then).
-bool install(const QString& path);
+// Installs the file as the current company's logo. Nothing changes when it is not installed:
+// `unreadable` when there is no current company or the file cannot be read as a picture;
+// `notWritten` when the PNG cannot be written; `writingOff` when the store keeps no changes
+// (nothing is written then).
+enum class Installed { installed, unreadable, notWritten, writingOff };
+Installed install(const QString& path);
 // PNG data of the image scaled (up or down) to touch the 2400 x 600 box; none for an empty image.
 std::optional<QByteArray> pngData(const QImage& image);
 }  // namespace PrintLogo

@@ -9,6 +9,7 @@
 #include "output/printengine.h"
 #include "output/printlogo.h"
 #include "output/printsetup.h"
+#include "store/db.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -229,15 +230,15 @@ TEST(Logo, InstallReplacesOnlyThisCompanysFilesAndHeaderShowsIt) {
     ASSERT_TRUE(img.save(src + "/noext", "PNG"));
 
     EXPECT_EQ(PDFOut::header("T").count("<td"), 2);
-    ASSERT_TRUE(PrintLogo::install(src + "/Brand.JPEG"));
+    ASSERT_EQ(PrintLogo::install(src + "/Brand.JPEG"), PrintLogo::Installed::installed);
     EXPECT_TRUE(QFile::exists(dir + "/" + id + "-logo-original.jpeg"));
-    ASSERT_TRUE(PrintLogo::install(src + "/Brand.PNG"));
+    ASSERT_EQ(PrintLogo::install(src + "/Brand.PNG"), PrintLogo::Installed::installed);
     EXPECT_EQ(DB::shared().company()->s("logo"), id + "-logo.png");
     EXPECT_TRUE(QFile::exists(dir + "/" + id + "-logo.png"));
     EXPECT_TRUE(QFile::exists(dir + "/" + id + "-logo-original.png"));
     EXPECT_FALSE(QFile::exists(dir + "/" + id + "-logo-original.jpeg"));
     EXPECT_TRUE(QFile::exists(dir + "/" + other + "-logo.png"));
-    ASSERT_TRUE(PrintLogo::install(src + "/noext"));
+    ASSERT_EQ(PrintLogo::install(src + "/noext"), PrintLogo::Installed::installed);
     EXPECT_TRUE(QFile::exists(dir + "/" + id + "-logo-original.img"));
 
     const QString head = PDFOut::header("T");
@@ -274,7 +275,50 @@ TEST(Logo, InstallReplacesOnlyThisCompanysFilesAndHeaderShowsIt) {
     DB::shared().save(c);
     EXPECT_FALSE(PrintLogo::image(DB::shared().company()));
     DB::shared().setCompanyID(QString());
-    EXPECT_FALSE(PrintLogo::install(src + "/Brand.PNG"));
+    EXPECT_EQ(PrintLogo::install(src + "/Brand.PNG"), PrintLogo::Installed::unreadable);
+}
+
+// With writing off (a data file refused or read-only) a new logo writes nothing: the company's
+// logo and its original stay, and no logo folder is made, by the install or by a printout.
+TEST(Logo, NothingIsWrittenWhileTheStoreKeepsNoChanges) {
+    const QString id = OutFixture::freshCompany({{"name", "Kept"}});
+    const QString src = OutFixture::tempDir();
+    QImage img(300, 100, QImage::Format_ARGB32);
+    img.fill(Qt::green);
+    ASSERT_TRUE(img.save(src + "/First.png", "PNG"));
+    ASSERT_TRUE(img.save(src + "/Second.jpg", "JPEG"));
+    ASSERT_EQ(PrintLogo::install(src + "/First.png"), PrintLogo::Installed::installed);
+    const QString dir = PrintLogo::dir();
+    const QStringList logos = QDir(dir).entryList(QDir::Files);
+    ASSERT_TRUE(logos.contains(id + "-logo-original.png"));
+
+    DB& db = DB::shared();
+    db.checkpointAndClose();  // writing off, as for a refused or read-only file
+    ASSERT_FALSE(db.writing());
+    EXPECT_EQ(PrintLogo::install(src + "/Second.jpg"), PrintLogo::Installed::writingOff);
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), logos);
+    alerts.clear();
+    TnAlert::setPresenter(recordAlert);
+    {
+        TnSystem::ScopedAnswers answers;
+        answers->openFile = [&](const QString&, const QString&) { return src + "/Second.jpg"; };
+        PrintLogo::choose();
+    }
+    TnAlert::setPresenter(nullptr);
+    EXPECT_EQ(alerts, QStringList({"The logo was not set"}));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), logos);
+
+    // Without a logo folder, none is made.
+    const QString aside = dir + ".aside";
+    ASSERT_TRUE(QDir().rename(dir, aside));
+    EXPECT_EQ(PrintLogo::install(src + "/Second.jpg"), PrintLogo::Installed::writingOff);
+    EXPECT_FALSE(PrintLogo::image(db.company()));
+    auto doc = DocTemplates::attributed(PDFOut::header("T"));
+    EXPECT_FALSE(QFileInfo::exists(dir));
+    ASSERT_TRUE(QDir().rename(aside, dir));
+    db.reopen();
+    ASSERT_TRUE(db.writing());
+    EXPECT_EQ(db.company()->s("logo"), id + "-logo.png");
 }
 
 TEST(PagedView, TextPastTwoThousandPagesIsCutAndSaysSo) {
