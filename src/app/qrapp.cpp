@@ -6,14 +6,17 @@
 #include "kit/tnhelp.h"
 #include "kit/tnui.h"
 #include "store/db.h"
+#include "store/savefile.h"
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
+#include "exchange/restoreswap.h"
 #include "exchange/sample.h"
 
 #include <algorithm>
@@ -228,11 +231,19 @@ int run(int& argc, char** argv)
     // The application's fonts are added on a thread of their own while the store is read (the
     // font database may be used from any thread); nothing shows text before they are in.
     std::jthread fonts(&TnUI::loadFonts);
+    // A restore killed while the data folders traded places is finished or undone before anything
+    // may make the data folder anew (with no data folder, nothing else can be running on it).
+    if (!QFileInfo::exists(DB::appFolderPath()))
+        Backup::settleInterruptedRestores(DB::appFolderPath());
     // One copy per data folder: two copies would each write their own in-memory records over the
     // other's, and the later save would win.
     QLockFile lock(lockPath());
     if (!claimDataFolder(lock, [&fonts] { fonts.join(); }))
         return 1;
+    // Held by this copy alone now, and nothing saves yet: what an interrupted restore left beside
+    // the data folder is settled, and what killed saves left is removed.
+    Backup::settleInterruptedRestores(DB::appFolderPath());
+    SaveFile::removeLeftovers();
     // The store is opened here, before anything else asks for it.
     LargePagesWhileLoading pages(QFileInfo(DB::sharedPath()).size());
     DB::shared();
@@ -256,12 +267,36 @@ int run(int& argc, char** argv)
 
 QString lockPath() { return DB::appFolder() + QStringLiteral("/quarrow.lock"); }
 
+namespace {
+// A lock file that names no owner at all (empty, cut short by a kill while it was written, or
+// garbage) can never turn stale by its owner's death, and would keep every launch out until it
+// is removed by hand. A running copy holds a system lock on its file for as long as it runs, and
+// the removal below takes that same lock first: it removes only a file that no running copy
+// holds. A copy that has just made its file and not yet written it is given a moment first.
+bool takeOverOwnerlessLock(QLockFile& lock)
+{
+    qint64 pid = 0;
+    QString host, app;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (lock.getLockInfo(&pid, &host, &app))
+            return false;  // an owner is named: Qt has judged it alive
+        QThread::msleep(20);
+    }
+    if (!lock.removeStaleLockFile())
+        return false;
+    qWarning().noquote() << "A lock file that named no owner was taken over:" << QDir::toNativeSeparators(lockPath());
+    return lock.tryLock(0);
+}
+}  // namespace
+
 bool claimDataFolder(QLockFile& lock, const std::function<void()>& beforeSaying)
 {
     // A running copy keeps its lock for as long as it runs: only an owner that is gone makes the
     // lock stale, never its age.
     lock.setStaleLockTime(0);
     if (lock.tryLock(0))
+        return true;
+    if (lock.error() == QLockFile::LockFailedError && takeOverOwnerlessLock(lock))
         return true;
     if (lock.error() != QLockFile::LockFailedError) {
         // No lock file can be made there (a folder that can only be read, say): the store says

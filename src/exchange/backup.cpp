@@ -1,8 +1,10 @@
 #include "exchange/backup.h"
 
+#include "exchange/restoreswap.h"
 #include "kit/tnabout.h"
 #include "kit/tnsystem.h"
 #include "store/db.h"
+#include "store/savefile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,13 +13,16 @@
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QSet>
-#include <QStorageInfo>
-#include <QUuid>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -67,6 +72,7 @@ public:
         return [this](double f) {
             dialog_->setValue(int(std::clamp(f, 0.0, 1.0) * 1000));
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            return true;
         };
     }
 
@@ -81,35 +87,9 @@ bool isInside(const QString& path, const QString& folder)
     return !f.isEmpty() && !p.isEmpty() && (p == f || p.startsWith(f + u'/'));
 }
 
-// A file or folder name inside the top folder of a backup: "" when the entry name is refused.
-// Names are split on "/" only; a backslash, an empty, "." or ".." part, an absolute path or a
-// drive letter refuses the whole archive.
-QStringList entryParts(const QString& name)
-{
-    if (name.isEmpty() || name.startsWith(u'/') || name.contains(u'\\') || name.contains(QChar(0)))
-        return {};
-    if (name.size() >= 2 && name[1] == u':')
-        return {};
-    QStringList parts = name.split(u'/');
-    if (parts.last().isEmpty())
-        parts.removeLast();  // a folder entry ends in "/"
-    for (const QString& p : parts)
-        if (p.isEmpty() || p == u"." || p == u"..")
-            return {};
-    return parts;
-}
-
 }  // namespace
 
 namespace Backup {
-
-std::function<void()> beforeSecondMove;
-
-Limits& limits()
-{
-    static Limits l;
-    return l;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Writing the archive
@@ -137,25 +117,40 @@ QString writeArchive(const QString& dataFolder, const QString& archive, const Pr
     }
     std::sort(entries.begin(), entries.end());
 
+    // Written under a temporary name beside the target, noted so that a launch after a kill can
+    // remove it, and renamed over the target only when whole.
+    const QString temp = SaveFile::reserve(archive);
+    if (temp.isEmpty())
+        return QStringLiteral("no temporary file could be made beside it");
     int err = 0;
-    zip_t* z = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    zip_t* z = zip_open(QFile::encodeName(temp).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!z) {
         zip_error_t e;
         zip_error_init_with_code(&e, err);
         const QString why = QString::fromUtf8(zip_error_strerror(&e));
         zip_error_fini(&e);
+        SaveFile::done(temp);
         return why;
     }
     auto fail = [&](const QString& why) {
         zip_discard(z);
+        QFile::remove(temp);
+        SaveFile::done(temp);
         return why;
     };
-    if (zip_dir_add(z, (top + u'/').toUtf8().constData(), ZIP_FL_ENC_UTF_8) < 0)
+    // Folders open to read for everyone and written by their owner, files the same: whatever the
+    // modes on this disk, the archive hands out nothing writable by others.
+    auto addFolder = [&](const QString& name) {
+        const zip_int64_t idx = zip_dir_add(z, (name + u'/').toUtf8().constData(), ZIP_FL_ENC_UTF_8);
+        return idx >= 0 && zip_file_set_external_attributes(z, zip_uint64_t(idx), 0, ZIP_OPSYS_UNIX,
+                                                            (zip_uint32_t(S_IFDIR | 0755) << 16) | 0x10) == 0;
+    };
+    if (!addFolder(top))
         return fail(zipReason(z));
     for (const QString& path : entries) {
         const QString name = top + u'/' + path.mid(root.size() + 1);
         if (QFileInfo(path).isDir()) {
-            if (zip_dir_add(z, (name + u'/').toUtf8().constData(), ZIP_FL_ENC_UTF_8) < 0)
+            if (!addFolder(name))
                 return fail(zipReason(z));
             continue;
         }
@@ -167,148 +162,50 @@ QString writeArchive(const QString& dataFolder, const QString& archive, const Pr
             zip_source_free(src);
             return fail(zipReason(z));
         }
+        if (zip_file_set_external_attributes(z, zip_uint64_t(idx), 0, ZIP_OPSYS_UNIX,
+                                             zip_uint32_t(S_IFREG | 0644) << 16) != 0)
+            return fail(zipReason(z));
         // Level 6, as the common zip tools use: the highest level costs far more time for little.
         if (compressedAlready(name))
             zip_set_file_compression(z, zip_uint64_t(idx), ZIP_CM_STORE, 0);
         else
             zip_set_file_compression(z, zip_uint64_t(idx), ZIP_CM_DEFLATE, 6);
     }
+    struct Reporting {
+        Progress progress;
+        bool stop = false;
+    };
+    auto* reporting = new Reporting{progress};
     if (progress) {
-        auto* state = new Progress(progress);
         zip_register_progress_callback_with_state(
-            z, 0.005, [](zip_t*, double f, void* ud) { (*static_cast<Progress*>(ud))(f); },
-            [](void* ud) { delete static_cast<Progress*>(ud); }, state);
+            z, 0.005,
+            [](zip_t*, double f, void* ud) {
+                auto* r = static_cast<Reporting*>(ud);
+                r->stop = r->stop || !r->progress(f);
+            },
+            [](void* ud) { delete static_cast<Reporting*>(ud); }, reporting);
+        // A cancelled archive is abandoned by libzip, its temporary file removed.
+        zip_register_cancel_callback_with_state(
+            z, [](zip_t*, void* ud) { return int(static_cast<Reporting*>(ud)->stop); }, nullptr, reporting);
+    } else {
+        delete reporting;
     }
-    // The files are read here; libzip writes a temporary file beside the archive and renames it
-    // only when everything was written.
+    // The files are read here; libzip writes a temporary file of its own beside ours and renames
+    // it only when everything was written.
     if (zip_close(z) != 0)
         return fail(zipReason(z));
+    const int fd = ::open(QFile::encodeName(temp).constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced || std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(archive).constData()) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(temp);
+        SaveFile::done(temp);
+        return why;
+    }
+    SaveFile::done(temp);
     return {};
-}
-
-// ---------------------------------------------------------------------------------------------
-// Unpacking
-
-Unpack unpack(const QString& archive, const QString& into, const QString& top, QString* why,
-              const Progress& progress)
-{
-    int err = 0;
-    zip_t* z = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
-    if (!z)
-        return Unpack::refused;
-    const std::unique_ptr<zip_t, void (*)(zip_t*)> closer(z, [](zip_t* a) { zip_discard(a); });
-
-    const zip_int64_t n = zip_get_num_entries(z, 0);
-    if (n < 0 || n > limits().entries)
-        return Unpack::refused;
-
-    // First every entry is checked; nothing is written for an archive that is refused.
-    struct Entry {
-        zip_uint64_t index;
-        QString path;  // relative to `into`
-        bool folder;
-        zip_uint64_t size;
-    };
-    QList<Entry> plan;
-    qint64 total = 0;
-    for (zip_int64_t i = 0; i < n; ++i) {
-        zip_stat_t st;
-        if (zip_stat_index(z, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
-            !(st.valid & ZIP_STAT_SIZE))
-            return Unpack::refused;
-        const QString name = QString::fromUtf8(st.name);
-        if (name.startsWith(QLatin1String("__MACOSX/")) || name == QLatin1String("__MACOSX"))
-            continue;
-        const QStringList parts = entryParts(name);
-        if (parts.isEmpty() || parts.first() != top)
-            return Unpack::refused;
-        if (parts.size() == 2 && parts[1] == kLockFile)
-            continue;
-        const bool folder = name.endsWith(u'/');
-        zip_uint8_t opsys = 0;
-        zip_uint32_t attr = 0;
-        if (zip_file_get_external_attributes(z, zip_uint64_t(i), 0, &opsys, &attr) != 0)
-            return Unpack::refused;
-        if (opsys == ZIP_OPSYS_UNIX) {
-            const mode_t type = mode_t(attr >> 16) & S_IFMT;
-            if (type != 0 && type != (folder ? S_IFDIR : S_IFREG))
-                return Unpack::refused;  // a link, a device, a pipe
-        }
-        if (folder && st.size != 0)
-            return Unpack::refused;
-        if (st.size > zip_uint64_t(limits().bytes) || (total += qint64(st.size)) > limits().bytes)
-            return Unpack::refused;
-        plan.append({zip_uint64_t(i), parts.join(u'/'), folder, st.size});
-    }
-
-    const QStorageInfo disk(into);
-    if (disk.isValid() && disk.bytesAvailable() >= 0 && total > disk.bytesAvailable()) {
-        if (why)
-            *why = QStringLiteral("The backup needs %1 MB and the disk has %2 MB free.")
-                       .arg(total / 1'000'000 + 1)
-                       .arg(disk.bytesAvailable() / 1'000'000);
-        return Unpack::failed;
-    }
-
-    const QDir base(into);
-    const QString canonicalBase = QFileInfo(into).canonicalFilePath();
-    if (canonicalBase.isEmpty())
-        return Unpack::failed;
-    qint64 done = 0;
-    QByteArray buffer(1 << 16, Qt::Uninitialized);
-    for (const Entry& e : plan) {
-        const QString target = base.filePath(e.path);
-        const QString folder = e.folder ? target : QFileInfo(target).absolutePath();
-        if (!base.mkpath(e.folder ? e.path : QFileInfo(e.path).path()) ||
-            !(QFileInfo(folder).canonicalFilePath() + u'/').startsWith(canonicalBase + u'/')) {
-            if (why)
-                *why = QStringLiteral("The folder %1 could not be made.").arg(QDir::toNativeSeparators(folder));
-            return Unpack::failed;
-        }
-        if (e.folder)
-            continue;
-        QFile out(target);
-        // NewOnly: an archive naming one file twice is damaged, and nothing is written over.
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (out.exists())
-                return Unpack::refused;
-            if (why)
-                *why = out.errorString();
-            return Unpack::failed;
-        }
-        zip_file_t* zf = zip_fopen_index(z, e.index, 0);
-        if (!zf)
-            return Unpack::refused;
-        zip_uint64_t got = 0;
-        for (;;) {
-            const zip_int64_t r = zip_fread(zf, buffer.data(), zip_uint64_t(buffer.size()));
-            if (r < 0 || got + zip_uint64_t(r) > e.size) {  // damaged, or more than it declared
-                zip_fclose(zf);
-                return Unpack::refused;
-            }
-            if (r == 0)
-                break;
-            if (out.write(buffer.constData(), r) != r) {
-                zip_fclose(zf);
-                if (why)
-                    *why = out.errorString();
-                return Unpack::failed;
-            }
-            got += zip_uint64_t(r);
-            done += r;
-            if (progress && total > 0)
-                progress(double(done) / double(total));
-        }
-        zip_fclose(zf);
-        if (got != e.size)
-            return Unpack::refused;
-        if (!out.flush()) {
-            if (why)
-                *why = out.errorString();
-            return Unpack::failed;
-        }
-    }
-    return Unpack::ok;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -372,19 +269,16 @@ void restore()
     };
     auto failed = [](const QString& message) { TnAlert::show(QStringLiteral("Restore failed"), message); };
 
-    // Unpacked beside the data folder, on the same disk, so the final move is one rename; private
-    // to this user while it is there.
-    const QString temp = parent + QStringLiteral("/qr-restore-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    // Unpacked beside the data folder, on the same disk, so that the data folders trade places in
+    // one step; private to this user while it is there. A launch after a kill removes it.
+    const QString temp = newRestoreFolder(data);
     if (!QDir().mkdir(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
         failed(QStringLiteral("The backup could not be unpacked: the folder %1 could not be made. Nothing was "
                               "changed.")
                    .arg(QDir::toNativeSeparators(temp)));
         return;
     }
-    struct Cleanup {
-        QString path;
-        ~Cleanup() { QDir(path).removeRecursively(); }
-    } cleanup{temp};
+    auto removeTemp = [&temp] { QDir(temp).removeRecursively(); };
 
     QString why;
     Unpack result;
@@ -392,12 +286,17 @@ void restore()
         BusyDialog busy(QStringLiteral("Unpacking the backup…"));
         result = unpack(archive, temp, top, &why, busy.progress());
     }
-    const QString unpacked = temp + u'/' + top;
-    if (result == Unpack::failed) {
+    if (result != Unpack::ok)
+        removeTemp();
+    switch (result) {
+    case Unpack::ok:
+        break;
+    case Unpack::cancelled:
+        return;
+    case Unpack::failed:
         failed(QStringLiteral("The backup could not be unpacked (%1). Nothing was changed.").arg(why));
         return;
-    }
-    if (result == Unpack::refused || !DB::isStoreFile(unpacked + u'/' + kDataFile)) {
+    case Unpack::refused:
         notOurs();
         return;
     }
@@ -409,34 +308,23 @@ void restore()
     const QString aside = QStringLiteral("%1/%2 (before restore %3)")
                               .arg(parent, top)
                               .arg(TnSystem::now().toSecsSinceEpoch());
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::rename(fs::path(QFile::encodeName(data).toStdString()), fs::path(QFile::encodeName(aside).toStdString()), ec);
-    if (ec) {
+    switch (swapIn(temp, data, aside, &why)) {
+    case Swap::done:
+        TnSystem::quit();
+        return;
+    case Swap::untouched:
+        removeTemp();
         db.reopen();
-        failed(QStringLiteral("The current data folder could not be moved aside (%1). Nothing was changed.")
-                   .arg(QString::fromLocal8Bit(ec.message().c_str())));
+        failed(QStringLiteral("The backup could not be put in place (%1). Your data was left as it was.").arg(why));
+        return;
+    case Swap::stranded:
+        // The next launch finishes it, before anything else touches the data folder.
+        failed(QStringLiteral("The backup could not be put in place (%1). The application closes now; open it "
+                              "again and it finishes restoring the backup.")
+                   .arg(why));
+        TnSystem::quit();
         return;
     }
-    if (beforeSecondMove)
-        beforeSecondMove();
-    fs::rename(fs::path(QFile::encodeName(unpacked).toStdString()), fs::path(QFile::encodeName(data).toStdString()), ec);
-    if (ec) {
-        const QString reason = QString::fromLocal8Bit(ec.message().c_str());
-        std::error_code back;
-        fs::rename(fs::path(QFile::encodeName(aside).toStdString()), fs::path(QFile::encodeName(data).toStdString()), back);
-        if (!back) {
-            db.reopen();
-            failed(QStringLiteral("The backup could not be put in place (%1). Your data was left as it was.").arg(reason));
-        } else {
-            failed(QStringLiteral("The backup could not be put in place (%1), and your data could not be moved back. "
-                                  "It is kept in the folder %2: quit the application, rename that folder to \u201C%3\u201D "
-                                  "and open the application again.")
-                       .arg(reason, QDir::toNativeSeparators(aside), top));
-        }
-        return;
-    }
-    TnSystem::quit();
 }
 
 }  // namespace Backup

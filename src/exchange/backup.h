@@ -20,8 +20,9 @@ void exportCSV();
 
 // --- The steps, for the menu actions above and for tests ---
 
-// Progress of a long step: a fraction from 0 to 1.
-using Progress = std::function<void(double)>;
+// Progress of a long step: a fraction from 0 to 1; false when the user cancelled (the step stops
+// and leaves nothing behind).
+using Progress = std::function<bool(double)>;
 
 // Writes the zip of `dataFolder` (its name as the single top entry) at `archive`. libzip writes
 // beside the target and renames at the end, so a failure leaves no half archive. "" on success,
@@ -35,16 +36,16 @@ struct Limits {
 };
 Limits& limits();
 
-enum class Unpack { ok, refused, failed };
+enum class Unpack { ok, refused, failed, cancelled };
 // Unpacks the archive into the existing folder `into`: only regular files and folders, every one
 // inside the top folder `top` ("__MACOSX/" entries of archives made elsewhere are passed over).
-// `refused`: the archive is not one of ours (not a zip, damaged, an entry outside `top`, a
-// link, a device, too large); `failed`: a file could not be written here (`why` says why).
+// The database `top`/quarrow.sqlite (with its side files) comes out first and must be a store of
+// this application before anything else is unpacked. What was unpacked is on the disk on return.
+// `refused`: the archive is not one of ours (not a zip, damaged, an entry outside `top` or with
+// an unsafe name, a link, a device, too large, no store); `failed`: a file could not be written
+// here (`why` says why); `cancelled`: the progress said stop. The caller removes what was written.
 Unpack unpack(const QString& archive, const QString& into, const QString& top, QString* why = nullptr,
               const Progress& progress = {});
-
-// Test hook: runs between moving the data folder aside and moving the backup's folder into place.
-extern std::function<void()> beforeSecondMove;
 
 // The CSV-folder export's folder name: the company name (made safe as one path component), " export "
 // and the date; "Company" when there is no company.

@@ -1,11 +1,17 @@
 // One copy of the application per data folder: a second launch finds the first, says so and ends
 // without touching the data. The second copy is this program started again with "--second-copy",
 // which runs the application itself and writes its alert out instead of waiting for "OK".
+// A restore killed at each of its steps ("--restore-and-die-at": this program runs File > Restore
+// on its data folder and ends at once at the step named), then the application launched again:
+// the old data or the restored data is in place, whole, never the sample company.
 // The whole launch, in a process of its own ("--launch-and-say": runs the application, writes out
 // the family of the window's font and what the store holds once the main window is up, and
 // quits): the sample company on an empty folder, a large book read whole.
 #include "app/mainwindow.h"
 #include "app/qrapp.h"
+#include "exchange/backup.h"
+#include "exchange/restoreswap.h"
+#include "kit/tnsystem.h"
 #include "app_fixture.h"
 #include "kit/tnabout.h"
 #include "store/db.h"
@@ -20,7 +26,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUuid>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 QStringList alerts;
@@ -63,6 +71,51 @@ QString launchOn(const QString& root, const QString& id = {})
 }
 
 void keepAlert(const QString& title, const QString& message) { alerts << title + u'\n' + message; }
+
+const char* const kSteps[] = {"marked", "oldMoved", "swapped", "setAside", "never"};
+
+// The data folder under a launch root; a store there with one company and one task of a fixed id.
+QString dataFolderOf(const QString& root) { return root + "/data/Tarnwick Software Online/Quarrow Zuz"; }
+void makeBook(const QString& folder, const QString& company, const QString& taskId, const QString& title)
+{
+    QDir().mkpath(folder);
+    DB db(folder + "/quarrow.sqlite");
+    const Rec c = db.add("company", {}, {}, {{"name", company}});
+    Rec t = Rec::make("task");
+    t.id = taskId;
+    t.company = c.id;
+    t.f["title"] = title;
+    db.save(t);
+    db.checkpointAndClose();
+}
+
+// "--restore-and-die-at STEP one|two ARCHIVE": the restore, ended at STEP as by a kill.
+int restoreAndDie(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QByteArray at = argv[2];
+    Backup::swapInOneStep = qstrcmp(argv[3], "one") == 0;
+    const QString archive = QString::fromLocal8Bit(argv[4]);
+    QLockFile lock(QrApp::lockPath());
+    if (!QrApp::claimDataFolder(lock))
+        return 3;
+    Backup::atSwapStep = [at](Backup::SwapStep s) {
+        if (at == kSteps[int(s)])
+            _exit(0);
+    };
+    TnAlert::setPresenter([](const QString& title, const QString& message) {
+        std::printf("%s\n%s\n", title.toUtf8().constData(), message.toUtf8().constData());
+    });
+    TnSystem::ScopedAnswers a;
+    a->confirm = [](const TnSystem::Confirmation&) { return true; };
+    a->openFile = [archive](const QString&, const QString&) { return archive; };
+    a->now = [] { return QDateTime::fromSecsSinceEpoch(1767225600); };
+    Backup::restore();
+    std::printf("quits %d\n", a->quits);
+    // Quitting ends the application; the lock goes with the data folder.
+    lock.unlock();
+    return 0;
+}
 
 }  // namespace
 
@@ -125,6 +178,104 @@ private slots:
         QVERIFY(alerts.first().startsWith(QStringLiteral("KOVA Quarrow Zuz is already running")));
     }
 
+    // A lock file that names no owner (empty, cut short while it was written, garbage) is taken
+    // over; one that a running copy holds is not, whatever its text has become.
+    void lockThatNamesNoOwnerIsTakenOver()
+    {
+        alerts.clear();
+        for (const QByteArray& text : {QByteArray(), QByteArray("\n"), QByteArray("not a number\nquarrow\n"),
+                                       QByteArray("\0\0\0\0", 4)}) {
+            QFile ownerless(QrApp::lockPath());
+            QVERIFY(ownerless.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ownerless.write(text);
+            ownerless.close();
+            QLockFile lock(QrApp::lockPath());
+            QVERIFY2(QrApp::claimDataFolder(lock), text.constData());
+            QVERIFY(lock.isLocked());
+            QVERIFY(alerts.isEmpty());
+
+            // Held by this copy, its text emptied: a second claim is still refused.
+            QFile emptied(QrApp::lockPath());
+            QVERIFY(emptied.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            emptied.close();
+            QLockFile again(QrApp::lockPath());
+            QVERIFY(!QrApp::claimDataFolder(again));
+            QCOMPARE(alerts.size(), 1);
+            alerts.clear();
+            QVERIFY(QFile::exists(QrApp::lockPath()));
+        }
+    }
+
+    void restoreKilledAtEachStepLeavesOldOrNewDataWhole()
+    {
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        QTemporaryDir backupDir;
+        makeBook(backupDir.filePath("Quarrow Zuz"), "Restored Co", id, "restored");
+        const QString archive = backupDir.filePath("backup.zip");
+        QCOMPARE(Backup::writeArchive(backupDir.filePath("Quarrow Zuz"), archive), QString());
+
+        struct Case {
+            const char* mode;
+            const char* step;
+            const char* expected;
+        };
+        const Case cases[] = {
+            {"one", "marked", "old"},      {"one", "swapped", "restored"},  {"one", "setAside", "restored"},
+            {"one", "never", "restored"},  {"two", "marked", "old"},        {"two", "oldMoved", "restored"},
+            {"two", "swapped", "restored"}, {"two", "setAside", "restored"}, {"two", "never", "restored"},
+            {"one", "unpacking", "old"},
+        };
+        for (const Case& c : cases) {
+            const QString what = QString("%1 move(s), killed at %2").arg(c.mode, c.step);
+            QTemporaryDir root;
+            const QString data = dataFolderOf(root.path());
+            const QString parent = QFileInfo(data).absolutePath();
+            makeBook(data, "Old Co", id, "old");
+            QFile::copy(data + "/quarrow.sqlite", root.filePath("old.sqlite"));
+
+            if (qstrcmp(c.step, "unpacking") == 0) {
+                // What a kill while unpacking leaves: part of the backup beside the data folder.
+                const QString partial = parent + "/qr-restore-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+                QVERIFY(QDir().mkpath(partial + "/Quarrow Zuz/files"));
+                QFile half(partial + "/Quarrow Zuz/quarrow.sqlite");
+                QVERIFY(half.open(QIODevice::WriteOnly));
+                half.write("SQLite format 3");
+            } else {
+                QProcess child;
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.insert("XDG_DATA_HOME", root.path() + "/data");
+                env.insert("XDG_CONFIG_HOME", root.path() + "/config");
+                child.setProcessEnvironment(env);
+                child.start(QCoreApplication::applicationFilePath(),
+                            {"--restore-and-die-at", c.step, c.mode, archive});
+                QVERIFY(child.waitForFinished(60000));
+                const QString said = QString::fromUtf8(child.readAllStandardOutput());
+                QVERIFY2(child.exitCode() == 0, qPrintable(what + ": " + said));
+                // The lock went with the data: the copy that restored removes its own at the end.
+                const QString warned = QString::fromUtf8(child.readAllStandardError());
+                QVERIFY2(!warned.contains("lock file"), qPrintable(what + ": " + warned));
+                if (qstrcmp(c.step, "never") == 0)
+                    QVERIFY2(said == "quits 1\n", qPrintable(what + ": " + said));
+                else
+                    QVERIFY2(said.isEmpty(), qPrintable(what + ": " + said));
+            }
+
+            const QString launched = launchOn(root.path(), id);
+            QVERIFY2(launched.endsWith(QString("companies 1\ntasks 1\ntitle %1\n").arg(c.expected)),
+                     qPrintable(what + ": " + launched));
+            const QStringList left = QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            const QString aside = "Quarrow Zuz (before restore 1767225600)";
+            if (qstrcmp(c.expected, "restored") == 0) {
+                QCOMPARE(left, QStringList({"Quarrow Zuz", aside}));
+                // The old data is set aside whole, without a lock of its own.
+                QCOMPARE(DB(parent + "/" + aside + "/quarrow.sqlite").get(id)->s("title"), QString("old"));
+                QVERIFY2(!QFile::exists(parent + "/" + aside + "/quarrow.lock"), qPrintable(what));
+            } else {
+                QCOMPARE(left, QStringList({"Quarrow Zuz"}));
+            }
+        }
+    }
+
     // The store is read after the heap has grown at once by what the file's size foresees, and in
     // large steps beyond that, while other threads fault its pages in ahead of the reader: a book
     // larger than was foreseen arrives whole, record for record.
@@ -168,6 +319,8 @@ int main(int argc, char** argv)
         });
         return QrApp::run(argc, argv);
     }
+    if (argc > 4 && qstrcmp(argv[1], "--restore-and-die-at") == 0)
+        return restoreAndDie(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--launch-and-say") == 0) {
         sayAfterLaunch = true;
         return QrApp::run(argc, argv);

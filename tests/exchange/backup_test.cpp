@@ -3,6 +3,7 @@
 // leaving the data folder byte for byte as it was), a restore whose last move fails, and backups
 // that cannot be written.
 #include "exchange/backup.h"
+#include "exchange/restoreswap.h"
 #include "exchange_fixture.h"
 
 #include "kit/tnabout.h"
@@ -124,6 +125,9 @@ TEST_F(BackupRestore, RoundTripOverALiveDatabase) {
     const Rec kept = db().add("contact", "", "", {{"name", "In the backup"}});
     ASSERT_TRUE(QFile::exists(data + "/quarrow.sqlite-wal"));
 
+    // Modes on this disk that are not to be handed on.
+    QFile(data + "/Logo").setPermissions(QFileDevice::Permissions(0x7777));
+    QFile(data + "/Logo/logo.png").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QString archive = out.filePath("chosen.zip");
     {
         TnSystem::ScopedAnswers a;
@@ -145,6 +149,15 @@ TEST_F(BackupRestore, RoundTripOverALiveDatabase) {
     EXPECT_TRUE(names.contains("Quarrow Zuz/Logo/logo.png"));
     EXPECT_FALSE(names.contains("Quarrow Zuz/quarrow.lock")) << "the lock stays with the running copy";
     EXPECT_TRUE(names.contains("Quarrow Zuz/files/" + db().companyID() + "/photo.jpg"));
+    // Folders readable by all and written by their owner, files the same.
+    const QStringList modes = ExchangeTest::run("unzip", {"-Z", archive}).split('\n');
+    int entries = 0;
+    for (const QString& line : modes) {
+        if (!line.contains(" unx ")) continue;
+        ++entries;
+        EXPECT_TRUE(line.startsWith(line.endsWith('/') ? "drwxr-xr-x " : "-rw-r--r-- ")) << line.toStdString();
+    }
+    EXPECT_EQ(entries, names.size());
     // The photo is stored as it is, the data file deflated.
     const QString verbose = ExchangeTest::run("unzip", {"-v", archive});
     for (const QString& line : verbose.split('\n'))
@@ -169,6 +182,9 @@ TEST_F(BackupRestore, RoundTripOverALiveDatabase) {
     EXPECT_TRUE(leftovers().isEmpty());
     const QString aside = parent + "/Quarrow Zuz (before restore 1767225600)";
     ASSERT_TRUE(QFileInfo(aside).isDir());
+    // The running copy's lock went with the data, not with the folder set aside.
+    EXPECT_EQ(readAll(data + "/quarrow.lock"), "4242\nquarrow\nhost\n");
+    EXPECT_FALSE(QFile::exists(aside + "/quarrow.lock"));
 
     // The next launch opens the restored data.
     DB restored(data + "/quarrow.sqlite");
@@ -228,6 +244,12 @@ TEST_F(BackupRestore, CraftedArchivesAreRefusedAndChangeNothing) {
     const QString cut = out.filePath("cut.zip");
     writeFile(cut, readAll(good).left(readAll(good).size() / 2));
     check("truncated", cut);
+    // A name holding a zero byte, in the local header and the directory alike (libzip reads it as
+    // "a b").
+    const QString zero = out.filePath("zero.zip");
+    makeZip(zero, {{"Quarrow Zuz/quarrow.sqlite", store}, {"Quarrow Zuz/a@b", "x"}});
+    writeFile(zero, readAll(zero).replace(QByteArray("Quarrow Zuz/a@b"), QByteArray("Quarrow Zuz/a\0b", 15)));
+    check("zero byte in a name", zero);
     // The metadata folder that archives made elsewhere carry, and a lock file, are passed over.
     const QString mac = out.filePath("mac.zip");
     makeZip(mac, {{"__MACOSX/Quarrow Zuz/._quarrow.sqlite", "meta"},
@@ -239,6 +261,24 @@ TEST_F(BackupRestore, CraftedArchivesAreRefusedAndChangeNothing) {
     EXPECT_EQ(readAll(into.filePath("Quarrow Zuz/quarrow.sqlite")), store);
     EXPECT_FALSE(QFile::exists(into.filePath("Quarrow Zuz/quarrow.lock"))) << "another computer's lock";
 
+    // The database comes out first and is checked before anything else is unpacked: an archive
+    // with a false database and a large honest entry before it stops at the database.
+    const QString hoax = out.filePath("hoax.zip");
+    makeZip(hoax, {{"Quarrow Zuz/zeros", QByteArray(32 << 20, '\0')},
+                   {"Quarrow Zuz/quarrow.sqlite", QByteArray(4096, 's')}});
+    {
+        QTemporaryDir hoaxInto;
+        double most = 0;
+        const auto result = Backup::unpack(hoax, hoaxInto.path(), "Quarrow Zuz", nullptr, [&](double f) {
+            most = std::max(most, f);
+            return true;
+        });
+        EXPECT_EQ(result, Backup::Unpack::refused);
+        EXPECT_LT(most, 0.001);
+        EXPECT_FALSE(QFile::exists(hoaxInto.filePath("Quarrow Zuz/zeros")));
+    }
+    check("false database before a large entry", hoax);
+
     const Backup::Limits saved = Backup::limits();
     Backup::limits().bytes = 1 << 20;
     const QString bomb = out.filePath("bomb.zip");
@@ -248,18 +288,19 @@ TEST_F(BackupRestore, CraftedArchivesAreRefusedAndChangeNothing) {
     Backup::limits() = saved;
 }
 
-TEST_F(BackupRestore, AFailedLastMoveLeavesTheDataInPlace) {
+TEST_F(BackupRestore, AFailedSwapLeavesTheDataInPlace) {
     const QByteArray store = storeFile();
     const QString archive = out.filePath("good.zip");
     makeZip(archive, {{"Quarrow Zuz/", "", S_IFDIR}, {"Quarrow Zuz/quarrow.sqlite", store}});
     const auto before = snapshot(data);
-    Backup::beforeSecondMove = [this] {
-        // The unpacked folder vanishes between the two moves.
-        for (const QString& t : leftovers()) QDir(parent + "/" + t).removeRecursively();
+    Backup::atSwapStep = [this](Backup::SwapStep step) {
+        // The unpacked folder vanishes just before the data folders would trade places.
+        if (step == Backup::SwapStep::marked)
+            for (const QString& t : leftovers()) QDir(parent + "/" + t + "/Quarrow Zuz").removeRecursively();
     };
     TnSystem::ScopedAnswers a;
     restoreFrom(archive, a, 1767225611);
-    Backup::beforeSecondMove = nullptr;
+    Backup::atSwapStep = nullptr;
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts[0].title, "Restore failed");
     EXPECT_TRUE(alerts[0].message.contains("Your data was left as it was.")) << alerts[0].message.toStdString();

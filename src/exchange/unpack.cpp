@@ -1,0 +1,282 @@
+// Unpacking a backup archive: every entry is checked before anything is written, the database
+// entry is unpacked and checked before the rest, and what was written is on the disk before the
+// caller moves it into place.
+#include "exchange/backup.h"
+
+#include "store/db.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <memory>
+
+namespace {
+
+const QString kDataFile = QStringLiteral("quarrow.sqlite");
+const QString kLockFile = QStringLiteral("quarrow.lock");
+
+// A file or folder name inside the top folder of a backup: "" when the entry name is refused.
+// Names are split on "/" only; a backslash, an empty, "." or ".." part, an absolute path or a
+// drive letter refuses the whole archive.
+QStringList entryParts(const QString& name)
+{
+    if (name.isEmpty() || name.startsWith(u'/') || name.contains(u'\\') || name.contains(QChar(0)))
+        return {};
+    if (name.size() >= 2 && name[1] == u':')
+        return {};
+    QStringList parts = name.split(u'/');
+    if (parts.last().isEmpty())
+        parts.removeLast();  // a folder entry ends in "/"
+    for (const QString& p : parts)
+        if (p.isEmpty() || p == u"." || p == u"..")
+            return {};
+    return parts;
+}
+
+quint64 le(const uchar* p, int bytes)
+{
+    quint64 v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+// True when every name in the archive's central directory is free of zero bytes. libzip turns a
+// zero byte inside a name into a space ("a\0b" reads as "a b"), so such a name can only be seen in
+// the directory's own bytes. False too when the directory cannot be found where the end record
+// says (libzip has opened the archive already, so that does not happen to a sound one).
+bool namesHaveNoZeroByte(const QString& archive)
+{
+    QFile f(archive);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = f.size();
+    // The end record (22 bytes and a comment of up to 65,535) closes the file.
+    const qint64 tailAt = std::max<qint64>(0, size - (22 + 0xFFFF + 20));
+    if (!f.seek(tailAt))
+        return false;
+    const QByteArray tail = f.readAll();
+    const auto* t = reinterpret_cast<const uchar*>(tail.constData());
+    qsizetype end = -1;
+    for (qsizetype i = tail.size() - 22; i >= 0; --i)
+        if (le(t + i, 4) == 0x06054b50) {
+            end = i;
+            break;
+        }
+    if (end < 0)
+        return false;
+    quint64 count = le(t + end + 10, 2), cdSize = le(t + end + 12, 4);
+    qint64 cdEnd = tailAt + end;  // the directory ends where the end record (or its 64-bit form) starts
+    if (count == 0xFFFF || cdSize == 0xFFFFFFFF || le(t + end + 16, 4) == 0xFFFFFFFF) {
+        // The 64-bit end record, found through its locator just before the end record.
+        if (end < 20 || le(t + end - 20, 4) != 0x07064b50)
+            return false;
+        const qint64 at = qint64(le(t + end - 20 + 8, 8));
+        uchar rec[56];
+        if (at < 0 || at > size - 56 || !f.seek(at) || f.read(reinterpret_cast<char*>(rec), 56) != 56 ||
+            le(rec, 4) != 0x06064b50)
+            return false;
+        count = le(rec + 32, 8);
+        cdSize = le(rec + 40, 8);
+        cdEnd = at;
+    }
+    if (cdSize > quint64(cdEnd) || !f.seek(cdEnd - qint64(cdSize)))
+        return false;
+    const QByteArray cd = f.read(qint64(cdSize));
+    if (quint64(cd.size()) != cdSize)
+        return false;
+    const auto* c = reinterpret_cast<const uchar*>(cd.constData());
+    qsizetype at = 0;
+    for (quint64 k = 0; k < count; ++k) {
+        if (at + 46 > cd.size() || le(c + at, 4) != 0x02014b50)
+            return false;
+        const qsizetype nameLen = qsizetype(le(c + at + 28, 2));
+        const qsizetype rest = nameLen + qsizetype(le(c + at + 30, 2)) + qsizetype(le(c + at + 32, 2));
+        if (at + 46 + rest > cd.size())
+            return false;
+        if (memchr(c + at + 46, 0, size_t(nameLen)))
+            return false;
+        at += 46 + rest;
+    }
+    return true;
+}
+
+// The database and its side files: unpacked first, and the database checked, before the rest.
+int storeRank(const QString& path, const QString& top)
+{
+    if (path == top + u'/' + kDataFile)
+        return 0;
+    if (path == top + u'/' + kDataFile + QStringLiteral("-wal") || path == top + u'/' + kDataFile + QStringLiteral("-shm"))
+        return 1;
+    return 2;
+}
+
+}  // namespace
+
+namespace Backup {
+
+Limits& limits()
+{
+    static Limits l;
+    return l;
+}
+
+Unpack unpack(const QString& archive, const QString& into, const QString& top, QString* why,
+              const Progress& progress)
+{
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    if (!z)
+        return Unpack::refused;
+    const std::unique_ptr<zip_t, void (*)(zip_t*)> closer(z, [](zip_t* a) { zip_discard(a); });
+
+    const zip_int64_t n = zip_get_num_entries(z, 0);
+    if (n < 0 || n > limits().entries || !namesHaveNoZeroByte(archive))
+        return Unpack::refused;
+
+    // First every entry is checked; nothing is written for an archive that is refused.
+    struct Entry {
+        zip_uint64_t index;
+        QString path;  // relative to `into`
+        bool folder;
+        zip_uint64_t size;
+    };
+    QList<Entry> plan;
+    qint64 total = 0;
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(z, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
+            !(st.valid & ZIP_STAT_SIZE))
+            return Unpack::refused;
+        const QString name = QString::fromUtf8(st.name);
+        if (name.startsWith(QLatin1String("__MACOSX/")) || name == QLatin1String("__MACOSX"))
+            continue;
+        const QStringList parts = entryParts(name);
+        if (parts.isEmpty() || parts.first() != top)
+            return Unpack::refused;
+        if (parts.size() == 2 && parts[1] == kLockFile)
+            continue;
+        const bool folder = name.endsWith(u'/');
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attr = 0;
+        if (zip_file_get_external_attributes(z, zip_uint64_t(i), 0, &opsys, &attr) != 0)
+            return Unpack::refused;
+        if (opsys == ZIP_OPSYS_UNIX) {
+            const mode_t type = mode_t(attr >> 16) & S_IFMT;
+            if (type != 0 && type != (folder ? S_IFDIR : S_IFREG))
+                return Unpack::refused;  // a link, a device, a pipe
+        }
+        if (folder && st.size != 0)
+            return Unpack::refused;
+        if (st.size > zip_uint64_t(limits().bytes) || (total += qint64(st.size)) > limits().bytes)
+            return Unpack::refused;
+        plan.append({zip_uint64_t(i), parts.join(u'/'), folder, st.size});
+    }
+    std::stable_sort(plan.begin(), plan.end(), [&top](const Entry& a, const Entry& b) {
+        return storeRank(a.path, top) < storeRank(b.path, top);
+    });
+    if (plan.isEmpty() || plan.first().folder || storeRank(plan.first().path, top) != 0)
+        return Unpack::refused;  // no database: not one of ours, and nothing is unpacked
+
+    const QStorageInfo disk(into);
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && total > disk.bytesAvailable()) {
+        if (why)
+            *why = QStringLiteral("The backup needs %1 MB and the disk has %2 MB free.")
+                       .arg(total / 1'000'000 + 1)
+                       .arg(disk.bytesAvailable() / 1'000'000);
+        return Unpack::failed;
+    }
+
+    const QDir base(into);
+    const QString canonicalBase = QFileInfo(into).canonicalFilePath();
+    if (canonicalBase.isEmpty())
+        return Unpack::failed;
+    qint64 done = 0;
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    // Once the database and its side files are out, the database must be one of ours before
+    // anything else is unpacked: an archive of anything else, however large, stops there.
+    bool storeChecked = false;
+    auto storeIsOurs = [&] {
+        storeChecked = true;
+        return DB::isStoreFile(base.filePath(top + u'/' + kDataFile));
+    };
+    for (const Entry& e : plan) {
+        if (!storeChecked && storeRank(e.path, top) == 2 && !storeIsOurs())
+            return Unpack::refused;
+        const QString target = base.filePath(e.path);
+        const QString folder = e.folder ? target : QFileInfo(target).absolutePath();
+        if (!base.mkpath(e.folder ? e.path : QFileInfo(e.path).path()) ||
+            !(QFileInfo(folder).canonicalFilePath() + u'/').startsWith(canonicalBase + u'/')) {
+            if (why)
+                *why = QStringLiteral("The folder %1 could not be made.").arg(QDir::toNativeSeparators(folder));
+            return Unpack::failed;
+        }
+        if (e.folder)
+            continue;
+        QFile out(target);
+        // NewOnly: an archive naming one file twice is damaged, and nothing is written over.
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (out.exists())
+                return Unpack::refused;
+            if (why)
+                *why = out.errorString();
+            return Unpack::failed;
+        }
+        zip_file_t* zf = zip_fopen_index(z, e.index, 0);
+        if (!zf)
+            return Unpack::refused;
+        zip_uint64_t got = 0;
+        for (;;) {
+            const zip_int64_t r = zip_fread(zf, buffer.data(), zip_uint64_t(buffer.size()));
+            if (r < 0 || got + zip_uint64_t(r) > e.size) {  // damaged, or more than it declared
+                zip_fclose(zf);
+                return Unpack::refused;
+            }
+            if (r == 0)
+                break;
+            if (out.write(buffer.constData(), r) != r) {
+                zip_fclose(zf);
+                if (why)
+                    *why = out.errorString();
+                return Unpack::failed;
+            }
+            got += zip_uint64_t(r);
+            done += r;
+            if (progress && total > 0 && !progress(double(done) / double(total))) {
+                zip_fclose(zf);
+                return Unpack::cancelled;
+            }
+        }
+        zip_fclose(zf);
+        if (got != e.size)
+            return Unpack::refused;
+        if (!out.flush()) {
+            if (why)
+                *why = out.errorString();
+            return Unpack::failed;
+        }
+    }
+    if (!storeChecked && !storeIsOurs())
+        return Unpack::refused;
+    // Everything unpacked is on the disk, not only in the system's cache, before the caller moves
+    // it into place: a power cut after the move must not find empty files there.
+    const int fd = ::open(QFile::encodeName(into).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::syncfs(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced) {
+        if (why)
+            *why = QStringLiteral("The unpacked files could not be written to the disk.");
+        return Unpack::failed;
+    }
+    return Unpack::ok;
+}
+
+}  // namespace Backup
