@@ -31,6 +31,19 @@ namespace {
 QStringList alerts;
 void recordAlert(const QString& title, const QString&) { alerts << title; }
 
+// File > Set Company Logo… with `path` chosen; the titles of the alerts it showed.
+QStringList chooseLogo(const QString& path) {
+    alerts.clear();
+    TnAlert::setPresenter(recordAlert);
+    {
+        TnSystem::ScopedAnswers answers;
+        answers->openFile = [&](const QString&, const QString&) { return path; };
+        PrintLogo::choose();
+    }
+    TnAlert::setPresenter(nullptr);
+    return alerts;
+}
+
 // A PDF of `pages` pages of that size in points.
 QString makePdf(const QSizeF& size, int pages = 1) {
     const QString path = OutFixture::tempDir() + "/sheet.pdf";
@@ -257,15 +270,7 @@ TEST(Logo, InstallReplacesOnlyThisCompanysFilesAndHeaderShowsIt) {
     text.write("not a picture");
     text.close();
     const QStringList before = QDir(dir).entryList(QDir::Files);
-    TnAlert::setPresenter(recordAlert);
-    alerts.clear();
-    {
-        TnSystem::ScopedAnswers answers;
-        answers->openFile = [&](const QString&, const QString&) { return src + "/fake.png"; };
-        PrintLogo::choose();
-    }
-    TnAlert::setPresenter(nullptr);
-    EXPECT_EQ(alerts, QStringList({"That logo file could not be read"}));
+    EXPECT_EQ(chooseLogo(src + "/fake.png"), QStringList({"That logo file could not be read"}));
     EXPECT_EQ(QDir(dir).entryList(QDir::Files), before);
     EXPECT_EQ(DB::shared().company()->s("logo"), id + "-logo.png");
 
@@ -297,15 +302,7 @@ TEST(Logo, NothingIsWrittenWhileTheStoreKeepsNoChanges) {
     ASSERT_FALSE(db.writing());
     EXPECT_EQ(PrintLogo::install(src + "/Second.jpg"), PrintLogo::Installed::writingOff);
     EXPECT_EQ(QDir(dir).entryList(QDir::Files), logos);
-    alerts.clear();
-    TnAlert::setPresenter(recordAlert);
-    {
-        TnSystem::ScopedAnswers answers;
-        answers->openFile = [&](const QString&, const QString&) { return src + "/Second.jpg"; };
-        PrintLogo::choose();
-    }
-    TnAlert::setPresenter(nullptr);
-    EXPECT_EQ(alerts, QStringList({"The logo was not set"}));
+    EXPECT_EQ(chooseLogo(src + "/Second.jpg"), QStringList({"The logo was not set"}));
     EXPECT_EQ(QDir(dir).entryList(QDir::Files), logos);
 
     // Without a logo folder, none is made.
