@@ -1,6 +1,24 @@
 #include "hub/hubdata.h"
 #include "kit/tnsystem.h"
 #include "store/money.h"
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// From this many projects on, the hub's reading is spread over the processor's cores: each
+// project's figures read its own records, and the alerts, the field pulse and the counters read
+// kinds the figures do not. The store is only read meanwhile (its reads keep no state and it is
+// written on the calling thread alone, which waits), and every result lands in its own place, so
+// the figures are those of one thread.
+constexpr qsizetype kSpreadFrom = 16;
+
+unsigned cores() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+}  // namespace
+
+unsigned Hub::helperThreads() { return cores() - 1; }
 
 namespace Hub {
 
@@ -25,16 +43,38 @@ bool touchesHub(const RecChange& c)
                       QLatin1String("user"), QLatin1String("company")});
 }
 
-QList<ProjectRow> projectRows(const std::optional<Rec>& scope, const DB& db)
+QList<ProjectRow> projectRows(const std::optional<Rec>& scope, const DB& db, unsigned helpers)
 {
-    QList<ProjectRow> rows;
-    if (scope) {
-        rows.append({*scope, ProjectFigures::of(*scope, db)});
-        return rows;
+    QList<const Rec*> projects;
+    if (scope)
+        projects.append(&*scope);
+    else
+        for (const Rec* p : db.listRefs(QStringLiteral("project")))
+            if (p->s(QStringLiteral("status")) != QLatin1String("Complete"))
+                projects.append(p);
+    return withFigures(projects, db, helpers);
+}
+
+QList<ProjectRow> withFigures(const QList<const Rec*>& projects, const DB& db, unsigned helpers)
+{
+    const qsizetype n = projects.size();
+    std::vector<ProjectFigures> figures(static_cast<size_t>(n));
+    std::atomic<qsizetype> next{0};
+    auto work = [&] {
+        for (qsizetype i = next++; i < n; i = next++)
+            figures[size_t(i)] = ProjectFigures::of(*projects[i], db);
+    };
+    {
+        std::vector<std::jthread> others;
+        if (n >= kSpreadFrom)
+            for (unsigned k = 0; k < std::min<qsizetype>(helpers, n / 8); ++k)
+                others.emplace_back(work);
+        work();
     }
-    for (const Rec* p : db.listRefs(QStringLiteral("project")))
-        if (p->s(QStringLiteral("status")) != QLatin1String("Complete"))
-            rows.append({*p, ProjectFigures::of(*p, db)});
+    QList<ProjectRow> rows;
+    rows.reserve(n);
+    for (qsizetype i = 0; i < n; ++i)
+        rows.append({*projects[i], std::move(figures[size_t(i)])});
     return rows;
 }
 
@@ -91,17 +131,29 @@ HubData HubData::compute(const std::optional<Rec>& scope, const DB& db, const QD
     HubData h;
     h.scope = scope;
     h.money = Hub::moneyShown(db.role());
-    h.rows = Hub::projectRows(scope, db);
-    h.sums = KeySums::of(h.rows);
     const std::optional<QString> project = scope ? std::optional<QString>(scope->id) : std::nullopt;
-    h.alerts = Alerts::all(project, db, now);
-    h.pulse = Hub::fieldPulse(project, db);
-    const QString kStatus = QStringLiteral("status");
-    for (const Rec* r : db.listRefs(QStringLiteral("punch"), project))
-        h.openPunch += r->s(kStatus) != QLatin1String("Closed");
-    for (const Rec* r : db.listRefs(QStringLiteral("rfi"), project))
-        h.openRFIs += r->s(kStatus) == QLatin1String("Open");
-    for (const Rec* r : db.listRefs(QStringLiteral("safety"), project))
-        h.incidents += r->s(QStringLiteral("type")) == QLatin1String("Incident");
+    auto alerts = [&] { h.alerts = Alerts::all(project, db, now); };
+    auto pulseAndCounters = [&] {
+        h.pulse = Hub::fieldPulse(project, db);
+        const QString kStatus = QStringLiteral("status");
+        for (const Rec* r : db.listRefs(QStringLiteral("punch"), project))
+            h.openPunch += r->s(kStatus) != QLatin1String("Closed");
+        for (const Rec* r : db.listRefs(QStringLiteral("rfi"), project))
+            h.openRFIs += r->s(kStatus) == QLatin1String("Open");
+        for (const Rec* r : db.listRefs(QStringLiteral("safety"), project))
+            h.incidents += r->s(QStringLiteral("type")) == QLatin1String("Incident");
+    };
+    // A single project or a small company is read on this thread alone: threads would cost more
+    // than they bring.
+    const bool spread = !scope && cores() > 2 && db.listRefs(QStringLiteral("project")).size() >= kSpreadFrom;
+    if (spread) {
+        std::jthread a(alerts), b(pulseAndCounters);
+        h.rows = Hub::projectRows(scope, db, cores() - 3);  // two cores take the other readings
+    } else {
+        h.rows = Hub::projectRows(scope, db, 0);
+        alerts();
+        pulseAndCounters();
+    }
+    h.sums = KeySums::of(h.rows);
     return h;
 }

@@ -40,7 +40,14 @@ namespace Hub {
 bool moneyShown(const QString& role);
 // The projects the hub and the Dashboard Summary cover: the scope project whatever its status, else
 // the current company's projects whose status is not exactly "Complete", in list order.
-QList<ProjectRow> projectRows(const std::optional<Rec>& scope, const DB& db = DB::shared());
+// `helpers`: how many threads besides the calling one may work out figures (see withFigures).
+QList<ProjectRow> projectRows(const std::optional<Rec>& scope, const DB& db = DB::shared(), unsigned helpers = 0);
+// Each project with its figures, in the given order. With many projects, up to `helpers` threads
+// besides the calling one share the work (the store must not be written meanwhile: the caller
+// waits for them).
+// The threads a long reading may use besides the calling one: one per further core.
+unsigned helperThreads();
+QList<ProjectRow> withFigures(const QList<const Rec*>& projects, const DB& db = DB::shared(), unsigned helpers = 0);
 // True when a write may change project figures (the projects and every kind their money is made of).
 bool touchesFigures(const RecChange& c);
 // True when a write may change anything the hub shows: the figures, the alerts (labels included),

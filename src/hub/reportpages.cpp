@@ -30,10 +30,7 @@ const QStringList& ReportsScreen::wipHeaders()
 
 QList<ProjectRow> ReportsScreen::rows(const DB& db)
 {
-    QList<ProjectRow> out;
-    for (const Rec* p : db.listRefs(QStringLiteral("project")))
-        out.append({*p, ProjectFigures::of(*p, db)});
-    return out;
+    return Hub::withFigures(db.listRefs(QStringLiteral("project")), db, Hub::helperThreads());
 }
 
 QStringList ReportsScreen::line(const ProjectRow& r)

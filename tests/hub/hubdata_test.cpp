@@ -4,6 +4,7 @@
 #include "hub_fixture.h"
 #include "shell/nav.h"
 #include <gtest/gtest.h>
+#include <random>
 
 using HubFixture::add;
 
@@ -123,4 +124,127 @@ TEST(HubData, CountersCompareExactly)
     EXPECT_EQ(h.openPunch, 3);
     EXPECT_EQ(h.openRFIs, 1);
     EXPECT_EQ(h.incidents, 1);
+}
+
+namespace {
+
+// The hub's reading as it was made on one thread, project after project: the reference the spread
+// reading must match figure for figure.
+HubData referenceCompute(const DB& db, const QDateTime& now)
+{
+    HubData h;
+    h.money = Hub::moneyShown(db.role());
+    for (const Rec* p : db.listRefs(QStringLiteral("project")))
+        if (p->s(QStringLiteral("status")) != QLatin1String("Complete"))
+            h.rows.append({*p, ProjectFigures::of(*p, db)});
+    h.sums = KeySums::of(h.rows);
+    h.alerts = Alerts::all(std::nullopt, db, now);
+    h.pulse = Hub::fieldPulse(std::nullopt, db);
+    for (const Rec* r : db.listRefs(QStringLiteral("punch")))
+        h.openPunch += r->s(QStringLiteral("status")) != QLatin1String("Closed");
+    for (const Rec* r : db.listRefs(QStringLiteral("rfi")))
+        h.openRFIs += r->s(QStringLiteral("status")) == QLatin1String("Open");
+    for (const Rec* r : db.listRefs(QStringLiteral("safety")))
+        h.incidents += r->s(QStringLiteral("type")) == QLatin1String("Incident");
+    return h;
+}
+
+// A company of `projects` projects with every kind of record their figures, alerts, field pulse
+// and counters read, drawn at random (the same each run).
+void generateCompany(int projects)
+{
+    std::mt19937 rng(11);
+    auto n = [&rng](int lo, int hi) { return QString::number(std::uniform_int_distribution<int>(lo, hi)(rng)); };
+    auto pick = [&rng](const QStringList& l) { return l[std::uniform_int_distribution<int>(0, int(l.size()) - 1)(rng)]; };
+    const QStringList codes{"01-100", "02-200", "03-300"};
+    QList<Rec> batch;
+    auto make = [&](const QString& kind, const QString& project, const QString& parent, QMap<QString, QString> f) {
+        Rec r = Rec::make(kind);
+        r.company = DB::shared().companyID();
+        r.project = project;
+        r.parent = parent;
+        r.f = std::move(f);
+        batch.append(r);
+        return r.id;
+    };
+    const QString contact = make("contact", "", "", {{"name", "Sub"}});
+    make("compliance", "", "", {{"contact", contact}, {"docType", "GL"}, {"expires", HubFixture::day(5)}});
+    for (int k = 0; k < projects; ++k) {
+        const QString p = make("project", "", "", {{"name", "Job " + QString::number(k % 7)}, {"contract", n(0, 90000000)},
+                                                   {"status", pick({"Active", "Active", "Complete", ""})}, {"sort", n(-2, 2)}});
+        for (int i = 0; i < 3; ++i) {
+            const QString co = make("co", p, "", {{"kind", pick({"owner", "owner", "sub"})}, {"status", pick({"approved", "pending", "rejected"})},
+                                                   {"markup", n(0, 15)}, {"days", n(0, 9)}, {"number", n(1, 9)}, {"title", "Extra"}});
+            make("co_line", p, co, {{"amount", n(-50000, 900000)}, {"costCode", pick(codes)}});
+        }
+        const QString sov = make("sov_line", p, "", {{"scheduled", n(100000, 9000000)}});
+        for (int i = 0; i < 3; ++i) {
+            const QString app = make("pay_app", p, "", {{"number", n(1, 4)}, {"retWork", n(0, 10)}, {"retMat", n(0, 5)}});
+            make("pay_line", p, app, {{"sov", sov}, {"thisPeriod", n(0, 900000)}, {"stored", n(0, 9000)}});
+        }
+        for (int i = 0; i < 2; ++i) {
+            const QString inv = make("invoice", p, "", {{"status", pick({"Void", "Sent", "Paid", ""})}, {"tax", n(0, 9)}});
+            make("inv_line", p, inv, {{"qty", n(1, 40)}, {"unitPrice", n(100, 90000)}});
+        }
+        make("payment", p, "", {{"direction", pick({"Received", "Paid out"})}, {"amount", n(0, 500000)}});
+        make("budget_line", p, "", {{"costCode", pick(codes)}, {"original", n(0, 5000000)}});
+        const QString po = make("po", p, "", {{"status", pick({"Issued", "Draft", "Closed"})}, {"costCode", pick(codes)}});
+        make("po_line", p, po, {{"qty", n(1, 20)}, {"unitCost", n(100, 50000)}, {"costCode", pick({"", "01-100"})}});
+        make("expense", p, "", {{"amount", n(0, 90000)}, {"costCode", pick(codes)}});
+        make("timecard", p, "", {{"in", "07:00"}, {"out", "15:30"}, {"break", n(0, 60)}, {"rate", n(2000, 9000)}, {"costCode", pick(codes)}});
+        make("daily_log", p, "", {{"date", "2026-03-0" + n(1, 9)}, {"work", "Pour"}});
+        make("punch", p, "", {{"status", pick({"Open", "Closed", ""})}});
+        make("rfi", p, "", {{"status", pick({"Open", "Answered"})}, {"due", HubFixture::day(-3)}, {"number", n(1, 9)}});
+        make("safety", p, "", {{"type", pick({"Incident", "Near miss"})}});
+    }
+    DB::shared().saveAll(batch);
+}
+
+}  // namespace
+
+// The figures, sums, alerts, field pulse and counters of a company large enough to be read on
+// several threads are those of the reading on one thread.
+TEST(HubData, ReadingOnSeveralThreadsGivesTheFiguresOfOne)
+{
+    HubFixture::freshCompany();
+    generateCompany(60);
+    const HubData ref = referenceCompute(DB::shared(), HubFixture::now());
+    ASSERT_GT(ref.rows.size(), 16);
+    ASSERT_FALSE(ref.alerts.isEmpty());
+    ASSERT_NE(ref.sums.billed, 0);
+    ASSERT_NE(ref.sums.cost, 0);
+    for (int pass = 0; pass < 3; ++pass) {
+        const HubData h = HubData::compute(std::nullopt, DB::shared(), HubFixture::now());
+        ASSERT_EQ(h.rows.size(), ref.rows.size());
+        for (qsizetype i = 0; i < ref.rows.size(); ++i) {
+            EXPECT_EQ(h.rows[i].p.id, ref.rows[i].p.id);
+            EXPECT_TRUE(h.rows[i].f == ref.rows[i].f) << "project " << i;
+        }
+        EXPECT_EQ(h.sums.revised, ref.sums.revised);
+        EXPECT_EQ(h.sums.billed, ref.sums.billed);
+        EXPECT_EQ(h.sums.retainage, ref.sums.retainage);
+        EXPECT_EQ(h.sums.cost, ref.sums.cost);
+        EXPECT_EQ(h.sums.pending, ref.sums.pending);
+        QStringList a, b;
+        for (const HubAlert& x : h.alerts)
+            a.append(x.text);
+        for (const HubAlert& x : ref.alerts)
+            b.append(x.text);
+        EXPECT_EQ(a, b);
+        ASSERT_EQ(h.pulse.size(), ref.pulse.size());
+        for (qsizetype i = 0; i < ref.pulse.size(); ++i)
+            EXPECT_EQ(h.pulse[i].id, ref.pulse[i].id);
+        EXPECT_EQ(h.openPunch, ref.openPunch);
+        EXPECT_EQ(h.openRFIs, ref.openRFIs);
+        EXPECT_EQ(h.incidents, ref.incidents);
+    }
+    // The reports' rows: every project, with the same figures.
+    const QList<ProjectRow> all = Hub::withFigures(DB::shared().listRefs("project"), DB::shared(), 7);
+    qsizetype k = 0;
+    for (const ProjectRow& r : all) {
+        if (r.p.s("status") != "Complete") {
+            EXPECT_TRUE(r.f == ref.rows[k++].f);
+        }
+    }
+    EXPECT_EQ(k, ref.rows.size());
 }
