@@ -24,8 +24,8 @@ std::optional<Template> find(const QString& id);
 // Fills the six placeholders ({{date}}, {{company}}, {{user}}, {{project}}, {{address}}, {{owner}})
 // for the project (or none), each value escaped for HTML. Reads the current company and user.
 QString fill(const QString& html, const std::optional<Rec>& project);
-// An HTML page as rich text: wrapped in the print style sheet, parsed, and the first "QRLOGOMARK"
-// replaced by the current company's logo (removed without one).
+// An HTML page as rich text: wrapped in the print style sheet, parsed, and the header's logo
+// picture given the current company's logo (removed without one).
 std::unique_ptr<QTextDocument> attributed(const QString& html);
 
 }  // namespace DocTemplates

@@ -31,16 +31,21 @@ QString esc(const QString& text) {
     return out;
 }
 
+namespace {
+// A phone number is one word on the page: its spaces do not break a line.
+QString unbroken(QString text) { return text.replace(QLatin1Char(' '), QChar::Nbsp); }
+}  // namespace
+
 QString header(const QString& title, const std::optional<Rec>& project) {
     const std::optional<Rec> company = DB::shared().company();
     const auto field = [](const std::optional<Rec>& r, const char* key) {
         return r ? r->s(QLatin1String(key)) : QString();
     };
     QString h = QStringLiteral("<table width='100%'><tr>");
-    if (PrintLogo::image(company)) h += QStringLiteral("<td width=90 valign=top>QRLOGOMARK</td>");
+    if (PrintLogo::image(company)) h += PrintLogo::cell();
     h += QStringLiteral("<td><b style='font-size:15pt'>") + esc(field(company, "name")) +
          QStringLiteral("</b><br><span style='font-size:9pt;color:#555'>") + esc(field(company, "address")) +
-         QLatin1Char(' ') + esc(field(company, "phone")) +
+         QLatin1Char(' ') + unbroken(esc(field(company, "phone"))) +
          QStringLiteral("</span></td><td align=right><b style='font-size:17pt'>") + esc(title) +
          QStringLiteral("</b><br><span style='font-size:9pt'>");
     if (project) h += esc(project->s(QStringLiteral("number")) + QLatin1Char(' ') + project->s(QStringLiteral("name")));

@@ -1,6 +1,7 @@
 #include "output/printlogo.h"
 #include "kit/tnabout.h"
 #include "kit/tnsystem.h"
+#include "output/printfonts.h"
 #include "store/db.h"
 #include <QBuffer>
 #include <QDir>
@@ -10,7 +11,9 @@
 #include <QPainter>
 #include "store/savefile.h"
 #include <QSvgRenderer>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextFrame>
 #include <QTextDocument>
 #include <QTextImageFormat>
 #include <QTextTable>
@@ -147,33 +150,107 @@ QSizeF shownSize(const QSizeF& image) {
     return {w, h};
 }
 
+QString cell() {
+    return QStringLiteral("<td width=90 valign=top><img src='") + QLatin1String(logoName) + QStringLiteral("'></td>");
+}
+
+namespace {
+
+// The width in points of each line of a table cell's text, as laid out without wrapping.
+QList<qreal> lineWidths(const QTextTableCell& cell) {
+    const QPaintDevice* device = PrintFonts::layoutDevice();
+    QList<qreal> widths{0};
+    QTextFrame::iterator it = cell.begin();
+    for (; !it.atEnd(); ++it) {
+        const QTextBlock b = it.currentBlock();
+        if (!b.isValid()) continue;
+        if (b != cell.firstCursorPosition().block()) widths.append(0);
+        for (auto f = b.begin(); !f.atEnd(); ++f) {
+            const QTextFragment frag = f.fragment();
+            const QFontMetricsF fm(frag.charFormat().font(), device);
+            const QStringList parts = frag.text().split(QChar::LineSeparator);
+            for (qsizetype i = 0; i < parts.size(); ++i) {
+                if (i > 0) widths.append(0);
+                widths.last() += fm.horizontalAdvance(parts[i]) / PrintFonts::unitsPerPoint;
+            }
+        }
+    }
+    return widths;
+}
+
+// The widest word of the cell's first line, in points.
+qreal widestWord(const QTextTableCell& cell) {
+    const QTextBlock b = cell.firstCursorPosition().block();
+    qreal widest = 0;
+    for (auto f = b.begin(); !f.atEnd(); ++f) {
+        const QTextFragment frag = f.fragment();
+        const QString line = frag.text().section(QChar::LineSeparator, 0, 0);
+        const QFontMetricsF fm(frag.charFormat().font(), PrintFonts::layoutDevice());
+        for (const QString& word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            widest = std::max(widest, fm.horizontalAdvance(word) / PrintFonts::unitsPerPoint);
+        if (frag.text().contains(QChar::LineSeparator)) break;
+    }
+    return widest;
+}
+
+// With a wide logo the header's company and title columns would share what is left equally, and
+// the company's name and phone number would wrap. The company's column asks for its first line
+// (the name) whole instead, and the title wraps at its words. The share is a percentage of the
+// table, worked out for the narrowest usual page (A4 portrait): on a wider page it is more than
+// enough, on a narrower one the name wraps rather than running off the page.
+void fitCompanyColumn(QTextTable* table, int logoColumn, qreal logoPoints) {
+    constexpr qreal narrowestText = 595 - 84;  // A4 portrait, less the page's own margins
+    constexpr qreal slack = 12;                // cell paddings and rounding
+    const int company = logoColumn + 1, title = logoColumn + 2;
+    if (title >= table->columns()) return;
+    const QList<qreal> lines = lineWidths(table->cellAt(0, company));
+    const qreal need = lines.first() + slack;
+    const qreal room = narrowestText - logoPoints - widestWord(table->cellAt(0, title)) - 2 * slack;
+    if (room <= 0) return;
+    QTextTableFormat tf = table->format();
+    QList<QTextLength> widths = tf.columnWidthConstraints();
+    widths.resize(table->columns());
+    widths[company] = QTextLength(QTextLength::PercentageLength, std::min(need, room) * 100 / narrowestText);
+    tf.setColumnWidthConstraints(widths);
+    table->setFormat(tf);
+}
+
+}  // namespace
+
 void attach(QTextDocument& doc) {
-    static const QString token = QStringLiteral("QRLOGOMARK");
-    QTextCursor found = doc.find(token, 0, QTextDocument::FindCaseSensitively);
+    // The first picture named after the logo: only the header writes one, since every record text
+    // is escaped before it goes into a page and so can never make a picture.
+    QTextCursor found;
+    for (QTextBlock b = doc.begin(); b.isValid() && found.isNull(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            if (frag.charFormat().isImageFormat() && frag.charFormat().toImageFormat().name() == QLatin1String(logoName)) {
+                found = QTextCursor(&doc);
+                found.setPosition(frag.position());
+                found.setPosition(frag.position() + frag.length(), QTextCursor::KeepAnchor);
+                break;
+            }
+        }
+    }
     if (found.isNull()) return;
-    QTextCursor at(&doc);
-    at.setPosition(found.selectionStart() + 1);
-    const QTextCharFormat fmt = at.charFormat();  // the format of the token's first character
-    found.removeSelectedText();
     const std::optional<QImage> logo = image(DB::shared().company());
-    if (!logo) return;
+    if (!logo) {
+        found.removeSelectedText();  // gone since the page was made: the cell stays empty
+        return;
+    }
     const QSizeF pt = shownSize(QSizeF(logo->size()));
     // Image sizes in rich text are in pixels of the standard 96-dpi screen; the layout scales them
     // to its device, so a print layout in points shows them at the sizes computed here.
     const double px = qt_defaultDpiY() / 72.0;
-    const QUrl name(QStringLiteral("qrlogo://logo.png"));
-    doc.addResource(QTextDocument::ImageResource, name, *logo);
-    QTextImageFormat img;
-    img.merge(fmt);
-    img.setObjectType(QTextFormat::ImageObject);  // the merged text format must not turn it back into text
-    img.setName(name.toString());
+    doc.addResource(QTextDocument::ImageResource, QUrl(QLatin1String(logoName)), *logo);
+    QTextImageFormat img = found.charFormat().toImageFormat();
     img.setWidth(pt.width() * px);
     img.setHeight(pt.height() * px);
-    found.insertImage(img);
+    found.setCharFormat(img);
     // The logo's cell asks for 90 pixels; a wider logo widens its column, as it does on screen,
     // instead of being drawn over the company's name beside it.
     if (QTextTable* table = found.currentTable()) {
-        const QTextTableCell cell = table->cellAt(found);
+        const QTextTableCell cell = table->cellAt(found.selectionStart());
         QTextTableFormat tf = table->format();
         QList<QTextLength> widths = tf.columnWidthConstraints();
         if (cell.isValid() && widths.size() == table->columns() && widths[cell.column()].type() == QTextLength::FixedLength &&
@@ -182,6 +259,7 @@ void attach(QTextDocument& doc) {
             tf.setColumnWidthConstraints(widths);
             table->setFormat(tf);
         }
+        if (cell.isValid()) fitCompanyColumn(table, cell.column(), pt.width());
     }
 }
 

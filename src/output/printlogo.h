@@ -17,9 +17,14 @@ QString dir();
 // The company's logo: the file its "logo" field names (one plain file name), from the logo folder
 // or else from the company's attached files; none when missing, unreadable, empty or huge.
 std::optional<QImage> image(const std::optional<Rec>& company);
-// Puts the current company's logo in place of the first "QRLOGOMARK" of the text (in that
-// token's character format), 54 points high unless that makes it 170 points wide or more; without
-// a logo the token is removed. Later tokens stay as they are.
+// The name of the logo's picture in a page. Record texts are escaped before they go into a page,
+// so no text can make a picture of that name: a text that spells it prints as typed.
+inline constexpr char logoName[] = "qrlogo://logo.png";
+// The header's logo cell: a picture of that name.
+QString cell();
+// Gives the page's first logo picture the current company's logo, 54 points high unless that makes
+// it 170 points wide or more (without a logo the picture is removed), widens its column to it and
+// lets the company's name beside it keep its line. Later logo pictures stay as they are.
 void attach(QTextDocument& doc);
 // The size in points a logo of that size is shown at in a page header.
 QSizeF shownSize(const QSizeF& image);

@@ -7,7 +7,9 @@
 #include "output/pagedprintview.h"
 #include "output/pdfout.h"
 #include "output/printengine.h"
+#include "output/printfonts.h"
 #include "output/printlogo.h"
+#include "store/modules.h"
 #include "output/printsetup.h"
 #include "store/db.h"
 #include <QApplication>
@@ -20,7 +22,9 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
@@ -255,10 +259,10 @@ TEST(Logo, InstallReplacesOnlyThisCompanysFilesAndHeaderShowsIt) {
     EXPECT_TRUE(QFile::exists(dir + "/" + id + "-logo-original.img"));
 
     const QString head = PDFOut::header("T");
-    EXPECT_TRUE(head.startsWith("<table width='100%'><tr><td width=90 valign=top>QRLOGOMARK</td><td>"));
-    auto doc = DocTemplates::attributed(head + "<p>QRLOGOMARK</p>");
-    EXPECT_EQ(doc->toPlainText().count("QRLOGOMARK"), 1);  // the first became the picture
+    EXPECT_TRUE(head.startsWith("<table width='100%'><tr><td width=90 valign=top><img src='qrlogo://logo.png'></td><td>"));
+    auto doc = DocTemplates::attributed(head);
     EXPECT_TRUE(doc->toHtml().contains("qrlogo://logo.png"));
+    EXPECT_FALSE(doc->resource(QTextDocument::ImageResource, QUrl("qrlogo://logo.png")).isNull());
     // A logo wider than its 90-pixel cell widens the column (162 points are 216 pixels).
     auto* headTable = qobject_cast<QTextTable*>(doc->rootFrame()->childFrames().value(0));
     ASSERT_TRUE(headTable);
@@ -316,6 +320,79 @@ TEST(Logo, NothingIsWrittenWhileTheStoreKeepsNoChanges) {
     db.reopen();
     ASSERT_TRUE(db.writing());
     EXPECT_EQ(db.company()->s("logo"), id + "-logo.png");
+}
+
+// The logo goes into the header's own cell only: a record text that spells the old marker word or
+// the logo picture's mark-up prints as typed, with or without a logo.
+TEST(Logo, RecordTextNeverBecomesOrLosesTheLogo) {
+    OutFixture::freshCompany({{"name", "Mine"}});
+    Rec co = DB::shared().add("co", OutFixture::project("Oak").id, QString(),
+                              {{"number", "1"}, {"title", "QRLOGOMARK patio <img src='qrlogo://logo.png'>"}});
+    const ModuleDef& m = *Modules::get("cos");
+    const auto logoPictures = [](const QTextDocument& d) {
+        int n = 0;
+        for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                n += it.fragment().charFormat().isImageFormat();
+        return n;
+    };
+    for (const bool withLogo : {false, true}) {
+        if (withLogo) {
+            const QString src = OutFixture::tempDir() + "/Brand.png";
+            QFile f(src);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(OutFixture::png(300, 100));
+            f.close();
+            ASSERT_TRUE(PrintLogo::install(src));
+        }
+        auto doc = DocTemplates::attributed(PDFOut::recordHTML(m, co));
+        EXPECT_TRUE(doc->toPlainText().contains("QRLOGOMARK patio <img src='qrlogo://logo.png'>")) << withLogo;
+        EXPECT_EQ(logoPictures(*doc), withLogo ? 1 : 0);
+        // The logo that went away after the page was made leaves its cell empty.
+        if (withLogo) {
+            const QString page = PDFOut::recordHTML(m, co);
+            Rec c = *DB::shared().company();
+            c.f.insert("logo", "");
+            DB::shared().save(c);
+            EXPECT_EQ(logoPictures(*DocTemplates::attributed(page)), 0);
+        }
+    }
+}
+
+// A 3:1 logo leaves the company's name its line and the phone number whole, on a portrait page; a
+// name too long for any line wraps instead of running off the page.
+TEST(Logo, WideLogoLeavesTheCompanyColumnItsRoom) {
+    const QString src = OutFixture::tempDir() + "/Brand.png";
+    QFile f(src);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(OutFixture::png(300, 100));
+    f.close();
+    struct Case {
+        QString name;
+        bool oneLine;
+    };
+    const Case cases[] = {{"Grand Valley Builders (Sample)", true},
+                          {"Grand Valley Builders and Sons General Contracting of Western Colorado (Sample)", false}};
+    for (const Case& c : cases) {
+        OutFixture::freshCompany({{"name", c.name}, {"address", "2500 North Ave, Grand Junction, CO 81501"}, {"phone", "(970) 555-0140"}});
+        ASSERT_TRUE(PrintLogo::install(src));
+        PagedPrintView view(PrintSource::fromHtml(PDFOut::header("Work in Progress Report")), "T", std::nullopt);
+        const QTextDocument& doc = *view.document();
+        auto* head = qobject_cast<QTextTable*>(doc.rootFrame()->childFrames().value(0));
+        ASSERT_TRUE(head);
+        const QTextBlock company = head->cellAt(0, 1).firstCursorPosition().block();
+        QStringList lines;
+        for (int i = 0; i < company.layout()->lineCount(); ++i) {
+            const QTextLine l = company.layout()->lineAt(i);
+            lines << company.text().mid(l.textStart(), l.textLength()).trimmed();
+        }
+        EXPECT_EQ(lines.first() == c.name, c.oneLine) << lines.join(" | ").toStdString();
+        EXPECT_TRUE(lines.contains("(970)\u00A0555-0140") || lines.last().endsWith("(970)\u00A0555-0140"))
+            << lines.join(" | ").toStdString();
+        // The header stays within the page's text width.
+        const QRectF box = doc.documentLayout()->frameBoundingRect(head);
+        EXPECT_LE(box.width(), (612 - 84) * PrintFonts::unitsPerPoint + 1) << c.name.toStdString();
+    }
 }
 
 TEST(PagedView, TextPastTwoThousandPagesIsCutAndSaysSo) {
