@@ -2,16 +2,15 @@
 
 #include "exchange/restoreswap.h"
 #include "kit/tnabout.h"
+#include "kit/tnprogress.h"
 #include "kit/tnsystem.h"
 #include "store/db.h"
 #include "store/savefile.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProgressDialog>
 #include <QSet>
 
 #include <fcntl.h>
@@ -24,7 +23,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 
 namespace {
 
@@ -50,35 +48,12 @@ QString zipReason(zip_t* z)
     return QString::fromUtf8(zip_error_strerror(zip_get_error(z)));
 }
 
-// A progress dialog for the long steps, so the window does not look frozen. Only painting is let
-// through while it runs: no click or key can reach the records during the copy.
-class BusyDialog {
-public:
-    explicit BusyDialog(const QString& text)
-    {
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-            return;
-        dialog_ = std::make_unique<QProgressDialog>(text, QString(), 0, 1000);
-        dialog_->setWindowTitle(kAppName);
-        dialog_->setWindowModality(Qt::ApplicationModal);
-        dialog_->setMinimumDuration(400);
-        dialog_->setAutoClose(false);
-        dialog_->setValue(0);
-    }
-    Backup::Progress progress()
-    {
-        if (!dialog_)
-            return {};
-        return [this](double f) {
-            dialog_->setValue(int(std::clamp(f, 0.0, 1.0) * 1000));
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            return true;
-        };
-    }
-
-private:
-    std::unique_ptr<QProgressDialog> dialog_;
-};
+// The progress of a long step on a TnProgress (busy cursor, bar and Cancel from half a second on).
+Backup::Progress stepsOf(TnProgress& window)
+{
+    window.setTotal(1000);
+    return [&window](double f) { return window.step(qint64(std::clamp(f, 0.0, 1.0) * 1000)); };
+}
 
 bool isInside(const QString& path, const QString& folder)
 {
@@ -114,6 +89,8 @@ QString writeArchive(const QString& dataFolder, const QString& archive, const Pr
         if (fi.fileName() == kLockFile && fi.absolutePath() == root)
             continue;
         entries.append(fi.absoluteFilePath());
+        if (progress && entries.size() % 256 == 0 && !progress(0))
+            return QStringLiteral("cancelled");
     }
     std::sort(entries.begin(), entries.end());
 
@@ -233,8 +210,10 @@ void backupAll()
     DB::shared().checkpoint();
     QString why;
     {
-        BusyDialog busy(QStringLiteral("Backing up everything…"));
-        why = writeArchive(data, target, busy.progress());
+        TnProgress window(nullptr, QStringLiteral("Backing up everything…"));
+        why = writeArchive(data, target, stepsOf(window));
+        if (window.cancelled())
+            return;  // nothing was written: libzip abandons the archive and its temporary file
     }
     if (!why.isEmpty()) {
         TnAlert::show(QStringLiteral("Backup failed"), QStringLiteral("Could not write %1.").arg(name));
@@ -283,8 +262,11 @@ void restore()
     QString why;
     Unpack result;
     {
-        BusyDialog busy(QStringLiteral("Unpacking the backup…"));
-        result = unpack(archive, temp, top, &why, busy.progress());
+        // Cancel stops the restore up to here, never once the data folders begin to move.
+        TnProgress window(nullptr, QStringLiteral("Unpacking the backup…"));
+        result = unpack(archive, temp, top, &why, stepsOf(window));
+        if (result == Unpack::ok && window.cancelled())
+            result = Unpack::cancelled;
     }
     if (result != Unpack::ok)
         removeTemp();

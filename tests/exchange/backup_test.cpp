@@ -10,6 +10,8 @@
 #include "kit/tnsystem.h"
 #include "store/db.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -320,6 +322,46 @@ TEST_F(BackupRestore, AFailedSwapLeavesTheDataInPlace) {
     const Rec after = db().add("contact", "", "", {{"name", "Still saved"}});
     DB reader(data + "/quarrow.sqlite");
     EXPECT_TRUE(reader.get(after.id));
+}
+
+// From half a second on a backup or a restore shows its progress with Cancel; Cancel leaves
+// nothing behind: no archive, no temporary file, no unpacked folder, the data as it was.
+TEST_F(BackupRestore, CancelledBackupAndRestoreLeaveNothingBehind) {
+    QByteArray noise(3 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919) ^ (i >> 7));
+    writeFile(db().fileURL("survey.bin"), noise);
+    const QString archive = out.filePath("whole.zip");
+    ASSERT_EQ(Backup::writeArchive(data, archive), QString());
+
+    // A clock that jumps 0.3 s at every look, and a user who presses Cancel once the window is up.
+    TnSystem::ScopedAnswers a;
+    qint64 t = 0;
+    int shown = 0;
+    a->now = [&] {
+        if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ++shown;
+            w->reject();
+        }
+        return QDateTime::fromMSecsSinceEpoch(t += 300);
+    };
+    const QString target = out.filePath("cancelled.zip");
+    a->saveFile = [&](const QString&, const QString&, const QString&) { return target; };
+    Backup::backupAll();
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(a->shownInFileManager.isEmpty());
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"whole.zip"});
+
+    const auto before = snapshot(data);
+    shown = 0;
+    a->confirm = [](const TnSystem::Confirmation&) { return true; };
+    a->openFile = [&](const QString&, const QString&) { return archive; };
+    Backup::restore();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(a->quits, 0);
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_TRUE(leftovers().isEmpty());
+    EXPECT_TRUE(snapshot(data) == before);
+    EXPECT_FALSE(QApplication::overrideCursor());
 }
 
 TEST_F(BackupRestore, CancelAndFailedBackups) {
