@@ -343,7 +343,7 @@ TEST(Logo, RecordTextNeverBecomesOrLosesTheLogo) {
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(OutFixture::png(300, 100));
             f.close();
-            ASSERT_TRUE(PrintLogo::install(src));
+            ASSERT_EQ(PrintLogo::install(src), PrintLogo::Installed::installed);
         }
         auto doc = DocTemplates::attributed(PDFOut::recordHTML(m, co));
         EXPECT_TRUE(doc->toPlainText().contains("QRLOGOMARK patio <img src='qrlogo://logo.png'>")) << withLogo;
@@ -375,7 +375,7 @@ TEST(Logo, WideLogoLeavesTheCompanyColumnItsRoom) {
                           {"Grand Valley Builders and Sons General Contracting of Western Colorado (Sample)", false}};
     for (const Case& c : cases) {
         OutFixture::freshCompany({{"name", c.name}, {"address", "2500 North Ave, Grand Junction, CO 81501"}, {"phone", "(970) 555-0140"}});
-        ASSERT_TRUE(PrintLogo::install(src));
+        ASSERT_EQ(PrintLogo::install(src), PrintLogo::Installed::installed);
         PagedPrintView view(PrintSource::fromHtml(PDFOut::header("Work in Progress Report")), "T", std::nullopt);
         const QTextDocument& doc = *view.document();
         auto* head = qobject_cast<QTextTable*>(doc.rootFrame()->childFrames().value(0));
