@@ -18,6 +18,7 @@
 #include "store/db.h"
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QToolTip>
 #include <QListView>
 #include <QPainter>
@@ -83,7 +84,9 @@ public:
         return {100, int(std::ceil(QFontMetricsF(headerFont()).height() + 2 * tnLen(8)))};
     }
     // The rows' viewport: the header splits the viewport's width, not its own, so that a scroll
-    // bar beside the rows does not shift the cells away from their headers.
+    // bar beside the rows does not shift the cells away from their headers. While the rows are
+    // hidden (the empty state stands in their place) the viewport keeps a stale size, so the
+    // header then splits its own width.
     void follow(QWidget* viewport) {
         viewport_ = viewport;
         viewport->installEventFilter(this);
@@ -91,7 +94,7 @@ public:
     // The header cells in header coordinates.
     QList<QRectF> cellRects() const {
         const qreal inset = tnLen(14);
-        const int w = viewport_ ? viewport_->width() : width();
+        const int w = viewport_ && viewport_->isVisibleTo(window()) ? viewport_->width() : width();
         QList<QRectF> out;
         for (const auto& s : columnSpans(cols_, compliance_, w - 2 * inset))
             out.append(QRectF(inset + s.first, 0, s.second, height()));
@@ -100,7 +103,8 @@ public:
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (o == viewport_ && e->type() == QEvent::Resize) update();
+        if (o == viewport_ && (e->type() == QEvent::Resize || e->type() == QEvent::Show || e->type() == QEvent::Hide))
+            update();
         return false;
     }
     void paintEvent(QPaintEvent*) override {
@@ -216,14 +220,47 @@ private:
 // The rows' view. Every row has the same height (the delegate's, which no record changes), so a
 // changed row only needs its own rectangle painted again. QListView would also lay out every
 // item again on each dataChanged and repaint the whole viewport: on every keystroke in the editor.
+// The keys move the selection as the desktop's lists do: Up and Down to the row before or after
+// the selected one, Page Up and Page Down by a page, Home and End to the first and last row; the
+// row reached is opened as a click opens it.
 class RowsView : public QListView {
 public:
-    using QListView::QListView;
+    RowsView(RecordListModel* model, QString module, QWidget* parent)
+        : QListView(parent), model_(model), module_(std::move(module)) {}
 
 protected:
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override {
         QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
     }
+    void keyPressEvent(QKeyEvent* e) override {
+        const int n = model_->rowCount();
+        const int at = model_->rowOf(Nav::shared().selectedIn(module_));
+        const int rowHeight = std::max(1, sizeHintForRow(0));
+        const int page = std::max(1, viewport()->height() / rowHeight - 1);
+        int to = -2;
+        if (e->modifiers() & ~Qt::KeypadModifier) {
+            QListView::keyPressEvent(e);
+            return;
+        }
+        switch (e->key()) {
+        case Qt::Key_Up: to = at < 0 ? n - 1 : at - 1; break;
+        case Qt::Key_Down: to = at + 1; break;
+        case Qt::Key_PageUp: to = at < 0 ? 0 : at - page; break;
+        case Qt::Key_PageDown: to = at + page; break;
+        case Qt::Key_Home: to = 0; break;
+        case Qt::Key_End: to = n - 1; break;
+        default: QListView::keyPressEvent(e); return;
+        }
+        e->accept();
+        if (n == 0) return;
+        to = std::clamp(to, 0, n - 1);
+        if (to != at) Nav::shared().setSelected(module_, model_->idAt(to));
+        scrollTo(model_->index(to, 0));
+    }
+
+private:
+    RecordListModel* model_;
+    QString module_;
 };
 
 // --- RecordListModel ------------------------------------------------------------------------
@@ -400,7 +437,7 @@ RecordScreen::RecordScreen(const ModuleDef& m, QWidget* parent) : QWidget(parent
     well_->body()->addWidget(header_);
     stack_ = new QStackedWidget(well_);
     model_ = new RecordListModel(this);
-    view_ = new RowsView(stack_);
+    view_ = new RowsView(model_, m_.id, stack_);
     view_->setModel(model_);
     view_->setModelColumn(0);
     view_->setUniformItemSizes(true);
@@ -409,7 +446,9 @@ RecordScreen::RecordScreen(const ModuleDef& m, QWidget* parent) : QWidget(parent
     view_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setMouseTracking(false);
-    view_->setFocusPolicy(Qt::NoFocus);
+    // A click gives the list the keyboard (Up and Down then move through the rows); Tab reaches it.
+    view_->setFocusPolicy(Qt::StrongFocus);
+    view_->setAccessibleName(m_.title);
     view_->viewport()->setAutoFillBackground(false);
     view_->setAutoFillBackground(false);
     {

@@ -298,6 +298,50 @@ private slots:
         TnUI::shared().setZoom(1.0);
     }
 
+    // With no rows the empty state stands where the rows were, and the header still splits the
+    // whole well among every column, for a project's modules and with "All projects" alike.
+    void emptyListKeepsEveryHeader() {
+        RecFixture::freshCompany();
+        const Rec p = RecFixture::project("Alpha");
+        for (const QString& filter : {p.id, QString()}) {
+            Nav::shared().setProjectID(filter);
+            for (const char* module : {"invoices", "qtylogs"}) {
+                open(module);
+                QCOMPARE(screen->model()->rowCount(), 0);
+                const QList<QRectF> head = screen->headerCells();
+                QCOMPARE(head.size(), screen->colDefs().size());
+                for (const QRectF& c : head)
+                    QVERIFY2(c.width() >= 44, qPrintable(QString("%1: a header cell %2 wide").arg(module).arg(c.width())));
+                window.reset();
+            }
+        }
+        Nav::shared().setProjectID(QString());
+    }
+
+    // A click gives the list the keyboard; Up, Down, Home and End then move the selection and
+    // open the record reached, as a click does, and stop at either end.
+    void keysMoveThroughTheRows() {
+        RecFixture::freshCompany();
+        QStringList ids;
+        for (const char* n : {"Ann", "Bo", "Cy"}) ids << DB::shared().add("contact", {}, {}, {{"name", n}}).id;
+        open("contacts");
+        QListView* view = screen->listView();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(screen->model()->index(0, 0)).center());
+        RecFixture::settle();
+        QVERIFY(view->hasFocus());
+        QCOMPARE(Nav::shared().selectedIn("contacts"), ids[0]);
+        const QList<QPair<Qt::Key, int>> steps{{Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Down, 2},
+                                               {Qt::Key_Up, 1},   {Qt::Key_Home, 0}, {Qt::Key_Up, 0},
+                                               {Qt::Key_End, 2}};
+        for (const auto& [key, row] : steps) {
+            QTest::keyClick(view, key);
+            RecFixture::settle();
+            QCOMPARE(Nav::shared().selectedIn("contacts"), ids[row]);
+            QVERIFY(screen->editor());
+            QCOMPARE(screen->editor()->id(), ids[row]);
+        }
+    }
+
     // A long title in the editor's header ends in "…" before the buttons, never cut mid-letter.
     void longEditorTitleIsElided() {
         RecFixture::freshCompany();
