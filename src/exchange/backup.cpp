@@ -219,7 +219,7 @@ void backupAll()
         TnAlert::show(QStringLiteral("Backup failed"), QStringLiteral("Could not write %1.").arg(name));
         return;
     }
-    TnSystem::showInFileManager(target);
+    TnSystem::showWritten(target, QStringLiteral("Backup saved"));
 }
 
 void restore()

@@ -92,7 +92,7 @@ void exportCSV()
                           .arg(failures.join(u'\n')));
         return;
     }
-    TnSystem::showInFileManager(folder);
+    TnSystem::showWritten(folder, QStringLiteral("CSV folder exported"));
 }
 
 }  // namespace Backup

@@ -186,5 +186,5 @@ void QBExportScreen::exportFiles()
     done_ = QStringLiteral("Exported to ") + QFileInfo(target).fileName();
     doneLabel_->setText(*done_);
     doneLabel_->show();
-    TnSystem::showInFileManager(target);
+    TnSystem::showWritten(target, QStringLiteral("QuickBooks files exported"));
 }

@@ -1,4 +1,5 @@
 #include "tnabout.h"
+#include "tnconfirm.h"
 #include "tnui.h"
 #include "tnwidgets.h"
 #include <QAbstractButton>
@@ -6,7 +7,6 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMetaObject>
 #include <QPainter>
 #include <QPointer>
@@ -150,6 +150,7 @@ void show(const QString& appName) {
         auto* l = new QVBoxLayout(w);
         l->setContentsMargins(0, 0, 0, 0);
         kovaRoot(w);
+        tnClosesWithKeys(w);
         if (QScreen* s = QGuiApplication::primaryScreen()) {
             QRect g = w->frameGeometry();
             g.moveCenter(s->availableGeometry().center());
@@ -179,7 +180,7 @@ TnAlert::Presenter& presenter() {
     return p;
 }
 
-void present(const QString& title, const QString& message) {
+void present(const QString& title, const QString& message, bool warning) {
     if (presenter()) {
         presenter()(title, message);
         return;
@@ -188,12 +189,21 @@ void present(const QString& title, const QString& message) {
         qWarning("%s: %s", qPrintable(title), qPrintable(message));  // no windows in this process
         return;
     }
-    QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::Ok, QApplication::activeWindow());
-    box.setWindowTitle(title);
-    box.setText(title);
-    box.setInformativeText(message);
-    if (QAbstractButton* ok = box.button(QMessageBox::Ok)) ok->setText(QStringLiteral("OK"));
+    TnConfirmDialog box(title, message, QStringLiteral("OK"), QString(), false, true, QApplication::activeWindow());
+    if (!warning) box.setSymbol(QStringLiteral("info.circle.fill"));
     box.exec();
+}
+
+void hand(const QString& title, const QString& message, bool warning) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    if (QThread::currentThread() == app->thread()) {
+        present(title, message, warning);
+        return;
+    }
+    // From another thread: hand the alert to the main thread and return at once.
+    QMetaObject::invokeMethod(app, [title, message, warning] { present(title, message, warning); },
+                              Qt::QueuedConnection);
 }
 }  // namespace
 
@@ -201,15 +211,8 @@ namespace TnAlert {
 
 void setPresenter(Presenter p) { presenter() = p; }
 
-void show(const QString& title, const QString& message) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return;
-    if (QThread::currentThread() == app->thread()) {
-        present(title, message);
-        return;
-    }
-    // From another thread: hand the alert to the main thread and return at once.
-    QMetaObject::invokeMethod(app, [title, message] { present(title, message); }, Qt::QueuedConnection);
-}
+void show(const QString& title, const QString& message) { hand(title, message, true); }
+
+void notice(const QString& title, const QString& message) { hand(title, message, false); }
 
 }  // namespace TnAlert

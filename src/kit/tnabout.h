@@ -21,9 +21,12 @@ namespace TnAlert {
 // thread it returns when "OK" is pressed; from any other thread it is queued to the main thread
 // and returns at once.
 void show(const QString& title, const QString& message);
+// A notice (not a warning) in the same box: the title, the message and "OK", for what the user
+// must be told and nothing else shows (where a saved file went). Threads as show().
+void notice(const QString& title, const QString& message);
 // Shows every DB::failed message of `db` in a warning alert; call once at launch.
 void serveStoreFailures(DB& db);
-// Test hook: when set, show() calls it on the main thread instead of running the modal alert.
+// Test hook: when set, show() and notice() call it on the main thread instead of running the modal alert.
 using Presenter = void (*)(const QString& title, const QString& message);
 void setPresenter(Presenter p);
 }  // namespace TnAlert

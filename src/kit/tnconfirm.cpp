@@ -2,23 +2,27 @@
 #include "tncontrols.h"
 #include "tnicon.h"
 #include "tnui.h"
+#include "tnwidgets.h"
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
-// The question's symbol: a warning triangle in red for a destructive question, else in accent2.
+// The box's symbol: a warning triangle (in red for a destructive question, else in accent2)
+// unless another is set (a notice's "i").
 class Symbol : public QWidget {
 public:
     Symbol(bool destructive, QWidget* parent) : QWidget(parent), destructive_(destructive) {}
+    QString name = QStringLiteral("exclamationmark.triangle.fill");
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QColor c = destructive_ ? TnChromeButton::destructiveRed() : tnTheme().accent2;
-        TnIcon::paint(&p, QRectF(rect()), QStringLiteral("exclamationmark.triangle.fill"), tnLen(30), c);
+        TnIcon::paint(&p, QRectF(rect()), name, tnLen(30), c);
     }
 
 private:
@@ -52,8 +56,10 @@ TnConfirmDialog::TnConfirmDialog(const QString& title, const QString& message, c
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     accept_->setAutoDefault(false);
     cancel_->setAutoDefault(false);
-    (acceptIsDefault ? accept_ : cancel_)->setDefault(true);
-    (acceptIsDefault ? accept_ : cancel_)->setFocus();
+    cancel_->setVisible(!cancel.isEmpty());
+    TnChromeButton* def = acceptIsDefault || cancel.isEmpty() ? accept_ : cancel_;
+    def->setDefault(true);
+    def->setFocus();
 
     auto* col = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
@@ -73,6 +79,32 @@ TnConfirmDialog::TnConfirmDialog(const QString& title, const QString& message, c
 
 int TnConfirmDialog::textWidth() { return tnPx(360); }
 
+void TnConfirmDialog::setSymbol(const QString& name) {
+    static_cast<Symbol*>(symbol_)->name = name;
+    symbol_->update();
+}
+
+QString TnConfirmDialog::symbol() const { return static_cast<Symbol*>(symbol_)->name; }
+
+int TnConfirmDialog::fieldWidth() { return tnPx(280); }
+
+QLineEdit* TnConfirmDialog::addField(const QString& text, const QString& placeholder) {
+    if (field_) return field_;
+    field_ = new QLineEdit(this);
+    field_->setText(text);
+    field_->setPlaceholderText(placeholder);
+    field_->selectAll();
+    auto* texts = static_cast<QBoxLayout*>(layout()->itemAt(0)->layout()->itemAt(1)->layout());
+    texts->addWidget(field_, 0, Qt::AlignLeft);
+    symbol_->hide();  // a prompt asks for text; the warning sign belongs to warnings and questions
+    // Return in the field presses the default button, which a prompt makes the accept one.
+    accept_->setDefault(true);
+    cancel_->setDefault(false);
+    field_->setFocus();
+    applyLook();
+    return field_;
+}
+
 void TnConfirmDialog::applyLook() {
     const TnTheme& t = tnTheme();
     auto* col = static_cast<QVBoxLayout*>(layout());
@@ -90,6 +122,11 @@ void TnConfirmDialog::applyLook() {
         pal.setColor(QPalette::WindowText, l == title_ ? t.text : t.dim);
         l->setPalette(pal);
         l->setFixedWidth(textWidth());
+    }
+    if (field_) {
+        field_->setFont(tnFont(13, TnWeight::regular, TnDesign::Default));
+        field_->setStyleSheet(tnFieldStyleSheet());
+        field_->setFixedSize(fieldWidth(), tnPx(24));
     }
     adjustSize();
     setFixedSize(sizeHint());

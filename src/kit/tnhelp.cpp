@@ -309,6 +309,7 @@ TnHelpView::TnHelpView(const QList<HelpPage>& pages, const QString& appName, con
     side->addWidget(title);
     searchField_ = new QLineEdit(sidebar_);
     searchField_->setPlaceholderText(QStringLiteral("Search help"));
+    searchField_->setAccessibleName(QStringLiteral("Search help"));
     searchField_->setClearButtonEnabled(true);
     side->addWidget(searchField_);
     auto* listScroll = new QScrollArea(sidebar_);
@@ -333,16 +334,7 @@ TnHelpView::TnHelpView(const QList<HelpPage>& pages, const QString& appName, con
         title->setContentsMargins(0, 0, 0, z(4));
         title->setFixedHeight(title->sizeHint().height() + z(4));
         searchField_->setFont(tnFont(12, TnWeight::regular));
-        const TnTheme& t = tnTheme();
-        searchField_->setStyleSheet(
-            QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
-                           " padding: %5px %6px; selection-background-color: %7; }"
-                           " QLineEdit:focus { border: 1px solid %8; }")
-                .arg(t.well.name(), t.text.name(), t.metalLo.name())
-                .arg(z(7))
-                .arg(z(3))
-                .arg(z(7))
-                .arg(alpha(t.accent, 0.55).name(QColor::HexArgb), t.accent.name()));
+        searchField_->setStyleSheet(tnFieldStyleSheet());
         sidebar_->setFixedWidth(z(250));
         listLayout_->setSpacing(z(2));
         applyLook();
@@ -575,6 +567,7 @@ void show(const QString& page) {
         l->setContentsMargins(0, 0, 0, 0);
         kovaRoot(w);
         centre(w);
+        tnClosesWithKeys(w);
         s.window = w;
     }
     if (s.view) {

@@ -1,12 +1,13 @@
 #include "kit/tnsystem.h"
+#include "kit/tnabout.h"
 #include "kit/tnconfirm.h"
+#include <QDir>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -72,24 +73,19 @@ std::optional<QString> prompt(QWidget* parent, const Prompt& p)
         a->prompts << p;
         return a->prompt ? a->prompt(p) : std::nullopt;
     }
-    QInputDialog d(owner(parent));
-    d.setWindowTitle(p.title);
-    d.setLabelText(p.message.isEmpty() ? p.title : p.message);
-    d.setTextValue(p.text);
-    d.setOkButtonText(p.accept);
-    d.setCancelButtonText(p.cancel);
-    if (auto* edit = d.findChild<QLineEdit*>())
-        edit->setPlaceholderText(p.placeholder);
-    if (d.exec() != QDialog::Accepted)
+    TnConfirmDialog box(p.title, p.message.isEmpty() || p.message == p.title ? QString() : p.message, p.accept,
+                        p.cancel, false, true, owner(parent));
+    QLineEdit* field = box.addField(p.text, p.placeholder);
+    if (box.exec() != QDialog::Accepted)
         return std::nullopt;
-    return d.textValue();
+    return field->text();
 }
 
-void showInFileManager(const QString& path)
+bool showInFileManager(const QString& path)
 {
     if (Answers* a = installed()) {
         a->shownInFileManager << path;
-        return;
+        return a->showInFileManager ? a->showInFileManager(path) : true;
     }
     const QFileInfo fi(path);
     // The desktop's file manager service selects the item in its folder; without it, the folder opens.
@@ -101,8 +97,15 @@ void showInFileManager(const QString& path)
                                    ? QDBusConnection::sessionBus().call(call, QDBus::Block, 3000)
                                    : QDBusMessage();
     if (reply.type() == QDBusMessage::ReplyMessage)
-        return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(fi.isDir() ? fi.absoluteFilePath() : fi.absolutePath()));
+        return true;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(fi.isDir() ? fi.absoluteFilePath() : fi.absolutePath()));
+}
+
+void showWritten(const QString& path, const QString& title)
+{
+    // Without a file manager nothing else would tell the user where the file went.
+    if (!showInFileManager(path))
+        TnAlert::notice(title, QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
 }
 
 bool openFile(const QString& path) { return openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())); }

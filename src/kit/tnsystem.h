@@ -49,8 +49,12 @@ bool confirm(QWidget* parent, const Confirmation& c);
 // The text entered, or none when cancelled.
 std::optional<QString> prompt(QWidget* parent, const Prompt& p);
 
-// Shows the file selected in the file manager (its folder opened where that is not possible).
-void showInFileManager(const QString& path);
+// Shows the file selected in the file manager (its folder opened where that is not possible);
+// false when neither the file manager nor the folder's opening answered.
+bool showInFileManager(const QString& path);
+// After the application wrote a file or folder the user chose (a backup, an export): shows it in
+// the file manager, and where none answers, says in a short notice titled `title` where it is.
+void showWritten(const QString& path, const QString& title);
 // Opens a local file or a web address with its default application; false when nothing opened it.
 bool openFile(const QString& path);
 bool openUrl(const QUrl& url);
@@ -74,6 +78,8 @@ struct Answers {
     std::function<bool(const Confirmation&)> confirm;
     std::function<std::optional<QString>(const Prompt&)> prompt;
     std::function<QDateTime()> now;
+    // Whether the file manager showed the path; without it every showing succeeds.
+    std::function<bool(const QString& path)> showInFileManager;
 
     // Recorded effects.
     QList<Confirmation> confirmations;

@@ -2,6 +2,7 @@
 #include "store/settings.h"
 #include "tnmenus.h"
 #include "tnpaint.h"
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
@@ -266,6 +267,26 @@ public:
 };
 }  // namespace
 
+namespace {
+// A button that shows only a symbol is announced by its tooltip, the words a sighted user gets
+// from it, unless it was given a name of its own: a screen reader would otherwise meet an unnamed
+// button (a line's delete, a date's clear, a zoom step).
+class ToolTipNames : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Polish && e->type() != QEvent::ToolTipChange) return false;
+        auto* b = qobject_cast<QAbstractButton*>(o);
+        if (!b || !b->text().isEmpty() || b->toolTip().isEmpty()) return false;
+        if (b->accessibleName().isEmpty() || b->property("tnToolTipName").toBool()) {
+            b->setAccessibleName(b->toolTip());
+            b->setProperty("tnToolTipName", true);
+        }
+        return false;
+    }
+};
+}  // namespace
+
 void TnUI::applyPalette() {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app) return;
@@ -273,6 +294,7 @@ void TnUI::applyPalette() {
         paletteApplied_ = true;
         if (QStyle* fusion = QStyleFactory::create("Fusion")) QApplication::setStyle(fusion);
         app->installEventFilter(new MenuLook(app));
+        app->installEventFilter(new ToolTipNames(app));
     }
     QApplication::setPalette(paletteFor(theme_));
     const QFont f = font(13, TnWeight::regular, TnDesign::Default);

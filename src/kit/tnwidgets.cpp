@@ -1,5 +1,6 @@
 #include "tnwidgets.h"
 #include "tnmenus.h"
+#include <QAbstractButton>
 #include <QEvent>
 #include <QToolButton>
 #include <QTextCharFormat>
@@ -12,6 +13,7 @@
 #include <QAbstractScrollArea>
 #include <QPainter>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QPointer>
 #include <QUrl>
 #include <cmath>
@@ -320,6 +322,37 @@ void KOVACredit::applyLook() {
 }
 
 // --- Scroll bars --------------------------------------------------------------------------------
+
+void tnNameInput(QWidget* input, const QString& caption) {
+    if (!input) return;
+    input->setAccessibleName(caption);
+    for (QWidget* w : input->findChildren<QWidget*>())
+        if (w->focusPolicy() != Qt::NoFocus && !qobject_cast<QAbstractButton*>(w)) w->setAccessibleName(caption);
+}
+
+QString tnFieldStyleSheet() {
+    const TnTheme& t = tnTheme();
+    return QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
+                          " padding: %5px %6px; selection-background-color: %7; }"
+                          " QLineEdit:focus { border: 1px solid %8; }")
+        .arg(t.well.name(), t.text.name(), t.metalLo.name())
+        .arg(tnPx(7))
+        .arg(tnPx(3))
+        .arg(tnPx(7))
+        .arg(withAlpha(t.accent, 0.55).name(QColor::HexArgb), t.accent.name());
+}
+
+void tnClosesWithKeys(QWidget* window) {
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Close);
+    // Two shortcuts on one key would be ambiguous and neither would fire.
+    for (const QKeySequence& k : {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)})
+        if (!keys.contains(k)) keys.append(k);
+    for (const QKeySequence& k : std::as_const(keys)) {
+        auto* sc = new QShortcut(k, window);
+        sc->setContext(Qt::WindowShortcut);
+        QObject::connect(sc, &QShortcut::activated, window, &QWidget::close);
+    }
+}
 
 void tnStyleScrollBars(QAbstractScrollArea* area) {
     QPointer<QAbstractScrollArea> a(area);

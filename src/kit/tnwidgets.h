@@ -14,6 +14,19 @@
 
 class QAbstractScrollArea;
 
+// A secondary window (help, About) closes with Escape and with the desktop's Close keys
+// (Ctrl+W), as the desktop's own secondary windows do; closing only hides it.
+void tnClosesWithKeys(QWidget* window);
+
+// Names an input for a screen reader with the caption a sighted user reads beside or above it:
+// the input and each part of it that takes the keyboard (a number field's box, a date's picker).
+// Buttons inside keep their own words or tooltip ("Clear date").
+void tnNameInput(QWidget* input, const QString& caption);
+
+// The look of a plain one-line text field of the kit (the help search, the prompt's field): the
+// well colour, finish text, a metal rim that turns accent with focus, corners and padding x zoom.
+QString tnFieldStyleSheet();
+
 // Thin scroll bars in the finish's metal (a rounded handle on a clear groove, no arrows), width
 // 8 x zoom; follow every change of finish and zoom.
 void tnStyleScrollBars(QAbstractScrollArea* area);

@@ -83,6 +83,17 @@ private slots:
             QCOMPARE(answers->shownInFileManager, QStringList{folder});
         }
         QVERIFY(alertTitles.isEmpty());
+        // Where no file manager answers, a notice says where the files went.
+        {
+            TnSystem::ScopedAnswers answers;
+            answers->chooseFolder = [&](const QString&) { return chosen.path(); };
+            answers->showInFileManager = [](const QString&) { return false; };
+            s.exportFiles();
+        }
+        QCOMPARE(alertTitles, QStringList{"QuickBooks files exported"});
+        QCOMPARE(alertMessages, QStringList{QDir::toNativeSeparators(folder)});
+        alertTitles.clear();
+        alertMessages.clear();
         const QString line = "Exported to QuickBooks export " + DateFmt::iso(TnSystem::today());
         QCOMPARE(s.done().value_or(""), line);
         QCOMPARE(done->text(), line);

@@ -4,6 +4,7 @@
 #include "kit/tnconfirm.h"
 #include "kit/tnsystem.h"
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -407,6 +408,36 @@ private slots:
         c.accept = "Delete";
         c.destructive = true;
         QVERIFY(TnSystem::confirm(nullptr, c));
+    }
+
+    // The real prompt is the kit's box too: its field 280 wide x zoom with the focus, the typed
+    // text given back on Return, nothing on Escape.
+    void themedPrompt() {
+        struct Case {
+            double zoom;
+            Qt::Key key;
+            std::optional<QString> expected;
+        };
+        for (const Case& k : {Case{1.0, Qt::Key_Return, QString("Door sill")}, Case{2.0, Qt::Key_Escape, std::nullopt}}) {
+            zoom(k.zoom);
+            int fieldWidth = 0;
+            bool focused = false;
+            QTimer::singleShot(0, [&] {
+                auto* d = qobject_cast<TnConfirmDialog*>(QApplication::activeModalWidget());
+                QVERIFY(d && d->field());
+                fieldWidth = d->field()->width();
+                focused = d->focusWidget() == d->field();
+                QTest::keyClicks(d->field(), "Door sill");
+                QTest::keyClick(d->field(), k.key);
+            });
+            TnSystem::Prompt ask;
+            ask.title = "Markup note";
+            ask.message = "Markup note";
+            ask.accept = "Add";
+            QCOMPARE(TnSystem::prompt(nullptr, ask), k.expected);
+            QCOMPARE(fieldWidth, int(std::round(280 * k.zoom)));
+            QVERIFY(focused);
+        }
     }
 };
 

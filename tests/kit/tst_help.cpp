@@ -1,5 +1,6 @@
 // Help pages, the help window, the View and Help menus, the About window and the warning alert.
 #include "kit/kit.h"
+#include "kit/tnconfirm.h"
 #include "store/settings.h"
 #include <QApplication>
 #include <QLabel>
@@ -7,7 +8,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QScreen>
 #include <QThread>
 #include <QRegularExpression>
@@ -444,25 +444,49 @@ private slots:
         TnAlert::setPresenter(nullptr);
     }
 
-    void alertOnMainThreadIsModalWithOneOK() {
-        QString seenTitle, seenText;
-        int buttons = -1;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        QTimer::singleShot(50, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            QVERIFY(box);
-            seenTitle = box->text();
-            seenText = box->informativeText();
-            buttons = int(box->buttons().size());
-            icon = box->icon();
-            QCOMPARE(box->buttons().first()->text(), QString("OK"));
-            box->buttons().first()->click();
-        });
-        TnAlert::show("Export Failed", "The folder is read-only.");
-        QCOMPARE(seenTitle, QString("Export Failed"));
-        QCOMPARE(seenText, QString("The folder is read-only."));
-        QCOMPARE(buttons, 1);
-        QCOMPARE(icon, QMessageBox::Warning);
+    // The warning alert and the notice are the kit's own box (finish, zoom), modal, with the title,
+    // the message and one "OK"; the notice carries the "i" instead of the warning sign.
+    void alertsAreThemedWithOneOK() {
+        struct Seen {
+            QString title, message, symbol, button;
+            bool cancelShown = true;
+        };
+        for (bool warning : {true, false}) {
+            Seen seen;
+            QTimer::singleShot(50, [&] {
+                auto* box = qobject_cast<TnConfirmDialog*>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                seen = {box->titleLabel()->text(), box->messageLabel()->text(), box->symbol(),
+                        box->acceptButton()->text(), box->cancelButton()->isVisible()};
+                box->acceptButton()->click();
+            });
+            if (warning)
+                TnAlert::show("Export Failed", "The folder is read-only.");
+            else
+                TnAlert::notice("Backup saved", "/home/pat/Backup.zip");
+            QCOMPARE(seen.title, QString(warning ? "Export Failed" : "Backup saved"));
+            QCOMPARE(seen.message, QString(warning ? "The folder is read-only." : "/home/pat/Backup.zip"));
+            QCOMPARE(seen.symbol, QString(warning ? "exclamationmark.triangle.fill" : "info.circle.fill"));
+            QCOMPARE(seen.button, QString("OK"));
+            QVERIFY(!seen.cancelShown);
+        }
+    }
+
+    // Help and About are secondary windows: Escape and Ctrl+W close them.
+    void secondaryWindowsCloseWithKeys() {
+        TnHelpWindow::setPages(samplePages());
+        for (QKeyCombination key : {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::ControlModifier, Qt::Key_W)}) {
+            TnHelpWindow::show("keys");
+            TnAbout::show("KOVA Quarrow Zuz");
+            for (QWidget* w : {TnHelpWindow::window(), TnAbout::window()}) {
+                QApplication::setActiveWindow(w);
+                QVERIFY(QTest::qWaitForWindowActive(w));
+                if (w == TnHelpWindow::window()) TnHelpWindow::view()->searchField()->setFocus();
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, key.key(),
+                                key.keyboardModifiers());
+                QVERIFY2(!w->isVisible(), qPrintable(w->windowTitle()));
+            }
+        }
     }
 };
 

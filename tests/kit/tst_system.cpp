@@ -1,4 +1,5 @@
 // The seam for outside effects: installed answers replace every real dialog and record each effect.
+#include "kit/tnabout.h"
 #include "kit/tnsystem.h"
 #include <QtTest>
 
@@ -11,6 +12,9 @@ TnSystem::Confirmation question(const QString& title, const QString& accept)
     c.accept = accept;
     return c;
 }
+
+QStringList told;
+void keep(const QString& title, const QString& message) { told << title + ": " + message; }
 }  // namespace
 
 class TstSystem : public QObject {
@@ -39,6 +43,21 @@ private slots:
         QCOMPARE(a->opened, QList<QUrl>{QUrl::fromLocalFile("/tmp/x.pdf")});
         QCOMPARE(a->beeps, 1);
         QCOMPARE(a->quits, 1);
+    }
+
+    // A written file is shown in the file manager; where none answers, a notice says where it is.
+    void writtenFileIsShownOrTold()
+    {
+        told.clear();
+        TnAlert::setPresenter(keep);
+        for (bool answered : {true, false}) {
+            TnSystem::ScopedAnswers a;
+            a->showInFileManager = [&](const QString&) { return answered; };
+            TnSystem::showWritten("/tmp/out/Backup.zip", "Backup saved");
+            QCOMPARE(a->shownInFileManager, QStringList{"/tmp/out/Backup.zip"});
+        }
+        QCOMPARE(told, QStringList{"Backup saved: /tmp/out/Backup.zip"});
+        TnAlert::setPresenter(nullptr);
     }
 
     void answersAndNesting()
