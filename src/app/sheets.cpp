@@ -85,16 +85,19 @@ NewProjectSheet::NewProjectSheet(QWidget* parent) : QDialog(parent)
     auto* col = openSheet(this, "newProjectSheet", "New Project", &heading_);
     col->addWidget(new TnCaption("Project name", this));
     nameField_ = textBox(&name_, "e.g. Monument Ridge Clubhouse", this);
+    tnNameInput(nameField_, QStringLiteral("Project name"));
     col->addWidget(nameField_);
     col->addWidget(new TnCaption("Type", this));
     QList<TnSegment::Item> items;
     for (const QString& t : Modules::projectTypes())
         items << TnSegment::Item{t, t};
     type_ = new TnSegment(items, typeValue_, this);
+    type_->setAccessibleName(QStringLiteral("Type"));
     connect(type_, &TnSegment::selected, this, [this](const QVariant& v) { typeValue_ = v.toString(); });
     col->addWidget(type_);
     col->addWidget(new TnCaption("Original contract", this));
     contractField_ = textBox(&contract_, "$0.00", this);
+    tnNameInput(contractField_, QStringLiteral("Original contract"));
     contractField_->setObjectName("contractField");
     connect(contractField_, &QLineEdit::textChanged, this, [this] { checkAmount(); });
     col->addWidget(contractField_);
@@ -171,9 +174,11 @@ NewCompanySheet::NewCompanySheet(QWidget* parent) : QDialog(parent)
     col->addWidget(line_);
     col->addWidget(new TnCaption("Company name", this));
     nameField_ = textBox(&name_, "Your company", this);
+    tnNameInput(nameField_, QStringLiteral("Company name"));
     col->addWidget(nameField_);
     col->addWidget(new TnCaption("Your name (owner)", this));
     ownerField_ = textBox(&owner_, "Your name", this);
+    tnNameInput(ownerField_, QStringLiteral("Your name (owner)"));
     col->addWidget(ownerField_);
     addButtons(this, col, "Create Company", &cancel_, &create_);
     connect(create_, &QAbstractButton::clicked, this, &NewCompanySheet::createCompany);

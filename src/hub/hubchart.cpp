@@ -115,6 +115,9 @@ HubChart::HubChart(QWidget* parent)
     view_->viewport()->setAutoFillBackground(false);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A picture with nothing to do from the keyboard, named as its caption reads.
+    view_->setFocusPolicy(Qt::NoFocus);
+    view_->setAccessibleName(QStringLiteral("Contract, billed and cost by project"));
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);

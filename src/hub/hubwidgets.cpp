@@ -136,6 +136,8 @@ void RingGauge::paintEvent(QPaintEvent*)
 
 Counter::Counter(int n, const QString& label, QWidget* parent) : QWidget(parent), n_(n), label_(label)
 {
+    // Painted: a screen reader hears the caption and the number a sighted user reads.
+    setAccessibleName(label_ + QStringLiteral(": ") + QString::number(n_));
     tnOnAppearance(this, [this] {
         updateGeometry();
         update();
@@ -147,6 +149,7 @@ void Counter::setValue(int n)
     if (n == n_)
         return;
     n_ = n;
+    setAccessibleName(label_ + QStringLiteral(": ") + QString::number(n_));
     updateGeometry();
     update();
 }

@@ -92,6 +92,7 @@ void BudgetRowView::set(const QString& codeId, const Calc::BudgetRow& r, const Q
         if (!line_.isEmpty()) {
             auto* field = new NumberField(recBinding(line_, QStringLiteral("original")), true, QString(), originalSlot_);
             field->setMessageFloating(true);
+            tnNameInput(field, QStringLiteral("Original budget"));
             auto* del = new QToolButton(originalSlot_);
             del->setAutoRaise(true);
             del->setCursor(Qt::PointingHandCursor);
@@ -171,6 +172,7 @@ QWidget* BudgetScreen::makeContent(const Rec& p)
                                    return out;
                                }),
                                trailing);
+    tnNameInput(picker_, QStringLiteral("Cost code"));
     add_ = new TnChromeButton(QStringLiteral("plus"), QStringLiteral("Add Budget Line"), true, false, trailing);
     add_->setEnabled(!addCode_.isEmpty());
     connect(add_, &QPushButton::clicked, this, &BudgetScreen::addLine);

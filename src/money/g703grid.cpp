@@ -1,4 +1,5 @@
 #include "g703grid.h"
+#include "kit/tnwidgets.h"
 #include "money/moneycell.h"
 #include "money/moneyrules.h"
 #include "money/textcell.h"
@@ -31,6 +32,8 @@ G703Row::G703Row(const TextBinding& thisPeriod, const TextBinding& stored, QWidg
     retainage_ = new MoneyCell(0, *cols[9].width, false, std::nullopt, this);
     for (NumberField* f : {this_, stored_})
         f->setMessageFloating(true);
+    tnNameInput(this_, cols[4].title);
+    tnNameInput(stored_, cols[5].title);
     row->addWidget(item_);
     row->addWidget(desc_, 1);
     for (QWidget* w : std::initializer_list<QWidget*>{scheduled_, previous_, this_, stored_, completed_, pct_, balance_,

@@ -57,6 +57,7 @@ KPITile::KPITile(const QString& title, const QString& value, const QString& symb
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
     body()->addItem(new TileMeasure(this));
+    name();
     tnOnAppearance(this, [this] {
         body()->invalidate();
         updateGeometry();
@@ -75,6 +76,7 @@ void KPITile::set(const QString& title, const QString& value, const QString& sym
     symbol_ = symbol;
     note_ = std::move(note);
     warn_ = warn;
+    name();
     if (remeasure) {
         body()->invalidate();
         updateGeometry();
@@ -83,6 +85,13 @@ void KPITile::set(const QString& title, const QString& value, const QString& sym
 }
 
 void KPITile::setValue(const QString& value) { set(title_, value, symbol_, note_, warn_); }
+
+void KPITile::name()
+{
+    // The tile is painted: a screen reader hears what a sighted user reads on it.
+    setAccessibleName(title_ + QStringLiteral(": ") + value_);
+    setAccessibleDescription(note_.value_or(QString()));
+}
 
 KPITile::Colors KPITile::colors(const TnTheme& t, bool warn)
 {

@@ -53,6 +53,7 @@ private:
     QFont noteFont() const;
     qreal textLeft() const;  // x of the text column
     qreal noteHeight(qreal columnWidth) const;
+    void name();  // the accessible name and description from what the tile shows
     QString title_, value_, symbol_;
     std::optional<QString> note_;
     bool warn_;

@@ -1,4 +1,5 @@
 #include "payappdetail.h"
+#include "kit/tnwidgets.h"
 #include "money/g702panel.h"
 #include "money/g703grid.h"
 #include "money/moneyrules.h"
@@ -46,6 +47,10 @@ PayAppDetail::PayAppDetail(const QString& payAppId, QWidget* parent) : TnPanel(1
     header->addWidget(new TnCaption(QStringLiteral("Ret. stored %"), this));
     retMat_ = new NumberField(recBinding(id_, QStringLiteral("retMat")), false, QString(), this);
     header->addWidget(retMat_);
+    tnNameInput(status_, QStringLiteral("Status"));
+    tnNameInput(period_, QStringLiteral("Period to"));
+    tnNameInput(retWork_, QStringLiteral("Ret. work %"));
+    tnNameInput(retMat_, QStringLiteral("Ret. stored %"));
     header->addStretch(1);
     body()->addLayout(header);
 

@@ -1,4 +1,5 @@
 #include "soveditor.h"
+#include "kit/tnwidgets.h"
 #include "kit/tncontrols.h"
 #include "kit/tnicon.h"
 #include "kit/tnsystem.h"
@@ -102,6 +103,10 @@ QWidget* SOVEditor::makeRow(const Rec& line)
     auto* desc = new ThemedTextField(recBinding(line.id, QStringLiteral("description")), QString(), false, row);
     auto* amount = new NumberField(recBinding(line.id, QStringLiteral("scheduled")), true, QString(), row);
     amount->setMessageFloating(true);
+    // The rows stand under no column captions: each box is named for what it holds.
+    tnNameInput(item, QStringLiteral("Item"));
+    tnNameInput(desc, QStringLiteral("Description"));
+    tnNameInput(amount, QStringLiteral("Scheduled value"));
     amount->setEnabled(!co);
     auto* mark = new LineMark(co, row);
     if (!co) {

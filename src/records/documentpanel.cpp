@@ -212,6 +212,7 @@ void DocumentPanel::makePage() {
         view_->deleteLater();
     }
     view_ = new RichTextView(doc ? DocStore::bodyURL(*doc) : QString(), rc_, page_);
+    view_->setAccessibleName(QStringLiteral("Document text"));
     page_->layout()->addWidget(view_);
     if (view_->loadFailed()) {
         notice_->setText(QStringLiteral("This document's text could not be read from \u201C") +

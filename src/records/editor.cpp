@@ -1,4 +1,5 @@
 #include "editor.h"
+#include "kit/tnwidgets.h"
 #include "kit/tnsystem.h"
 #include "fieldeditor.h"
 #include "store/fmt.h"
@@ -117,6 +118,7 @@ void RecordEditor::buildFields() {
                                    }),
                                    content);
         RecWatch::shared().watchKinds(picker_, {QStringLiteral("project")}, [p = picker_] { p->refresh(); });
+        tnNameInput(picker_, QStringLiteral("Project"));
         column_->addWidget(picker_);
     }
     for (const FD& fd : m_.fields) {

@@ -1,4 +1,5 @@
 #include "fieldeditor.h"
+#include "kit/tnwidgets.h"
 #include "store/fmt.h"
 #include "kit/tncontrols.h"
 #include "store/db.h"
@@ -139,6 +140,7 @@ FieldEditor::FieldEditor(const FD& fd, TextBinding value, const QString& project
     lay->addWidget(input_);
     if (fd.type.kind == FT::boolean) lay->addStretch(1);
     setFocusProxy(input_);
+    tnNameInput(input_, fd.label);
 }
 
 void FieldEditor::refresh() {

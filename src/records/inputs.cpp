@@ -73,6 +73,8 @@ ThemedTextField::ThemedTextField(TextBinding text, const QString& placeholder, b
     setFrame(false);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     setPlaceholderText(placeholder);
+    // A field without a caption beside it (a search) is announced by the words it shows when empty.
+    setAccessibleName(placeholder);
     showStored(b_.read(), false);
     setCursorPosition(0);
     connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {

@@ -25,6 +25,7 @@ AssemblyAdder::AssemblyAdder(const QString& estId, QWidget* parent) : PanelWidge
             return options;
         }),
         row_);
+    tnNameInput(choice_, caption->caption());
     qtyField_ = new ThemedTextField(TextBinding::on(&qty_), QStringLiteral("Qty"), false, row_);
     add_ = new TnChromeButton(QStringLiteral("Add"), false, true, row_);
     add_->setEnabled(false);

@@ -338,6 +338,8 @@ void PlansScreen::buildSheet(const std::optional<Rec>& sheet, const Rec& project
         colourItems << TnSegment::Item{c.first, c.first};
     auto* colourSeg = new TnSegment(colourItems, colorName_, column);
     colourSeg->setFixedWidth(tnPx(270));
+    toolSeg->setAccessibleName(QStringLiteral("Markup tool"));
+    colourSeg->setAccessibleName(QStringLiteral("Markup colour"));
     auto* undo = new TnChromeButton(QStringLiteral("arrow.uturn.backward"), QStringLiteral("Undo"), false, true, column);
     tools->addWidget(toolSeg);
     tools->addWidget(colourSeg);
@@ -355,6 +357,7 @@ void PlansScreen::buildSheet(const std::optional<Rec>& sheet, const Rec& project
         disciplines << ChoiceOption{d, d};
     auto* discipline = new ThemedChoice(recBinding(id, QStringLiteral("discipline")), disciplines, column);
     discipline->setFixedWidth(tnPx(150));
+    tnNameInput(discipline, QStringLiteral("Discipline"));
     auto* open = new TnChromeButton(QStringLiteral("arrow.up.forward.app"), QString(), false, true, column);
     open->setToolTip(QStringLiteral("Open in default PDF viewer"));
     const QString pid = project.id;
@@ -377,6 +380,7 @@ void PlansScreen::buildSheet(const std::optional<Rec>& sheet, const Rec& project
 
     auto* frame = new ViewFrame(column);
     view_ = new PlanView(PlanSheets::filePath(db_, *sheet), frame);
+    view_->setAccessibleName(QStringLiteral("Sheet ") + sheet->s("number") + QLatin1Char(' ') + sheet->s("title"));
     view_->setTool(tool_);
     view_->setMarkColor(markColor());
     frame->layout()->addWidget(view_);

@@ -1,6 +1,8 @@
 #include "scheduletasklist.h"
+#include "kit/tnwidgets.h"
 #include "ganttview.h"
 #include "kit/tnicon.h"
+#include "kit/tnmenus.h"
 #include "kit/tnui.h"
 #include "records/binding.h"
 #include "records/inputs.h"
@@ -75,6 +77,12 @@ TaskRow::TaskRow(ScheduleTaskList* list) : QWidget(list), list_(list)
     delete_->setCursor(Qt::PointingHandCursor);
     for (NumberField* n : {days_, pct_})
         n->setMessageFloating(true);
+    // Named as the captions above the columns read.
+    tnNameInput(name_, QStringLiteral("Task"));
+    tnNameInput(start_, QStringLiteral("Fixed start"));
+    tnNameInput(days_, QStringLiteral("Days"));
+    tnNameInput(pct_, QStringLiteral("% complete"));
+    delete_->setToolTip(QStringLiteral("Delete task"));
     for (QWidget* w : std::initializer_list<QWidget*>{name_, start_, days_, after_, pct_, delete_})
         row->addWidget(w, 0, Qt::AlignVCenter);
     row->addStretch(1);
@@ -148,7 +156,7 @@ QMenu* TaskRow::makeAfterMenu(QWidget* parent)
             continue;
         const QString name = t->s(QStringLiteral("name"));
         const QString other = t->id;
-        QAction* a = menu->addAction(preds.contains(other) ? QStringLiteral("✓ ") + name : name);
+        QAction* a = menu->addAction(tnMenuText(preds.contains(other) ? QStringLiteral("✓ ") + name : name));
         connect(a, &QAction::triggered, menu, [own, other] { GanttView::togglePred(own, other); });
     }
     return menu;
