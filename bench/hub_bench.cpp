@@ -345,8 +345,8 @@ int companyBench(int records, int passes)
         print(qPrintable(what), statsOf(real), &floorSwitch);
         std::printf("  (its floor: the same switch to a screen that makes nothing)\n");
 
-        // Scrolled to the end a step at a time, each frame painted; the floor is the same view
-        // painted again without a move.
+        // Scrolled to the end a step at a time, each frame painted; for reference, the whole
+        // window painted again without a move (a scroll repaints only the page's view).
         switchTo(module);
         QWidget* screen = window.area()->findChild<QWidget*>(QStringLiteral("screen:") + module);
         QScrollArea* scroll = screen ? pageScroll(screen) : nullptr;
@@ -364,11 +364,11 @@ int companyBench(int records, int passes)
                     bar->setValue(v + 120);
                     settle();
                 }));
-                still.push_back(msOf([&] { scroll->viewport()->repaint(); }));
+                still.push_back(msOf([&] { window.repaint(); }));
             }
         }
-        const Stats floorFrame = statsOf(still);
-        print(qPrintable(QStringLiteral("scroll %1, %2 frames of 120 px").arg(module).arg(frames.size())), statsOf(frames), &floorFrame);
+        print(qPrintable(QStringLiteral("scroll %1, %2 frames of 120 px").arg(module).arg(frames.size())), statsOf(frames));
+        std::printf("  (goal: p95 <= 16 ms; the whole window painted again: median %.2f ms)\n", statsOf(still).median);
     }
     return failed;
 }

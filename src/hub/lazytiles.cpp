@@ -63,6 +63,12 @@ void LazyTiles::resizeEvent(QResizeEvent* e)
     place(false);
 }
 
+void LazyTiles::moveEvent(QMoveEvent* e)
+{
+    QWidget::moveEvent(e);
+    place(false);  // a scroll area moving this widget itself
+}
+
 void LazyTiles::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -135,6 +136,64 @@ void WipRow::set(const ProjectRow& r)
 
 int WipRow::statusWidth() const { return status_->sizeHint().width(); }
 
+int WipRow::statusWidthFor(const QString& status) const
+{
+    StatusPill probe(status);
+    probe.setFont(status_->font());
+    return probe.sizeHint().width();
+}
+
+// --- WipList ----------------------------------------------------------------------------------
+
+WipList::WipList(QWidget* parent) : LazyTiles(parent), probe_(new WipRow(this))
+{
+    probe_->hide();
+    // After the probe's own look hook (connected first): the rows' height follows the zoom.
+    tnOnAppearance(this, [this] {
+        const int pad = tnPx(6);
+        setContentsMargins(pad, pad, pad, pad);
+        relayout();
+    });
+}
+
+void WipList::setRows(const QList<ProjectRow>* rows)
+{
+    rows_ = rows;
+    setCount(rows_->size());
+}
+
+QList<WipRow*> WipList::rows() const
+{
+    QList<WipRow*> out;
+    for (QWidget* t : tiles())
+        out.append(static_cast<WipRow*>(t));
+    return out;
+}
+
+int WipList::widestStatus() const
+{
+    int widest = 0;
+    if (!rows_)
+        return widest;
+    QSet<QString> seen;
+    for (const ProjectRow& r : *rows_) {
+        const QString status = r.p.s(QStringLiteral("status"));
+        if (!seen.contains(status)) {
+            seen.insert(status);
+            widest = std::max(widest, probe_->statusWidthFor(status));
+        }
+    }
+    return widest;
+}
+
+QWidget* WipList::makeTile() { return new WipRow(this); }
+
+void WipList::fill(QWidget* tile, qsizetype index) { static_cast<WipRow*>(tile)->set((*rows_)[index]); }
+
+int WipList::tileHeight() const { return probe_->sizeHint().height(); }
+
+int WipList::gap() const { return tnPx(2); }
+
 void WipRow::paintEvent(QPaintEvent*) {}
 
 // --- ReportsScreen ----------------------------------------------------------------------------
@@ -177,20 +236,16 @@ ReportsScreen::ReportsScreen(const ModuleDef& m, QWidget* parent) : QWidget(pare
     headBox_->addWidget(head_);
     tableCol->addLayout(headBox_);
     auto* scroll = plainScroll(table_, Qt::ScrollBarAlwaysOff, Qt::ScrollBarAlwaysOn);
-    auto* inner = new QWidget;
-    inner->setAutoFillBackground(false);
-    list_ = new QVBoxLayout(inner);
-    list_->addStretch(1);
-    scroll->setWidget(inner);
+    list_ = new WipList;
+    list_->setAutoFillBackground(false);
+    scroll->setWidget(list_);
     tableCol->addWidget(scroll, 1);
     across->setWidget(table_);
     well->body()->addWidget(across, 1);
     col->addWidget(well, 1);
     tnOnAppearance(this, [this, col, scroll] {
         col->setSpacing(tnPx(10));
-        list_->setSpacing(tnPx(2));
         const int pad = tnPx(6);
-        list_->setContentsMargins(pad, pad, pad, pad);
         // The rows stand inside the list's padding and left of its scroll bar: the head keeps the
         // same insets so each title sits over its column.
         headBox_->setContentsMargins(pad, 0, pad + scroll->verticalScrollBar()->sizeHint().width(), 0);
@@ -207,6 +262,8 @@ ReportsScreen::ReportsScreen(const ModuleDef& m, QWidget* parent) : QWidget(pare
     connect(&db, &DB::companyIDChanged, this, &ReportsScreen::schedule);
     refresh();
 }
+
+QList<WipRow*> ReportsScreen::rowWidgets() const { return list_->rows(); }
 
 QString ReportsScreen::menuText(const QString& name)
 {
@@ -230,19 +287,7 @@ void ReportsScreen::showEvent(QShowEvent* e)
 void ReportsScreen::refresh()
 {
     rows_ = rows();
-    while (rowWidgets_.size() < rows_.size()) {
-        auto* w = new WipRow;
-        list_->insertWidget(int(rowWidgets_.size()), w);
-        rowWidgets_.append(w);
-    }
-    while (rowWidgets_.size() > rows_.size()) {
-        WipRow* w = rowWidgets_.takeLast();
-        list_->removeWidget(w);
-        w->hide();
-        w->deleteLater();
-    }
-    for (qsizetype i = 0; i < rows_.size(); ++i)
-        rowWidgets_[i]->set(rows_[i]);
+    list_->setRows(&rows_);
     fitTableWidth();
 
     for (QMenu* menu : {saveMenu_, printMenu_}) {
@@ -261,9 +306,7 @@ void ReportsScreen::fitTableWidth()
     qreal fixed = 0;
     for (const GridCol& c : columns())
         fixed += c.width.value_or(0);
-    int status = 0;
-    for (const WipRow* w : std::as_const(rowWidgets_))
-        status = std::max(status, w->statusWidth());
+    const int status = list_->widestStatus();
     const QMargins head = headBox_->contentsMargins();
     const int cols = int(columns().size());
     table_->setMinimumWidth(tnPx(fixed + 2 * GridHead::padX + (cols - 1) * GridHead::spacing) + status +

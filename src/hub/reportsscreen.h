@@ -3,6 +3,7 @@
 // screen, saved as PDF, printed, exported as CSV; and the project report of any one project,
 // saved or printed. Reads only; refreshes in place, coalesced, after a change of the figures.
 #include "hub/hubdata.h"
+#include "hub/lazytiles.h"
 #include "kit/tnrefresh.h"
 #include "store/modules.h"
 #include <QList>
@@ -13,6 +14,7 @@ class QHBoxLayout;
 class QMenu;
 class QToolButton;
 class QVBoxLayout;
+class WipList;
 class WipRow;
 struct PrintSource;
 
@@ -42,9 +44,9 @@ public:
     // A project name as a menu item's text: shown as typed ("&" doubled, so it is no mnemonic).
     static QString menuText(const QString& name);
 
-    // What is on display (tests).
+    // What is on display (tests): every row, and the row widgets made for those in view.
     const QList<ProjectRow>& shownRows() const { return rows_; }
-    QList<WipRow*> rowWidgets() const { return rowWidgets_; }
+    QList<WipRow*> rowWidgets() const;
     QMenu* reportsMenu() const { return saveMenu_; }
     QMenu* printMenu() const { return printMenu_; }
     class GridHead* head() const { return head_; }
@@ -63,14 +65,37 @@ private:
     void fitTableWidth();
     ModuleDef m_;
     QList<ProjectRow> rows_;
-    QList<WipRow*> rowWidgets_;
-    QVBoxLayout* list_ = nullptr;
+    WipList* list_ = nullptr;
     QWidget* table_ = nullptr;
     QHBoxLayout* headBox_ = nullptr;
     class GridHead* head_ = nullptr;
     QMenu* saveMenu_ = nullptr;
     QMenu* printMenu_ = nullptr;
     TnCoalescer refresh_{this, [this] { refresh(); }};
+};
+
+// The rows of the on-screen WIP grid, made only for the projects in view.
+class WipList : public LazyTiles {
+    Q_OBJECT
+public:
+    explicit WipList(QWidget* parent = nullptr);
+    void setRows(const QList<ProjectRow>* rows);
+    QList<WipRow*> rows() const;
+    // The widest status pill of all rows, made or not.
+    int widestStatus() const;
+
+protected:
+    QWidget* makeTile() override;
+    void fill(QWidget* tile, qsizetype index) override;
+    int tileHeight() const override;
+    int gap() const override;
+    int columnsFor(int) const override { return 1; }
+    int minimumTileWidth() const override { return 0; }
+
+private:
+    const QList<ProjectRow>* rows_ = nullptr;
+    // Never shown: measures a row's height and a status pill's width.
+    WipRow* probe_;
 };
 
 // One row of the on-screen WIP grid.
@@ -82,6 +107,8 @@ public:
     QString nameText() const { return name_; }
     QString percentText() const { return pct_; }
     int statusWidth() const;
+    // The width of the status pill of `status`.
+    int statusWidthFor(const QString& status) const;
     class MoneyCell* margin() const { return cells_.last(); }
 
 protected:

@@ -10,6 +10,8 @@
 #include "output/printengine.h"
 #include "store/modules.h"
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -47,6 +49,39 @@ private slots:
         HubFixture::settle();
         answers.reset();
         PrintEngine::setPresenter({});
+    }
+
+    // Many projects: rows are made for those in view only, each showing its own project; the
+    // list is as tall as every row, scrolling brings the last one, and the table is wide enough
+    // for the widest status of all rows, made or not.
+    void manyProjectsMakeOnlyTheRowsInView()
+    {
+        HubFixture::freshCompany();
+        QList<Rec> projects;
+        for (int i = 0; i < 120; ++i)
+            projects.append(HubFixture::project(QString("P%1").arg(i, 3, 10, QChar('0')),
+                                                {{"number", QString::number(i)}, {"status", i == 119 ? "Waiting on the owner's final walk" : "Active"}}));
+        open();
+        const qsizetype made = screen->rowWidgets().size();
+        QVERIFY2(made > 0 && made < 60, qPrintable(QString::number(made)));
+        QCOMPARE(screen->shownRows().size(), 120);
+        for (WipRow* r : screen->rowWidgets())
+            QVERIFY(r->nameText().startsWith(r->nameText().section(' ', 0, 0) + " P"));
+        QCOMPARE(screen->rowWidgets().first()->nameText(), QString("0 P000"));
+
+        QScrollArea* rowsScroll = nullptr;
+        for (QScrollArea* s : screen->findChildren<QScrollArea*>())
+            if (s->verticalScrollBar()->maximum() > 0)
+                rowsScroll = s;
+        QVERIFY(rowsScroll);
+        rowsScroll->verticalScrollBar()->setValue(rowsScroll->verticalScrollBar()->maximum());
+        HubFixture::settle();
+        QVERIFY(screen->rowWidgets().size() < 60);
+        WipRow* last = screen->rowWidgets().last();
+        QCOMPARE(last->nameText(), QString("119 P119"));
+        QVERIFY(!last->visibleRegion().isEmpty());
+        QVERIFY(screen->findChild<WipList*>()->widestStatus() >= last->statusWidth());
+        QVERIFY(last->statusWidth() > screen->rowWidgets().first()->statusWidth());
     }
 
     void emptyCompany()
