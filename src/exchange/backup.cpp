@@ -13,15 +13,10 @@
 #include <QFileInfo>
 #include <QSet>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -106,13 +101,12 @@ QString writeArchive(const QString& dataFolder, const QString& archive, const Pr
         zip_error_init_with_code(&e, err);
         const QString why = QString::fromUtf8(zip_error_strerror(&e));
         zip_error_fini(&e);
-        SaveFile::done(temp);
+        SaveFile::abandonReserved(temp);
         return why;
     }
     auto fail = [&](const QString& why) {
         zip_discard(z);
-        QFile::remove(temp);
-        SaveFile::done(temp);
+        SaveFile::abandonReserved(temp);
         return why;
     };
     // Folders open to read for everyone and written by their owner, files the same: whatever the
@@ -171,18 +165,7 @@ QString writeArchive(const QString& dataFolder, const QString& archive, const Pr
     // it only when everything was written.
     if (zip_close(z) != 0)
         return fail(zipReason(z));
-    const int fd = ::open(QFile::encodeName(temp).constData(), O_RDONLY | O_CLOEXEC);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    if (!synced || std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(archive).constData()) != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(temp);
-        SaveFile::done(temp);
-        return why;
-    }
-    SaveFile::done(temp);
-    return {};
+    return SaveFile::commitReserved(temp, archive);
 }
 
 // ---------------------------------------------------------------------------------------------

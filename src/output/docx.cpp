@@ -1,4 +1,5 @@
 #include "output/docx.h"
+#include "store/savefile.h"
 #include <QBuffer>
 #include <QFile>
 #include <QFont>
@@ -438,10 +439,17 @@ bool write(const QTextDocument& text, const QString& path, QString* error) {
     parts.append({"word/styles.xml", styles(text), false});
     for (const Media& m : w.media()) parts.append({"word/media/" + m.name.toUtf8(), m.bytes, true});
 
-    // libzip writes a temporary file beside the target and renames it over the target at close.
+    // Written under a temporary name beside the target (libzip writes its own beside that and
+    // renames it at close), noted so that a launch after a kill can remove it, and renamed over
+    // the target only when whole.
+    const QString temp = SaveFile::reserve(path);
+    if (temp.isEmpty()) return fail(QStringLiteral("no temporary file could be made beside it"));
     int code = 0;
-    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!z) return fail(zipError(code));
+    zip_t* z = zip_open(QFile::encodeName(temp).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!z) {
+        SaveFile::abandonReserved(temp);
+        return fail(zipError(code));
+    }
     for (const Part& p : parts) {
         zip_source_t* src = zip_source_buffer(z, p.bytes.constData(), zip_uint64_t(p.bytes.size()), 0);
         const zip_int64_t index = src ? zip_file_add(z, p.name.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
@@ -449,6 +457,7 @@ bool write(const QTextDocument& text, const QString& path, QString* error) {
             if (src) zip_source_free(src);
             const QString why = QString::fromLocal8Bit(zip_strerror(z));
             zip_discard(z);
+            SaveFile::abandonReserved(temp);
             return fail(why);
         }
         if (p.stored) zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_STORE, 0);
@@ -456,9 +465,11 @@ bool write(const QTextDocument& text, const QString& path, QString* error) {
     if (zip_close(z) < 0) {
         const QString why = QString::fromLocal8Bit(zip_strerror(z));
         zip_discard(z);
+        SaveFile::abandonReserved(temp);
         return fail(why);
     }
-    return true;
+    const QString why = SaveFile::commitReserved(temp, path);
+    return why.isEmpty() || fail(why);
 }
 
 }  // namespace Docx

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -149,6 +150,31 @@ void SaveFile::abandon()
 }
 
 QString SaveFile::reserve(const QString& target) { return newTemporary(target); }
+
+QString SaveFile::commitReserved(const QString& temporary, const QString& target)
+{
+    const QByteArray from = QFile::encodeName(temporary);
+    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    const int syncError = errno;
+    if (fd >= 0)
+        ::close(fd);
+    QString why;
+    if (!synced)
+        why = QString::fromLocal8Bit(std::strerror(syncError));
+    else if (std::rename(from.constData(), QFile::encodeName(target).constData()) != 0)
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    if (!why.isEmpty())
+        QFile::remove(temporary);
+    done(temporary);
+    return why;
+}
+
+void SaveFile::abandonReserved(const QString& temporary)
+{
+    QFile::remove(temporary);
+    done(temporary);
+}
 
 void SaveFile::done(const QString& temporary)
 {

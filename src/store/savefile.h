@@ -25,10 +25,14 @@ public:
     void cancelWriting();
     QString target() const { return target_; }
 
-    // A temporary name beside `target` for a writer that makes the file itself (the backup's zip
-    // writer), noted like a SaveFile's until done() is called with it.
+    // A temporary name beside `target` for a writer that makes the file itself (the zip writer
+    // of backups and Word files), noted like a SaveFile's until it is committed or abandoned.
     static QString reserve(const QString& target);
-    static void done(const QString& temporary);
+    // Syncs the file written under that name and renames it over the target: "" when done, else
+    // why not (the temporary file is gone either way).
+    static QString commitReserved(const QString& temporary, const QString& target);
+    // Removes the file written under that name, if any.
+    static void abandonReserved(const QString& temporary);
 
     // At launch, while this copy holds the data folder: removes every temporary file of a save
     // in the data folder, and those that notes name elsewhere (with the zip writer's own
@@ -36,6 +40,7 @@ public:
     static void removeLeftovers();
 
 private:
+    static void done(const QString& temporary);
     QString target_;
     QString temp_;
     bool open_ = false;

@@ -106,6 +106,8 @@ TEST(Word, FailedWriteIsSaidAndLeavesWhatWasThere) {
     saveWord(*text, "Busy", target, answers);
     EXPECT_EQ(alerts, QStringList{"Couldn't save the Word document"});
     EXPECT_TRUE(QFileInfo(target + "/inside").isDir());
+    EXPECT_EQ(QDir(QFileInfo(target).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"Busy.docx"});  // no temporary file is left beside it
     // Cancelled: nothing written, nothing said.
     alerts.clear();
     answers->saveFile = [](const QString&, const QString&, const QString&) { return QString(); };
