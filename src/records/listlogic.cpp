@@ -1,4 +1,5 @@
 #include "listlogic.h"
+#include "records/lowermatch.h"
 #include "shell/nav.h"
 #include "store/db.h"
 #include <QSet>
@@ -13,7 +14,7 @@ std::optional<QString> scope(const ModuleDef& m, const QString& projectFilter) {
 bool matches(const Rec& r, const QString& lowerQuery) {
     if (lowerQuery.isEmpty()) return true;
     for (auto it = r.f.cbegin(); it != r.f.cend(); ++it)
-        if (it.value().toLower().contains(lowerQuery)) return true;
+        if (LowerMatch::contains(it.value(), lowerQuery)) return true;
     return false;
 }
 

@@ -1,0 +1,69 @@
+// The list search's match against the plain QString::toLower() road it replaces: every field of a
+// generated book and a set of texts in other scripts, for queries in mixed case, accents, ß,
+// Turkish dotted and dotless i, Greek sigma, characters beyond the first 65,536 and the empty one.
+#include "../../bench/book.h"
+#include "records/lowermatch.h"
+#include <gtest/gtest.h>
+
+namespace {
+bool plainRoad(const QString& text, const QString& search) { return text.toLower().contains(search.toLower()); }
+
+const QStringList& queries()
+{
+    static const QStringList q{
+        "", " ", "a", "A", "Concrete", "CONCRETE", "north wall", "NoRtH", "rfi", "RFI", "a-201", "3/4\"",
+        "é", "É", "cafe", "café", "CAFÉ", "ß", "SS", "ss", "straße", "STRASSE", "İ", "i", "I", "ı", "i̇",
+        "istanbul", "İSTANBUL", "ΟΔΟΣ", "οδος", "σ", "ς", "Σ", "𐐀", "𐐨", "\xEF\xBF\xBF", "Ǆ", "ǆ", "ǅ",
+        "K", "k", "Å", "å", "x", "zzzz", "wall slab", "   ", "😀"};
+    return q;
+}
+
+const QStringList& odd()
+{
+    static const QStringList t{
+        "", "İstanbul", "xİ", "İ", "İİ", "DİYARBAKIR", "ıi", "STRAẞE", "Straße", "Café au lait", "CAFE\u0301",
+        "ΟΔΟΣ ΣΟΦΙΑ", "Ǆemal", "𐐀𐐁 deseret", "a😀b", "\xEF\xBF\xBF end", "KELVIN K sign", "Ångström",
+        "x\u0130y\u0130z", QString(QChar(0xD800)) + "lone", "lone" + QString(QChar(0xDC00))};
+    return t;
+}
+}  // namespace
+
+TEST(ListSearch, MatchesThePlainLowerCaseRoadOnABookAndOddTexts)
+{
+    Book::Options o;
+    o.records = 3000;
+    o.companies = 1;
+    o.projectsPerCompany = 20;
+    QStringList texts = odd();
+    for (const Rec& r : Book::Maker(o).make())
+        for (auto it = r.f.cbegin(); it != r.f.cend(); ++it)
+            texts << it.value();
+    texts.removeDuplicates();
+    ASSERT_GT(texts.size(), 5000);
+    int differences = 0, hits = 0;
+    for (const QString& q : queries()) {
+        const QString lower = q.toLower();
+        for (const QString& t : texts) {
+            const bool want = plainRoad(t, q);
+            hits += want;
+            if (LowerMatch::contains(t, lower) != want && ++differences < 10)
+                ADD_FAILURE() << "text \"" << t.left(60).toStdString() << "\", query \"" << q.toStdString() << "\"";
+        }
+    }
+    EXPECT_EQ(differences, 0);
+    EXPECT_GT(hits, 1000);  // the queries do find things
+}
+
+TEST(ListSearch, LongerLowerCasesNearTheEnd)
+{
+    // U+0130 lowers to two units: a match can start where the text's own length says none fits.
+    const struct {
+        const char* text;
+        const char* query;
+        bool found;
+    } cases[] = {{"xİ", "i̇", true}, {"İ", "i̇", true}, {"İ", "i", true}, {"aİb", "i̇b", true},
+                 {"ab", "abc", false}, {"𐐀", "𐐨", true}, {"Straße", "STRASSE", false}, {"ΟΔΟΣ", "οδοσ", true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(LowerMatch::contains(QString::fromUtf8(c.text), QString::fromUtf8(c.query).toLower()), c.found)
+            << c.text << " / " << c.query;
+}
