@@ -1,11 +1,12 @@
 #include "schedule/plandoc.h"
-#include "records/badges.h"
+#include "schedule/planmarkup.h"
 #include <QFileInfo>
-#include "store/savefile.h"
-#include <QPointer>
 #include <QThread>
-#include <poppler-annotation.h>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <poppler-qt6.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -24,181 +25,160 @@ bool shouldAbort(const QVariant& payload)
     return c->ticket < c->cancelBelow->load();
 }
 
-Poppler::Annotation::Style style(const QColor& color, double width, double opacity = 1.0)
-{
-    Poppler::Annotation::Style s;
-    s.setColor(color);
-    s.setWidth(width);
-    s.setOpacity(opacity);
-    return s;
-}
-
-// Tells the document (on its own thread) how a save went.
-void announce(QPointer<PlanDocument> self, const QString& error, const QString& path)
-{
-    QMetaObject::invokeMethod(
-        self.data(),
-        [self, error, path] {
-            if (!self)
-                return;
-            if (error.isEmpty())
-                emit self->saved();
-            else
-                emit self->saveFailed(path, error);
-        },
-        Qt::QueuedConnection);
-}
-
 }  // namespace
 
-// What only the worker thread touches.
-struct PlanDocument::Worker {
+// The library's document, touched only by the render thread once the constructor has opened it.
+struct PlanDocument::Renderer {
     QString path;
     std::unique_ptr<Poppler::Document> doc;
     std::vector<std::unique_ptr<Poppler::Page>> pages;
-    std::vector<std::pair<int, Poppler::Annotation*>> added;  // ours, oldest first
+    int shows = 0;  // the change up to which the loaded file holds the markups
 
-    ~Worker()
+    ~Renderer()
     {
-        // Our wrappers go before the document they point into.
-        for (auto& a : added)
-            delete a.second;
-        added.clear();
+        // Pages point into their document: they go first.
         pages.clear();
         doc.reset();
     }
 
-    Poppler::Annotation* make(int page, const PlanMark& m)
+    State open(QList<QSizeF>* sizes)
     {
-        switch (m.kind) {
-        case PlanMark::Kind::pen: {
-            auto* ink = new Poppler::InkAnnotation();
-            ink->setBoundary(QRectF(0, 0, 1, 1));
-            ink->setInkPaths({QVector<QPointF>(m.points.begin(), m.points.end())});
-            ink->setStyle(style(m.color, 3));
-            return ink;
-        }
-        case PlanMark::Kind::box:
-        case PlanMark::Kind::highlight: {
-            auto* geom = new Poppler::GeomAnnotation();
-            geom->setGeomType(Poppler::GeomAnnotation::InscribedSquare);
-            geom->setBoundary(m.rect);
-            if (m.kind == PlanMark::Kind::box) {
-                geom->setStyle(style(m.color, 3));
-            } else {
-                // A translucent yellow area without outline, whatever the mark colour.
-                geom->setStyle(style(QColor(), 0, 0.35));
-                geom->setGeomInnerColor(SysColor::yellow());
+        // A damaged file is said once, in the view; the library's own chatter goes nowhere.
+        static const bool quiet =
+            (Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant()), true);
+        Q_UNUSED(quiet);
+        if (!QFileInfo(path).isFile())
+            return State::missing;
+        std::unique_ptr<Poppler::Document> d = Poppler::Document::load(path);
+        if (!d)
+            return State::unreadable;
+        // Asking a locked document for its pages crashes the library: check first.
+        if (d->isLocked())
+            return State::locked;
+        std::vector<std::unique_ptr<Poppler::Page>> ps;
+        const int n = d->numPages();
+        for (int i = 0; i < n; ++i) {
+            std::unique_ptr<Poppler::Page> p = d->page(i);
+            if (!p)
+                break;
+            if (sizes) {
+                const QSizeF s = p->pageSizeF();
+                *sizes << (s.isValid() && s.width() > 0 && s.height() > 0 ? s : QSizeF(612, 792));
             }
-            return geom;
+            ps.push_back(std::move(p));
         }
-        case PlanMark::Kind::note: {
-            auto* note = new Poppler::TextAnnotation(Poppler::TextAnnotation::InPlace);
-            // On a turned page the note keeps its own upright box; the flag must come before the
-            // boundary or the text is drawn sideways.
-            if (pages[size_t(page)]->orientation() != Poppler::Page::Portrait)
-                note->setFlags(note->flags() | Poppler::Annotation::FixedRotation);
-            note->setBoundary(m.rect);
-            note->setContents(m.text);
-            QFont f(QStringLiteral("Helvetica"));
-            f.setPointSizeF(14);
-            f.setBold(true);
-            note->setTextFont(f);
-            note->setTextColor(m.color);
-            note->setStyle(style(Qt::white, 1.5));
-            return note;
-        }
-        }
-        return nullptr;
+        if (ps.empty() || (!sizes && ps.size() != pages.size()))
+            return State::unreadable;
+        d->setRenderHint(Poppler::Document::Antialiasing);
+        d->setRenderHint(Poppler::Document::TextAntialiasing);
+        pages.clear();
+        pages = std::move(ps);
+        doc = std::move(d);
+        return State::ready;
     }
+};
 
-    // The loaded file plus every change, written beside the file and renamed over it.
-    QString save()
+// The render thread's queue. Stopping drops what is queued; the job under way runs to its end.
+struct PlanDocument::Jobs {
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<std::function<void()>> queue;
+    bool stop = false;
+
+    void push(std::function<void()> job)
     {
-        std::unique_ptr<Poppler::PDFConverter> conv = doc->pdfConverter();
-        SaveFile f(path);
-        if (!f.open(QIODevice::WriteOnly))
-            return f.errorString();
-        conv->setOutputDevice(&f);
-        conv->setPDFOptions(conv->pdfOptions() | Poppler::PDFConverter::WithChanges);
-        if (!conv->convert()) {
-            f.cancelWriting();
-            return QStringLiteral("The PDF could not be written.");
+        {
+            std::lock_guard<std::mutex> l(m);
+            if (stop)
+                return;
+            queue.push_back(std::move(job));
         }
-        if (!f.commit())
-            return f.errorString();
-        return {};
+        cv.notify_one();
+    }
+    void finish()
+    {
+        std::deque<std::function<void()>> dropped;
+        {
+            std::lock_guard<std::mutex> l(m);
+            stop = true;
+            dropped.swap(queue);
+        }
+        cv.notify_one();
+    }
+    void run()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock<std::mutex> l(m);
+                cv.wait(l, [this] { return stop || !queue.empty(); });
+                if (stop)
+                    return;
+                job = std::move(queue.front());
+                queue.pop_front();
+            }
+            job();
+        }
+    }
+};
+
+// How the render thread reaches the document: only while it is alive. The document's destructor
+// closes the box under the same lock a delivery holds, so a delivery never meets a freed document;
+// one posted just before is dropped by Qt with the document's other pending events.
+struct PlanDocument::Outbox {
+    std::mutex m;
+    PlanDocument* doc = nullptr;
+
+    void deliver(std::function<void(PlanDocument*)> f)
+    {
+        std::lock_guard<std::mutex> l(m);
+        if (!doc)
+            return;
+        PlanDocument* d = doc;
+        QMetaObject::invokeMethod(d, [d, f = std::move(f)] { f(d); }, Qt::QueuedConnection);
     }
 };
 
 PlanDocument::PlanDocument(const QString& path, QObject* parent)
     : QObject(parent), path_(path), cancelBelow_(std::make_shared<std::atomic<quint64>>(0)),
-      worker_(std::make_shared<Worker>())
+      renderer_(std::make_shared<Renderer>()), jobs_(std::make_shared<Jobs>()), outbox_(std::make_shared<Outbox>())
 {
-    // A damaged file is said once, in the view; the library's own chatter goes nowhere.
-    static const bool quiet = (Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant()), true);
-    Q_UNUSED(quiet);
-    thread_ = new QThread;
-    thread_->setObjectName(QStringLiteral("plan sheet"));
-    context_ = new QObject;
-    context_->moveToThread(thread_);
-    thread_->start();
-
-    State state = State::unreadable;
-    QList<QSizeF> sizes;
-    auto w = worker_;
-    QMetaObject::invokeMethod(
-        context_,
-        [w, path, &state, &sizes] {
-            w->path = path;
-            if (!QFileInfo(path).isFile()) {
-                state = State::missing;
-                return;
-            }
-            w->doc = Poppler::Document::load(path);
-            if (!w->doc) {
-                state = State::unreadable;
-                return;
-            }
-            // Asking a locked document for its pages crashes the library: check first.
-            if (w->doc->isLocked()) {
-                w->doc.reset();
-                state = State::locked;
-                return;
-            }
-            const int n = w->doc->numPages();
-            for (int i = 0; i < n; ++i) {
-                std::unique_ptr<Poppler::Page> p = w->doc->page(i);
-                if (!p)
-                    break;
-                const QSizeF s = p->pageSizeF();
-                sizes << (s.isValid() && s.width() > 0 && s.height() > 0 ? s : QSizeF(612, 792));
-                w->pages.push_back(std::move(p));
-            }
-            if (w->pages.empty()) {
-                w->doc.reset();
-                state = State::unreadable;
-                return;
-            }
-            w->doc->setRenderHint(Poppler::Document::Antialiasing);
-            w->doc->setRenderHint(Poppler::Document::TextAntialiasing);
-            state = State::ready;
-        },
-        Qt::BlockingQueuedConnection);
-    state_ = state;
-    sizes_ = sizes;
+    outbox_->doc = this;
+    // Opening reads only the file's table of objects and the page sizes.
+    renderer_->path = path;
+    state_ = renderer_->open(&sizes_);
+    if (state_ != State::ready) {
+        sizes_.clear();
+        return;
+    }
+    std::thread([jobs = jobs_, keep = renderer_] { jobs->run(); }).detach();
+    markup_ = new PlanMarkupFile(path);
+    writer_ = new QThread;
+    writer_->setObjectName(QStringLiteral("plan sheet writer"));
+    writerContext_ = new QObject;
+    writerContext_->moveToThread(writer_);
+    writer_->start();
 }
 
 PlanDocument::~PlanDocument()
 {
     cancelRenders();
-    // Saves already asked for run first: the queue is worked in order.
-    auto w = std::move(worker_);
-    QMetaObject::invokeMethod(context_, [w]() mutable { w.reset(); }, Qt::QueuedConnection);
-    QMetaObject::invokeMethod(context_, [t = thread_] { t->quit(); }, Qt::QueuedConnection);
-    thread_->wait();
-    delete context_;
-    delete thread_;
+    {
+        std::lock_guard<std::mutex> l(outbox_->m);
+        outbox_->doc = nullptr;
+    }
+    // A render under way is not waited for: the thread ends after it and frees the library's
+    // document itself.
+    jobs_->finish();
+    renderer_.reset();
+    if (writer_) {
+        // Saves already asked for run first: the writer's queue is worked in order.
+        QMetaObject::invokeMethod(writerContext_, [t = writer_] { t->quit(); }, Qt::QueuedConnection);
+        writer_->wait();
+        delete writerContext_;
+        delete writer_;
+    }
+    delete markup_;
 }
 
 QString PlanDocument::message(State s)
@@ -218,13 +198,10 @@ QString PlanDocument::message(State s)
 
 QString PlanDocument::probe(const QString& path)
 {
-    PlanDocument d(path);
-    return message(d.state());
-}
-
-void PlanDocument::post(std::function<void()> job)
-{
-    QMetaObject::invokeMethod(context_, std::move(job), Qt::QueuedConnection);
+    Renderer r;
+    r.path = path;
+    QList<QSizeF> sizes;
+    return message(r.open(&sizes));
 }
 
 quint64 PlanDocument::requestRender(int page, double scale, const QRect& region)
@@ -233,60 +210,68 @@ quint64 PlanDocument::requestRender(int page, double scale, const QRect& region)
     if (state_ != State::ready || page < 0 || page >= sizes_.size() || !(scale > 0))
         return ticket;
     const QSizeF full = sizes_[page] * scale;
-    const QRect want = region.isEmpty() ? QRect(0, 0, int(std::ceil(full.width())), int(std::ceil(full.height())))
-                                        : region.intersected(QRect(0, 0, int(std::ceil(full.width())),
-                                                                   int(std::ceil(full.height()))));
+    const QRect bounds(0, 0, int(std::ceil(full.width())), int(std::ceil(full.height())));
+    const QRect want = region.isEmpty() ? bounds : region.intersected(bounds);
     if (want.isEmpty() || want.width() > kMaxSide || want.height() > kMaxSide)
         return ticket;
-    auto w = worker_;
-    auto cancel = cancelBelow_;
-    QPointer<PlanDocument> self(this);
-    post([w, cancel, self, ticket, page, scale, want, whole = region.isEmpty()] {
-        if (ticket < cancel->load() || !w->doc)
+    jobs_->push([r = renderer_.get(), cancel = cancelBelow_, out = outbox_, ticket, page, scale, want,
+                 whole = region.isEmpty()] {
+        // The renderer outlives every job: the thread holds it until its loop ends.
+        if (ticket < cancel->load() || !r->doc)
             return;
         AbortContext ctx{cancel.get(), ticket};
         const double dpi = 72.0 * scale;
-        QImage img = whole ? w->pages[size_t(page)]->renderToImage(dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0,
-                                                                   nullptr, nullptr, shouldAbort,
-                                                                   QVariant::fromValue(quintptr(&ctx)))
-                           : w->pages[size_t(page)]->renderToImage(dpi, dpi, want.x(), want.y(), want.width(),
-                                                                   want.height(), Poppler::Page::Rotate0, nullptr,
-                                                                   nullptr, shouldAbort,
-                                                                   QVariant::fromValue(quintptr(&ctx)));
+        Poppler::Page* p = r->pages[size_t(page)].get();
+        const QVariant abortPayload = QVariant::fromValue(quintptr(&ctx));
+        QImage img = whole ? p->renderToImage(dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr, nullptr,
+                                              shouldAbort, abortPayload)
+                           : p->renderToImage(dpi, dpi, want.x(), want.y(), want.width(), want.height(),
+                                              Poppler::Page::Rotate0, nullptr, nullptr, shouldAbort, abortPayload);
         // An aborted render, or one the library refused as too large (it answers 1 x 1), is not shown.
         if (ticket < cancel->load() || img.isNull() || (img.width() <= 1 && want.width() > 1))
             return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, ticket, page, scale, want, img] {
-                if (self)
-                    emit self->rendered(ticket, page, scale, want, img);
-            },
-            Qt::QueuedConnection);
+        out->deliver([ticket, page, scale, want, img, shows = r->shows](PlanDocument* d) {
+            emit d->rendered(ticket, page, scale, want, img, shows);
+        });
     });
     return ticket;
 }
 
 void PlanDocument::cancelRenders() { cancelBelow_->store(nextTicket_.load()); }
 
-void PlanDocument::addMark(int page, const PlanMark& mark)
+// Runs an edit of the markups and a save on the writer thread; a save that worked has the render
+// thread read the file again.
+void PlanDocument::write(int change, std::function<void()> edit)
+{
+    QMetaObject::invokeMethod(
+        writerContext_,
+        [m = markup_, edit = std::move(edit), change, jobs = jobs_, r = renderer_.get(), out = outbox_, path = path_] {
+            edit();
+            const QString error = m->save();
+            if (error.isEmpty())
+                jobs->push([r, out, change] {
+                    if (r->open(nullptr) == State::ready)
+                        r->shows = change;
+                    out->deliver([change](PlanDocument* d) { emit d->fileChanged(change); });
+                });
+            out->deliver([error, path](PlanDocument* d) {
+                if (error.isEmpty())
+                    emit d->saved();
+                else
+                    emit d->saveFailed(path, error);
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+int PlanDocument::addMark(int page, const PlanMark& mark)
 {
     if (state_ != State::ready || page < 0 || page >= sizes_.size())
-        return;
+        return 0;
     ++addedCount_;
-    auto w = worker_;
-    QPointer<PlanDocument> self(this);
-    post([w, self, page, mark] {
-        Poppler::Annotation* a = w->make(page, mark);
-        if (!a)
-            return;
-        w->pages[size_t(page)]->addAnnotation(a);
-        w->added.emplace_back(page, a);
-        // A note gets its appearance only when its page is drawn after it was added.
-        if (mark.kind == PlanMark::Kind::note)
-            w->pages[size_t(page)]->renderToImage(18, 18);
-        announce(self, w->save(), w->path);
-    });
+    const int change = ++changes_;
+    write(change, [m = markup_, page, mark] { m->add(page, mark); });
+    return change;
 }
 
 bool PlanDocument::undoLast()
@@ -294,22 +279,12 @@ bool PlanDocument::undoLast()
     if (addedCount_ == 0)
         return false;
     --addedCount_;
-    auto w = worker_;
-    QPointer<PlanDocument> self(this);
-    post([w, self] {
-        if (w->added.empty())
-            return;
-        auto [page, a] = w->added.back();
-        w->added.pop_back();
-        // The library deletes the very object it is given: ours, never one it handed out.
-        w->pages[size_t(page)]->removeAnnotation(a);
-        announce(self, w->save(), w->path);
-    });
+    write(++changes_, [m = markup_] { m->undoLast(); });
     return true;
 }
 
 void PlanDocument::waitForSaves()
 {
-    cancelRenders();
-    QMetaObject::invokeMethod(context_, [] {}, Qt::BlockingQueuedConnection);
+    if (writerContext_)
+        QMetaObject::invokeMethod(writerContext_, [] {}, Qt::BlockingQueuedConnection);
 }

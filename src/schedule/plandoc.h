@@ -1,10 +1,14 @@
 #pragma once
-// One open plan-sheet PDF. Every call into the PDF library runs on this document's own worker
-// thread, in the order it was asked for, so a slow page never blocks a paint: renders come back
-// through rendered(); a render that is no longer wanted stops early. Markups are added and taken
-// back here, and after each one the whole document (the loaded file plus every change) replaces
-// the file atomically. Renders may be dropped; a save never is: the destructor and
-// waitForSaves() wait for every save asked for.
+// One open plan-sheet PDF. Pages are drawn on a render thread of the document's own, in the order
+// asked for, so a slow page never blocks a paint: renders come back through rendered(), and a
+// render that is no longer wanted stops as soon as the library lets it. A page the library takes
+// long over cannot be interrupted, so nothing waits for that thread: a document let go of leaves
+// it to finish alone (it then frees what it holds), and nothing it does reaches the document any
+// more. Markups are added and taken back on a second thread, which writes the whole file (the
+// loaded file plus every markup) after each one and replaces it atomically; the render thread then
+// reads the file again and fileChanged() says from which change on pictures show it. Renders may
+// be dropped; a save never is: the destructor and waitForSaves() wait for every save asked for,
+// never for a render.
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -19,6 +23,7 @@
 #include <memory>
 
 class QThread;
+class PlanMarkupFile;
 
 // A markup in page terms: points and rectangles normalised 0–1 from the top left of the page as
 // shown (rotation applied).
@@ -55,11 +60,15 @@ public:
     // Renders asked for before now stop as soon as they can and are not answered.
     void cancelRenders();
 
-    // Adds a markup to a page; it is saved into the file after it is added.
-    void addMark(int page, const PlanMark& mark);
+    // Adds a markup to a page; it is saved into the file after it is added. Gives the number of
+    // the change (counted with the undos), which fileChanged() names once pictures show it; 0
+    // when nothing was added.
+    int addMark(int page, const PlanMark& mark);
     // Takes back the last markup this document added; false when there is none.
     bool undoLast();
     int addedCount() const { return addedCount_; }
+    // The number of the latest change asked for (0: none).
+    int changes() const { return changes_; }
     // Waits until every save asked for so far has been written (or has failed).
     void waitForSaves();
 
@@ -67,21 +76,30 @@ public:
     static QString probe(const QString& path);
 
 signals:
-    void rendered(quint64 ticket, int page, double scale, const QRect& region, const QImage& image);
+    // `shows` is the change up to which the picture shows the markups (see fileChanged()).
+    void rendered(quint64 ticket, int page, double scale, const QRect& region, const QImage& image, int shows);
+    // Pictures rendered from now on show every change up to `change`.
+    void fileChanged(int change);
     // The file could not be written; the markups stay and the next save writes them again.
     void saveFailed(const QString& path, const QString& reason);
     void saved();
 
 private:
-    struct Worker;
-    void post(std::function<void()> job);
+    struct Renderer;
+    struct Jobs;
+    struct Outbox;
+    PlanMarkupFile* markup_ = nullptr;  // touched only on the writer thread once made
+    void write(int change, std::function<void()> edit);
     QString path_;
     State state_ = State::unreadable;
     QList<QSizeF> sizes_;
     int addedCount_ = 0;
+    int changes_ = 0;
     std::atomic<quint64> nextTicket_{1};
     std::shared_ptr<std::atomic<quint64>> cancelBelow_;
-    std::shared_ptr<Worker> worker_;
-    QThread* thread_ = nullptr;
-    QObject* context_ = nullptr;  // lives on the worker thread; jobs run in its context
+    std::shared_ptr<Renderer> renderer_;
+    std::shared_ptr<Jobs> jobs_;      // the render thread's queue
+    std::shared_ptr<Outbox> outbox_;  // the render thread's way back to this document
+    QThread* writer_ = nullptr;
+    QObject* writerContext_ = nullptr;  // lives on the writer thread; saves run in its context
 };

@@ -34,6 +34,7 @@ PlanView::PlanView(const QString& path, QWidget* parent)
     renderTimer_.setInterval(30);
     connect(&renderTimer_, &QTimer::timeout, this, &PlanView::requestRenders);
     connect(doc_.get(), &PlanDocument::rendered, this, &PlanView::onRendered);
+    connect(doc_.get(), &PlanDocument::fileChanged, this, &PlanView::onFileChanged);
     connect(doc_.get(), &PlanDocument::saved, this, [this] { failedStreak_ = false; });
     connect(doc_.get(), &PlanDocument::saveFailed, this, [this](const QString& file, const QString& reason) {
         // Said once per failing streak; the markups stay and the next save writes them all.
@@ -143,7 +144,7 @@ void PlanView::requestRenders()
             continue;
         const QSizeF pts = doc_->pageSize(i);
         const double cap = kMaxSide / std::max(pts.width(), pts.height());
-        const int rev = revision_.value(i);
+        const int rev = shows_;
         const Images& im = images_[i];
         if (s <= cap) {
             if (im.base.isNull() || im.baseScale != s || im.baseRevision != rev)
@@ -184,7 +185,13 @@ void PlanView::requestRenders()
             inFlight_.insert(doc_->requestRender(it.key(), w.scale, w.px), {it.key(), w});
 }
 
-void PlanView::onRendered(quint64 ticket, int page, double, const QRect&, const QImage& image)
+void PlanView::onFileChanged(int change)
+{
+    shows_ = std::max(shows_, change);
+    scheduleRenders();
+}
+
+void PlanView::onRendered(quint64 ticket, int page, double, const QRect&, const QImage& image, int shows)
 {
     const auto it = inFlight_.constFind(ticket);
     if (it == inFlight_.cend())
@@ -196,16 +203,16 @@ void PlanView::onRendered(quint64 ticket, int page, double, const QRect&, const 
         im.region = image;
         im.regionPx = w.px;
         im.regionScale = w.scale;
-        im.regionRevision = w.revision;
+        im.regionRevision = shows;
     } else {
         im.base = image;
         im.baseScale = w.scale;
-        im.baseRevision = w.revision;
+        im.baseRevision = shows;
     }
     im.used = ++useClock_;
     // A markup drawn by hand until now is in the picture from here on.
     overlays_.erase(std::remove_if(overlays_.begin(), overlays_.end(),
-                                   [&](const Overlay& o) { return o.page == page && o.revision <= im.baseRevision; }),
+                                   [&](const Overlay& o) { return o.page == page && o.change <= im.baseRevision; }),
                     overlays_.end());
     evict();
     viewport()->update();
@@ -443,10 +450,11 @@ void PlanView::mouseReleaseEvent(QMouseEvent* e)
 
 void PlanView::addMark(int page, const PlanMark& m)
 {
-    doc_->addMark(page, m);
-    const int rev = ++revision_[page];
-    overlays_ << Overlay{page, m, rev};
-    addedPages_ << page;
+    const int change = doc_->addMark(page, m);
+    if (change == 0)
+        return;
+    overlays_ << Overlay{page, m, change};
+    added_ << std::pair{page, change};
     viewport()->update();
     scheduleRenders();
     emit marksChanged();
@@ -454,16 +462,13 @@ void PlanView::addMark(int page, const PlanMark& m)
 
 void PlanView::undoLast()
 {
-    if (addedPages_.isEmpty() || !doc_->undoLast())
+    if (added_.isEmpty() || !doc_->undoLast())
         return;
-    const int page = addedPages_.takeLast();
-    // The mark may still be drawn by hand: it goes at once; otherwise the next picture drops it.
-    for (int i = overlays_.size() - 1; i >= 0; --i)
-        if (overlays_[i].page == page && overlays_[i].revision == revision_.value(page)) {
-            overlays_.removeAt(i);
-            break;
-        }
-    ++revision_[page];
+    const int change = added_.takeLast().second;
+    // The mark may still be drawn by hand: it goes at once; otherwise the picture made once the
+    // file no longer holds it drops it.
+    overlays_.erase(std::remove_if(overlays_.begin(), overlays_.end(), [&](const Overlay& o) { return o.change == change; }),
+                    overlays_.end());
     viewport()->update();
     scheduleRenders();
     emit marksChanged();

@@ -74,12 +74,13 @@ private:
     struct Overlay {
         int page;
         PlanMark mark;
-        int revision;
+        int change;  // drawn by hand until a picture of its page shows this change
     };
     void relayout();
     void scheduleRenders();
     void requestRenders();
-    void onRendered(quint64 ticket, int page, double scale, const QRect& region, const QImage& image);
+    void onRendered(quint64 ticket, int page, double scale, const QRect& region, const QImage& image, int shows);
+    void onFileChanged(int change);
     void evict();
     int pageAt(const QPointF& viewportPos, bool nearest) const;
     QPointF normalised(int page, const QPointF& viewportPos) const;
@@ -95,11 +96,11 @@ private:
     QList<QRectF> rects_;  // page rectangles in content coordinates at the current scale
     QSizeF content_;
     QHash<int, Images> images_;
-    QHash<int, int> revision_;  // per page: bumped by every markup and undo
+    int shows_ = 0;  // the document's change that pictures asked for now show (fileChanged())
     QHash<quint64, std::pair<int, Want>> inFlight_;
     QHash<int, QList<Want>> wanted_;
     QList<Overlay> overlays_;
-    QList<int> addedPages_;
+    QList<std::pair<int, int>> added_;  // (page, change) of this view's markups, oldest first
     qint64 useClock_ = 0;
     QTimer renderTimer_;
     bool failedStreak_ = false;

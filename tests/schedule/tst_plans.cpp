@@ -16,6 +16,8 @@
 #include <QPdfWriter>
 #include <QScrollBar>
 #include <QtTest>
+#include <functional>
+#include <poppler-qt6.h>
 
 using namespace PlansFixture;
 
@@ -54,6 +56,27 @@ QStringList subtypes(const QString& pdf)
     }
     return out;
 }
+// One page of a PDF as readers draw it (40 dots per inch).
+QImage pageImage(const QString& pdf, int page)
+{
+    const QString base = scratch() + "/page";
+    QFile::remove(base + ".png");
+    run("pdftoppm", {"-r", "40", "-png", "-singlefile", "-f", QString::number(page), "-l", QString::number(page), pdf, base});
+    return QImage(base + ".png");
+}
+
+// How many pixels in a part of the picture (fractions of its size) pass the test.
+int pixels(const QImage& img, const QRectF& part, const std::function<bool(const QColor&)>& test)
+{
+    int n = 0;
+    for (int y = int(part.top() * img.height()); y < int(part.bottom() * img.height()); ++y)
+        for (int x = int(part.left() * img.width()); x < int(part.right() * img.width()); ++x)
+            n += test(img.pixelColor(x, y));
+    return n;
+}
+bool blue(const QColor& c) { return c.blue() > 160 && c.red() < 100 && c.green() < 100; }
+bool green(const QColor& c) { return c.green() > 150 && c.red() < 100 && c.blue() < 100; }
+bool yellowish(const QColor& c) { return c.red() > 200 && c.green() > 170 && c.blue() < c.red() - 40; }
 }  // namespace
 
 class TstPlans : public QObject {
@@ -286,6 +309,22 @@ private slots:
         QVERIFY2(types.contains("/FreeText+AP"), qPrintable(types.join(' ')));
         QVERIFY(run("pdftotext", {path, "-"}).contains("Check beam"));
 
+        // Every markup carries its own appearance: flattened into the page, each is still drawn
+        // where it was made, as the page is shown.
+        QCOMPARE(types.filter("+AP").size(), 4);
+        const QString flat = path + ".flat.pdf";
+        run("qpdf", {"--flatten-annotations=all", path, flat}, &code);
+        QCOMPARE(code, 0);
+        QVERIFY(subtypes(flat).isEmpty());
+        const QImage img = pageImage(flat, 1);
+        QVERIFY(!img.isNull());
+        QVERIFY(pixels(img, QRectF(0.09, 0.15, 0.025, 0.1), blue) > 0);        // the box's left edge
+        QVERIFY(pixels(img, QRectF(0.15, 0.15, 0.1, 0.1), blue) == 0);         // and not inside it
+        QVERIFY(pixels(img, QRectF(0.54, 0.515, 0.02, 0.02), blue) > 0);       // the pen stroke
+        QVERIFY(pixels(img, QRectF(0.65, 0.12, 0.1, 0.06), yellowish) > 20);   // the highlight
+        QVERIFY(pixels(img, QRectF(0.4, 0.795, 0.06, 0.03), blue) > 5);        // the note's text
+        QVERIFY(run("pdftotext", {flat, "-"}).contains("Check beam"));
+
         // The pan tool drags the sheet and marks nothing.
         view->setZoom(2);
         view->setTool("pan");
@@ -324,6 +363,60 @@ private slots:
         again.undoLast();
         again.document().waitForSaves();
         QCOMPARE(subtypes(path).filter("/Square").size(), 1);
+    }
+
+    void markupStaysOnItsOwnPage()
+    {
+        // Three pages made from one marked page name one annotation list between them.
+        const QString single = copy("single.pdf");
+        PlanMark m;
+        m.kind = PlanMark::Kind::box;
+        m.color = QColor(0, 0, 255);
+        m.rect = QRectF(0.1, 0.1, 0.2, 0.2);
+        {
+            PlanDocument d(single);
+            d.addMark(0, m);
+        }
+        const QString shared = scratch() + "/shared.pdf";
+        QFile::remove(shared);
+        run("qpdf", {"--empty", "--pages", single, single, single, "--", shared});
+        auto annotsOf = [](const QString& pdf) {
+            QStringList out;
+            const QJsonObject objects = QJsonDocument::fromJson(run("qpdf", {"--json", "--json-key=qpdf", pdf}).toUtf8())
+                                            .object().value("qpdf").toArray().at(1).toObject();
+            for (auto it = objects.begin(); it != objects.end(); ++it) {
+                const QJsonObject v = it.value().toObject().value("value").toObject();
+                if (v.value("/Type").toString() == "/Page")
+                    out << QJsonDocument(QJsonArray{v.value("/Annots")}).toJson(QJsonDocument::Compact);
+            }
+            return out;
+        };
+        const QStringList before = annotsOf(shared);
+        QCOMPARE(before.size(), 3);
+        QVERIFY2(before.count(before[0]) == 3, qPrintable(before.join(' ')));
+
+        // A box drawn on the second page is in that page's list only, and drawn there only.
+        m.color = QColor(0, 200, 0);
+        m.rect = QRectF(0.6, 0.6, 0.2, 0.2);
+        {
+            PlanDocument d(shared);
+            QCOMPARE(d.pageCount(), 3);
+            d.addMark(1, m);
+        }
+        int code = -1;
+        run("qpdf", {"--check", shared}, &code);
+        QCOMPARE(code, 0);
+        std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(shared);
+        QVERIFY(doc);
+        QList<int> counts;
+        for (int i = 0; i < 3; ++i)
+            counts << int(doc->page(i)->annotations().size());
+        QCOMPARE(counts, (QList<int>{1, 2, 1}));
+        for (int page = 1; page <= 3; ++page) {
+            const QImage img = pageImage(shared, page);
+            QVERIFY(pixels(img, QRectF(0.09, 0.15, 0.025, 0.1), blue) > 0);
+            QCOMPARE(pixels(img, QRectF(0.59, 0.65, 0.025, 0.1), green) > 0, page == 2);
+        }
     }
 
     void oddFilesGiveAMessageOrAPicture()
@@ -470,6 +563,38 @@ private slots:
         view.document().addMark(0, m);
         view.document().waitForSaves();
         QCOMPARE(subtypes(path).filter("/Square").size(), 2);
+    }
+
+    // Last: the process then ends while the library may still be drawing the heavy page.
+    void leavingAHeavySheetDoesNotWait()
+    {
+        const QString heavy = scratch() + "/heavy.pdf";
+        QVERIFY(writeHeavyPlan(heavy, 24000));
+        auto view = std::make_unique<PlanView>(heavy);
+        view->resize(900, 700);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QTRY_VERIFY(view->pendingRenders() > 0);
+        QTest::qWait(300);  // the library is drawing the page now, for seconds
+
+        // A markup is written while the page is still being drawn.
+        PlanMark m;
+        m.kind = PlanMark::Kind::note;
+        m.color = Qt::red;
+        m.text = "Heavy";
+        m.rect = QRectF(0.1, 0.1, 0.1, 0.05);
+        QElapsedTimer clock;
+        clock.start();
+        view->document().addMark(0, m);
+        view->document().waitForSaves();
+        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString("the save took %1 ms").arg(clock.elapsed())));
+        QCOMPARE(subtypes(heavy), QStringList{"/FreeText+AP"});
+        QVERIFY(view->pendingRenders() > 0);  // the picture is still on its way
+
+        // Leaving the sheet does not wait for the picture either.
+        clock.restart();
+        view.reset();
+        QVERIFY2(clock.elapsed() < 500, qPrintable(QString("leaving took %1 ms").arg(clock.elapsed())));
     }
 };
 
