@@ -171,6 +171,37 @@ private slots:
         screen.newVersion(current);
         QCOMPARE(alerts.size(), 1);
     }
+
+    void leavingAHeavySheetIsQuick()
+    {
+        // A sheet the library takes seconds to draw, shown; another sheet chosen while it draws.
+        Nav::shared().setProjectID(projectId);
+        PlansScreen screen(*Modules::get("plans"));
+        screen.resize(1300, 850);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        TnSystem::ScopedAnswers answers;
+        const QString heavy = scratch() + "/S-900 Heavy.pdf";
+        QVERIFY(writeHeavyPlan(heavy, 24000));
+        const QString light = plan("S-901 Light.pdf");
+        answers->openFiles = [&](const QString&, const QString&) { return QStringList{light, heavy}; };
+        screen.addSheets(*DB::shared().get(projectId));
+        screen.flush();
+        const QList<Rec> sheets = DB::shared().list("plan_sheet", projectId);
+        const auto light1 = std::find_if(sheets.begin(), sheets.end(), [](const Rec& r) { return r.s("number") == "S-901"; });
+        QVERIFY(light1 != sheets.end());
+        const QString other = light1->id;
+        QVERIFY(!screen.sheetShown().isEmpty() && screen.sheetShown() != other);
+        QTRY_VERIFY(screen.view() && screen.view()->pendingRenders() > 0);
+        QTest::qWait(300);
+        QElapsedTimer clock;
+        clock.start();
+        Nav::shared().setSelected("plans", other);
+        screen.flush();
+        settle();
+        QCOMPARE(screen.sheetShown(), other);
+        QVERIFY2(clock.elapsed() < 500, qPrintable(QString("the switch took %1 ms").arg(clock.elapsed())));
+    }
 };
 
 QTEST_MAIN(TstPlansScreen)
