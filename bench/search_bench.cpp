@@ -1,6 +1,7 @@
 // Typing into a record list's search box: the daily logs of one company of 12,160 and 36,560 logs
 // (books of 100,000 and 300,000 records from bench/book.h). Time per keystroke, from the key press
-// until the list has settled, p50 and p95. The floor, measured in the same run: the bare filter an
+// until the list has settled, p50 and p95; each round of typing follows a record saved, so it starts
+// with nothing remembered from the last. The floor, measured in the same run: the bare filter an
 // allocation-free case-insensitive match gives (QStringView::contains, Qt::CaseInsensitive) over
 // every field of every listed record, against the list's own filter (RecordList::rows) and, for
 // reference, the copy-and-lower filter (QString::toLower per field) it replaced. Each size runs in
@@ -104,11 +105,18 @@ int main(int argc, char** argv)
         return 1;
     }
     const qsizetype listed = screen->model()->rowCount();
-    QWidget* box = screen->searchField()->input();
+    QWidget* box = screen->searchField();
     box->setFocus();
 
     QList<double> ms;
-    for (int round = 0; round < 3; ++round)
+    const Rec* some = db.listRefs(m.kind).first();
+    for (int round = 0; round < 3; ++round) {
+        // Each round starts from a store just written to, as after an edit: nothing remembered.
+        Rec edited = *some;
+        edited.f.insert(QStringLiteral("notes"), edited.s(QStringLiteral("notes")) + QStringLiteral(" ."));
+        db.save(edited);
+        some = db.find(edited.id);
+        QApplication::processEvents();
         for (const QString& w : {QStringLiteral("North wall"), QStringLiteral("INSPECTION"), QStringLiteral("rfi")}) {
             auto key = [&](int code, const QString& text) {
                 QElapsedTimer t;
@@ -124,6 +132,7 @@ int main(int argc, char** argv)
             for (qsizetype i = 0; i < w.size(); ++i)
                 key(Qt::Key_Backspace, QString());
         }
+    }
 
     const auto scope = RecordList::scope(m, Nav::shared().projectID());
     const QList<const Rec*> all = db.listRefs(m.kind, scope);

@@ -43,13 +43,30 @@ public:
 BlueprintBackdrop::BlueprintBackdrop(QWidget* parent) : QWidget(parent)
 {
     setObjectName("blueprintBackdrop");
-    connect(&TnUI::shared(), &TnUI::themeChanged, this, [this] { update(); });
+    connect(&TnUI::shared(), &TnUI::themeChanged, this, [this] {
+        drawn_ = QImage();
+        update();
+    });
 }
 
-void BlueprintBackdrop::paintEvent(QPaintEvent*)
+void BlueprintBackdrop::paintEvent(QPaintEvent* e)
+{
+    const qreal dpr = devicePixelRatioF();
+    if (drawn_.size() != size() * dpr || drawn_.devicePixelRatio() != dpr) {
+        drawn_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        drawn_.setDevicePixelRatio(dpr);
+        drawn_.fill(Qt::transparent);
+        draw(drawn_);
+    }
+    QPainter p(this);
+    const QRect r = e->rect();
+    p.drawImage(r, drawn_, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+}
+
+void BlueprintBackdrop::draw(QImage& image) const
 {
     const TnTheme& t = tnTheme();
-    QPainter p(this);
+    QPainter p(&image);
     const qreal w = width(), h = height();
     QLinearGradient bg(0, 0, 0, h);
     bg.setColorAt(0, t.base);

@@ -2,6 +2,7 @@
 // The main window "main": the menu bar (File, View, Go, Help), and over the blueprint backdrop the
 // header bar above a scrolling frame with the module rail and the module area. It presents the two
 // creation sheets while their flags in the navigation state are up.
+#include <QImage>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -24,6 +25,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+
+private:
+    void draw(QImage& image) const;
+    // The drawn backdrop, made again when the size, the scale or the theme changes: every repaint
+    // of a see-through screen part above it (a list row, a search keystroke's new rows) repaints
+    // the backdrop there, and its gradients cost more than the part itself.
+    QImage drawn_;
 };
 
 class QrMainWindow : public QMainWindow {

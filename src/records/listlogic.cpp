@@ -36,6 +36,42 @@ QList<const Rec*> rows(const ModuleDef& m, const std::optional<QString>& scope, 
     return out;
 }
 
+QList<const Rec*> Search::rows(const ModuleDef& m, const std::optional<QString>& scope, const QString& search) {
+    const QString& company = DB::shared().companyID();
+    if (!known_ || kind_ != m.kind || scope_ != scope || company_ != company) {
+        forget();
+        kind_ = m.kind;
+        scope_ = scope;
+        company_ = company;
+        known_ = true;
+    }
+    const QString q = search.toLower();
+    if (const auto it = answers_.constFind(q); it != answers_.cend()) return *it;
+    // Enough answers kept for a few searches typed and taken back; past that, start again.
+    constexpr qsizetype kKept = 256;
+    if (answers_.size() >= kKept) {
+        const QList<const Rec*> all = answers_.value(QString());
+        answers_.clear();
+        if (!all.isEmpty()) answers_.insert(QString(), all);
+    }
+    if (!answers_.contains(QString())) answers_.insert(QString(), DB::shared().listRefs(m.kind, scope));
+    if (q.isEmpty()) return answers_.value(QString());
+    // Every row of q holds each shorter query q holds: the smallest such answer is enough to search.
+    const QList<const Rec*>* base = nullptr;
+    for (auto it = answers_.cbegin(); it != answers_.cend(); ++it)
+        if (q.contains(it.key()) && (!base || it->size() < base->size())) base = &*it;
+    QList<const Rec*> out;
+    for (const Rec* r : *base)
+        if (matches(*r, q)) out.append(r);
+    answers_.insert(q, out);
+    return out;
+}
+
+void Search::forget() {
+    answers_.clear();
+    known_ = false;
+}
+
 QList<FD> columns(const ModuleDef& m, const std::optional<QString>& scope) {
     QList<FD> out;
     if (m.perProject && !scope) out.append({QStringLiteral("__project"), QStringLiteral("Project"), FT{}});

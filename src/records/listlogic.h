@@ -3,6 +3,7 @@
 // and the creation of a new record: plain functions, tested without widgets.
 #include "store/modules.h"
 #include "store/rec.h"
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -19,6 +20,22 @@ QList<const Rec*> rows(const ModuleDef& m, const std::optional<QString>& scope, 
 bool shows(const ModuleDef& m, const std::optional<QString>& scope, const QString& lowerQuery, const Rec& r);
 // Whether one record matches the lower-cased query.
 bool matches(const Rec& r, const QString& lowerQuery);
+
+// rows(), remembered between keystrokes of one search: a query that holds an earlier one (typing
+// on) is looked for among that one's rows only, and a query seen before (backspacing) is answered
+// again, so a keystroke rarely reads every field of every record. Its answers point into the
+// store: forget() whenever the store changes; a new module, scope or company starts afresh.
+class Search {
+public:
+    QList<const Rec*> rows(const ModuleDef& m, const std::optional<QString>& scope, const QString& search);
+    void forget();
+
+private:
+    QString kind_, company_;
+    std::optional<QString> scope_;
+    bool known_ = false;
+    QHash<QString, QList<const Rec*>> answers_;  // by lower-cased query, "" for the whole list
+};
 // The list columns: "number" as "#", field keys by their definitions, unknown keys dropped, and a
 // leading "Project" column ("__project") for a per-project module without scope.
 QList<FD> columns(const ModuleDef& m, const std::optional<QString>& scope);

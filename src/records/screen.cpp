@@ -306,8 +306,18 @@ RecordListModel::Order RecordListModel::orderOf(const Rec& r) {
     return {r.i(sortKey), r.created};
 }
 
+const QHash<QString, RecordListModel::Order>& RecordListModel::byId() const {
+    if (byIdStale_) {
+        orderById_.clear();
+        orderById_.reserve(ids_.size());
+        for (qsizetype i = 0; i < ids_.size(); ++i) orderById_.insert(ids_[i], order_[i]);
+        byIdStale_ = false;
+    }
+    return orderById_;
+}
+
 int RecordListModel::rowOf(const QString& id) const {
-    const auto it = orderById_.constFind(id);
+    const auto it = byId().constFind(id);
     if (it == orderById_.cend()) return -1;
     // The rows of equal order sit together; the id is among them.
     const auto first = std::lower_bound(order_.cbegin(), order_.cend(), *it);
@@ -345,16 +355,17 @@ void RecordListModel::update(const QList<FD>& columns, bool compliance, const QL
         order_ = std::move(order);
         stamps_ = std::move(stamps);
         orderById_.clear();
-        orderById_.reserve(ids_.size());
-        for (qsizetype i = 0; i < ids_.size(); ++i) orderById_.insert(ids_[i], order_[i]);
+        byIdStale_ = true;
         endResetModel();
         ++resets_;
         return;
     }
     // Same rows: only those whose record changed are redrawn.
     for (int i = 0; i < ids_.size(); ++i) {
-        order_[i] = order[i];
-        orderById_[ids_[i]] = order[i];
+        if (!(order_[i] == order[i])) {
+            order_[i] = order[i];
+            byIdStale_ = true;
+        }
         if (stamps_[i] == stamps[i]) continue;
         stamps_[i] = stamps[i];
         redrawRow(i);
@@ -487,7 +498,7 @@ RecordScreen::~RecordScreen() = default;
 
 std::optional<QString> RecordScreen::scopedProject() const { return RecordList::scope(m_, Nav::shared().projectID()); }
 
-QList<const Rec*> RecordScreen::rows() const { return RecordList::rows(m_, scopedProject(), searchText_); }
+QList<const Rec*> RecordScreen::rows() const { return finder_.rows(m_, scopedProject(), searchText_); }
 
 QList<FD> RecordScreen::colDefs() const { return RecordList::columns(m_, scopedProject()); }
 
@@ -519,6 +530,7 @@ void RecordScreen::scheduleFull() {
 }
 
 void RecordScreen::storeChanged(const RecChange& change) {
+    finder_.forget();  // its answers point into the store
     // Beyond a few hundred records (a whole batch imported or rebuilt) one listing is cheaper than
     // moving rows one by one.
     constexpr qsizetype rowByRowLimit = 256;

@@ -2,6 +2,7 @@
 // The working screen of every catalogue module without a screen of its own: the module heading
 // with search, "New" and print, the list of records in a well, and the editor of the selected one.
 #include "kit/tnrefresh.h"
+#include "records/listlogic.h"
 #include "store/db.h"
 #include "store/modules.h"
 #include "store/rec.h"
@@ -60,7 +61,7 @@ public:
     bool compliance() const { return compliance_; }
     QString idAt(int row) const { return ids_.value(row); }
     int rowOf(const QString& id) const;
-    bool contains(const QString& id) const { return orderById_.contains(id); }
+    bool contains(const QString& id) const { return byId().contains(id); }
     const QStringList& ids() const { return ids_; }
     // Counters (tests and benchmarks): resets, in-place row updates, inserted and removed rows.
     int resets() const { return resets_; }
@@ -74,7 +75,12 @@ private:
     QStringList ids_;
     QList<Order> order_;  // order_[i] is the list order of ids_[i], ascending
     QList<double> stamps_;
-    QHash<QString, Order> orderById_;
+    // The order of each listed id, made again only when asked for after the rows changed: a
+    // search keystroke replaces thousands of rows, and hashing all their ids each time cost more
+    // than the search itself.
+    const QHash<QString, Order>& byId() const;
+    mutable QHash<QString, Order> orderById_;
+    mutable bool byIdStale_ = false;
     int resets_ = 0;
     int rowUpdates_ = 0;
     int rowInserts_ = 0;
@@ -125,6 +131,7 @@ private:
     void updateEditor();
     ModuleDef m_;
     QString searchText_;
+    mutable RecordList::Search finder_;  // rows() for the search typed so far
     ScreenTitle* title_ = nullptr;
     ThemedTextField* search_ = nullptr;
     TnChromeButton* new_ = nullptr;

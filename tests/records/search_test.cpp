@@ -2,7 +2,10 @@
 // generated book and a set of texts in other scripts, for queries in mixed case, accents, ß,
 // Turkish dotted and dotless i, Greek sigma, characters beyond the first 65,536 and the empty one.
 #include "../../bench/book.h"
+#include "records/listlogic.h"
 #include "records/lowermatch.h"
+#include "records_fixture.h"
+#include "store/modules.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -66,4 +69,42 @@ TEST(ListSearch, LongerLowerCasesNearTheEnd)
     for (const auto& c : cases)
         EXPECT_EQ(LowerMatch::contains(QString::fromUtf8(c.text), QString::fromUtf8(c.query).toLower()), c.found)
             << c.text << " / " << c.query;
+}
+
+TEST(ListSearch, RememberedAnswersAreTodaysAnswers)
+{
+    // Typing on, backspacing, changing case, another scope and a changed store: the search that
+    // remembers its answers gives what a search from scratch gives.
+    RecFixture::freshCompany();
+    DB& db = DB::shared();
+    const Rec a = RecFixture::project("Alpha");
+    const Rec b = RecFixture::project("Beta");
+    const ModuleDef& punch = *Modules::get("punch");
+    for (const char* t : {"Fix door", "Door frame", "Paint hall", "İzmir door", "Straße door", "doorbell"})
+        db.add("punch", a.id, {}, {{"title", QString::fromUtf8(t)}});
+    const Rec other = db.add("punch", b.id, {}, {{"title", "Back door"}});
+    auto ids = [](const QList<const Rec*>& rs) {
+        QStringList out;
+        for (const Rec* r : rs) out << r->id;
+        return out;
+    };
+    RecordList::Search search;
+    const std::optional<QString> all, alpha = a.id;
+    const struct {
+        std::optional<QString> scope;
+        const char* query;
+    } steps[] = {{all, "d"}, {all, "do"}, {all, "doo"}, {all, "door"}, {all, "door "}, {all, "door"}, {all, "do"},
+                 {all, ""}, {all, "DOOR"}, {all, "i̇"}, {all, "İ"}, {all, "ss"}, {all, "ß"}, {alpha, "door"},
+                 {alpha, "doorb"}, {all, "doorb"}, {all, "x"}, {all, ""}};
+    for (const auto& step : steps) {
+        const QString q = QString::fromUtf8(step.query);
+        EXPECT_EQ(ids(search.rows(punch, step.scope, q)), ids(RecordList::rows(punch, step.scope, q))) << step.query;
+    }
+    Rec changed = *db.get(other.id);
+    changed.f.insert("title", "Back window");
+    db.save(changed);
+    db.add("punch", a.id, {}, {{"title", "New door"}});
+    search.forget();
+    for (const char* q : {"door", "window", ""})
+        EXPECT_EQ(ids(search.rows(punch, all, q)), ids(RecordList::rows(punch, all, q))) << q;
 }

@@ -566,6 +566,23 @@ private slots:
         RecFixture::settle();
         QCOMPARE(screen->model()->rowCount(), 0);
         QCOMPARE(screen->emptyState()->title(), QString("No punch list yet"));
+
+        // Backspacing gives the earlier answers again, as the store now holds them.
+        QTest::keyClick(screen->searchField(), Qt::Key_Backspace);
+        RecFixture::settle();
+        QCOMPARE(screen->model()->rowCount(), 1);
+        DB::shared().add("punch", p.id, {}, {{"title", "Winch"}});
+        RecFixture::settle();
+        QCOMPARE(screen->model()->rowCount(), 2);
+        QTest::keyClicks(screen->searchField(), "x");
+        RecFixture::settle();
+        QCOMPARE(screen->model()->rowCount(), 0);
+        QTest::keyClick(screen->searchField(), Qt::Key_Backspace);
+        RecFixture::settle();
+        QCOMPARE(screen->model()->rowCount(), 2);
+        QTest::keyClick(screen->searchField(), Qt::Key_Backspace);
+        RecFixture::settle();
+        QCOMPARE(screen->model()->rowCount(), 2);
     }
 
     void hiddenScreenCatchesUpWhenShown() {
