@@ -7,11 +7,22 @@
 // one plain rich-text document, laid out once at the writer's resolution and drawn page by page
 // into a PDF, with no row keeping, no colour pass and no page furniture.
 // Run a Release build: bench_print_bench [folder to keep the PDFs in] [rows]
+//
+// bench_print_bench --preview RECORDS [RUNS]: File > Print of the Daily Logs of all projects on a
+// book of one company (RECORDS records, one project per 328), from the job's start until the
+// preview window is shown with every page drawn, against its floor: one layout of the same rich
+// text at the same page size (the text made beforehand, outside the clock). RUNS paired runs
+// (3 unless given), medians printed, with the peak memory of the process.
 #include "book.h"
 #include "kit/tnsystem.h"
+#include "output/pagedprintview.h"
 #include "output/pdfout.h"
+#include "output/printengine.h"
 #include "output/printfonts.h"
 #include "output/printreports.h"
+#include "output/printsetup.h"
+#include "records/listlogic.h"
+#include "output/doctemplates.h"
 #include "store/db.h"
 #include "store/modules.h"
 #include <QAbstractTextDocumentLayout>
@@ -21,6 +32,8 @@
 #include <QProcess>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintPreviewDialog>
+#include <sys/resource.h>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <algorithm>
@@ -86,6 +99,78 @@ int pdfPages(const QString& path) {
     return at < 0 ? 0 : out.mid(at + 6).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
 }
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// File > Print of the Daily Logs list of all projects, paired with one layout of its text.
+int previewBench(int records, int runs) {
+    DB& db = DB::shared();
+    Book::Options o;
+    o.records = records;
+    o.companies = 1;
+    o.projectsPerCompany = std::max(1, records / 328);
+    const QList<Rec> book = Book::make(o);
+    db.saveAll(book);
+    db.setCompanyID(book.first().id);
+    const ModuleDef m = *Modules::get(QStringLiteral("dailylogs"));
+    const auto scope = RecordList::scope(m, QString());
+    const qsizetype rowCount = RecordList::rows(m, scope, QString()).size();
+    std::printf("Book: %lld records, %d projects, %lld daily logs\n", qlonglong(book.size()), o.projectsPerCompany,
+                qlonglong(rowCount));
+
+    // The job as the list screen registers it: its rows copied, the page built when it runs.
+    const PrintJob job{QStringLiteral("Daily Logs"), [&]() -> std::optional<PrintSource> {
+                           QList<Rec> shown;
+                           for (const Rec* r : RecordList::rows(m, scope, QString())) shown.append(*r);
+                           return PrintReports::listSource(m, shown, scope);
+                       }};
+    const QSizeF page = PrintSetup::pagePoints(PrintSetup::info(std::nullopt));
+
+    std::vector<double> ms, floorMs;
+    int pages = 0;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        PrintEngine::run(job);
+        QPrintPreviewDialog* shown = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QPrintPreviewDialog*>(w); d && d->isVisible()) shown = d;
+        ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+        if (!shown) {
+            std::printf("no preview was shown\n");
+            return 1;
+        }
+        delete shown;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // The floor: the same page as rich text, its tables' borders apart as the view keeps
+        // them, laid out once at the page's text width.
+        QString html = job.make()->page() + PDFOut::credit();
+        html.replace(QStringLiteral(" style='border-collapse:collapse'"), QString());
+        const auto doc = DocTemplates::attributed(html);
+        doc->documentLayout()->setPaintDevice(PrintFonts::layoutDevice());
+        doc->setDocumentMargin(0);
+        doc->setUseDesignMetrics(true);
+        const qreal U = PrintFonts::unitsPerPoint;
+        const qreal body = (page.height() - 94) * U;
+        clock.restart();
+        doc->setPageSize(QSizeF((page.width() - 84) * U, std::min<qreal>(2001 * body, 3.0e7)));
+        pages = int(std::ceil(doc->documentLayout()->documentSize().height() / body));
+        floorMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+        std::printf("run %d: %.0f ms, floor %.0f ms\n", run + 1, ms.back(), floorMs.back());
+        std::fflush(stdout);
+    }
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    std::printf("\n%-28s %8s %10s %10s %7s %9s\n", "rows", "pages", "ms", "floor ms", "ratio", "peak MB");
+    std::printf("%-28s %8d %10.0f %10.0f %7.2f %9.0f\n",
+                qPrintable(QStringLiteral("%1 daily logs, preview").arg(rowCount)), std::min(pages, 2000), median(ms),
+                median(floorMs), median(ms) / median(floorMs), use.ru_maxrss / 1024.0);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,6 +182,8 @@ int main(int argc, char** argv) {
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 2 && QByteArray(argv[1]) == "--preview")
+        return previewBench(std::atoi(argv[2]), argc > 3 ? std::max(1, std::atoi(argv[3])) : 3);
 
     DB& db = DB::shared();
     const QList<Rec> book = Book::make({});

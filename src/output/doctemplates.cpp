@@ -124,12 +124,20 @@ QString fill(const QString& html, const std::optional<Rec>& project) {
 }
 
 std::unique_ptr<QTextDocument> attributed(const QString& html) {
+    auto doc = richText(html);
+    doc->setPageSize(QSizeF(-1, -1));  // a new document's: laid out as it is asked for, unwrapped
+    PrintLogo::attach(*doc);
+    return doc;
+}
+
+std::unique_ptr<QTextDocument> richText(const QString& html) {
     PrintFonts::family();  // the page face, before any text is laid out
     auto doc = std::make_unique<QTextDocument>();
+    // No page size while the page is read: a document with one lays the text out as it grows.
+    doc->setPageSize(QSizeF(0, 0));
     doc->setHtml(QStringLiteral("<html><head><style>body{font-family:'Helvetica Neue';font-size:12pt;color:#111} "
                                 "h1{font-size:22pt} h2{font-size:15pt} td,th{font-size:10pt}</style></head><body>") +
                  html + QStringLiteral("</body></html>"));
-    PrintLogo::attach(*doc);
     return doc;
 }
 

@@ -1,4 +1,5 @@
 #include "output/pagedprintview.h"
+#include "kit/tnprogress.h"
 #include "kit/tnwidgets.h"
 #include "output/doctemplates.h"
 #include "output/pdfout.h"
@@ -209,11 +210,11 @@ void uncollapseTables(QTextFrame* frame) {
 }  // namespace
 
 PagedPrintView::PagedPrintView(const PrintSource& source, const QString& title, const std::optional<QString>& footer,
-                               Ownership own)
+                               Ownership own, const QSizeF& pageSize)
     : title_(title), footer_(footer), source_(source) {
     switch (source.kind) {
     case PrintSource::Html:
-        doc_ = DocTemplates::attributed(source.html + PDFOut::credit());
+        doc_ = DocTemplates::attributed(source.page() + PDFOut::credit());
         break;
     case PrintSource::Attributed:
         if (source.document && own == Adopt) doc_ = source.document;
@@ -231,8 +232,9 @@ PagedPrintView::PagedPrintView(const PrintSource& source, const QString& title, 
     }
     }
     source_.document.reset();  // the view keeps its own document only
+    source_.rows.clear();
     if (doc_) prepareText();
-    layout(QSizeF(612, 792));
+    layout(pageSize);
 }
 
 PagedPrintView::~PagedPrintView() = default;
@@ -240,6 +242,9 @@ PagedPrintView::~PagedPrintView() = default;
 QString PagedPrintView::savedFooter() { return QStringLiteral("KOVA Quarrow Zuz \u00B7 ") + KOVACredit::website(); }
 
 void PagedPrintView::prepareText() {
+    // No page size while the text is prepared: every change below would otherwise lay the whole
+    // text out again at whatever width it had. The one layout comes with the page's width.
+    doc_->setPageSize(QSizeF(0, 0));
     PrintFonts::family();
     PrintEngine::blackOnWhite(*doc_);
     boundTallParts(*doc_);
@@ -247,6 +252,10 @@ void PagedPrintView::prepareText() {
     doc_->setDocumentMargin(0);
     doc_->setUseDesignMetrics(true);
     doc_->documentLayout()->setPaintDevice(PrintFonts::layoutDevice());
+}
+
+void PagedPrintView::moveTextToThread(QThread* thread) {
+    if (doc_) doc_->moveToThread(thread);
 }
 
 std::optional<bool> PagedPrintView::pdfLandscape() const {
@@ -258,6 +267,8 @@ std::optional<bool> PagedPrintView::pdfLandscape() const {
 }
 
 void PagedPrintView::layout(const QSizeF& pageSize) {
+    if (laidOut_ && pageSize == pageSize_) return;
+    laidOut_ = true;
     pageSize_ = pageSize;
     truncated_ = false;
     if (doc_) {
@@ -294,6 +305,20 @@ void PagedPrintView::layoutText() {
     for (const Span& s : lines) tallest = std::max(tallest, s.bottom - s.top);
     QList<Span> rows;
     collectRows(*doc_, doc_->rootFrame(), rows, PrintFonts::layoutDevice()->logicalDpiY() / qreal(qt_defaultDpiY()));
+    // By top, so that the rows a cut passes through are found near it instead of among all rows.
+    std::stable_sort(rows.begin(), rows.end(), [](const Span& a, const Span& b) { return a.top < b.top; });
+    qreal tallestRow = 0;
+    for (const Span& r : rows) tallestRow = std::max(tallestRow, r.bottom - r.top);
+    // The row the cut passes through that begins lowest, if any.
+    const auto rowAcross = [&](qreal cut) -> const Span* {
+        auto it = std::lower_bound(rows.cbegin(), rows.cend(), cut - 0.1, [](const Span& s, qreal y) { return s.top < y; });
+        while (it != rows.cbegin()) {
+            --it;
+            if (it->top < cut - tallestRow - 0.2) break;
+            if (it->bottom > cut + 0.1) return &*it;
+        }
+        return nullptr;
+    };
 
     // Moves a cut up to the top of any line it would slice.
     const auto aboveLines = [&](qreal cut, qreal pageTop) {
@@ -320,9 +345,7 @@ void PagedPrintView::layoutText() {
         // Row keeping: a row the cut would split begins the next page, unless it begins within
         // the first 24 points of this page (it could not fit any better on the next).
         for (int pass = 0; pass < 4; ++pass) {
-            const Span* inner = nullptr;
-            for (const Span& r : rows)
-                if (r.top < cut - 0.1 && r.bottom > cut + 0.1 && (!inner || r.top >= inner->top)) inner = &r;
+            const Span* inner = rowAcross(cut);
             if (!inner || inner->top <= top + 24 * U) break;
             cut = aboveLines(inner->top, top);
         }
@@ -410,15 +433,21 @@ void PagedPrintView::drawPdfPage(QPainter& p, int index) const {
     p.drawRect(rect.adjusted(-0.5, -0.5, 0.5, 0.5));
 }
 
-bool PagedPrintView::print(QPagedPaintDevice& device, int from, int to, int copies) {
+bool PagedPrintView::print(QPagedPaintDevice& device, int from, int to, int copies, TnProgress* progress) {
     QPainter p;
     if (!p.begin(&device)) return false;
     const qreal scale = device.logicalDpiX() / 72.0;
     const int first = from > 0 ? std::min(from, pageCount_) : 1;
     const int last = to > 0 ? std::min(to, pageCount_) : pageCount_;
+    const int perCopy = last - first + 1;
+    if (progress) progress->setTotal(qint64(std::max(1, copies)) * std::max(0, perCopy));
     bool firstPage = true;
     for (int copy = 0; copy < std::max(1, copies); ++copy) {
         for (int n = first; n <= last; ++n) {
+            if (progress && !progress->step(qint64(copy) * perCopy + (n - first))) {
+                p.end();
+                return false;
+            }
             if (!firstPage && !device.newPage()) {
                 p.end();
                 return false;
@@ -433,14 +462,14 @@ bool PagedPrintView::print(QPagedPaintDevice& device, int from, int to, int copi
     return p.end();
 }
 
-bool PagedPrintView::writePDF(const QString& path, QString* error, bool landscape) {
+bool PagedPrintView::writePDF(const QString& path, QString* error, bool landscape, TnProgress* progress) {
     SaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error) *error = file.errorString();
         return false;
     }
     const QSizeF letter = landscape ? QSizeF(792, 612) : QSizeF(612, 792);
-    if (pageSize_ != letter) layout(letter);
+    layout(letter);
     bool ok;
     {
         QPdfWriter writer(&file);
@@ -448,11 +477,12 @@ bool PagedPrintView::writePDF(const QString& path, QString* error, bool landscap
         writer.setCreator(QStringLiteral("Quarrow"));
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter),
                                           landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-        ok = print(writer);
+        ok = print(writer, 0, 0, 1, progress);
     }
     if (!ok) {
+        // Cancelled or failed: the temporary file goes, an old file stays as it was.
         file.cancelWriting();
-        if (error) *error = QStringLiteral("the pages could not be drawn");
+        if (error) *error = progress && progress->cancelled() ? QStringLiteral("cancelled") : QStringLiteral("the pages could not be drawn");
         return false;
     }
     if (!file.commit()) {

@@ -18,6 +18,8 @@
 class QPagedPaintDevice;
 class QPainter;
 class QTextDocument;
+class QThread;
+class TnProgress;
 namespace Poppler {
 class Document;
 }
@@ -30,9 +32,10 @@ public:
     static constexpr int maxPages = 2000;
 
     // An HTML source gets the credit paragraph and goes through the rich-text conversion with the
-    // logo; a rich-text source prints as it is; a PDF source is opened. Laid out for 612 x 792.
+    // logo; a rich-text source prints as it is; a PDF source is opened. Laid out once, for a page
+    // of `pageSize` points.
     PagedPrintView(const PrintSource& source, const QString& title, const std::optional<QString>& footer,
-                   Ownership own = Copy);
+                   Ownership own = Copy, const QSizeF& pageSize = QSizeF(612, 792));
     ~PagedPrintView();
     PagedPrintView(const PagedPrintView&) = delete;
     PagedPrintView& operator=(const PagedPrintView&) = delete;
@@ -40,7 +43,7 @@ public:
     // The footer of saved PDF files: "KOVA Quarrow Zuz · " + the maker's website.
     static QString savedFooter();
 
-    // Lays the source out for a page of that size in points.
+    // Lays the source out for a page of that size in points (nothing to do at the size it has).
     void layout(const QSizeF& pageSize);
     QSizeF pageSize() const { return pageSize_; }
     int pageCount() const { return pageCount_; }
@@ -51,18 +54,21 @@ public:
     // For a PDF source: whether its first page is wider than high; none for text or a broken PDF.
     std::optional<bool> pdfLandscape() const;
     const QTextDocument* document() const { return doc_.get(); }
+    // Hands the text to another thread: a long text is made and laid out away from the main thread
+    // and comes back to it to be drawn (PrintMaking).
+    void moveTextToThread(QThread* thread);
 
     // Draws page `index` (from 0) with the painter's unit being one point and the page's top
     // left at the origin.
     void drawPage(QPainter& p, int index) const;
     // Prints pages from..to (counted from 1; 0 for all) on a printer or PDF writer, scaling points
     // to the device, `copies` times when the device does not make copies itself. False when the
-    // device cannot be painted on.
-    bool print(QPagedPaintDevice& device, int from = 0, int to = 0, int copies = 1);
+    // device cannot be painted on, or when `progress` (stepped page by page) was cancelled.
+    bool print(QPagedPaintDevice& device, int from = 0, int to = 0, int copies = 1, TnProgress* progress = nullptr);
     // US Letter (portrait, or landscape when asked) into the file, through a temporary file
     // renamed only when everything was written; false with the reason otherwise (an old file
-    // stays as it was).
-    bool writePDF(const QString& path, QString* error, bool landscape = false);
+    // stays as it was, and a cancelled `progress` leaves no file behind).
+    bool writePDF(const QString& path, QString* error, bool landscape = false, TnProgress* progress = nullptr);
 
 private:
     void prepareText();
@@ -73,6 +79,7 @@ private:
     std::optional<QString> footer_;
     PrintSource source_;
     QSizeF pageSize_;
+    bool laidOut_ = false;
     int pageCount_ = 1;
     bool truncated_ = false;
     bool trimmed_ = false;  // text past what can be printed was dropped (the view's own copy)

@@ -1,15 +1,17 @@
 #include "output/pdfout.h"
 #include "kit/tnabout.h"
+#include "kit/tnprogress.h"
 #include "kit/tnsystem.h"
 #include "kit/tnwidgets.h"
 #include "output/doctemplates.h"
 #include "output/docx.h"
 #include "output/pagedprintview.h"
 #include "output/printlogo.h"
+#include "output/printmaking.h"
 #include "output/printreports.h"
 #include "store/db.h"
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QTextDocument>
 #include <charconv>
 
@@ -126,10 +128,25 @@ QString ask(const QString& name, const QString& ext) {
     return TnSystem::saveFile(nullptr, QStringLiteral("Save"), base + QLatin1Char('.') + ext, filter);
 }
 
+namespace {
+// Makes and writes the pages of a source into the file under one progress window; false with the
+// reason when nothing was written (a cancel leaves no file behind, and says so in `cancelled`).
+// A rich-text source's document is handed over.
+bool writeSource(const PrintSource& source, const QString& path, bool landscape, QString* error, bool* cancelled) {
+    TnProgress progress(QApplication::activeWindow(),
+                        QStringLiteral("Saving \u201C") + QFileInfo(path).fileName() + QStringLiteral("\u201D"));
+    const QSizeF letter = landscape ? QSizeF(792, 612) : QSizeF(612, 792);
+    const auto view = PrintMaking::view(source, QFileInfo(path).completeBaseName(), PagedPrintView::savedFooter(), letter,
+                                         progress, true);
+    const bool written = view && view->writePDF(path, error, landscape, &progress);
+    if (cancelled) *cancelled = progress.cancelled();
+    if (!written && progress.cancelled() && error) *error = QStringLiteral("cancelled");
+    return written;
+}
+}  // namespace
+
 bool write(const QTextDocument& text, const QString& path, QString* error) {
-    PagedPrintView view(PrintSource::fromDocument(std::shared_ptr<QTextDocument>(text.clone())),
-                        QFileInfo(path).completeBaseName(), PagedPrintView::savedFooter());
-    return view.writePDF(path, error);
+    return writeSource(PrintSource::fromDocument(std::shared_ptr<QTextDocument>(text.clone())), path, false, error, nullptr);
 }
 
 namespace {
@@ -138,27 +155,20 @@ void report(const QString& path, const QString& why) {
                   QStringLiteral("\u201C") + QFileInfo(path).fileName() + QStringLiteral("\u201D could not be written: ") + why);
 }
 
-// Writes the view's pages; the busy cursor that the caller put up once the name was chosen ends
-// here, before anything is said or opened.
-void saveView(PagedPrintView& view, const QString& path, bool landscape = false) {
+// Writes the pages; the progress window is gone before anything is said or opened, and a cancel
+// says nothing.
+void saveSource(const PrintSource& source, const QString& path, bool landscape = false) {
     QString why;
-    const bool written = view.writePDF(path, &why, landscape);
-    QGuiApplication::restoreOverrideCursor();
-    if (!written) {
-        report(path, why);
-        return;
-    }
-    TnSystem::openFile(path);
+    bool cancelled = false;
+    if (writeSource(source, path, landscape, &why, &cancelled)) TnSystem::openFile(path);
+    else if (!cancelled) report(path, why);
 }
 }  // namespace
 
 void save(const QTextDocument& text, const QString& name) {
     const QString path = ask(name, QStringLiteral("pdf"));
     if (path.isEmpty()) return;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    PagedPrintView view(PrintSource::fromDocument(std::shared_ptr<QTextDocument>(text.clone())),
-                        QFileInfo(path).completeBaseName(), PagedPrintView::savedFooter());
-    saveView(view, path);
+    saveSource(PrintSource::fromDocument(std::shared_ptr<QTextDocument>(text.clone())), path);
 }
 
 void saveWord(const QTextDocument& text, const QString& name) {
@@ -173,13 +183,7 @@ void saveWord(const QTextDocument& text, const QString& name) {
 void saveHTML(const QString& html, const QString& name, bool landscape) {
     const QString path = ask(name, QStringLiteral("pdf"));
     if (path.isEmpty()) return;
-    // A long page takes seconds to lay out: busy from the chosen name until it is written.
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    // The page is built into rich text once, here: the view takes it over without a copy.
-    std::shared_ptr<QTextDocument> doc = DocTemplates::attributed(html + credit());
-    PagedPrintView view(PrintSource::fromDocument(std::move(doc)), QFileInfo(path).completeBaseName(),
-                        PagedPrintView::savedFooter(), PagedPrintView::Adopt);
-    saveView(view, path, landscape);
+    saveSource(PrintSource::fromHtml(html), path, landscape);
 }
 
 }  // namespace PDFOut

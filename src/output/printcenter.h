@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <functional>
 #include <memory>
@@ -16,20 +17,33 @@ class QTextDocument;
 class QWidget;
 
 // What a print job prints: a whole HTML page, finished rich text, or a PDF file with a caption.
+// A page with one long table may give that table's rows one by one: the page is then `html`, the
+// rows (each one "<tr>…</tr>") and `after`, and rows past the page cap are never laid out.
 struct PrintSource {
     enum Kind { Html, Attributed, Pdf };
     Kind kind = Html;
-    QString html;                             // Html
+    QString html;                             // Html: the page, or what comes before the rows
     std::shared_ptr<QTextDocument> document;  // Attributed
     QString pdfPath;                          // Pdf
     QString caption;                          // Pdf: drawn above each page
     // The orientation the page is made for (a table of many figure columns asks for landscape);
     // none: Page Setup's.
     std::optional<bool> landscape;
+    QStringList rows;                         // Html: the long table's rows
+    QString after;                            // Html: what follows the rows
 
-    static PrintSource fromHtml(const QString& page) { return {Html, page, nullptr, {}, {}}; }
-    static PrintSource fromDocument(std::shared_ptr<QTextDocument> doc) { return {Attributed, {}, std::move(doc), {}, {}}; }
-    static PrintSource fromPdf(const QString& path, const QString& caption) { return {Pdf, {}, nullptr, path, caption}; }
+    static PrintSource fromHtml(const QString& page) { return {Html, page, nullptr, {}, {}, {}, {}, {}}; }
+    static PrintSource fromRows(const QString& before, const QStringList& rows, const QString& after) {
+        return {Html, before, nullptr, {}, {}, {}, rows, after};
+    }
+    static PrintSource fromDocument(std::shared_ptr<QTextDocument> doc) {
+        return {Attributed, {}, std::move(doc), {}, {}, {}, {}, {}};
+    }
+    static PrintSource fromPdf(const QString& path, const QString& caption) {
+        return {Pdf, {}, nullptr, path, caption, {}, {}, {}};
+    }
+    // The whole page of an HTML source.
+    QString page() const { return html + rows.join(QString()) + after; }
 };
 
 // A print job: its title and the function that builds what to print when the job runs

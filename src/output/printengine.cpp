@@ -1,9 +1,13 @@
 #include "output/printengine.h"
+#include "kit/tnprogress.h"
 #include "kit/tnsystem.h"
 #include "kit/tnwidgets.h"
 #include "output/pagedprintview.h"
+#include "output/printmaking.h"
 #include "output/printsetup.h"
 #include <QApplication>
+#include <QFile>
+#include <QPaintEngine>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTextBlock>
@@ -68,14 +72,32 @@ void blackOnWhite(QTextDocument& doc) {
     }
 }
 
+namespace {
+// The page of a preview is recorded, not printed: a cancelled drawing there closes the preview.
+bool isPreview(QPrinter* printer) {
+    return printer->paintEngine() && printer->paintEngine()->type() == QPaintEngine::Picture;
+}
+}  // namespace
+
 void run(const PrintJob& job) {
-    std::optional<PrintSource> source = job.make ? job.make() : std::nullopt;
-    if (!source) {
-        TnSystem::beep();
-        return;
+    QWidget* window = QApplication::activeWindow();
+    std::shared_ptr<PagedPrintView> view;
+    std::optional<bool> landscape;
+    {
+        TnProgress progress(window, QStringLiteral("Preparing \u201C") + job.title + QStringLiteral("\u201D"));
+        std::optional<PrintSource> source = job.make ? job.make() : std::nullopt;
+        if (!source) {
+            TnSystem::beep();
+            return;
+        }
+        // Text is laid out once, at the page size Page Setup gives in the orientation the page asks
+        // for; only a PDF source (cheap to lay out) turns the page once its first sheet is known.
+        landscape = source->landscape;
+        view = PrintMaking::view(*source, job.title, printedFooter(), PrintSetup::pagePoints(PrintSetup::info(landscape)),
+                                 progress);
+        if (!view) return;  // cancelled: nothing was shown
     }
-    auto view = std::make_shared<PagedPrintView>(*source, job.title, printedFooter());
-    const QPageLayout layout = PrintSetup::info(source->landscape ? source->landscape : view->pdfLandscape());
+    const QPageLayout layout = PrintSetup::info(landscape ? landscape : view->pdfLandscape());
     view->layout(PrintSetup::pagePoints(layout));
 
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
@@ -86,24 +108,36 @@ void run(const PrintJob& job) {
         presenter()(*view, *printer);
         return;
     }
-    QWidget* window = QApplication::activeWindow();
     auto* dialog = new QPrintPreviewDialog(printer.get(), window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(job.title);
     if (window) dialog->setWindowModality(Qt::WindowModal);
-    QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog, [view, printer](QPrinter* target) {
+    auto halfMade = std::make_shared<bool>(false);
+    QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog, [view, printer, dialog, halfMade](QPrinter* target) {
+        const bool preview = isPreview(target);
+        TnProgress progress(dialog, preview ? QStringLiteral("Drawing the pages") : QStringLiteral("Printing"));
         // A new paper or orientation chosen in the preview or the print dialog lays out anew.
-        const QSizeF size = PrintSetup::pagePoints(target->pageLayout());
-        if (size != view->pageSize()) view->layout(size);
+        bool drawn = PrintMaking::relayout(*view, PrintSetup::pagePoints(target->pageLayout()), progress);
         int from = 0, to = 0;
         if (target->printRange() == QPrinter::PageRange) {
             from = target->fromPage();
             to = target->toPage();
         }
         const int copies = target->supportsMultipleCopies() ? 1 : target->copyCount();
-        view->print(*target, from, to, copies);
+        drawn = drawn && view->print(*target, from, to, copies, &progress);
+        if (drawn || !progress.cancelled()) return;
+        if (preview) {
+            // No half-made preview: the preview goes (at once when it is being opened).
+            *halfMade = true;
+            QMetaObject::invokeMethod(dialog, &QWidget::close, Qt::QueuedConnection);
+        } else {
+            // No half-printed job and no partial file printed to.
+            target->abort();
+            if (!target->outputFileName().isEmpty()) QFile::remove(target->outputFileName());
+        }
     });
     dialog->open();
+    if (*halfMade) dialog->close();
 }
 
 }  // namespace PrintEngine

@@ -189,7 +189,7 @@ void proposal(const Rec& est) {
 
 namespace PrintReports {
 
-QString listHTML(const ModuleDef& m, const QList<Rec>& rows, const std::optional<QString>& project) {
+PrintSource listSource(const ModuleDef& m, const QList<Rec>& rows, const std::optional<QString>& project) {
     const DB& db = DB::shared();
     QList<FD> columns;
     for (const QString& key : m.columns) {
@@ -217,9 +217,29 @@ QString listHTML(const ModuleDef& m, const QList<Rec>& rows, const std::optional
     }
     const std::optional<Rec> scope = project ? db.get(*project) : std::nullopt;
     const qsizetype n = rows.size();
-    return PDFOut::header(m.title + QStringLiteral(" Log"), scope) + dateLine() + PDFOut::table(heads, cells, right) +
-           QStringLiteral("<p style='font-size:9pt'>") + QString::number(n) + QStringLiteral(" record") +
-           (n == 1 ? QString() : QStringLiteral("s")) + QStringLiteral("</p>");
+    // The table cut into its rows at each "<tr>" that opens a body row (the header row's has a
+    // style; a cell's text is escaped, so none holds one).
+    const QString table = PDFOut::table(heads, cells, right);
+    const QLatin1String open("<tr>");
+    qsizetype at = table.indexOf(open);
+    const QString before = PDFOut::header(m.title + QStringLiteral(" Log"), scope) + dateLine() +
+                           (at < 0 ? table : table.left(at));
+    QStringList body;
+    body.reserve(n);
+    while (at >= 0) {
+        const qsizetype next = table.indexOf(open, at + open.size());
+        body << table.mid(at, (next < 0 ? table.lastIndexOf(QLatin1String("</table>")) : next) - at);
+        at = next;
+    }
+    const QString tail = body.isEmpty() ? QString() : table.mid(table.lastIndexOf(QLatin1String("</table>")));
+    return PrintSource::fromRows(before, body,
+                                 tail + QStringLiteral("<p style='font-size:9pt'>") + QString::number(n) +
+                                     QStringLiteral(" record") + (n == 1 ? QString() : QStringLiteral("s")) +
+                                     QStringLiteral("</p>"));
+}
+
+QString listHTML(const ModuleDef& m, const QList<Rec>& rows, const std::optional<QString>& project) {
+    return listSource(m, rows, project).page();
 }
 
 }  // namespace PrintReports

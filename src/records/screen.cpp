@@ -512,7 +512,7 @@ void RecordScreen::newRecord() {
 std::optional<PrintSource> RecordScreen::printSource() const {
     QList<Rec> shown;
     for (const Rec* r : rows()) shown.append(*r);
-    return PrintSource::fromHtml(PrintReports::listHTML(m_, shown, scopedProject()));
+    return PrintReports::listSource(m_, shown, scopedProject());
 }
 
 void RecordScreen::schedule() {

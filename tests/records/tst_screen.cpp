@@ -410,8 +410,8 @@ private slots:
         QCOMPARE(front->title, QString("Contacts Log"));
         const auto src = front->make();
         QVERIFY(src && src->kind == PrintSource::Html);
-        QVERIFY(src->html.contains("A &amp; &lt;B&gt;"));
-        QVERIFY(src->html.contains("1 record<"));
+        QVERIFY(src->page().contains("A &amp; &lt;B&gt;"));
+        QVERIFY(src->page().contains("1 record<"));
         Nav::shared().setSelected("contacts", c.id);
         RecFixture::settle();
         front = PrintCenter::shared().front();
