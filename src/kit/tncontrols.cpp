@@ -1,4 +1,5 @@
 #include "tncontrols.h"
+#include <QShortcutEvent>
 #include "tnicon.h"
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -95,6 +96,11 @@ void TnChromeButton::setSymbol(const QString& symbol) {
 }
 
 bool TnChromeButton::event(QEvent* e) {
+    // The label is painted as written, "&" included: the Alt key that Qt takes from a "&" in it
+    // (a file's or a project's name) is no shortcut of this button.
+    if (e->type() == QEvent::Shortcut && !text().isEmpty() &&
+        static_cast<QShortcutEvent*>(e)->key() == QKeySequence::mnemonic(text()))
+        return true;
     // A button that shows only a symbol is announced by its tooltip, else by the symbol's name.
     if ((e->type() == QEvent::ToolTipChange || e->type() == QEvent::Polish) && text().isEmpty() &&
         (accessibleName().isEmpty() || property("tnAutoName").toBool())) {

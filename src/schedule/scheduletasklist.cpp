@@ -38,6 +38,7 @@ AfterButton::AfterButton(QWidget* parent) : QPushButton(parent)
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(QStringLiteral("After"));
 }
 
 void AfterButton::setLabel(const QString& label)
@@ -46,6 +47,8 @@ void AfterButton::setLabel(const QString& label)
         return;
     label_ = label;
     setToolTip(label);
+    // Announced as the column's caption and the tasks it names, as a sighted user reads them.
+    setAccessibleName(QStringLiteral("After: ") + label);
     update();
 }
 

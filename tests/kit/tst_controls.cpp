@@ -3,6 +3,7 @@
 #include "kit/tnwidgets.h"
 #include "kit/tnconfirm.h"
 #include "kit/tnsystem.h"
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -103,6 +104,20 @@ private slots:
         // The corner outside the capsule is not part of the button.
         QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(1, 1));
         QCOMPARE(clicked.count(), 1);
+    }
+
+    // A label from data shows its "&" as written, so Alt with the letter after it is no shortcut.
+    void chromeButtonTakesNoAltKeyFromItsLabel() {
+        QWidget host;
+        auto* b = new TnChromeButton("Open R&D plan.pdf", false, false, &host);
+        b->resize(b->sizeHint());
+        host.show();
+        QApplication::setActiveWindow(&host);
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        QSignalSpy clicked(b, &QAbstractButton::clicked);
+        QTest::keyClick(&host, Qt::Key_D, Qt::AltModifier);
+        QTest::qWait(250);  // a mnemonic presses the button after a short animation
+        QCOMPARE(clicked.count(), 0);
     }
 
     void orbMetrics() {
