@@ -240,14 +240,16 @@ int run(int& argc, char** argv)
     QLockFile lock(lockPath());
     if (!claimDataFolder(lock, [&fonts] { fonts.join(); }))
         return 1;
-    // Held by this copy alone now, and nothing saves yet: what an interrupted restore left beside
-    // the data folder is settled, and what killed saves left is removed.
+    // Held by this copy alone now: what an interrupted restore left beside the data folder is
+    // settled.
     Backup::settleInterruptedRestores(DB::appFolderPath());
-    SaveFile::removeLeftovers();
     // The store is opened here, before anything else asks for it.
     LargePagesWhileLoading pages(QFileInfo(DB::sharedPath()).size());
     DB::shared();
     pages.stop();
+    // Nothing saves yet: what killed saves left is removed (in the data folder only while the
+    // store keeps changes; otherwise nothing at all is written there).
+    SaveFile::removeLeftovers(DB::shared().writing());
     if (fonts.joinable())
         fonts.join();
     TnUI::shared().applyPalette();

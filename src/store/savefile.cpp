@@ -184,7 +184,7 @@ void SaveFile::done(const QString& temporary)
     QDir().rmdir(notesFolder());  // only when no other save is under way
 }
 
-void SaveFile::removeLeftovers()
+void SaveFile::removeLeftovers(bool dataFolderToo)
 {
     // Saves elsewhere, as their notes name them.
     const QDir notes(notesFolder());
@@ -203,6 +203,8 @@ void SaveFile::removeLeftovers()
     }
     QDir().rmdir(notesFolder());
     // Saves in the data folder, by their name.
+    if (!dataFolderToo)
+        return;
     QDirIterator it(DB::appFolderPath(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();

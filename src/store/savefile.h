@@ -34,10 +34,10 @@ public:
     // Removes the file written under that name, if any.
     static void abandonReserved(const QString& temporary);
 
-    // At launch, while this copy holds the data folder: removes every temporary file of a save
-    // in the data folder, and those that notes name elsewhere (with the zip writer's own
-    // "<name>.XXXXXX" beside them), then the notes.
-    static void removeLeftovers();
+    // At launch, while this copy holds the data folder: removes the temporary files that notes
+    // name elsewhere (with the zip writer's own "<name>.XXXXXX" beside them), then the notes, and
+    // with `dataFolderToo` every temporary file of a save in the data folder.
+    static void removeLeftovers(bool dataFolderToo = true);
 
 private:
     static void done(const QString& temporary);

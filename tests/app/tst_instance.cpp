@@ -240,6 +240,10 @@ private slots:
                 QFile half(partial + "/Quarrow Zuz/quarrow.sqlite");
                 QVERIFY(half.open(QIODevice::WriteOnly));
                 half.write("SQLite format 3");
+                // And what a save killed half-way leaves in the data folder.
+                QVERIFY(QDir().mkpath(data + "/files"));
+                QFile body(data + "/files/.body.html.qr-save-Ab12Cd");
+                QVERIFY(body.open(QIODevice::WriteOnly));
             } else {
                 QProcess child;
                 QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -273,6 +277,7 @@ private slots:
             } else {
                 QCOMPARE(left, QStringList({"Quarrow Zuz"}));
             }
+            QVERIFY2(!QFile::exists(data + "/files/.body.html.qr-save-Ab12Cd"), qPrintable(what));
         }
     }
 
