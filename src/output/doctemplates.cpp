@@ -1,4 +1,5 @@
 #include "doctemplates.h"
+#include "kit/tnabout.h"
 #include "kit/tnsystem.h"
 #include "output/docbody.h"
 #include "output/printfonts.h"
@@ -172,6 +173,18 @@ Body read(const QString& path) {
     body.text->setHtml(QString::fromUtf8(bytes));
     body.state = Body::Read;
     return body;
+}
+
+std::unique_ptr<QTextDocument> readForOutput(const Rec& document) {
+    const QString path = bodyURL(document);
+    Body body = read(path);
+    if (body.state == Body::Unreadable) {
+        TnAlert::show(QStringLiteral("Couldn't read the document"),
+                      QStringLiteral("The document's text could not be read from \u201C") + QFileInfo(path).fileName() +
+                          QStringLiteral("\u201D."));
+        return nullptr;
+    }
+    return std::move(body.text);
 }
 
 bool writeURL(const QString& path, const QTextDocument& text, QString* error) {

@@ -50,6 +50,9 @@ struct Body {
 // Reads a body file as rich text. Any edit still waiting to be written to that file is written
 // first, so the reader sees what the editor shows.
 Body read(const QString& path);
+// The document's body for an export or a printout, read as above; none, after saying "Couldn't read
+// the document", when its file is there but cannot be read (an empty page would pass for it).
+std::unique_ptr<QTextDocument> readForOutput(const Rec& document);
 // Replaces the file by the whole text in one atomic step (temporary file, then rename); the old
 // file is never removed first, so a failed write leaves it whole. False with the reason in `error`
 // when the file could not be written. While the store keeps no changes (DB::writing() false)

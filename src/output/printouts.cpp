@@ -9,7 +9,6 @@
 #include "store/modules.h"
 #include "store/money.h"
 #include "store/waiver.h"
-#include <QFile>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -139,10 +138,9 @@ QString recordHTML(const ModuleDef& m, const Rec& r) {
 
 void record(const ModuleDef& m, const Rec& r) {
     if (m.id == QLatin1String("documents")) {
-        QTextDocument body;
-        QFile file(DocStore::bodyURL(r));
-        if (file.open(QIODevice::ReadOnly)) body.setHtml(QString::fromUtf8(file.readAll()));
-        save(body, r.s(QStringLiteral("title")));
+        // Through the document store, like every reader of a body: an edit still waiting to be
+        // written goes to the file first.
+        if (const std::unique_ptr<QTextDocument> body = DocStore::readForOutput(r)) save(*body, r.s(QStringLiteral("title")));
         return;
     }
     saveHTML(recordHTML(m, r), recordTitle(m, r));

@@ -285,33 +285,22 @@ void DocumentPanel::chooseTemplate(const QString& templateID) {
     makePage();
 }
 
-std::unique_ptr<QTextDocument> DocumentPanel::bodyForOutput(const Rec& doc) const {
-    DocStore::Body body = DocStore::read(DocStore::bodyURL(doc));
-    if (body.state == DocStore::Body::Unreadable) {
-        TnAlert::show(QStringLiteral("Couldn't read the document"),
-                      QStringLiteral("The document's text could not be read from \u201C") +
-                          QFileInfo(DocStore::bodyURL(doc)).fileName() + QStringLiteral("\u201D."));
-        return nullptr;
-    }
-    return std::move(body.text);
-}
-
 void DocumentPanel::exportPDF() {
     const auto doc = DB::shared().get(docId_);
     if (!doc) return;
-    if (const auto text = bodyForOutput(*doc)) PDFOut::save(*text, doc->s(QStringLiteral("title")));
+    if (const auto text = DocStore::readForOutput(*doc)) PDFOut::save(*text, doc->s(QStringLiteral("title")));
 }
 
 void DocumentPanel::exportWord() {
     const auto doc = DB::shared().get(docId_);
     if (!doc) return;
-    if (const auto text = bodyForOutput(*doc)) PDFOut::saveWord(*text, doc->s(QStringLiteral("title")));
+    if (const auto text = DocStore::readForOutput(*doc)) PDFOut::saveWord(*text, doc->s(QStringLiteral("title")));
 }
 
 std::optional<PrintSource> DocumentPanel::printSource() const {
     const auto doc = DB::shared().get(docId_);
     if (!doc) return std::nullopt;
-    auto text = bodyForOutput(*doc);
+    auto text = DocStore::readForOutput(*doc);
     if (!text) return std::nullopt;
     return PrintSource::fromDocument(std::shared_ptr<QTextDocument>(text.release()));
 }

@@ -63,9 +63,6 @@ public:
 private:
     void makePage();
     void applyLook();
-    // The body for export or print (pending edits written first); none, with a warning, when the
-    // file is there but cannot be read.
-    std::unique_ptr<QTextDocument> bodyForOutput(const Rec& doc) const;
 
     QString docId_;
     int version_ = 0;

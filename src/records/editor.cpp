@@ -186,9 +186,9 @@ std::optional<PrintSource> RecordEditor::printSource() const {
     if (!r) return std::nullopt;
     if (m_.id == QLatin1String("documents")) {
         // The body as its file holds it, with any edit still waiting written first.
-        DocStore::Body body = DocStore::read(DocStore::bodyURL(*r));
-        if (body.state == DocStore::Body::Unreadable) return std::nullopt;
-        return PrintSource::fromDocument(std::shared_ptr<QTextDocument>(body.text.release()));
+        std::unique_ptr<QTextDocument> body = DocStore::readForOutput(*r);
+        if (!body) return std::nullopt;
+        return PrintSource::fromDocument(std::shared_ptr<QTextDocument>(body.release()));
     }
     return PrintSource::fromHtml(recordHTML(m_, *r));
 }

@@ -1,10 +1,12 @@
 // The list screen and editor panel: the redraw contract (typing survives the refresh its own save
 // causes), Ctrl+N, line items, delete, print jobs and in-place list updates.
+#include "kit/tnabout.h"
 #include "kit/tnsystem.h"
 #include "shell/emptystate.h"
 #include "shell/nav.h"
 #include "output/doctemplates.h"
 #include "output/printcenter.h"
+#include "records/documentpanel.h"
 #include "records/editor.h"
 #include "records/fieldeditor.h"
 #include "records/inputs.h"
@@ -15,7 +17,12 @@
 #include "store/modules.h"
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QLabel>
 #include <QListView>
@@ -23,6 +30,8 @@
 #include <QScrollBar>
 #include "kit/tnui.h"
 #include <QtTest>
+
+QStringList shownAlerts;
 
 // Collects the region a widget paints.
 class PaintedRegion : public QObject {
@@ -435,6 +444,36 @@ private slots:
         const auto src = screen->editor()->printSource();
         QVERIFY(src && src->kind == PrintSource::Attributed && src->document);
         QVERIFY(src->document->toPlainText().contains("Monument Ridge"));
+
+        // The header's PDF, pressed right after typing, has the last keystrokes.
+        auto* panel = screen->editor()->findChild<Panels::DocumentPanel*>();
+        QVERIFY(panel && panel->view());
+        panel->view()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(panel->view(), " ZZQ");
+        QTemporaryDir dir;
+        TnSystem::ScopedAnswers answers;
+        answers->saveFile = [&](const QString&, const QString&, const QString&) { return dir.filePath("doc.pdf"); };
+        QPushButton* pdf = nullptr;
+        for (QPushButton* b : screen->editor()->findChildren<QPushButton*>())
+            if (b->text() == "PDF") pdf = b;
+        QVERIFY(pdf);
+        pdf->click();
+        QProcess text;
+        text.start("pdftotext", {dir.filePath("doc.pdf"), "-"});
+        QVERIFY(text.waitForFinished());
+        QVERIFY2(text.readAllStandardOutput().contains("ZZQ"), "the PDF lacks the last typing");
+
+        // A body that cannot be read: the header's PDF and the print job both say so, and nothing
+        // is saved or printed.
+        shownAlerts.clear();
+        TnAlert::setPresenter([](const QString& title, const QString&) { shownAlerts << title; });
+        QFile::remove(DocStore::bodyURL(doc));
+        QVERIFY(QDir().mkpath(DocStore::bodyURL(doc)));
+        pdf->click();
+        QCOMPARE(answers->savePanels.size(), 1);
+        QVERIFY(!screen->editor()->printSource());
+        TnAlert::setPresenter(nullptr);
+        QCOMPARE(shownAlerts, QStringList({"Couldn't read the document", "Couldn't read the document"}));
     }
 
     void typingUpdatesRowsInPlace() {
