@@ -111,7 +111,8 @@ public:
     static qreal pointsFor(qreal pixels);
 
     // Fusion style, a dark palette from the finish and the zoomed application font on the whole
-    // application; made again on every change of finish or zoom once called.
+    // application; made again on every change of finish or zoom once called. From then on every
+    // symbol-only button is announced to screen readers by its tooltip.
     void applyPalette();
     // The palette of the finish (window, base, text, placeholder, button text, highlight, link).
     static QPalette paletteFor(const TnTheme& t);
