@@ -2,7 +2,15 @@
 // record editor, and typing into its name field: time from building the editor until it is shown
 // and laid out, and per keystroke. Then typing into notes that can still be edited (60,000
 // characters unbroken, 900 KB in lines). The floor is the same contact with empty notes.
+// Then in the application's window (header bar, rail, the contacts list and its editor): choosing
+// a contact whose name, company (a list column) or notes hold 10 MB, from the list's first paint
+// to the editor shown, and typing into its phone field beside the huge value. The floor is a
+// plain contact chosen and typed into the same way, measured in the same run.
+#include "app/mainwindow.h"
+#include "app/modulearea.h"
 #include "records/editor.h"
+#include "records/screen.h"
+#include "shell/nav.h"
 #include "records/fieldeditor.h"
 #include "records/inputs.h"
 #include "store/db.h"
@@ -13,6 +21,7 @@
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -46,6 +55,34 @@ Times openAndType(const ModuleDef& m, const QString& id, const QString& typedInt
     }
     t.keyMs = clock.nsecsElapsed() / 1e6 / typed.size();
     return t;
+}
+// Chooses the record in the window's list and types into its phone field; the median of a few
+// rounds, each from a freshly chosen record.
+Times chooseAndType(QrMainWindow& window, const QString& module, const QString& id, const QString& away) {
+    QList<double> opens, keys;
+    for (int round = 0; round < 3; ++round) {
+        Nav::shared().setSelected(module, away);
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        Nav::shared().setSelected(module, id);
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        opens << clock.nsecsElapsed() / 1e6;
+        auto* screen = window.area()->findChild<RecordScreen*>();
+        QWidget* phone = screen->editor()->editor(QStringLiteral("phone"))->input();
+        phone->setFocus();
+        clock.restart();
+        const QString typed = "0123456789";
+        for (QChar c : typed) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(phone, &press);
+            for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        }
+        keys << clock.nsecsElapsed() / 1e6 / typed.size();
+    }
+    std::sort(opens.begin(), opens.end());
+    std::sort(keys.begin(), keys.end());
+    return {opens[1], keys[1]};
 }
 }  // namespace
 
@@ -86,6 +123,29 @@ int main(int argc, char** argv) {
         const Times t = openAndType(m, r.id, QStringLiteral("notes"));
         std::printf("long text: %s: open %.1f ms (%.1fx floor), keystroke in the notes %.2f ms (%.1fx floor)\n",
                     label, t.openMs, t.openMs / floor.openMs, t.keyMs, t.keyMs / floor.keyMs);
+    }
+
+    // In the window: the contacts list beside the editor of the chosen contact.
+    const QString huge(10'000'000, u'x');
+    const Rec away = db.add("contact", {}, {}, {{"name", "Away"}});
+    const Rec plainToo = db.add("contact", {}, {}, {{"name", "Plain too"}, {"company", "Acme"}});
+    Nav::shared().setModule(m.id);
+    QrMainWindow window(db, Nav::shared());
+    window.resize(1500, 940);
+    window.show();
+    QApplication::processEvents();
+    chooseAndType(window, m.id, plainToo.id, away.id);  // the first choice also loads fonts and styles
+    const Times plainInWindow = chooseAndType(window, m.id, plainToo.id, away.id);
+    std::printf("window: plain contact: choose %.1f ms, keystroke beside it %.2f ms (the floor)\n", plainInWindow.openMs,
+                plainInWindow.keyMs);
+    for (const char* field : {"name", "company", "notes"}) {
+        const Rec r = db.add("contact", {}, {}, {{"name", "Huge"}, {"company", "Acme"}, {field, huge}});
+        const Times t = chooseAndType(window, m.id, r.id, away.id);
+        const bool same = db.get(r.id)->s(QString::fromLatin1(field)) == huge;
+        std::printf("window: %s of 10 MB: choose %.1f ms (%.2fx floor), keystroke in the phone %.2f ms (%.2fx floor)%s\n",
+                    field, t.openMs, t.openMs / plainInWindow.openMs, t.keyMs, t.keyMs / plainInWindow.keyMs,
+                    same ? "" : "  STORED VALUE CHANGED");
+        std::fflush(stdout);
     }
     return 0;
 }

@@ -106,7 +106,7 @@ void ChromeMenu::setTexts(const QString& title, const QString& caption)
     title_ = title;
     caption_ = caption;
     setAccessibleName(caption + " " + title);
-    setToolTip(title);
+    setToolTip(tnShortened(title));
     updateGeometry();
     update();
 }

@@ -125,8 +125,8 @@ void WipRow::set(const ProjectRow& r)
 {
     name_ = oneLine(r.p.s(QStringLiteral("number")) + QLatin1Char(' ') + r.p.s(QStringLiteral("name")));
     pct_ = percentOneDecimal(r.f.billedFraction());
-    nameLabel_->setText(nameLabel_->fontMetrics().elidedText(name_, Qt::ElideRight, nameLabel_->width()));
-    nameLabel_->setToolTip(name_);
+    nameLabel_->setText(tnElideRight(nameLabel_->fontMetrics(), name_, nameLabel_->width()));
+    nameLabel_->setToolTip(tnShortened(name_));
     status_->setText(r.p.s(QStringLiteral("status")));
     pctLabel_->setText(pct_);
     const qint64 values[] = {r.f.contract.revised, r.f.billed, r.f.retainage, r.f.paid, r.f.cost, r.f.margin()};

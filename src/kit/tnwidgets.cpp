@@ -398,7 +398,8 @@ void TnElidedLabel::setFullText(const QString& text) {
 
 QSize TnElidedLabel::sizeHint() const {
     const QFontMetrics fm(font());
-    return QSize(fm.horizontalAdvance(full_) + 2, fm.height());
+    // A few thousand characters are wider than any screen: a longer text is measured by them.
+    return QSize(fm.horizontalAdvance(tnShortened(full_, 4000)) + 2, fm.height());
 }
 
 QSize TnElidedLabel::minimumSizeHint() const {
@@ -435,12 +436,17 @@ QString elideRight(const Metrics& fm, const QString& text, Width width) {
 }  // namespace
 
 QString tnElideRight(const QFontMetricsF& fm, const QString& text, qreal width) { return elideRight(fm, text, width); }
+QString tnShortened(const QString& text, qsizetype chars) {
+    if (text.size() <= chars) return text;
+    const qsizetype n = chars > 0 && text[chars - 1].isHighSurrogate() ? chars + 1 : chars;
+    return text.left(n) + QChar(0x2026);
+}
 QString tnElideRight(const QFontMetrics& fm, const QString& text, int width) { return elideRight(fm, text, width); }
 
 void TnElidedLabel::elide() {
     const QString shown = tnElideRight(QFontMetrics(font()), full_, std::max(0, contentsRect().width()));
     if (text() != shown) setText(shown);
-    setToolTip(shown == full_ ? QString() : full_);
+    setToolTip(shown == full_ ? QString() : tnShortened(full_));
 }
 
 // --- TnDateEdit ---------------------------------------------------------------------------------

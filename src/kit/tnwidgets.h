@@ -104,6 +104,10 @@ private:
 // on every keystroke, and shaping grows with the whole text.
 QString tnElideRight(const QFontMetricsF& fm, const QString& text, qreal width);
 QString tnElideRight(const QFontMetrics& fm, const QString& text, int width);
+// A text of more than `chars` characters cut to its first `chars` (never inside a surrogate pair)
+// with "…" after them; shorter texts come back as they are. For tooltips, window and document
+// titles and whatever else lays out all it is given: a record's field may hold megabytes.
+QString tnShortened(const QString& text, qsizetype chars = 1000);
 
 // A one-line plain-text label that shortens its text with "…" at the end when it is narrower than
 // the text (never cut mid-letter); the whole text is its tooltip while it is shortened.

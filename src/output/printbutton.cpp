@@ -1,3 +1,4 @@
+#include "kit/tnwidgets.h"
 #include "output/printbutton.h"
 #include "output/printengine.h"
 
@@ -11,7 +12,7 @@ PrintButton::PrintButton(const QString& title, bool compact, bool prominent, Mak
 
 void PrintButton::setTitle(const QString& title) {
     title_ = title;
-    setToolTip(helpText(title));
+    setToolTip(helpText(tnShortened(title)));
 }
 
 QString PrintButton::helpText(const QString& title) {

@@ -103,14 +103,14 @@ void run(const PrintJob& job) {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setFullPage(true);
     printer->setPageLayout(layout);
-    printer->setDocName(job.title);
+    printer->setDocName(tnShortened(job.title));
     if (presenter()) {
         presenter()(*view, *printer);
         return;
     }
     auto* dialog = new QPrintPreviewDialog(printer.get(), window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(job.title);
+    dialog->setWindowTitle(tnShortened(job.title));
     if (window) dialog->setWindowModality(Qt::WindowModal);
     auto halfMade = std::make_shared<bool>(false);
     QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog, [view, printer, dialog, halfMade](QPrinter* target) {

@@ -613,7 +613,7 @@ void ThemedChoice::refresh() {
     if (v == value_ && s == shown_) return;
     value_ = v;
     shown_ = s;
-    setToolTip(s);
+    setToolTip(tnShortened(s));
     update();
 }
 

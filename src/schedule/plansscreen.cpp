@@ -34,7 +34,7 @@ public:
     SheetRow(const Rec& sheet, bool selected, QWidget* parent) : QAbstractButton(parent), sheet_(sheet), selected_(selected)
     {
         setCursor(Qt::PointingHandCursor);
-        setToolTip(line1());
+        setToolTip(tnShortened(line1()));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override

@@ -46,9 +46,9 @@ void AfterButton::setLabel(const QString& label)
     if (label == label_)
         return;
     label_ = label;
-    setToolTip(label);
+    setToolTip(tnShortened(label));
     // Announced as the column's caption and the tasks it names, as a sighted user reads them.
-    setAccessibleName(QStringLiteral("After: ") + label);
+    setAccessibleName(QStringLiteral("After: ") + tnShortened(label));
     update();
 }
 

@@ -1,3 +1,4 @@
+#include "kit/tnwidgets.h"
 #include "shell/screentitle.h"
 #include "shell/look.h"
 #include "kit/tnicon.h"
@@ -55,7 +56,7 @@ public:
     void setText(const QString& t)
     {
         text_ = t;
-        setToolTip(t);
+        setToolTip(tnShortened(t));
         updateGeometry();
         update();
     }

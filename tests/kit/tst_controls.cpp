@@ -4,6 +4,7 @@
 #include "kit/tnconfirm.h"
 #include "kit/tnsystem.h"
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -46,6 +47,27 @@ private slots:
                     QCOMPARE(tnElideRight(fm, t, w), fm.elidedText(t, Qt::ElideRight, w));
                 }
         }
+    }
+
+    // A label given a huge text lays out and says only a leading part of it; the text it keeps is
+    // the whole one.
+    void hugeTextsAreShortenedBeforeLayout() {
+        const QString emoji = QString::fromUtf8("\xF0\x9F\x8F\x97");
+        QCOMPARE(tnShortened(QStringLiteral("Roof")), QStringLiteral("Roof"));
+        QCOMPARE(tnShortened(QStringLiteral("abcdef"), 3), QString::fromUtf8("abc\u2026"));
+        QCOMPARE(tnShortened(QStringLiteral("a") + emoji + emoji, 2), QStringLiteral("a") + emoji + QChar(0x2026));
+        const QString huge(10'000'000, u'x');
+        QElapsedTimer clock;
+        clock.start();
+        TnElidedLabel label(huge);
+        label.resize(300, 30);
+        label.show();
+        const QSize hint = label.sizeHint();
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString("%1 ms").arg(clock.elapsed())));
+        QVERIFY(hint.width() > 3000);
+        QCOMPARE(label.fullText(), huge);
+        QVERIFY(label.text().size() < 200);
+        QCOMPARE(label.toolTip().size(), 1001);
     }
 
     void panelMetrics_data() {
