@@ -5,7 +5,8 @@
 // (100,000 records by default). Runs alternate sample and book, five pairs; medians. For
 // reference: the peak memory of both at first paint, and what a fresh process pays to touch the
 // difference (on a virtual machine the first touch of new memory can dominate the start).
-// Run a Release build: bench_start_bench [records]
+// Run a Release build: bench_start_bench [records], or bench_start_bench --company [records] for a
+// book of one company.
 #include "book.h"
 #include "app/mainwindow.h"
 #include "app/qrapp.h"
@@ -149,12 +150,19 @@ int main(int argc, char** argv) {
         return QrApp::run(argc, argv);
     }
     if (argc == 3 && std::strcmp(argv[1], "--touch") == 0) return touchChild(std::atof(argv[2]));
-    // --keep FOLDER [records]: the book is written into FOLDER and kept (to look at a launch
+    // --keep FOLDER [records] [--company]: the book is written into FOLDER and kept (to look at a launch
     // with a profiler: XDG_DATA_HOME=FOLDER/data XDG_CONFIG_HOME=FOLDER/config bench_start_bench --launch).
     const bool keep = argc >= 3 && std::strcmp(argv[1], "--keep") == 0;
-    const int first = keep ? 3 : 1;
+    // --company [records]: a book of one company (one project per 328 records), as a large
+    // contractor's: the launch opens on a Command Hub of hundreds of projects.
+    const bool company = std::strcmp(argv[argc - 1], "--company") == 0 || (argc >= 2 && std::strcmp(argv[1], "--company") == 0);
+    const int first = keep ? 3 : company && std::strcmp(argv[1], "--company") == 0 ? 2 : 1;
     Book::Options options;
-    if (argc > first) options.records = std::max(1000, std::atoi(argv[first]));
+    if (argc > first && std::atoi(argv[first]) > 0) options.records = std::max(1000, std::atoi(argv[first]));
+    if (company) {
+        options.companies = 1;
+        options.projectsPerCompany = std::max(1, options.records / 328);
+    }
 
     QTemporaryDir tmp;
     const QString sample = tmp.path() + "/sample", book = keep ? QString::fromLocal8Bit(argv[2]) : tmp.path() + "/book";
@@ -182,8 +190,9 @@ int main(int argc, char** argv) {
     }
     const double ms = median(s), mb = median(b);
     std::printf("| measure | book | floor | ratio | goal |\n|---|---|---|---|---|\n");
-    std::printf("| start to first paint, %d records | %.0f ms | %.0f ms (the same start with the sample company) | %.2fx | <= 2x |\n",
-                options.records, mb, ms, mb / ms);
+    std::printf("| start to first paint, %d records%s | %.0f ms | %.0f ms (the same start with the sample company) | %.2fx | %s |\n",
+                options.records, company ? " of one company" : "", mb, ms, mb / ms,
+                company && options.records > 100000 ? "<= 2.5x" : "<= 2x");
     std::printf("  (sample runs:");
     for (double v : s) std::printf(" %.0f", v);
     std::printf(" ms; book runs:");

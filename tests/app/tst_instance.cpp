@@ -281,9 +281,8 @@ private slots:
         }
     }
 
-    // The store is read after the heap has grown at once by what the file's size foresees, and in
-    // large steps beyond that, while other threads fault its pages in ahead of the reader: a book
-    // larger than was foreseen arrives whole, record for record.
+    // A launch on an empty folder makes the sample company; a large book arrives whole, record for
+    // record.
     void launchMakesTheSampleOnAnEmptyFolderAndReadsALargeBookWhole()
     {
         QTemporaryDir empty, large;
