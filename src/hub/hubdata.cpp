@@ -110,14 +110,20 @@ QList<Rec> fieldPulse(const std::optional<QString>& project, const DB& db, int c
 KeySums KeySums::of(const QList<ProjectRow>& rows)
 {
     KeySums s;
+    Cents::Sum revised, billed, retainage, cost, pending;
     for (const ProjectRow& r : rows) {
-        s.revised = Cents::add(s.revised, r.f.contract.revised);
-        s.billed = Cents::add(s.billed, r.f.billed);
-        s.retainage = Cents::add(s.retainage, r.f.retainage);
-        s.cost = Cents::add(s.cost, r.f.cost);
-        s.pending = Cents::add(s.pending, r.f.contract.pending);
+        revised += r.f.contract.revised;
+        billed += r.f.billed;
+        retainage += r.f.retainage;
+        cost += r.f.cost;
+        pending += r.f.contract.pending;
         s.pendingWarn = s.pendingWarn || r.f.contract.pending != 0;
     }
+    s.revised = revised.value();
+    s.billed = billed.value();
+    s.retainage = retainage.value();
+    s.cost = cost.value();
+    s.pending = pending.value();
     return s;
 }
 

@@ -30,12 +30,16 @@ ProjectFigures ProjectFigures::of(const Rec& p, const DB& db)
         f.billed = g.l4;
         f.retainage = g.l5;
     }
+    Cents::Sum billed, paid;
+    billed += f.billed;
     for (const Rec* inv : db.listRefs(QStringLiteral("invoice"), p.id))
         if (inv->s(QStringLiteral("status")) != QLatin1String("Void"))
-            f.billed = Cents::add(f.billed, db.invoiceTotals(*inv).subtotal);
+            billed += db.invoiceTotals(*inv).subtotal;
     for (const Rec* pay : db.listRefs(QStringLiteral("payment"), p.id))
         if (pay->s(QStringLiteral("direction")) == QLatin1String("Received"))
-            f.paid = Cents::add(f.paid, pay->i(QStringLiteral("amount")));
+            paid += pay->i(QStringLiteral("amount"));
+    f.billed = billed.value();
+    f.paid = paid.value();
     const Calc::JobCost jc = db.jobCost(p.id);
     f.cost = jc.total.actual;
     f.budget = jc.total.budget;

@@ -87,10 +87,10 @@ QSize SOVEditor::minimumSizeHint() const
 
 QString SOVEditor::totalText() const
 {
-    qint64 total = 0;
+    Cents::Sum total;
     for (const Rec* l : DB::shared().listRefs(kLine, project_))
-        total = Cents::add(total, l->i(QStringLiteral("scheduled")));
-    return QStringLiteral("Schedule of values — total ") + Money::fmt(total, true);
+        total += l->i(QStringLiteral("scheduled"));
+    return QStringLiteral("Schedule of values — total ") + Money::fmt(total.value(), true);
 }
 
 QWidget* SOVEditor::makeRow(const Rec& line)
@@ -160,6 +160,7 @@ void SOVEditor::addLine()
 SOVEditor::Billing SOVEditor::billing(const QString& projectId, const QString& sovId)
 {
     Billing b;
+    Cents::Sum amount;
     QSet<QString> apps;
     for (const Rec* l : DB::shared().listRefs(QStringLiteral("pay_line"), projectId)) {
         if (l->s(QStringLiteral("sov")) != sovId)
@@ -167,9 +168,11 @@ SOVEditor::Billing SOVEditor::billing(const QString& projectId, const QString& s
         const qint64 work = l->i(QStringLiteral("thisPeriod")), stored = l->i(QStringLiteral("stored"));
         if (work == 0 && stored == 0)
             continue;
-        b.amount = Cents::add(b.amount, Cents::add(work, stored));
+        amount += work;
+        amount += stored;
         apps.insert(l->parent);
     }
+    b.amount = amount.value();
     b.apps = int(apps.size());
     return b;
 }

@@ -14,10 +14,10 @@ qint64 lineAmount(double qty, qint64 unit)
 
 qint64 linesTotal(const QList<Line>& lines)
 {
-    qint64 sum = 0;
+    Cents::Sum sum;
     for (const Line& l : lines)
-        sum = Cents::add(sum, lineAmount(l.qty, l.unit));
-    return sum;
+        sum += lineAmount(l.qty, l.unit);
+    return sum.value();
 }
 
 EstimateTotals estimateTotals(const QList<Line>& lines, double markupPct, double taxPct)
@@ -26,7 +26,11 @@ EstimateTotals estimateTotals(const QList<Line>& lines, double markupPct, double
     t.subtotal = linesTotal(lines);
     t.markup = Cents::pct(t.subtotal, markupPct);
     t.tax = Cents::pct(Cents::add(t.subtotal, t.markup), taxPct);
-    t.total = Cents::add(Cents::add(t.subtotal, t.markup), t.tax);
+    Cents::Sum total;
+    total += t.subtotal;
+    total += t.markup;
+    total += t.tax;
+    t.total = total.value();
     return t;
 }
 
@@ -36,15 +40,21 @@ InvoiceTotals invoiceTotals(const QList<Line>& lines, double taxPct, double retP
     t.subtotal = linesTotal(lines);
     t.tax = Cents::pct(t.subtotal, taxPct);
     t.retainage = Cents::pct(t.subtotal, retPct);
-    t.amountDue = Cents::sub(Cents::add(t.subtotal, t.tax), t.retainage);
+    Cents::Sum due;
+    due += t.subtotal;
+    due += t.tax;
+    due -= t.retainage;
+    t.amountDue = due.value();
     return t;
 }
 
 COTotals coTotals(const QList<qint64>& amounts, double markupPct)
 {
     COTotals t;
+    Cents::Sum subtotal;
     for (qint64 a : amounts)
-        t.subtotal = Cents::add(t.subtotal, a);
+        subtotal += a;
+    t.subtotal = subtotal.value();
     t.markup = Cents::pct(t.subtotal, markupPct);
     t.total = Cents::add(t.subtotal, t.markup);
     return t;
@@ -54,14 +64,18 @@ ContractSummary contractSummary(qint64 original, const QList<ContractCO>& cos)
 {
     ContractSummary s;
     s.original = original;
+    Cents::Sum approved, pending, days;
     for (const ContractCO& co : cos) {
         if (co.status == QLatin1String("approved")) {
-            s.approved = Cents::add(s.approved, co.total);
-            s.daysAdded = Cents::add(s.daysAdded, co.days);
+            approved += co.total;
+            days += co.days;
         } else if (co.status == QLatin1String("pending")) {
-            s.pending = Cents::add(s.pending, co.total);
+            pending += co.total;
         }
     }
+    s.approved = approved.value();
+    s.pending = pending.value();
+    s.daysAdded = days.value();
     s.revised = Cents::add(s.original, s.approved);
     s.projected = Cents::add(s.revised, s.pending);
     return s;
@@ -70,35 +84,45 @@ ContractSummary contractSummary(qint64 original, const QList<ContractCO>& cos)
 BudgetSummary budgetSummary(const QList<QPair<QString, qint64>>& lines, const QList<BudgetCOLine>& coLines)
 {
     BudgetSummary b;
-    auto take = [&b](const QString& code) -> BudgetRow& {
-        auto it = b.rows.find(code);
-        if (it == b.rows.end()) {
+    struct Sums {
+        Cents::Sum original, approved, pending;
+    };
+    QHash<QString, Sums> sums;
+    auto take = [&b, &sums](const QString& code) -> Sums& {
+        auto it = sums.find(code);
+        if (it == sums.end()) {
             b.order.append(code);
-            it = b.rows.insert(code, BudgetRow{});
+            it = sums.insert(code, Sums{});
         }
         return it.value();
     };
-    for (const auto& [code, amount] : lines) {
-        BudgetRow& r = take(code);
-        r.original = Cents::add(r.original, amount);
-    }
+    for (const auto& [code, amount] : lines)
+        take(code).original += amount;
     for (const BudgetCOLine& l : coLines) {
-        BudgetRow& r = take(l.code);
+        Sums& r = take(l.code);
         if (l.status == QLatin1String("approved"))
-            r.approved = Cents::add(r.approved, l.amount);
+            r.approved += l.amount;
         else if (l.status == QLatin1String("pending"))
-            r.pending = Cents::add(r.pending, l.amount);
+            r.pending += l.amount;
     }
+    b.rows.reserve(b.order.size());
+    Cents::Sum original, approved, pending, revised, projected;
     for (const QString& code : std::as_const(b.order)) {
-        BudgetRow& r = b.rows[code];
+        const Sums& s = sums[code];
+        BudgetRow r;
+        r.original = s.original.value();
+        r.approved = s.approved.value();
+        r.pending = s.pending.value();
         r.revised = Cents::add(r.original, r.approved);
         r.projected = Cents::add(r.revised, r.pending);
-        b.total.original = Cents::add(b.total.original, r.original);
-        b.total.approved = Cents::add(b.total.approved, r.approved);
-        b.total.pending = Cents::add(b.total.pending, r.pending);
-        b.total.revised = Cents::add(b.total.revised, r.revised);
-        b.total.projected = Cents::add(b.total.projected, r.projected);
+        b.rows.insert(code, r);
+        original += r.original;
+        approved += r.approved;
+        pending += r.pending;
+        revised += r.revised;
+        projected += r.projected;
     }
+    b.total = {original.value(), approved.value(), pending.value(), revised.value(), projected.value()};
     return b;
 }
 
@@ -227,7 +251,11 @@ PayRow payRow(const PayLine& line, double retWorkPct, double retMatPct)
     PayRow r;
     r.line = line;
     const qint64 work = Cents::add(line.previous, line.thisPeriod);
-    r.completed = Cents::add(work, line.stored);
+    Cents::Sum completed;
+    completed += line.previous;
+    completed += line.thisPeriod;
+    completed += line.stored;
+    r.completed = completed.value();
     r.pct = line.scheduled == 0
         ? 0.0
         : static_cast<double>(Cents::round(static_cast<double>(r.completed) / static_cast<double>(line.scheduled)
@@ -244,19 +272,22 @@ PayApp payApp(const QList<PayLine>& lines, double retWorkPct, double retMatPct, 
 {
     PayApp p;
     p.rows.reserve(lines.size());
-    PayTotals& t = p.totals;
+    Cents::Sum scheduled, previous, thisPeriod, stored, completed, balance, retWork, retMat;
     for (const PayLine& l : lines) {
         const PayRow r = payRow(l, retWorkPct, retMatPct);
-        t.scheduled = Cents::add(t.scheduled, l.scheduled);
-        t.previous = Cents::add(t.previous, l.previous);
-        t.thisPeriod = Cents::add(t.thisPeriod, l.thisPeriod);
-        t.stored = Cents::add(t.stored, l.stored);
-        t.completed = Cents::add(t.completed, r.completed);
-        t.balance = Cents::add(t.balance, r.balance);
-        t.retWork = Cents::add(t.retWork, r.retWork);
-        t.retMat = Cents::add(t.retMat, r.retMat);
+        scheduled += l.scheduled;
+        previous += l.previous;
+        thisPeriod += l.thisPeriod;
+        stored += l.stored;
+        completed += r.completed;
+        balance += r.balance;
+        retWork += r.retWork;
+        retMat += r.retMat;
         p.rows.append(r);
     }
+    PayTotals& t = p.totals;
+    t = {scheduled.value(), previous.value(), thisPeriod.value(), stored.value(),
+         completed.value(), balance.value(), retWork.value(), retMat.value()};
     G702& g = p.g702;
     g.l1 = contract;
     g.l2 = approvedCOs;
@@ -276,17 +307,17 @@ QList<qint64> shareOut(const QList<qint64>& costs, qint64 subtotal, qint64 total
 {
     QList<qint64> out;
     out.reserve(costs.size());
-    qint64 given = 0;
+    Cents::Sum given;
     for (qsizetype i = 0; i < costs.size(); ++i) {
         qint64 amount;
         if (i == costs.size() - 1)
-            amount = Cents::sub(total, given);
+            amount = Cents::sub(total, given.value());
         else if (subtotal == 0)
             amount = 0;
         else
             amount = Cents::round(static_cast<double>(costs[i]) / static_cast<double>(subtotal)
                                   * static_cast<double>(total));
-        given = Cents::add(given, amount);
+        given += amount;
         out.append(amount);
     }
     return out;

@@ -139,16 +139,45 @@ constexpr qint64 kMax = std::numeric_limits<qint64>::max();
 constexpr qint64 kMin = std::numeric_limits<qint64>::min();
 }
 
+Sum& Sum::operator+=(qint64 v) {
+    exact_ += v;
+    if (v == kMax) ++bounds_;
+    else if (v == kMin) --bounds_;
+    return *this;
+}
+
+Sum& Sum::operator-=(qint64 v) {
+    exact_ -= v;
+    // Taking away an amount beyond one bound gives an amount beyond the other.
+    if (v == kMax) --bounds_;
+    else if (v == kMin) ++bounds_;
+    return *this;
+}
+
+qint64 Sum::value() const {
+    if (bounds_ > 0) return kMax;
+    if (bounds_ < 0) return kMin;
+    if (exact_ > kMax) return kMax;
+    if (exact_ < kMin) return kMin;
+    return qint64(exact_);
+}
+
 qint64 add(qint64 a, qint64 b) {
     qint64 r;
-    if (__builtin_add_overflow(a, b, &r)) return b > 0 ? kMax : kMin;
-    return r;
+    if (a != kMax && a != kMin && b != kMax && b != kMin && !__builtin_add_overflow(a, b, &r)) return r;
+    Sum s;
+    s += a;
+    s += b;
+    return s.value();
 }
 
 qint64 sub(qint64 a, qint64 b) {
     qint64 r;
-    if (__builtin_sub_overflow(a, b, &r)) return b < 0 ? kMax : kMin;
-    return r;
+    if (a != kMax && a != kMin && b != kMax && b != kMin && !__builtin_sub_overflow(a, b, &r)) return r;
+    Sum s;
+    s += a;
+    s -= b;
+    return s.value();
 }
 
 qint64 mul(qint64 a, qint64 b) {

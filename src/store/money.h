@@ -24,6 +24,24 @@ constexpr qint64 boxLimit = 100000000000LL;  // cents; amounts typed must stay b
 
 // Checked 64-bit arithmetic: saturates instead of overflowing.
 namespace Cents {
+
+// A sum of amounts that keeps what saturated arithmetic produced. A term at a bound of the 64-bit
+// range stands for an amount beyond it, so it is not pulled back into the range by the ordinary
+// terms added to it: while terms at one bound outnumber those at the other, the sum is that bound.
+// Otherwise the sum is the exact total, held at the bounds. The order of the terms never matters,
+// so a column total is the sum of the rows as they are shown.
+class Sum {
+public:
+    Sum() = default;
+    Sum& operator+=(qint64 v);
+    Sum& operator-=(qint64 v);
+    qint64 value() const;
+
+private:
+    __int128 exact_ = 0;
+    qint64 bounds_ = 0;  // terms at the upper bound less terms at the lower one
+};
+
 qint64 add(qint64 a, qint64 b);
 qint64 sub(qint64 a, qint64 b);
 qint64 mul(qint64 a, qint64 b);

@@ -32,11 +32,18 @@ Calc::JobCost DB::jobCost(const QString& projectId) const
     const Calc::BudgetSummary b = budget(projectId);
     Calc::JobCost jc;
     jc.order = b.order;
-    auto open = [&jc](const QString& code) -> Calc::CostRow& {
-        auto it = jc.rows.find(code);
-        if (it == jc.rows.end()) {
-            jc.order.append(code);  // budget codes all have rows already, so only new codes land here
-            it = jc.rows.insert(code, Calc::CostRow{});
+    struct Sums {
+        Cents::Sum committed, actual;
+    };
+    QHash<QString, Sums> sums;
+    auto open = [&jc, &sums](const QString& code) -> Sums& {
+        auto it = sums.find(code);
+        if (it == sums.end()) {
+            if (!jc.rows.contains(code)) {
+                jc.order.append(code);  // budget codes all have rows already, so only new codes land here
+                jc.rows.insert(code, Calc::CostRow{});
+            }
+            it = sums.insert(code, Sums{});
         }
         return it.value();
     };
@@ -51,31 +58,36 @@ Calc::JobCost DB::jobCost(const QString& projectId) const
         const QString poCode = po->s(kCode);
         for (const Rec* l : listRefs(QStringLiteral("po_line"), std::nullopt, po->id)) {
             const QString lineCode = l->s(kCode);
-            Calc::CostRow& r = open(lineCode.isEmpty() ? poCode : lineCode);
-            r.committed = Cents::add(r.committed, Calc::lineAmount(l->d(QStringLiteral("qty")), l->i(QStringLiteral("unitCost"))));
+            open(lineCode.isEmpty() ? poCode : lineCode).committed +=
+                Calc::lineAmount(l->d(QStringLiteral("qty")), l->i(QStringLiteral("unitCost")));
         }
     }
     for (const Rec* e : listRefs(QStringLiteral("expense"), projectId)) {
-        Calc::CostRow& r = open(e->s(kCode));
-        r.actual = Cents::add(r.actual, e->i(QStringLiteral("amount")));
+        open(e->s(kCode)).actual += e->i(QStringLiteral("amount"));
     }
     for (const Rec* t : listRefs(QStringLiteral("timecard"), projectId)) {
         const double hours = Calc::shiftHours(t->s(QStringLiteral("in")), t->s(QStringLiteral("out")), t->i(QStringLiteral("break")));
-        Calc::CostRow& r = open(t->s(kCode));
-        r.actual = Cents::add(r.actual, Calc::lineAmount(hours, t->i(QStringLiteral("rate"))));
+        open(t->s(kCode)).actual += Calc::lineAmount(hours, t->i(QStringLiteral("rate")));
     }
     for (const Rec* g : listRefs(QStringLiteral("equip_log"), projectId)) {
         const QString eqId = g->s(QStringLiteral("equipment"));
         const Rec* eq = eqId.isEmpty() ? nullptr : find(eqId);
         const qint64 rate = eq ? eq->i(QStringLiteral("rate")) : 0;
-        Calc::CostRow& r = open(g->s(kCode));
-        r.actual = Cents::add(r.actual, Calc::lineAmount(g->d(QStringLiteral("hours")), rate));
+        open(g->s(kCode)).actual += Calc::lineAmount(g->d(QStringLiteral("hours")), rate);
     }
+    Cents::Sum budget, committed, actual;
     for (const QString& code : std::as_const(jc.order)) {
-        const Calc::CostRow& r = jc.rows[code];
-        jc.total.budget = Cents::add(jc.total.budget, r.budget);
-        jc.total.committed = Cents::add(jc.total.committed, r.committed);
-        jc.total.actual = Cents::add(jc.total.actual, r.actual);
+        Calc::CostRow& r = jc.rows[code];
+        if (const auto it = sums.constFind(code); it != sums.constEnd()) {
+            r.committed = it->committed.value();
+            r.actual = it->actual.value();
+        }
+        budget += r.budget;
+        committed += r.committed;
+        actual += r.actual;
     }
+    jc.total.budget = budget.value();
+    jc.total.committed = committed.value();
+    jc.total.actual = actual.value();
     return jc;
 }

@@ -73,18 +73,17 @@ DB::EstimateBudget DB::useEstimateAsBudget(const Rec& estimate)
 
     // Group the lines by cost code, in order of first appearance; each line rounded by itself.
     QStringList codes;
-    QHash<QString, qint64> cost;
+    QHash<QString, Cents::Sum> cost;
     for (const Rec& l : list(QStringLiteral("est_line"), std::nullopt, estimate.id)) {
         const QString code = l.s(QStringLiteral("costCode"));
         if (!cost.contains(code))
             codes.append(code);
-        qint64& c = cost[code];
-        c = Cents::add(c, Calc::lineAmount(l.d(QStringLiteral("qty")), l.i(QStringLiteral("unitCost"))));
+        cost[code] += Calc::lineAmount(l.d(QStringLiteral("qty")), l.i(QStringLiteral("unitCost")));
     }
     const Calc::EstimateTotals totals = estimateTotals(estimate);
     QList<qint64> costs;
     for (const QString& code : std::as_const(codes))
-        costs.append(cost.value(code));
+        costs.append(cost.value(code).value());
     const QList<qint64> shares = Calc::shareOut(costs, totals.subtotal, totals.total);
 
     QList<Rec> out;

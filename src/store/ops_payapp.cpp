@@ -26,26 +26,25 @@ Amounts ownLines(const DB& db, const QString& appId)
 
 // Adds the work of every line of one application (duplicates included) to `sums`; fills `own`
 // with that application's lines as ownLines() would, when given.
-void addWork(const DB& db, const QString& appId, QHash<QString, qint64>& sums, Amounts* own = nullptr)
+void addWork(const DB& db, const QString& appId, QHash<QString, Cents::Sum>& sums, Amounts* own = nullptr)
 {
     for (const Rec* l : db.listRefs(QStringLiteral("pay_line"), std::nullopt, appId)) {
         const QString s = l->s(kSov);
         const qint64 work = l->i(kThis);
-        qint64& p = sums[s];
-        p = Cents::add(p, work);
+        sums[s] += work;
         if (own && !own->contains(s))
             own->insert(s, {work, l->i(kStored)});
     }
 }
 
-Calc::PayApp figures(const QList<const Rec*>& sov, const Amounts& own, const QHash<QString, qint64>& previous,
+Calc::PayApp figures(const QList<const Rec*>& sov, const Amounts& own, const QHash<QString, Cents::Sum>& previous,
                      const Rec& pa, qint64 l1, qint64 l2, qint64 l7)
 {
     QList<Calc::PayLine> lines;
     lines.reserve(sov.size());
     for (const Rec* s : sov) {
         const auto cur = own.value(s->id, {0, 0});
-        lines.append({s->i(QStringLiteral("scheduled")), previous.value(s->id, 0), cur.first, cur.second});
+        lines.append({s->i(QStringLiteral("scheduled")), previous.value(s->id).value(), cur.first, cur.second});
     }
     return Calc::payApp(lines, pa.d(QStringLiteral("retWork")), pa.d(QStringLiteral("retMat")), l1, l2, l7);
 }
@@ -77,8 +76,8 @@ DB::PayAppData DB::payAppData(const Rec& pa, int depth) const
     // Work billed before: every application numbered below this one. Those numbered below the
     // previous one are also the previous application's own "previous" column; line 6 of the
     // previous application never depends on its line 7, so one level is the whole nesting.
-    QHash<QString, qint64> beforePrev;
-    QHash<QString, qint64> earlier;
+    QHash<QString, Cents::Sum> beforePrev;
+    QHash<QString, Cents::Sum> earlier;
     Amounts prevOwn;
     if (prev) {
         for (const Rec* app : apps)
@@ -177,7 +176,7 @@ DB::ProjectPayApps DB::payAppsData(const QString& projectId) const
     std::stable_sort(apps.begin(), apps.end(),
                      [](const Rec* a, const Rec* b) { return a->i(kNumber) < b->i(kNumber); });
 
-    QHash<QString, qint64> before;  // work of every application numbered below the current group
+    QHash<QString, Cents::Sum> before;  // work of every application numbered below the current group
     qint64 prevL6 = 0;
     bool hasPrev = false;
     for (qsizetype i = 0; i < apps.size();) {

@@ -313,3 +313,25 @@ TEST(CalcOverflow, ProductsAndSumsSaturate)
     EXPECT_EQ(schedule({task("A", kMax, {}, 0, kMax)}).value("A").finish, kMax);
     EXPECT_EQ(shareOut({1, 1}, 2, kMax).size(), 2);
 }
+
+// A retainage row that saturates keeps its column total at the bound, and the G702 lines built
+// on that total follow it, so the summary never contradicts the rows it adds up.
+TEST(CalcOverflow, SaturatedRowsCarryIntoTotalsAndG702)
+{
+    const PayApp p = payApp({{1000000, 400000, 100000, 0}, {500000, 100000, 0, 0}, {200000, 0, -50000, 0}},
+                            1e300, 5, 1500000, 0, 450000);
+    ASSERT_EQ(p.rows.size(), 3);
+    EXPECT_EQ(p.rows[0].retWork, kMax);
+    EXPECT_EQ(p.rows[1].retWork, kMax);
+    EXPECT_EQ(p.rows[2].retWork, kMin);
+    EXPECT_EQ(p.totals.retWork, kMax);
+    EXPECT_EQ(p.g702.l5a, kMax);
+    EXPECT_EQ(p.g702.l5, kMax);
+    EXPECT_EQ(p.g702.l6, kMin);
+    EXPECT_EQ(p.g702.l8, kMin);
+    EXPECT_EQ(p.g702.l9, kMax);
+    // The columns that did not saturate add up as always.
+    EXPECT_EQ(p.totals.completed, 550000);
+    EXPECT_EQ(p.totals.balance, 1150000);
+    EXPECT_EQ(p.g702.l4, 550000);
+}

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 constexpr qint64 kMax = std::numeric_limits<qint64>::max();
@@ -119,6 +121,53 @@ TEST(Cents, CheckedArithmeticSaturates) {
     EXPECT_EQ(Cents::mul(kMax, -2), kMin);
     EXPECT_EQ(Cents::mul(kMin, -1), kMax);
     EXPECT_EQ(Cents::mul(kMin, kMin), kMax);
+}
+
+// A bound stands for an amount beyond the range: ordinary terms do not pull a sum back from it,
+// and the sum of a list does not depend on the order of its terms.
+TEST(Cents, SumsKeepSaturatedTerms) {
+    struct Case {
+        std::vector<qint64> terms;
+        qint64 sum;
+    };
+    const Case cases[] = {
+        {{kMax, -50000}, kMax},
+        {{kMin, 50000}, kMin},
+        {{kMax, kMax, kMin}, kMax},              // the bound that outnumbers the other
+        {{kMin, kMin, kMax, 10}, kMin},
+        {{kMax, kMin}, -1},                      // balanced bounds add as the numbers they are
+        {{kMax, kMin, 500}, 499},
+        {{kMax - 1, 2, -5}, kMax - 4},           // the exact total, not an overflow on the way
+        {{kMax / 2 + 1, kMax / 2 + 1}, kMax},    // an overflowing total is held at the bound
+        {{kMin / 2, kMin / 2, -1}, kMin},
+        {{100, -250, 7}, -143},
+        {{}, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<qint64> t = c.terms;
+        std::sort(t.begin(), t.end());
+        do {
+            Cents::Sum s;
+            for (qint64 v : t) s += v;
+            EXPECT_EQ(s.value(), c.sum) << ::testing::PrintToString(t);
+        } while (std::next_permutation(t.begin(), t.end()));
+    }
+
+    // The pairwise forms follow the same rule; taking away a bound gives the other bound.
+    EXPECT_EQ(Cents::add(kMax, -50000), kMax);
+    EXPECT_EQ(Cents::add(-50000, kMax), kMax);
+    EXPECT_EQ(Cents::add(kMin, 50000), kMin);
+    EXPECT_EQ(Cents::sub(kMax, 50000), kMax);
+    EXPECT_EQ(Cents::sub(5, kMax), kMin);
+    EXPECT_EQ(Cents::sub(5, kMin), kMax);
+    EXPECT_EQ(Cents::sub(kMax, kMax), 0);
+    EXPECT_EQ(Cents::sub(kMin, kMin), 0);
+    Cents::Sum s;
+    s += 100;
+    s -= kMin;
+    s += kMin;
+    s -= kMax;
+    EXPECT_EQ(s.value(), kMin);
 }
 
 TEST(Cents, RoundHalfAwayFromZero) {
