@@ -331,6 +331,9 @@ NumberField::~NumberField() {
 void NumberField::setMessageFloating(bool on) {
     floating_ = on;
     if (on) layout()->removeWidget(msg_);
+    // Over the rows below, the message is only to be read: clicks go to the control under it.
+    msg_->setAttribute(Qt::WA_TransparentForMouseEvents, on);
+    msg_->setFocusPolicy(Qt::NoFocus);
     applyLook();
 }
 
@@ -341,7 +344,8 @@ void NumberField::applyLook() {
 
 void NumberField::placeMessage() {
     if (!floating_ || !msg_) return;
-    if (!error_ || !isVisible()) {
+    // It covers the next rows' controls: shown only while the user is still at this box.
+    if (!error_ || !isVisible() || away_) {
         msg_->hide();
         return;
     }
@@ -450,7 +454,8 @@ void NumberField::textChanged(const QString& t) {
         return;
     }
     if (stored() != original_) store(original_);
-    setError(message(p.error == Money::ParseError::tooLarge, original_));
+    // Named from the store: a binding may keep a form of its own (an emptied amount kept as 0).
+    setError(message(p.error == Money::ParseError::tooLarge, stored()));
 }
 
 // The field's own changes of the shown text run the handler only in number mode (normalising on
@@ -508,8 +513,12 @@ void NumberField::setError(std::optional<QString> e) {
 void NumberField::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (e->spontaneous()) return;
-    // Coming on screen: show the stored value. Number mode then stores its canonical form; money
-    // mode writes nothing here, so a stored text it cannot show exactly is left as it is.
+    showStoredValue();
+}
+
+// Coming on screen: show the stored value. Number mode then stores its canonical form; money mode
+// writes nothing here, so a stored text it cannot show exactly is left as it is.
+void NumberField::showStoredValue() {
     original_ = stored();
     lastStored_ = original_;
     const QString d = display();
@@ -536,6 +545,16 @@ bool NumberField::eventFilter(QObject* o, QEvent* e) {
         }
         return false;
     }
+    if (o == box_ && floating_ && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)) {
+        // Another control took the focus (not the window or a menu passing by): the floating
+        // message gives way to the rows it covers until the user comes back to this box.
+        const auto reason = static_cast<QFocusEvent*>(e)->reason();
+        if (e->type() == QEvent::FocusIn)
+            away_ = false;
+        else if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            away_ = true;
+        placeMessage();
+    }
     if (o == box_ && money_) {
         if (e->type() == QEvent::FocusIn) {
             original_ = stored();
@@ -549,6 +568,12 @@ bool NumberField::eventFilter(QObject* o, QEvent* e) {
         }
     }
     return QWidget::eventFilter(o, e);
+}
+
+void NumberField::reload() {
+    setError(std::nullopt);
+    away_ = false;
+    showStoredValue();
 }
 
 void NumberField::refresh() {

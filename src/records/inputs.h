@@ -117,8 +117,12 @@ public:
     bool isMoney() const { return money_; }
     // Shows the stored value again when it was changed elsewhere and the box has no focus.
     void refresh();
+    // Shows the stored value afresh, as on coming on screen, and drops what was typed and any
+    // message: for a field whose binding now reads another record (a row given to another task).
+    void reload();
     // In a narrow cell (the line items) the message floats under the box over what follows, at
-    // least 170 wide, so the row keeps its height and the box does not move.
+    // least 170 wide, so the row keeps its height and the box does not move. It takes no click
+    // and shows only until the focus moves on to another control (the red frame stays).
     void setMessageFloating(bool on);
     QLabel* messageLabel() const { return msg_; }
     ~NumberField() override;
@@ -137,6 +141,7 @@ protected:
 private:
     void textChanged(const QString& t);
     void reset();
+    void showStoredValue();
     void setShown(const QString& t, bool runHandler);
     void setError(std::optional<QString> e);
     void applyLook();
@@ -151,6 +156,7 @@ private:
     QString original_;
     QString lastStored_;  // the stored text as this field last read or wrote it
     bool floating_ = false;
+    bool away_ = false;  // the focus went from the box to another control
     QList<QPointer<QWidget>> watched_;  // the ancestors whose moves move the floating message
     void placeMessage();
 };

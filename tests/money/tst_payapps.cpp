@@ -195,6 +195,10 @@ private slots:
         QVERIFY(f->error());
         QCOMPARE(db().list("pay_line", std::nullopt, a2.id)[0].s("thisPeriod"), QString("0"));
         QCOMPARE(f->text(), QString("1,250.5x"));
+        // The message names what is kept, which the box shows once reset.
+        QVERIFY(f->error()->endsWith(" Kept $0.00."));
+        QTest::keyClick(f->box(), Qt::Key_Return);
+        QCOMPARE(f->text(), QString("0.00"));
 
         f->box()->selectAll();
         QTest::keyClick(f->box(), Qt::Key_Delete);

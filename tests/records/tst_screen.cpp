@@ -377,13 +377,14 @@ private slots:
         screen->editor()->lines()->add();
         screen->editor()->lines()->add();
         RecFixture::settle();
-        NumberField* nf = nullptr;
+        QList<NumberField*> money;  // one a line, top to bottom
         for (NumberField* f : screen->editor()->lines()->findChildren<NumberField*>())
-            if (f->isMoney() && f->isVisible()) {
-                nf = f;
-                break;
-            }
-        QVERIFY(nf);
+            if (f->isMoney() && f->isVisible()) money.append(f);
+        std::sort(money.begin(), money.end(), [this](NumberField* a, NumberField* b) {
+            return a->mapTo(window.get(), QPoint(0, 0)).y() < b->mapTo(window.get(), QPoint(0, 0)).y();
+        });
+        QCOMPARE(money.size(), 2);
+        NumberField* nf = money[0];
         QWidget* row = nf->parentWidget();
         while (row && !qobject_cast<LineRow*>(row)) row = row->parentWidget();
         QVERIFY(row);
@@ -402,6 +403,22 @@ private slots:
         QVERIFY(msg->width() > nf->box()->width());
         QVERIFY(msg->mapTo(window.get(), QPoint(0, 0)).y() >= boxAt.y() + nf->box()->height());
         QVERIFY2(msg->height() < 4 * QFontMetrics(msg->font()).lineSpacing(), "the message squeezed into the cell");
+
+        // Over the next line's box the message is only to be read: a click there reaches that box.
+        // Once the focus has moved on the message gives way (the red frame stays), and it is back
+        // when the user returns to the bad entry.
+        QLineEdit* below = money[1]->box();
+        QWidget* host = msg->parentWidget();
+        const QRect under(below->mapTo(host, QPoint(0, 0)), below->size());
+        QVERIFY(msg->geometry().intersects(under));
+        const QPoint at = msg->geometry().intersected(under).center();
+        QCOMPARE(host->childAt(at), below);
+        QTest::mouseClick(below, Qt::LeftButton, {}, below->mapFrom(host, at));
+        QVERIFY(below->hasFocus());
+        QVERIFY(!msg->isVisible());
+        QVERIFY(nf->box()->errorFrame());
+        nf->box()->setFocus(Qt::MouseFocusReason);
+        QVERIFY(msg->isVisible());
         nf->box()->selectAll();
         QTest::keyClicks(nf->box(), "12.50");  // mended: the message goes
         RecFixture::settle();
