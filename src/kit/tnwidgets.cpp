@@ -15,6 +15,8 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QPointer>
+#include <QApplication>
+#include <QScrollArea>
 #include <QUrl>
 #include <cmath>
 
@@ -352,6 +354,21 @@ void tnClosesWithKeys(QWidget* window) {
         sc->setContext(Qt::WindowShortcut);
         QObject::connect(sc, &QShortcut::activated, window, &QWidget::close);
     }
+}
+
+void tnScrollToFocus(QWidget* list) {
+    QObject::connect(qApp, &QApplication::focusChanged, list, [list](QWidget*, QWidget* now) {
+        if (!now || !list->isAncestorOf(now)) return;
+        // Innermost area first: an outer one then finds the control where the inner one put it.
+        for (QWidget* w = now->parentWidget(); w; w = w->parentWidget()) {
+            auto* area = qobject_cast<QScrollArea*>(w);
+            if (!area || !area->widget() || !area->widget()->isAncestorOf(now)) continue;
+            const QPoint c = now->mapTo(area->widget(), now->rect().center());
+            const int xm = std::min(now->width() / 2, area->viewport()->width() / 2);
+            const int ym = std::min(now->height() / 2 + tnPx(4), area->viewport()->height() / 2);
+            area->ensureVisible(c.x(), c.y(), xm, ym);
+        }
+    });
 }
 
 void tnStyleScrollBars(QAbstractScrollArea* area) {

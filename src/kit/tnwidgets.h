@@ -31,6 +31,11 @@ QString tnFieldStyleSheet();
 // 8 x zoom; follow every change of finish and zoom.
 void tnStyleScrollBars(QAbstractScrollArea* area);
 
+// Keeps whatever control inside `list` takes the keyboard focus in view: each scroll area around
+// it scrolls until the control shows whole, however the focus came (Tab from outside the list,
+// Shift+Tab, a click on a row only partly shown). Lives as long as `list`.
+void tnScrollToFocus(QWidget* list);
+
 // A raised panel holding a group of content. Put the content into body(); its margins are the
 // padding x zoom, kept up to date. The drop shadow is painted under the panel by its parent.
 class TnPanel : public QWidget, public TnHalo {

@@ -20,6 +20,7 @@ QScrollArea* rowScroll(QWidget* parent, QVBoxLayout*& list, bool barAlwaysShown)
     list = new QVBoxLayout(content);
     list->setAlignment(Qt::AlignTop);
     scroll->setWidget(content);
+    tnScrollToFocus(content);
     return scroll;
 }
 

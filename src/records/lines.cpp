@@ -174,6 +174,8 @@ LinesEditor::LinesEditor(const QString& parent, const QString& kind, const QList
 
     // The rows and their amounts come from the line records alone.
     RecWatch::shared().watchKinds(this, {kind_}, [this] { refresh(); });
+    // A line's box that takes the focus is scrolled into view within the editor.
+    tnScrollToFocus(this);
     tnOnAppearance(this, [this] { applyLook(); });
     refresh();
 }

@@ -112,6 +112,27 @@ private slots:
         QVERIFY(found);
     }
 
+    // The row whose amount box takes the focus scrolls into view.
+    void focusedRowScrollsIntoView()
+    {
+        RecFixture::freshCompany();
+        const Rec p = RecFixture::project("Tower");
+        Nav::shared().setProjectID(p.id);
+        for (int i = 10; i < 40; ++i)
+            db().add("budget_line", p.id, "", {{"costCode", code(QString::number(i) + "-000")}, {"original", "100"}});
+        BudgetScreen screen;
+        screen.resize(1400, 700);
+        screen.show();
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        screen.flush();
+        auto amount = [&screen](const QString& code) {
+            return qobject_cast<NumberField*>(screen.row(code)->originalEditor())->box();
+        };
+        const QString fault = RecFixture::focusScrollFault(amount(screen.rowOrder().first()), amount(screen.rowOrder().last()));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
     void jobCostRows()
     {
         RecFixture::freshCompany();

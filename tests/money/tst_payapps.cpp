@@ -235,6 +235,35 @@ private slots:
         QCOMPARE(d->grid()->order().size(), 3);
     }
 
+    // The G703 grid and the schedule-of-values editor scroll to the row whose box takes the focus.
+    void focusedRowsScrollIntoView()
+    {
+        const Setup s = project();
+        for (int i = 3; i <= 30; ++i)
+            db().add("sov_line", s.project.id, "", {{"item", QString::number(i)}, {"scheduled", "100"}, {"sort", QString::number(i)}});
+        app(s, "1");
+        PayAppScreen screen;
+        screen.resize(1400, 700);
+        screen.show();
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        screen.flush();
+        G703Grid* grid = screen.detail()->grid();
+        const QString fault = RecFixture::focusScrollFault(grid->row(grid->order().first())->thisPeriod()->box(),
+                                                           grid->row(grid->order().last())->stored()->box());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+
+        SOVEditor ed(s.project.id);
+        ed.resize(900, 400);
+        ed.show();
+        ed.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&ed));
+        ed.flush();
+        auto amount = [&ed](const QString& id) { return ed.row(id)->findChild<NumberField*>()->box(); };
+        const QString sovFault = RecFixture::focusScrollFault(amount(ed.order().first()), amount(ed.order().last()));
+        QVERIFY2(sovFault.isEmpty(), qPrintable(sovFault));
+    }
+
     void fillAndWaivers()
     {
         const Setup s = project({{"contract", "1500000"}});  // the schedule's total

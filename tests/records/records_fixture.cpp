@@ -49,6 +49,31 @@ Rec project(const QString& name, const QMap<QString, QString>& more) {
     return DB::shared().add(QStringLiteral("project"), QString(), QString(), f);
 }
 
+QScrollArea* scrollAreaOf(const QWidget* w) {
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (auto* a = qobject_cast<QScrollArea*>(p); a && a->widget() && a->widget()->isAncestorOf(w)) return a;
+    return nullptr;
+}
+
+bool shownWhole(const QWidget* w) {
+    for (const QWidget* at = w; QScrollArea* a = scrollAreaOf(at); at = a) {
+        const QRect r(w->mapTo(a->viewport(), QPoint(0, 0)), w->size());
+        if (!a->viewport()->rect().contains(r)) return false;
+    }
+    return true;
+}
+
+QString focusScrollFault(QWidget* first, QWidget* last) {
+    if (shownWhole(last)) return QStringLiteral("the last control is in view from the start");
+    last->setFocus(Qt::TabFocusReason);
+    if (!last->hasFocus()) return QStringLiteral("the last control took no focus");
+    if (!shownWhole(last)) return QStringLiteral("the focused last control is out of view");
+    if (shownWhole(first)) return QStringLiteral("the first control is still in view");
+    first->setFocus(Qt::BacktabFocusReason);
+    if (!shownWhole(first)) return QStringLiteral("the focused first control is out of view");
+    return {};
+}
+
 void settle() {
     for (int i = 0; i < 5; ++i) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

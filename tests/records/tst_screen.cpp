@@ -426,6 +426,27 @@ private slots:
         QVERIFY(!msg->isVisible());
     }
 
+    // A line's box that takes the focus out of view is scrolled into view within the editor.
+    void focusedLineScrollsIntoView() {
+        RecFixture::freshCompany();
+        DB& db = DB::shared();
+        const Rec p = RecFixture::project("Alpha");
+        const Rec est = db.add("estimate", p.id, {}, {{"number", "1"}, {"title", "Roof"}});
+        for (int i = 1; i <= 40; ++i)
+            db.add("est_line", p.id, est.id, {{"description", QString::number(i)}, {"qty", "1"}, {"sort", QString::number(i)}});
+        Nav::shared().setSelected("estimates", est.id);
+        open("estimates");
+        RecFixture::settle();
+        LinesEditor* lines = screen->editor()->lines();
+        const QStringList ids = lines->shownIds();
+        QCOMPARE(ids.size(), 40);
+        auto description = [lines](const QString& id) {
+            return lines->row(id)->editor("description")->findChild<QLineEdit*>();
+        };
+        const QString fault = RecFixture::focusScrollFault(description(ids.first()), description(ids.last()));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
     void printJobsWhileShown() {
         RecFixture::freshCompany();
         const Rec c = DB::shared().add("contact", {}, {}, {{"name", "A & <B>"}});
