@@ -71,6 +71,7 @@ GanttView::GanttView(const ModuleDef& m, const QString& projectId, QWidget* pare
     QScrollBar* vbar = area_->verticalScrollBar();
     connect(vbar, &QScrollBar::valueChanged, list_, &ScheduleTaskList::setOffset);
     connect(list_, &ScheduleTaskList::wheeled, vbar, [vbar](QWheelEvent* e) { QApplication::sendEvent(vbar, e); });
+    connect(list_, &ScheduleTaskList::offsetWanted, vbar, &QScrollBar::setValue);
 
     connect(add_, &QPushButton::clicked, this, [this] { addTask(projectId_); });
     connect(pdf_, &QPushButton::clicked, this, [this] {

@@ -24,6 +24,12 @@ constexpr qreal spacing = 6, padding = 8;
 // Rows kept ready above and below the visible ones.
 constexpr qsizetype spare = 3;
 
+// A control Tab stops at (a control with a focus proxy is reached through the proxy).
+bool tabStop(const QWidget* w)
+{
+    return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() && w->isVisible() && w->isEnabled();
+}
+
 const QString& taskKind()
 {
     static const QString k = QStringLiteral("task");
@@ -133,7 +139,14 @@ void TaskRow::write(const QString& key, const QString& text) const
 
 void TaskRow::bind(const QString& id)
 {
+    if (id == id_) {
+        refresh();
+        return;
+    }
+    // Given to another task: what was typed for the last one must not show as this one's.
     id_ = id;
+    days_->reload();
+    pct_->reload();
     refresh();
 }
 
@@ -146,6 +159,17 @@ void TaskRow::refresh()
     const DB& db = DB::shared();
     after_->setLabel(ScheduleMath::afterLabel(read(QStringLiteral("preds")),
                                               [&db](const QString& id) { return db.find(id); }));
+}
+
+QList<QWidget*> TaskRow::tabStops() const
+{
+    // The window's focus chain holds the row's controls in the order they were made (the row's
+    // own order); a control with a focus proxy is reached through that proxy.
+    QList<QWidget*> stops;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (isAncestorOf(w) && tabStop(w))
+            stops.append(w);
+    return stops;
 }
 
 QMenu* TaskRow::makeAfterMenu(QWidget* parent)
@@ -181,6 +205,7 @@ ScheduleTaskList::ScheduleTaskList(QWidget* parent) : QWidget(parent)
         captionLabels_.append(l);
     }
     row->addStretch(1);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
     tnOnAppearance(this, [this] { applyLook(); });
 }
 
@@ -244,6 +269,79 @@ TaskRow* ScheduleTaskList::rowFor(const QString& id) const
         if (!id.isEmpty() && r->taskId() == id && !r->isHidden())
             return r;
     return nullptr;
+}
+
+TaskRow* ScheduleTaskList::rowOf(const QWidget* w) const
+{
+    for (; w && w != this; w = w->parentWidget())
+        if (auto* r = qobject_cast<TaskRow*>(const_cast<QWidget*>(w)); r && r->parentWidget() == this)
+            return r;
+    return nullptr;
+}
+
+TaskRow* ScheduleTaskList::reveal(qsizetype at)
+{
+    const int top = headerHeight() + int(at) * rowHeight();
+    int y = offset_;
+    if (top < offset_)
+        y = top;
+    else if (top + rowHeight() > offset_ + height())
+        y = top + rowHeight() - height();
+    if (y != offset_) {
+        emit offsetWanted(y);
+        if (!rowFor(ids_.value(at)))  // nobody scrolls the list for it
+            setOffset(y);
+    }
+    return rowFor(ids_.value(at));
+}
+
+void ScheduleTaskList::focusChanged(QWidget* now)
+{
+    // A control of a row that is out of view, or only partly in it, took the focus: typing there
+    // must change a task the user can see.
+    if (TaskRow* r = rowOf(now)) {
+        const qsizetype at = index_.value(r->taskId(), -1);
+        if (at >= 0)
+            reveal(at);
+    }
+}
+
+bool ScheduleTaskList::focusNextPrevChild(bool next)
+{
+    QWidget* focus = QApplication::focusWidget();
+    TaskRow* row = rowOf(focus);
+    if (!row)
+        return QWidget::focusNextPrevChild(next);
+    const Qt::FocusReason reason = next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+    const QList<QWidget*> stops = row->tabStops();
+    const qsizetype at = stops.indexOf(focus);
+    const qsizetype to = at + (next ? 1 : -1);
+    if (at >= 0 && to >= 0 && to < stops.size()) {
+        stops[to]->setFocus(reason);
+        return true;
+    }
+    // Past the end of the row: the row of the neighbouring task.
+    const qsizetype task = index_.value(row->taskId(), -1) + (next ? 1 : -1);
+    if (task >= 0 && task < ids_.size()) {
+        if (TaskRow* r = reveal(task)) {
+            const QList<QWidget*> theirs = r->tabStops();
+            if (!theirs.isEmpty()) {
+                (next ? theirs.first() : theirs.last())->setFocus(reason);
+                return true;
+            }
+        }
+    }
+    // Past the first or last task: the control before or after the whole list.
+    auto step = [next](QWidget* w) { return next ? w->nextInFocusChain() : w->previousInFocusChain(); };
+    for (QWidget* w = step(this); w && w != this; w = step(w)) {
+        if (isAncestorOf(w) || w->window() != window())
+            continue;
+        if (tabStop(w)) {
+            w->setFocus(reason);
+            return true;
+        }
+    }
+    return false;
 }
 
 void ScheduleTaskList::layoutRows()

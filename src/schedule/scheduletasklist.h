@@ -44,6 +44,8 @@ public:
     void refresh();
     // The AFTER menu as it opens: one item per other task of the list, checked ones marked.
     QMenu* makeAfterMenu(QWidget* parent);
+    // The controls Tab stops at, in the order of the row (those shown and enabled).
+    QList<QWidget*> tabStops() const;
 
     ThemedTextField* nameField() const { return name_; }
     ThemedDate* startField() const { return start_; }
@@ -97,15 +99,25 @@ public:
 signals:
     // A wheel turned over the list: the owner scrolls list and chart together.
     void wheeled(QWheelEvent* e);
+    // The list wants this scroll position (a focused row out of view): the owner scrolls list and
+    // chart together, which comes back through setOffset().
+    void offsetWanted(int y);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+    // Tab and Shift+Tab go through the rows in the order of the tasks, not in the order the
+    // recycled rows were made, and leave the list after its last or before its first task.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void applyLook();
     void layoutRows();
+    // Scrolls so that the row of the task at index `at` is wholly in view; gives that row.
+    TaskRow* reveal(qsizetype at);
+    void focusChanged(QWidget* now);
+    TaskRow* rowOf(const QWidget* w) const;
     QString projectId_;
     QStringList ids_;
     QHash<QString, qsizetype> index_;

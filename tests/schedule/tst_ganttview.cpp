@@ -8,6 +8,7 @@
 #include "schedule/scheduletasklist.h"
 #include "schedule_fixture.h"
 #include "shell/screentitle.h"
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
@@ -144,6 +145,106 @@ private slots:
 
     // A view kept open through edits of every kind shows what a view opened afresh shows: an edit
     // that keeps the tasks in their places reads only those tasks again, anything else the plan.
+    // A row given to another task as the list scrolls shows that task's values, not what was
+    // typed (and not stored) for the task it showed before.
+    void recycledRowShowsItsOwnTask()
+    {
+        const Rec p = project("Reuse");
+        const QStringList ids = chain(p.id, 34);
+        for (const QString& id : ids) {  // new tasks: the same values everywhere
+            Rec t = *db().get(id);
+            t.f.insert("progress", "0");
+            t.f.insert("duration", "5");
+            db().save(t);
+        }
+        GanttView v(schedule(), p.id);
+        v.resize(1400, 700);
+        v.show();
+        v.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&v));
+        settle();
+        TaskRow* third = v.taskList()->rowFor(ids[2]);
+        QVERIFY(third);
+        QLineEdit* pct = third->progressField()->box();
+        pct->setFocus();
+        pct->selectAll();
+        QTest::keyClicks(pct, "abc");
+        QCOMPARE(pct->text(), QString("abc"));
+        third->nameField()->setFocus();
+        QLineEdit* days = third->daysField()->box();
+        days->setFocus();
+        QTest::keyClicks(days, "x");
+        v.taskList()->rowFor(ids[3])->nameField()->setFocus();
+        QScrollBar* bar = v.chartArea()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        settle();
+        QVERIFY(!v.taskList()->rowFor(ids[2]));
+        QVERIFY(third->isVisible());  // given to a task at the bottom
+        for (TaskRow* r : v.taskList()->rows()) {
+            if (!r->isVisible())
+                continue;
+            const Rec t = *db().get(r->taskId());
+            QCOMPARE(r->progressField()->text(), t.s("progress"));
+            QCOMPARE(r->daysField()->text(), t.s("duration"));
+        }
+    }
+
+    // Tab and Shift+Tab walk the rows in task order and scroll each focused row into view; past
+    // the last task the focus leaves the list.
+    void tabFollowsTheTasksAndScrolls()
+    {
+        const Rec p = project("Tabbing");
+        const QStringList ids = chain(p.id, 34);
+        GanttView v(schedule(), p.id);
+        v.resize(1400, 700);
+        v.show();
+        v.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&v));
+        settle();
+        ScheduleTaskList* list = v.taskList();
+        auto shown = [list](TaskRow* r) { return list->rect().contains(r->geometry()); };
+        auto rowOfFocus = [list]() -> TaskRow* {
+            for (TaskRow* r : list->rows())
+                if (r->isVisible() && r->isAncestorOf(QApplication::focusWidget()))
+                    return r;
+            return nullptr;
+        };
+        // The last row shown whole.
+        qsizetype at = 0;
+        while (at + 1 < ids.size() && list->rowFor(ids[at + 1]) && shown(list->rowFor(ids[at + 1])))
+            ++at;
+        QVERIFY(at + 5 < ids.size());
+        list->rowFor(ids[at])->nameField()->setFocus(Qt::MouseFocusReason);
+        const qsizetype stops = list->rowFor(ids[at])->tabStops().size();
+        QVERIFY(stops >= 5);
+        qsizetype expected = at;
+        for (int press = 1; press <= 3 * stops; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            settle();
+            if (press % stops == 0)
+                ++expected;
+            TaskRow* r = rowOfFocus();
+            QVERIFY(r);
+            QCOMPARE(r->taskId(), ids[expected]);
+            QVERIFY2(shown(r), qPrintable(QString("Tab %1").arg(press)));
+            QCOMPARE(QApplication::focusWidget(), r->tabStops()[press % stops]);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        settle();
+        QCOMPARE(rowOfFocus()->taskId(), ids[expected - 1]);
+        QCOMPARE(QApplication::focusWidget(), rowOfFocus()->tabStops().last());
+
+        // From the last control of the last task the focus leaves the list.
+        QScrollBar* bar = v.chartArea()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        settle();
+        list->rowFor(ids.last())->tabStops().last()->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+        QVERIFY(QApplication::focusWidget());
+        QVERIFY(!list->isAncestorOf(QApplication::focusWidget()));
+    }
+
     void editsShowWhatAFreshViewShows()
     {
         const Rec p = project("Kept open", {{"start", "2025-03-03"}});
