@@ -23,6 +23,17 @@ class GanttViewTest : public QObject {
 
     DB& db() { return DB::shared(); }
 
+    // Shown at 1400 x 700 as the active window, so that the focus moves as it does for a user.
+    static bool showActive(GanttView& v)
+    {
+        v.resize(1400, 700);
+        v.show();
+        v.activateWindow();
+        const bool active = QTest::qWaitForWindowActive(&v);
+        settle();
+        return active;
+    }
+
 private slots:
     void init()
     {
@@ -158,11 +169,7 @@ private slots:
             db().save(t);
         }
         GanttView v(schedule(), p.id);
-        v.resize(1400, 700);
-        v.show();
-        v.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&v));
-        settle();
+        QVERIFY(showActive(v));
         TaskRow* third = v.taskList()->rowFor(ids[2]);
         QVERIFY(third);
         QLineEdit* pct = third->progressField()->box();
@@ -196,11 +203,7 @@ private slots:
         const Rec p = project("Tabbing");
         const QStringList ids = chain(p.id, 34);
         GanttView v(schedule(), p.id);
-        v.resize(1400, 700);
-        v.show();
-        v.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&v));
-        settle();
+        QVERIFY(showActive(v));
         ScheduleTaskList* list = v.taskList();
         auto shown = [list](TaskRow* r) { return list->rect().contains(r->geometry()); };
         auto rowOfFocus = [list]() -> TaskRow* {
