@@ -13,6 +13,23 @@
 
 #include <algorithm>
 
+namespace {
+
+// Code-point order of two texts. UTF-16 order is the same except for characters beyond the basic
+// plane, whose surrogates (U+D800..U+DFFF) sort below U+E000..U+FFFF: ranking the surrogates above
+// those units gives code-point order without converting either text.
+bool codePointLess(const QString& a, const QString& b)
+{
+    const auto rank = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0xD800 ? u : u >= 0xE000 ? char16_t(u - 0x800) : char16_t(u + 0x2000);
+    };
+    return std::lexicographical_compare(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+                                        [&](QChar x, QChar y) { return rank(x) < rank(y); });
+}
+
+}  // namespace
+
 namespace Backup {
 
 QString csvFolderName(const std::optional<QString>& companyName, const QString& isoDate)
@@ -50,11 +67,7 @@ QStringList writeCompanyCSV(const DB& db, const QString& folder)
             for (auto it = r->f.keyBegin(); it != r->f.keyEnd(); ++it)
                 keySet.insert(*it);
         QStringList keys(keySet.begin(), keySet.end());
-        // Code-point order (UTF-16 order differs only beyond the basic plane).
-        std::sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) {
-            return std::lexicographical_compare(a.toUcs4().cbegin(), a.toUcs4().cend(), b.toUcs4().cbegin(),
-                                                b.toUcs4().cend());
-        });
+        std::sort(keys.begin(), keys.end(), codePointLess);
 
         QList<QStringList> rows;
         rows.reserve(recs.size() + 1);

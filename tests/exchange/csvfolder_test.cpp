@@ -72,6 +72,24 @@ TEST(CSVFolder, OneFilePerKindAsStored) {
         EXPECT_TRUE(ExchangeTest::readCSV(readAll(folder + "/" + f))) << f.toStdString();
 }
 
+// Keys where one starts another, and a key beyond the basic plane (its UTF-16 order differs from
+// its code-point order), come out in code-point order, the same in every export.
+TEST(CSVFolder, ColumnsInCodePointOrder) {
+    QTemporaryDir dir;
+    DB db(dir.filePath("q.sqlite"));
+    const Rec co = db.add("company", "", "", {{"name", "Acme"}});
+    db.setCompanyID(co.id);
+    const QString worker = QString::fromUtf8("\xF0\x9F\x91\xB7"), fullwidth = QString(QChar(0xFF01));
+    db.add("est_line", "", "", {{"unitCost", "1"}, {"unit", "ea"}, {"decidedBy", "Pat"}});
+    db.add("est_line", "", "", {{"decided", "2026-01-02"}, {worker, "w"}, {fullwidth, "f"}, {"Zone", "z"}, {"u", "v"}});
+    const QByteArray header = "id,project,parent,Zone,decided,decidedBy,u,unit,unitCost," + (fullwidth + "," + worker).toUtf8() + "\r\n";
+    for (int run = 0; run < 3; ++run) {
+        const QString folder = dir.filePath(QString("out%1").arg(run));
+        ASSERT_TRUE(Backup::writeCompanyCSV(db, folder).isEmpty());
+        EXPECT_TRUE(readAll(folder + "/est_line.csv").startsWith(header)) << readAll(folder + "/est_line.csv").toStdString();
+    }
+}
+
 TEST(CSVFolder, MenuActionShowsTheFolderOrSaysWhatFailed) {
     alertTitles.clear();
     TnAlert::setPresenter(keepAlert);
