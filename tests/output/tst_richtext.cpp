@@ -158,7 +158,7 @@ private slots:
         tv->insertFromMimeData(&good);
         QCOMPARE(pictures(*tv->document()), 1);
         QMimeData broken;
-        broken.setData("image/png", QByteArray("\x89PNG\r\n\x1a\n garbage", 18));
+        broken.setData("image/png", QByteArrayLiteral("\x89PNG\r\n\x1a\n garbage"));
         tv->insertFromMimeData(&broken);
         QMimeData huge;  // a header claiming 40000 x 40000 pixels
         huge.setData("image/x-portable-graymap", QByteArray("P5\n40000 40000\n255\n") + QByteArray(64, '\0'));

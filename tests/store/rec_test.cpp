@@ -122,7 +122,7 @@ TEST(Rec, StrictDecodingTable) {
         {"field given twice: the last holds", "{" + head + R"(,"f":{"a":"1","a":"2"}})", true},
         {"deep extra member", "{" + head + ",\"x\":" + QByteArray(100, '[') + QByteArray(100, ']') + ",\"f\":{}}", true},
         {"too deep extra member", "{" + head + ",\"x\":" + QByteArray(300, '[') + QByteArray(300, ']') + ",\"f\":{}}", false, true},
-        {"NUL in a text", "{" + head + QByteArray(",\"f\":{\"a\":\"x\0y\"}}", 22), false, true},
+        {"NUL in a text", "{" + head + QByteArrayLiteral(",\"f\":{\"a\":\"x\0y\"}}"), false, true},
     };
     RecText::Decoder decoder;
     for (const Case& c : cases) {
