@@ -7,6 +7,7 @@
 //   restore     unpacking that archive, against `unzip -q`.
 // Run a Release build: bench_exchange_bench [records] [files]
 #include "book.h"
+#include "floorwrites.h"
 #include "exchange/backup.h"
 #include "exchange/qb.h"
 #include "store/db.h"
@@ -26,35 +27,6 @@ namespace {
 
 double ms(const QElapsedTimer& t) {
     return double(t.nsecsElapsed()) / 1e6;
-}
-
-// Every file under a folder, read into memory by relative path.
-QList<QPair<QString, QByteArray>> readTree(const QString& folder) {
-    QList<QPair<QString, QByteArray>> out;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile f(it.next());
-        if (f.open(QIODevice::ReadOnly)) out.append({it.filePath().mid(folder.size() + 1), f.readAll()});
-    }
-    return out;
-}
-
-// The floor: the same bytes written with plain buffered writes into a flat folder.
-double plainWrites(const QList<QPair<QString, QByteArray>>& files, const QString& folder) {
-    QDir().mkpath(folder);
-    qint64 bytes = 0;
-    for (const auto& f : files) bytes += f.second.size();
-    std::printf("             (%lld files, %.1f MB)\n", qlonglong(files.size()), double(bytes) / 1e6);
-    QElapsedTimer t;
-    t.start();
-    int k = 0;
-    for (const auto& [name, bytes] : files) {
-        const QByteArray path = QFile::encodeName(folder + "/" + QString::number(k++));
-        FILE* f = std::fopen(path.constData(), "wb");
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
-        std::fclose(f);
-    }
-    return ms(t);
 }
 
 double run(const QString& program, const QStringList& args, const QString& dir) {
@@ -122,14 +94,14 @@ int main(int argc, char** argv) {
     const QString why = QB::exportAll(db, qbDir, std::nullopt);
     const double qb = ms(t);
     if (!why.isEmpty()) std::printf("qb failed: %s\n", qPrintable(why));
-    line("qb", qb, plainWrites(readTree(qbDir), tmp.filePath("qb-floor")));
+    line("qb", qb, Floor::plainWrites(Floor::readTree(qbDir), tmp.filePath("qb-floor")));
 
     // Company CSV folder.
     const QString csvDir = tmp.filePath("csv");
     t.restart();
     Backup::writeCompanyCSV(db, csvDir);
     const double csv = ms(t);
-    line("csv folder", csv, plainWrites(readTree(csvDir), tmp.filePath("csv-floor")));
+    line("csv folder", csv, Floor::plainWrites(Floor::readTree(csvDir), tmp.filePath("csv-floor")));
 
     // Attached files: half PDF, half JPEG, 250 kB of random bytes each.
     db.checkpoint();
