@@ -7,7 +7,7 @@
 namespace CSV {
 
 namespace {
-bool needsQuotes(const QString& cell) {
+bool needsQuotes(QStringView cell) {
     // Any comma, quote, line feed or carriage return, whatever follows it: a bare CR LF or a
     // comma before a combining mark would split the row or the cell in other readers.
     for (QChar c : cell)
@@ -17,19 +17,25 @@ bool needsQuotes(const QString& cell) {
 }
 }  // namespace
 
+void appendCell(QString& out, QStringView cell) {
+    if (!needsQuotes(cell)) {
+        out += cell;
+        return;
+    }
+    out += QLatin1Char('"');
+    for (QChar c : cell) {
+        if (c == QLatin1Char('"')) out += QLatin1Char('"');
+        out += c;
+    }
+    out += QLatin1Char('"');
+}
+
 QString text(const QList<QStringList>& rows) {
     QString out;
     for (const QStringList& row : rows) {
         for (qsizetype i = 0; i < row.size(); ++i) {
             if (i) out += QLatin1Char(',');
-            const QString& cell = row[i];
-            if (needsQuotes(cell)) {
-                out += QLatin1Char('"');
-                out += QString(cell).replace(QLatin1Char('"'), QLatin1String("\"\""));
-                out += QLatin1Char('"');
-            } else {
-                out += cell;
-            }
+            appendCell(out, row[i]);
         }
         out += QLatin1String("\r\n");
     }

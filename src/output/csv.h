@@ -9,6 +9,9 @@
 namespace CSV {
 // The CSV text of the rows; rows keep their own numbers of cells.
 QString text(const QList<QStringList>& rows);
+// Appends one cell as text() writes it, quoted when it must be; the caller puts the commas and the
+// CR LF (for tables too large to hold as lists of rows first).
+void appendCell(QString& out, QStringView cell);
 // Asks for a file (the name + ".csv") and writes the text there whole, in UTF-8 without a
 // byte-order mark, through a temporary file; a failure is said in a warning and an old file stays.
 // Nothing is opened or shown afterwards.
