@@ -180,6 +180,22 @@ TnAlert::Presenter& presenter() {
     return p;
 }
 
+// An alert never shows an unbounded text: a message made from data (a very long name, a long
+// list) would make the alert taller than the screen, with its OK button out of reach, and take
+// seconds to lay out. It is cut to what a screen holds, never inside a character, and says so.
+QString bounded(const QString& message) {
+    constexpr qsizetype maxChars = 1500;
+    constexpr int maxLines = 24;
+    qsizetype end = 0;
+    int lines = 1;
+    while (end < message.size() && end < maxChars && lines <= maxLines)
+        if (message[end++] == u'\n') ++lines;
+    if (end == message.size()) return message;
+    if (lines > maxLines) --end;  // the line feed that began the line too many
+    if (end > 0 && message[end - 1].isHighSurrogate()) --end;
+    return message.left(end) + QStringLiteral("\u2026");
+}
+
 void present(const QString& title, const QString& message, bool warning) {
     if (presenter()) {
         presenter()(title, message);
@@ -197,12 +213,13 @@ void present(const QString& title, const QString& message, bool warning) {
 void hand(const QString& title, const QString& message, bool warning) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;
+    const QString shown = bounded(message);
     if (QThread::currentThread() == app->thread()) {
-        present(title, message, warning);
+        present(title, shown, warning);
         return;
     }
     // From another thread: hand the alert to the main thread and return at once.
-    QMetaObject::invokeMethod(app, [title, message, warning] { present(title, message, warning); },
+    QMetaObject::invokeMethod(app, [title, shown, warning] { present(title, shown, warning); },
                               Qt::QueuedConnection);
 }
 }  // namespace

@@ -488,6 +488,29 @@ private slots:
             }
         }
     }
+
+    // What an alert shows is cut to what a screen holds, never inside a character, and says so.
+    void alertShowsABoundedText() {
+        shown.clear();
+        TnAlert::setPresenter(record);
+        const QString worker = QString::fromUtf8("\xF0\x9F\x91\xB7");
+        QStringList lines;
+        for (int k = 1; k <= 42; ++k) lines << QString("file %1 could not be saved").arg(k);
+        const QList<QString> messages{"The disk is full.", QString(100000, u'x'), lines.join(u'\n'),
+                                      QString(1499, u'y') + worker + "tail"};
+        for (const QString& m : messages) TnAlert::show("Export incomplete", m);
+        TnAlert::setPresenter(nullptr);
+        QCOMPARE(shown.size(), messages.size());
+        QCOMPARE(shown[0].message, messages[0]);
+        for (int k = 1; k < messages.size(); ++k) {
+            const QString& m = shown[k].message;
+            QVERIFY2(m.size() <= 1501 && m.count(u'\n') < 24, qPrintable(QString::number(m.size())));
+            QVERIFY(m.endsWith(QChar(0x2026)));
+            QVERIFY(messages[k].startsWith(m.chopped(1)));
+            QVERIFY(!m.chopped(1).back().isHighSurrogate());
+        }
+        QCOMPARE(shown[2].message, QStringList(lines.mid(0, 24)).join(u'\n') + QChar(0x2026));
+    }
 };
 
 QTEST_MAIN(TstHelp)
