@@ -8,6 +8,7 @@
 #include <optional>
 
 class DB;
+class TnProgress;
 
 namespace Backup {
 // File > Back Up Everything…: asks for the archive, writes it, shows it in the file manager.
@@ -51,6 +52,8 @@ Unpack unpack(const QString& archive, const QString& into, const QString& top, Q
 // and the date; "Company" when there is no company.
 QString csvFolderName(const std::optional<QString>& companyName, const QString& isoDate);
 // Writes one CSV file per kind of the current company into `folder` (made when missing); returns
-// the files that could not be written, each with its reason.
-QStringList writeCompanyCSV(const DB& db, const QString& folder);
+// the files that could not be written, each with its reason. With `progress`, it steps it by
+// records; once cancelled it stops and leaves nothing behind (no file replaced, a folder it made
+// removed) and returns nothing.
+QStringList writeCompanyCSV(const DB& db, const QString& folder, TnProgress* progress = nullptr);
 }  // namespace Backup

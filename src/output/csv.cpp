@@ -10,9 +10,10 @@ namespace {
 bool needsQuotes(QStringView cell) {
     // Any comma, quote, line feed or carriage return, whatever follows it: a bare CR LF or a
     // comma before a combining mark would split the row or the cell in other readers.
-    for (QChar c : cell)
-        if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            return true;
+    for (const QChar c : cell) {
+        const char16_t u = c.unicode();
+        if (u <= u',' && (u == u',' || u == u'"' || u == u'\n' || u == u'\r')) return true;
+    }
     return false;
 }
 }  // namespace
@@ -22,11 +23,15 @@ void appendCell(QString& out, QStringView cell) {
         out += cell;
         return;
     }
+    // Quoted, with every inner quote doubled: the runs between quotes are copied whole.
     out += QLatin1Char('"');
-    for (QChar c : cell) {
-        if (c == QLatin1Char('"')) out += QLatin1Char('"');
-        out += c;
+    qsizetype from = 0;
+    for (qsizetype q = cell.indexOf(u'"'); q >= 0; q = cell.indexOf(u'"', from)) {
+        out += cell.sliced(from, q + 1 - from);
+        out += QLatin1Char('"');
+        from = q + 1;
     }
+    out += cell.sliced(from);
     out += QLatin1Char('"');
 }
 

@@ -5,10 +5,16 @@
 #include "exchange_fixture.h"
 
 #include "kit/tnabout.h"
+#include "kit/tncontrols.h"
+#include "kit/tnprogress.h"
 #include "kit/tnsystem.h"
 #include "store/db.h"
 
+#include <QDialog>
 #include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -20,9 +26,10 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QStringList alertTitles;
-void keepAlert(const QString& title, const QString&) {
+QStringList alertTitles, alertMessages;
+void keepAlert(const QString& title, const QString& message) {
     alertTitles.append(title);
+    alertMessages.append(message);
 }
 
 TEST(CSVFolder, FolderName) {
@@ -36,6 +43,31 @@ TEST(CSVFolder, FolderName) {
         {QString("Ærø \"Bau\""), "Ærø \"Bau\" export 2026-01-02"},
     };
     for (const auto& [name, folder] : cases) EXPECT_EQ(Backup::csvFolderName(name, "2026-01-02"), folder);
+}
+
+// A company name too long for one folder name is shortened to what the file system takes (255
+// bytes of UTF-8 with the date), at a boundary between characters as a reader sees them.
+TEST(CSVFolder, LongNameShortenedToFit) {
+    const QString tail = " export 2026-01-02";  // 18 bytes: 237 are left for the name
+    const QString e = QString::fromUtf8("\xC3\xA9"), worker = QString::fromUtf8("\xF0\x9F\x91\xB7");
+    const QString accented = QString("e") + QChar(0x0301);  // 3 bytes, one character
+    struct Case {
+        QString name, kept;
+    };
+    const QList<Case> cases{
+        {QString(237, u'a'), QString(237, u'a')},
+        {QString(238, u'a'), QString(237, u'a')},
+        {QString(100000, u'n'), QString(237, u'n')},
+        {e.repeated(200), e.repeated(118)},                       // 236 bytes: half a letter does not fit
+        {"a" + worker.repeated(80), "a" + worker.repeated(59)},   // 237 bytes, no half of a pair
+        {accented.repeated(100), accented.repeated(79)},          // 237 bytes, no accent left alone
+        {"ab" + accented.repeated(100), "ab" + accented.repeated(78)},
+    };
+    for (const Case& c : cases) {
+        const QString folder = Backup::csvFolderName(c.name, "2026-01-02");
+        EXPECT_EQ(folder, c.kept + tail) << c.name.size();
+        EXPECT_LE(folder.toUtf8().size(), 255);
+    }
 }
 
 TEST(CSVFolder, OneFilePerKindAsStored) {
@@ -88,6 +120,105 @@ TEST(CSVFolder, ColumnsInCodePointOrder) {
         ASSERT_TRUE(Backup::writeCompanyCSV(db, folder).isEmpty());
         EXPECT_TRUE(readAll(folder + "/est_line.csv").startsWith(header)) << readAll(folder + "/est_line.csv").toStdString();
     }
+}
+
+// A company whose name is 100,000 characters long is exported into a folder of a shortened name.
+TEST(CSVFolder, MenuActionWithAVeryLongCompanyName) {
+    alertTitles.clear();
+    TnAlert::setPresenter(keepAlert);
+    DB& db = DB::shared();
+    const QString before = db.companyID();
+    db.createCompany(QString(100000, u'L'), "Pat", "CO");
+    QTemporaryDir chosen;
+    {
+        TnSystem::ScopedAnswers a;
+        a->chooseFolder = [&](const QString&) { return chosen.path(); };
+        Backup::exportCSV();
+        ASSERT_EQ(a->shownInFileManager.size(), 1);
+        EXPECT_TRUE(QFile::exists(a->shownInFileManager[0] + "/company.csv"));
+        EXPECT_EQ(QFileInfo(a->shownInFileManager[0]).fileName(),
+                  QString(237, u'L') + " export " + DateFmt::iso(TnSystem::today()));
+    }
+    EXPECT_TRUE(alertTitles.isEmpty());
+    TnAlert::setPresenter(nullptr);
+    db.setCompanyID(before);
+}
+
+// Cancelled part way, the export leaves nothing behind: no new folder, no file replaced, no file
+// of its own beside the old ones.
+TEST(CSVFolder, CancelLeavesNothingBehind) {
+    QTemporaryDir dir;
+    DB db(dir.filePath("q.sqlite"));
+    const Rec co = db.add("company", "", "", {{"name", "Acme"}});
+    db.setCompanyID(co.id);
+    QList<Rec> many;
+    for (int k = 0; k < 20000; ++k) {
+        Rec r = Rec::make(k % 2 ? "contact" : "expense");
+        r.company = co.id;
+        r.f = {{"name", QString("n%1").arg(k)}};
+        many.append(r);
+    }
+    db.saveAll(many);
+    const QString folder = dir.filePath("out");
+
+    // Each look at the clock moves it on, so the window shows at once; the first pump cancels.
+    const auto cancelledExport = [&] {
+        TnSystem::ScopedAnswers a;
+        QDateTime t(QDate(2026, 1, 2), QTime(9, 0));
+        a->now = [&] { return t = t.addMSecs(100); };
+        TnProgress progress(nullptr, "Exporting");
+        QTimer::singleShot(0, [&] {
+            if (progress.cancelButton()) progress.cancelButton()->click();
+        });
+        const QStringList failures = Backup::writeCompanyCSV(db, folder, &progress);
+        EXPECT_TRUE(progress.cancelled());
+        return failures;
+    };
+    EXPECT_TRUE(cancelledExport().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    ASSERT_TRUE(Backup::writeCompanyCSV(db, folder).isEmpty());
+    const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(files, (QStringList{"company.csv", "contact.csv", "expense.csv"}));
+    const QByteArray contacts = readAll(folder + "/contact.csv");
+    db.add("contact", "", "", {{"name", "New"}});
+    EXPECT_TRUE(cancelledExport().isEmpty());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), files);
+    EXPECT_EQ(readAll(folder + "/contact.csv"), contacts);
+}
+
+// Many files that cannot be written: the alert lists the first few and says how many more.
+TEST(CSVFolder, ManyFailuresListedUpToAScreenful) {
+    alertTitles.clear();
+    alertMessages.clear();
+    TnAlert::setPresenter(keepAlert);
+    DB& db = DB::shared();
+    const QString before = db.companyID();
+    db.createCompany("Many Kinds", "Pat", "CO");
+    QTemporaryDir chosen;
+    const QString folder = chosen.path() + "/Many Kinds export " + DateFmt::iso(TnSystem::today());
+    for (int k = 0; k < 42; ++k) {
+        const QString kind = QString("kind%1").arg(k, 2, 10, QLatin1Char('0'));
+        db.add(kind, "", "", {{"x", "1"}});
+        ASSERT_TRUE(QDir().mkpath(folder + "/" + kind + ".csv/x"));  // a folder where the file belongs
+    }
+    {
+        TnSystem::ScopedAnswers a;
+        a->chooseFolder = [&](const QString&) { return chosen.path(); };
+        Backup::exportCSV();
+        EXPECT_TRUE(a->shownInFileManager.isEmpty());
+    }
+    TnAlert::setPresenter(nullptr);
+    db.setCompanyID(before);
+    ASSERT_EQ(alertTitles, QStringList{"Export incomplete"});
+    const QStringList lines = alertMessages.first().split(u'\n');
+    ASSERT_EQ(lines.size(), 11);
+    EXPECT_EQ(lines[0], "42 of the CSV files could not be written:");
+    EXPECT_EQ(lines[1], "");
+    for (int k = 0; k < 8; ++k)
+        EXPECT_TRUE(lines[2 + k].startsWith(QString("The file \u201Ckind%1.csv\u201D").arg(k, 2, 10, QLatin1Char('0'))))
+            << lines[2 + k].toStdString();
+    EXPECT_EQ(lines[10], "\u2026and 34 more.");
 }
 
 TEST(CSVFolder, MenuActionShowsTheFolderOrSaysWhatFailed) {

@@ -118,6 +118,7 @@ TEST(Csv, TextCases) {
         {{}, "\r\n"},
         {{{}}, "\r\n"},
         {{{"a", "b,c", "\"hi\""}}, "a,\"b,c\",\"\"\"hi\"\"\"\r\n"},
+        {{{"\"", "a\"\"b\""}}, "\"\"\"\",\"a\"\"\"\"b\"\"\"\r\n"},
         {{{"line\nfeed"}}, "\"line\nfeed\"\r\n"},
         // Carriage returns are quoted too: bare, they split the row in other readers.
         {{{"cr\r\nlf"}, {"lone\rcr"}}, "\"cr\r\nlf\"\r\n\"lone\rcr\"\r\n"},
