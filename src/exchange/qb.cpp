@@ -1,12 +1,17 @@
 #include "exchange/qb.h"
 
 #include "exchange/filewrite.h"
+#include "kit/tnprogress.h"
 #include "output/csv.h"
 #include "store/db.h"
 #include "store/money.h"
 
+#include <QDialog>
 #include <QDir>
+#include <QSaveFile>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -52,6 +57,17 @@ struct Transaction {
         line(QLatin1String("SPL"), account, {}, amount, memo);
     }
     void end() const { *out += QStringLiteral("ENDTRNS\n"); }
+};
+
+// Lets the progress window breathe every so many records; false once the user cancelled.
+class Ticker {
+public:
+    explicit Ticker(TnProgress* progress) : progress_(progress) {}
+    bool operator()() { return !progress_ || (++n_ % 256) != 0 || progress_->step(0); }
+
+private:
+    TnProgress* progress_;
+    qint64 n_ = 0;
 };
 
 qint64 neg(qint64 v)
@@ -119,12 +135,15 @@ QString clean(const QString& cell)
     return s;
 }
 
-QString invoicesIIF(const DB& db, const std::optional<QString>& project)
+QString invoicesIIF(const DB& db, const std::optional<QString>& project, TnProgress* progress)
 {
+    Ticker goOn(progress);
     QString out = kHeader;
     const QString kStatus = QStringLiteral("status"), kNumber = QStringLiteral("number");
 
     for (const Rec* inv : scoped(db, QStringLiteral("invoice"), project)) {
+        if (!goOn())
+            return out;
         const QString status = inv->s(kStatus);
         if (status == QLatin1String("Void") || status == QLatin1String("Draft"))
             continue;
@@ -142,6 +161,8 @@ QString invoicesIIF(const DB& db, const std::optional<QString>& project)
     }
 
     for (const Rec* pa : scoped(db, QStringLiteral("pay_app"), project)) {
+        if (!goOn())
+            return out;
         const QString status = pa->s(kStatus);
         if (status != QLatin1String("submitted") && status != QLatin1String("approved") &&
             status != QLatin1String("paid"))
@@ -168,11 +189,14 @@ QString invoicesIIF(const DB& db, const std::optional<QString>& project)
     return out;
 }
 
-QString billsIIF(const DB& db, const std::optional<QString>& project)
+QString billsIIF(const DB& db, const std::optional<QString>& project, TnProgress* progress)
 {
+    Ticker goOn(progress);
     QString out = kHeader;
     const QString kAmount = QStringLiteral("amount");
     for (const Rec* e : scoped(db, QStringLiteral("expense"), project)) {
+        if (!goOn())
+            return out;
         const qint64 amount = e->i(kAmount);
         const Transaction tx{QStringLiteral("BILL"), d(e->s(QStringLiteral("date"))),
                              clean(db.label(e->s(QStringLiteral("vendor")))), clean(e->s(QStringLiteral("ref"))),
@@ -187,13 +211,16 @@ QString billsIIF(const DB& db, const std::optional<QString>& project)
     return out;
 }
 
-QString contactsCSV(const DB& db, const QStringList& types)
+QString contactsCSV(const DB& db, const QStringList& types, TnProgress* progress)
 {
+    Ticker goOn(progress);
     static const QStringList keys{QStringLiteral("name"),  QStringLiteral("company"), QStringLiteral("email"),
                                   QStringLiteral("phone"), QStringLiteral("address"), QStringLiteral("type")};
     QList<QStringList> rows{{QStringLiteral("Name"), QStringLiteral("Company"), QStringLiteral("Email"),
                              QStringLiteral("Phone"), QStringLiteral("Address"), QStringLiteral("Type")}};
     for (const Rec* c : db.listRefs(QStringLiteral("contact"))) {
+        if (!goOn())
+            break;
         if (!types.contains(c->s(QStringLiteral("type"))))
             continue;
         QStringList row;
@@ -205,20 +232,25 @@ QString contactsCSV(const DB& db, const QStringList& types)
     return CSV::text(rows);
 }
 
-QString paymentsCSV(const DB& db, const std::optional<QString>& project)
+QString paymentsCSV(const DB& db, const std::optional<QString>& project, TnProgress* progress)
 {
+    Ticker goOn(progress);
     QList<QStringList> rows{{QStringLiteral("Date"), QStringLiteral("Direction"), QStringLiteral("From/To"),
                              QStringLiteral("Amount"), QStringLiteral("Method"), QStringLiteral("Ref"),
                              QStringLiteral("Project")}};
-    for (const Rec* p : scoped(db, QStringLiteral("payment"), project))
+    for (const Rec* p : scoped(db, QStringLiteral("payment"), project)) {
+        if (!goOn())
+            break;
         rows.append({d(p->s(QStringLiteral("date"))), p->s(QStringLiteral("direction")),
                      db.label(p->s(QStringLiteral("party"))), money(p->i(QStringLiteral("amount"))),
                      p->s(QStringLiteral("method")), p->s(QStringLiteral("ref")), db.label(p->project)});
+    }
     return CSV::text(rows);
 }
 
-QString jobCostCSV(const DB& db, const std::optional<QString>& project)
+QString jobCostCSV(const DB& db, const std::optional<QString>& project, TnProgress* progress)
 {
+    Ticker goOn(progress);
     QList<QStringList> rows{{QStringLiteral("Project"), QStringLiteral("Cost code"), QStringLiteral("Budget"),
                              QStringLiteral("Committed"), QStringLiteral("Actual")}};
     QStringList projects;
@@ -228,6 +260,8 @@ QString jobCostCSV(const DB& db, const std::optional<QString>& project)
         for (const Rec* p : db.listRefs(QStringLiteral("project")))
             projects.append(p->id);
     for (const QString& id : projects) {
+        if (!goOn())
+            break;
         const Calc::JobCost jc = db.jobCost(id);
         const QString label = db.label(id);
         for (const QString& code : jc.order) {
@@ -238,25 +272,43 @@ QString jobCostCSV(const DB& db, const std::optional<QString>& project)
     return CSV::text(rows);
 }
 
-QString exportAll(const DB& db, const QString& folder, const std::optional<QString>& project)
+QString exportAll(const DB& db, const QString& folder, const std::optional<QString>& project, TnProgress* progress)
 {
     const QStringList& names = fileNames();
     const QDir dir(folder);
+    // Each file waits beside its place until all six are written: a cancelled export puts none of
+    // them there, a failed one only those before the failure.
+    std::vector<std::unique_ptr<QSaveFile>> written;
+    const auto putInPlace = [&]() -> QString {
+        for (const auto& file : written)
+            if (!file->commit())
+                return Exchange::cannotSave(file->fileName(), file->errorString());
+        return {};
+    };
     for (int k = 0; k < names.size(); ++k) {
         QString text;
         switch (k) {
-        case 0: text = invoicesIIF(db, project); break;
-        case 1: text = billsIIF(db, project); break;
-        case 2: text = contactsCSV(db, {QStringLiteral("Client / Owner")}); break;
-        case 3: text = contactsCSV(db, {QStringLiteral("Subcontractor"), QStringLiteral("Vendor / Supplier")}); break;
-        case 4: text = paymentsCSV(db, project); break;
-        default: text = jobCostCSV(db, project); break;
+        case 0: text = invoicesIIF(db, project, progress); break;
+        case 1: text = billsIIF(db, project, progress); break;
+        case 2: text = contactsCSV(db, {QStringLiteral("Client / Owner")}, progress); break;
+        case 3:
+            text = contactsCSV(db, {QStringLiteral("Subcontractor"), QStringLiteral("Vendor / Supplier")}, progress);
+            break;
+        case 4: text = paymentsCSV(db, project, progress); break;
+        default: text = jobCostCSV(db, project, progress); break;
         }
-        const QString why = Exchange::writeWhole(dir.filePath(names[k]), text.toUtf8());
-        if (!why.isEmpty())
-            return why;
+        if (progress && !progress->step(0))
+            return {};
+        const QByteArray bytes = text.toUtf8();
+        auto file = std::make_unique<QSaveFile>(dir.filePath(names[k]));
+        if (!file->open(QIODevice::WriteOnly) || file->write(bytes) != bytes.size()) {
+            const QString why = Exchange::cannotSave(file->fileName(), file->errorString());
+            const QString before = putInPlace();
+            return before.isEmpty() ? why : before;
+        }
+        written.push_back(std::move(file));
     }
-    return {};
+    return putInPlace();
 }
 
 }  // namespace QB

@@ -8,6 +8,7 @@
 #include <optional>
 
 class DB;
+class TnProgress;
 
 namespace QB {
 // The six files, in the order they are written.
@@ -23,15 +24,19 @@ QString money(qint64 cents);
 QString clean(const QString& cell);
 
 // The texts of the files. `project`: one project id, or none for every project of the company.
-QString invoicesIIF(const DB& db, const std::optional<QString>& project);
-QString billsIIF(const DB& db, const std::optional<QString>& project);
-QString contactsCSV(const DB& db, const QStringList& types);  // contacts are never scoped
-QString paymentsCSV(const DB& db, const std::optional<QString>& project);
-QString jobCostCSV(const DB& db, const std::optional<QString>& project);
+// With `progress`, each steps it as it goes and stops early once it is cancelled (the text is then
+// incomplete and not to be used).
+QString invoicesIIF(const DB& db, const std::optional<QString>& project, TnProgress* progress = nullptr);
+QString billsIIF(const DB& db, const std::optional<QString>& project, TnProgress* progress = nullptr);
+QString contactsCSV(const DB& db, const QStringList& types, TnProgress* progress = nullptr);  // never scoped
+QString paymentsCSV(const DB& db, const std::optional<QString>& project, TnProgress* progress = nullptr);
+QString jobCostCSV(const DB& db, const std::optional<QString>& project, TnProgress* progress = nullptr);
 
-// Builds and writes the six files into `folder` (which must exist), each just before it is
-// written and each whole (temporary file, then renamed over any file of that name). Stops at the
-// first file that cannot be written and returns why; files written before it stay. "" when all
-// six were written.
-QString exportAll(const DB& db, const QString& folder, const std::optional<QString>& project);
+// Builds and writes the six files into `folder` (which must exist), each just after the one
+// before and each whole (beside its place, then put over any file of that name once all six are
+// written). Stops at the first file that cannot be written and returns why; the files before it
+// are put in place. "" when all six were written. Cancelled through `progress`: "", and no file
+// is put in place.
+QString exportAll(const DB& db, const QString& folder, const std::optional<QString>& project,
+                  TnProgress* progress = nullptr);
 }  // namespace QB

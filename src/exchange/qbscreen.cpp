@@ -4,6 +4,7 @@
 #include "kit/tnabout.h"
 #include "kit/tncontrols.h"
 #include "kit/tnicon.h"
+#include "kit/tnprogress.h"
 #include "kit/tnsystem.h"
 #include "kit/tnui.h"
 #include "kit/tnwidgets.h"
@@ -12,6 +13,7 @@
 #include "shell/screentitle.h"
 #include "store/db.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -176,9 +178,19 @@ void QBExportScreen::exportFiles()
     const QString target =
         QDir(chosen).filePath(QStringLiteral("QuickBooks export ") + DateFmt::iso(TnSystem::today()));
     // A folder that cannot be made shows as the write error of the first file.
+    const bool made = !QFileInfo::exists(target);
     QDir().mkpath(target);
     const auto scope = nav_.project();
-    const QString why = QB::exportAll(db_, target, scope ? std::optional(scope->id) : std::nullopt);
+    QString why;
+    {
+        TnProgress progress(this, QStringLiteral("Exporting for QuickBooks"));
+        why = QB::exportAll(db_, target, scope ? std::optional(scope->id) : std::nullopt, &progress);
+        if (progress.cancelled()) {
+            if (made)
+                QDir(target).rmdir(target);  // only when empty: nothing else was there
+            return;
+        }
+    }
     if (!why.isEmpty()) {
         TnAlert::show(QStringLiteral("Export failed"), why);
         return;

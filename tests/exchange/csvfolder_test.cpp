@@ -5,7 +5,6 @@
 #include "exchange_fixture.h"
 
 #include "kit/tnabout.h"
-#include "kit/tncontrols.h"
 #include "kit/tnprogress.h"
 #include "kit/tnsystem.h"
 #include "store/db.h"
@@ -13,8 +12,6 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
-#include <QPushButton>
-#include <QTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -161,15 +158,10 @@ TEST(CSVFolder, CancelLeavesNothingBehind) {
     db.saveAll(many);
     const QString folder = dir.filePath("out");
 
-    // Each look at the clock moves it on, so the window shows at once; the first pump cancels.
     const auto cancelledExport = [&] {
-        TnSystem::ScopedAnswers a;
-        QDateTime t(QDate(2026, 1, 2), QTime(9, 0));
-        a->now = [&] { return t = t.addMSecs(100); };
+        ExchangeTest::CancelSoon soon;
         TnProgress progress(nullptr, "Exporting");
-        QTimer::singleShot(0, [&] {
-            if (progress.cancelButton()) progress.cancelButton()->click();
-        });
+        soon.press(progress);
         const QStringList failures = Backup::writeCompanyCSV(db, folder, &progress);
         EXPECT_TRUE(progress.cancelled());
         return failures;

@@ -1,6 +1,11 @@
 #include "exchange_fixture.h"
 
+#include "kit/tncontrols.h"
+#include "kit/tnprogress.h"
+
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -101,6 +106,20 @@ std::optional<QList<QStringList>> readCSV(const QByteArray& utf8) {
     }
     if (!row.isEmpty()) return std::nullopt;
     return rows;
+}
+
+}  // namespace ExchangeTest
+
+namespace ExchangeTest {
+
+CancelSoon::CancelSoon() : now_(QDate(2026, 1, 2), QTime(9, 0)) {
+    answers_->now = [this] { return now_ = now_.addMSecs(100); };
+}
+
+void CancelSoon::press(TnProgress& progress) {
+    QTimer::singleShot(0, [&progress] {
+        if (progress.cancelButton()) progress.cancelButton()->click();
+    });
 }
 
 }  // namespace ExchangeTest

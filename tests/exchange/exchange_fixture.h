@@ -26,3 +26,21 @@ namespace ExchangeTest {
 // inner quotes doubled): the records, or none when the text breaks any of these rules.
 std::optional<QList<QStringList>> readCSV(const QByteArray& utf8);
 }
+
+#include "kit/tnsystem.h"
+class TnProgress;
+
+namespace ExchangeTest {
+// Cancels a long road at its first chance: while it lives, the clock moves on 100 ms at each look,
+// so a progress window made after it shows within a few steps; press() queues the click on that
+// window's Cancel, which its first pump delivers.
+class CancelSoon {
+public:
+    CancelSoon();
+    void press(TnProgress& progress);
+
+private:
+    TnSystem::ScopedAnswers answers_;
+    QDateTime now_;
+};
+}  // namespace ExchangeTest
