@@ -1,4 +1,5 @@
 #include "output/docx.h"
+#include "kit/tnprogress.h"
 #include "store/savefile.h"
 #include <QBuffer>
 #include <QFile>
@@ -86,7 +87,7 @@ QString xmlSafe(const QString& s) {
 
 class Writer {
 public:
-    explicit Writer(const QTextDocument& doc) : doc_(doc), x_(&xml_) {}
+    Writer(const QTextDocument& doc, TnProgress* progress) : doc_(doc), x_(&xml_), progress_(progress) {}
 
     QByteArray document() {
         x_.writeStartDocument(QStringLiteral("1.0"), true);
@@ -121,12 +122,14 @@ private:
 
     // The blocks and tables from `it` to the end of its frame (or cell).
     void frame(QTextFrame::iterator it) {
-        for (; !it.atEnd(); ++it) {
+        for (; !it.atEnd() && !stopped_; ++it) {
             if (QTextFrame* child = it.currentFrame()) {
                 if (auto* t = qobject_cast<QTextTable*>(child)) table(t);
                 else frame(child->begin());
             } else {
                 paragraph(it.currentBlock());
+                // Blocks are the measure of the way: the progress window counts them.
+                if (progress_ && ++blocks_ % 64 == 0 && !progress_->step(blocks_)) stopped_ = true;
             }
         }
     }
@@ -329,7 +332,24 @@ private:
     QXmlStreamWriter x_;
     QList<Media> media_;
     qreal lastBottom_ = 0;  // the bottom margin of the paragraph before, in pixels
+    TnProgress* progress_;
+    int blocks_ = 0;
+    bool stopped_ = false;  // cancelled: the rest is left out and nothing is written
 };
+
+// libzip's hooks while it compresses and writes at close: the progress window moves on from the
+// document's blocks, and its Cancel stops the close (libzip then leaves no file).
+struct ZipProgress {
+    TnProgress* progress;
+    qint64 blocks;
+};
+void zipProgressed(zip_t*, double fraction, void* state) {
+    auto* p = static_cast<ZipProgress*>(state);
+    p->progress->step(p->blocks + qint64(fraction * 100));
+}
+int zipCancelled(zip_t*, void* state) {
+    return static_cast<ZipProgress*>(state)->progress->cancelled() ? 1 : 0;
+}
 
 QByteArray contentTypes() {
     return QByteArrayLiteral(
@@ -418,12 +438,15 @@ QString zipError(int code) {
 
 }  // namespace
 
-bool write(const QTextDocument& text, const QString& path, QString* error) {
+bool write(const QTextDocument& text, const QString& path, QString* error, TnProgress* progress) {
     const auto fail = [&](const QString& why) {
         if (error) *error = why;
         return false;
     };
-    Writer w(text);
+    // The blocks, then the close as a hundred more.
+    ZipProgress zipProgress{progress, text.blockCount()};
+    if (progress) progress->setTotal(zipProgress.blocks + 100);
+    Writer w(text, progress);
     // Every part stays in memory until the archive is closed (libzip reads them then).
     struct Part {
         QByteArray name;
@@ -435,6 +458,7 @@ bool write(const QTextDocument& text, const QString& path, QString* error) {
         {"_rels/.rels", packageRels(), false},
         {"word/document.xml", w.document(), false},
     };
+    if (progress && progress->cancelled()) return fail(QStringLiteral("cancelled"));
     parts.append({"word/_rels/document.xml.rels", documentRels(w.media()), false});
     parts.append({"word/styles.xml", styles(text), false});
     for (const Media& m : w.media()) parts.append({"word/media/" + m.name.toUtf8(), m.bytes, true});
@@ -461,6 +485,10 @@ bool write(const QTextDocument& text, const QString& path, QString* error) {
             return fail(why);
         }
         if (p.stored) zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_STORE, 0);
+    }
+    if (progress) {
+        zip_register_progress_callback_with_state(z, 0.01, zipProgressed, nullptr, &zipProgress);
+        zip_register_cancel_callback_with_state(z, zipCancelled, nullptr, &zipProgress);
     }
     if (zip_close(z) < 0) {
         const QString why = QString::fromLocal8Bit(zip_strerror(z));

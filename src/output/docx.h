@@ -6,8 +6,10 @@
 #include <QString>
 
 class QTextDocument;
+class TnProgress;
 
 namespace Docx {
 // False with the reason in `error` when the file could not be written; an old file then stays.
-bool write(const QTextDocument& text, const QString& path, QString* error = nullptr);
+// With `progress`, it steps it as it goes; once cancelled it writes nothing and returns false.
+bool write(const QTextDocument& text, const QString& path, QString* error = nullptr, TnProgress* progress = nullptr);
 }  // namespace Docx

@@ -10,6 +10,7 @@
 #include "output/printmaking.h"
 #include "output/printreports.h"
 #include "store/db.h"
+#include <QDialog>
 #include <QFileInfo>
 #include <QApplication>
 #include <QTextDocument>
@@ -175,7 +176,13 @@ void saveWord(const QTextDocument& text, const QString& name) {
     const QString path = ask(name, QStringLiteral("docx"));
     if (path.isEmpty()) return;
     QString why;
-    if (!Docx::write(text, path, &why))
+    bool written = false;
+    {
+        TnProgress progress(nullptr, QStringLiteral("Saving the Word document"));
+        written = Docx::write(text, path, &why, &progress);
+        if (progress.cancelled()) return;
+    }
+    if (!written)
         TnAlert::show(QStringLiteral("Couldn't save the Word document"),
                       QStringLiteral("\u201C") + QFileInfo(path).fileName() + QStringLiteral("\u201D could not be written: ") + why);
 }

@@ -5,12 +5,15 @@
 #include "kit/tnsystem.h"
 #include "output/doctemplates.h"
 #include "output/pdfout.h"
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -113,4 +116,40 @@ TEST(Word, FailedWriteIsSaidAndLeavesWhatWasThere) {
     answers->saveFile = [](const QString&, const QString&, const QString&) { return QString(); };
     PDFOut::saveWord(*text, "Busy");
     EXPECT_TRUE(alerts.isEmpty());
+}
+
+// Cancel in the progress window of a long document: nothing is said, no file is left, and the
+// file that was there stays as it was.
+TEST(Word, CancelLeavesWhatWasThere) {
+    OutFixture::freshCompany();
+    TnAlert::setPresenter(recordAlert);
+    alerts.clear();
+    QTextDocument text;
+    QTextCursor c(&text);
+    for (int k = 0; k < 3000; ++k) c.insertText(QString("Paragraph %1 of the long letter.\n").arg(k));
+    const QString dir = OutFixture::tempDir() + "/cancel";
+    QDir().mkpath(dir);
+    const QString target = dir + "/Letter.docx";
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old letter");
+    }
+    // The clock moves on 100 ms at each look, so the window shows within a few steps; Cancel is
+    // pressed at its first pump.
+    TnSystem::ScopedAnswers answers;
+    QDateTime now(QDate(2026, 1, 2), QTime(9, 0));
+    answers->now = [&] { return now = now.addMSecs(100); };
+    answers->saveFile = [&](const QString&, const QString&, const QString&) { return target; };
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) dialog->reject();
+    });
+    PDFOut::saveWord(text, "Letter");
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"Letter.docx"});
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "old letter");
+    TnAlert::setPresenter(nullptr);
 }
