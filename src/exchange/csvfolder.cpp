@@ -8,7 +8,6 @@
 #include "output/csv.h"
 #include "store/db.h"
 
-#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -6,7 +6,6 @@
 #include "store/db.h"
 #include "store/money.h"
 
-#include <QDialog>
 #include <QDir>
 #include <QSaveFile>
 #include <limits>

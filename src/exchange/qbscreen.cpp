@@ -13,7 +13,6 @@
 #include "shell/screentitle.h"
 #include "store/db.h"
 
-#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>

@@ -10,7 +10,6 @@
 #include "output/printmaking.h"
 #include "output/printreports.h"
 #include "store/db.h"
-#include <QDialog>
 #include <QFileInfo>
 #include <QApplication>
 #include <QTextDocument>

@@ -9,7 +9,6 @@
 #include "kit/tnsystem.h"
 #include "store/db.h"
 
-#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>

@@ -4,7 +4,6 @@
 #include "kit/tnprogress.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QTimer>
 #include <QProcess>
 #include <QStringList>

@@ -8,7 +8,6 @@
 #include "kit/tnprogress.h"
 #include "store/db.h"
 
-#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
