@@ -214,7 +214,7 @@ TEST_F(QBFiles, EmptyBookWritesHeadersOnly) {
     }
 }
 
-TEST_F(QBFiles, ReplacesOldFilesAndStopsAtTheFirstFailure) {
+TEST_F(QBFiles, ReplacesOldFilesCancelsAndStopsAtTheFirstFailure) {
     QTemporaryDir out;
     const QDir o(out.path());
     {
@@ -222,6 +222,21 @@ TEST_F(QBFiles, ReplacesOldFilesAndStopsAtTheFirstFailure) {
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old bills");
     }
+    // Cancelled part way: none of the six files is put in place, the old one stays as it was.
+    {
+        ExchangeTest::CancelSoon soon;
+        TnProgress progress(nullptr, "Exporting");
+        soon.press(progress);
+        EXPECT_EQ(QB::exportAll(db, out.path(), std::nullopt, &progress), "");
+        EXPECT_TRUE(progress.cancelled());
+    }
+    EXPECT_EQ(o.entryList(QDir::Files | QDir::Hidden), QStringList{"bills.iif"});
+    {
+        QFile old(o.filePath("bills.iif"));
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), "old bills");
+    }
+
     ASSERT_EQ(QB::exportAll(db, out.path(), std::nullopt), "");
     QFile bills(o.filePath("bills.iif"));
     ASSERT_TRUE(bills.open(QIODevice::ReadOnly));
@@ -241,28 +256,6 @@ TEST_F(QBFiles, ReplacesOldFilesAndStopsAtTheFirstFailure) {
     // A folder that is not there: nothing is written and the reason names the first file.
     const QString missing = QB::exportAll(db, o2.filePath("no/such"), std::nullopt);
     EXPECT_TRUE(missing.contains("invoices-and-pay-apps.iif")) << missing.toStdString();
-}
-
-// Cancelled part way: none of the six files is put in place, and an old file stays as it was.
-TEST_F(QBFiles, CancelPutsNoFileInPlace) {
-    QTemporaryDir out;
-    const QDir o(out.path());
-    {
-        QFile old(o.filePath("bills.iif"));
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("old bills");
-    }
-    {
-        ExchangeTest::CancelSoon soon;
-        TnProgress progress(nullptr, "Exporting");
-        soon.press(progress);
-        EXPECT_EQ(QB::exportAll(db, out.path(), std::nullopt, &progress), "");
-        EXPECT_TRUE(progress.cancelled());
-    }
-    EXPECT_EQ(o.entryList(QDir::Files | QDir::Hidden), QStringList{"bills.iif"});
-    QFile bills(o.filePath("bills.iif"));
-    ASSERT_TRUE(bills.open(QIODevice::ReadOnly));
-    EXPECT_EQ(bills.readAll(), "old bills");
 }
 
 // The sample company's files, read back: every IIF line has nine cells and every transaction
