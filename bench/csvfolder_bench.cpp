@@ -1,5 +1,7 @@
 // The company CSV folder of a one-company book, against its floor: the same bytes written with
-// plain buffered writes into files of the same names (fopen / fwrite / fclose), in the same run.
+// plain buffered writes into files of the same names (fopen / fwrite / fclose), in the same run;
+// and, for reference, the same bytes written durably as the export writes them (each file flushed
+// to the disk before it is put in place).
 // Run a Release build: bench_csvfolder_bench [records]   (default 100,000)
 #include "book.h"
 #include "floorwrites.h"
@@ -32,7 +34,10 @@ int main(int argc, char** argv) {
     const QStringList failures = Backup::writeCompanyCSV(db, folder);
     const double ours = double(t.nsecsElapsed()) / 1e6;
     if (!failures.isEmpty()) std::printf("export failed: %s\n", qPrintable(failures.join(u'\n')));
-    const double floor = Floor::plainWrites(Floor::readTree(folder), tmp.filePath("floor"));
-    std::printf("csv folder %9.1f ms   floor %9.1f ms   ratio %.2f\n", ours, floor, ours / floor);
+    const auto files = Floor::readTree(folder);
+    const double floor = Floor::plainWrites(files, tmp.filePath("floor"));
+    const double durable = Floor::durableWrites(files, tmp.filePath("durable"));
+    std::printf("csv folder %9.1f ms   floor %9.1f ms   ratio %.2f   (durable writes %.1f ms, ratio %.2f)\n", ours,
+                floor, ours / floor, durable, ours / durable);
     return failures.isEmpty() ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QList>
 #include <QPair>
+#include <QSaveFile>
 #include <QString>
 
 #include <cstdio>
@@ -40,6 +41,20 @@ inline double plainWrites(const QList<QPair<QString, QByteArray>>& files, const 
         FILE* f = std::fopen(path.constData(), "wb");
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
         std::fclose(f);
+    }
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The same bytes written as the exports write them: each file beside its place, flushed to the
+// disk and then put in place (QSaveFile), in milliseconds. For reference beside the plain floor.
+inline double durableWrites(const QList<QPair<QString, QByteArray>>& files, const QString& folder) {
+    QDir().mkpath(folder);
+    QElapsedTimer t;
+    t.start();
+    for (const auto& [name, bytes] : files) {
+        QSaveFile f(folder + "/" + QFileInfo(name).fileName());
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+            std::printf("durable floor: %s\n", qPrintable(f.errorString()));
     }
     return double(t.nsecsElapsed()) / 1e6;
 }

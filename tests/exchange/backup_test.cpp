@@ -69,8 +69,12 @@ void makeZip(const QString& path, const QList<Entry>& entries) {
     zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     ASSERT_NE(z, nullptr);
     for (const Entry& e : entries) {
-        auto* copy = static_cast<char*>(malloc(size_t(std::max<qsizetype>(1, e.bytes.size()))));
-        memcpy(copy, e.bytes.constData(), size_t(e.bytes.size()));
+        // libzip frees a buffer it was given only when it holds bytes: an empty entry gives none.
+        char* copy = nullptr;
+        if (!e.bytes.isEmpty()) {
+            copy = static_cast<char*>(malloc(size_t(e.bytes.size())));
+            memcpy(copy, e.bytes.constData(), size_t(e.bytes.size()));
+        }
         zip_source_t* src = zip_source_buffer(z, copy, zip_uint64_t(e.bytes.size()), 1);
         const zip_int64_t i = zip_file_add(z, e.name.constData(), src, ZIP_FL_ENC_RAW);
         ASSERT_GE(i, 0) << e.name.constData();
