@@ -8,6 +8,7 @@
 #include "output/csv.h"
 #include "store/db.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -390,7 +391,7 @@ void exportCSV()
     const QString folder = QDir(chosen).filePath(name);
     QStringList failures;
     {
-        TnProgress progress(nullptr, QStringLiteral("Exporting the CSV folder"));
+        TnProgress progress(QApplication::activeWindow(), QStringLiteral("Exporting the CSV folder"));
         failures = writeCompanyCSV(db, folder, &progress);
         if (progress.cancelled())
             return;

@@ -177,7 +177,8 @@ void saveWord(const QTextDocument& text, const QString& name) {
     QString why;
     bool written = false;
     {
-        TnProgress progress(nullptr, QStringLiteral("Saving the Word document"));
+        TnProgress progress(QApplication::activeWindow(),
+                            QStringLiteral("Saving \u201C") + QFileInfo(path).fileName() + QStringLiteral("\u201D"));
         written = Docx::write(text, path, &why, &progress);
         if (progress.cancelled()) return;
     }
