@@ -11,8 +11,9 @@
 // bench_print_bench --preview RECORDS [RUNS]: File > Print of the Daily Logs of all projects on a
 // book of one company (RECORDS records, one project per 328), from the job's start until the
 // preview window is shown with every page drawn, against its floor: one layout of the same rich
-// text at the same page size (the text made beforehand, outside the clock). RUNS paired runs
-// (3 unless given), medians printed, with the peak memory of the process.
+// text at the same page size (the text made beforehand, outside the clock; for a list past the
+// page cap, the rows the road makes of it). RUNS paired runs (3 unless given), medians printed,
+// with the peak memory of the process after the first road (before any floor).
 #include "book.h"
 #include "kit/tnsystem.h"
 #include "output/pagedprintview.h"
@@ -33,6 +34,10 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextTable>
 #include <sys/resource.h>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -128,8 +133,27 @@ int previewBench(int records, int runs) {
                        }};
     const QSizeF page = PrintSetup::pagePoints(PrintSetup::info(std::nullopt));
 
-    std::vector<double> ms, floorMs;
+    // The text the road lays out: every row, or the rows it makes of a list past the page cap
+    // (counted once, untimed, through the print runner's test hook).
+    qsizetype made = rowCount;
     int pages = 0;
+    PrintEngine::setPresenter([&](PagedPrintView& view, QPrinter&) {
+        pages = view.pageCount();
+        if (view.truncated()) {
+            // Rows made: the blocks of the list's date column are one per row.
+            made = 0;
+            for (QTextBlock b = view.document()->begin(); b.isValid(); b = b.next())
+                if (QTextCursor(b).currentTable() && QTextCursor(b).currentTable()->rows() > 100 &&
+                    QTextCursor(b).currentTable()->cellAt(b.position()).column() == 0)
+                    ++made;
+            --made;  // the header row
+        }
+    });
+    PrintEngine::run(job);
+    PrintEngine::setPresenter({});
+
+    std::vector<double> ms, floorMs;
+    double roadPeak = 0;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer clock;
         clock.start();
@@ -144,12 +168,20 @@ int previewBench(int records, int runs) {
         }
         delete shown;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (run == 0) {
+            rusage use{};
+            getrusage(RUSAGE_SELF, &use);
+            roadPeak = use.ru_maxrss / 1024.0;
+        }
 
-        // The floor: the same page as rich text, its tables' borders apart as the view keeps
+        // The floor: the same text as rich text, its tables' borders apart as the view keeps
         // them, laid out once at the page's text width.
-        QString html = job.make()->page() + PDFOut::credit();
+        const PrintSource source = *job.make();
+        QString html = PrintSource::fromRows(source.html, source.rows.mid(0, made), source.after).page() + PDFOut::credit();
         html.replace(QStringLiteral(" style='border-collapse:collapse'"), QString());
-        const auto doc = DocTemplates::attributed(html);
+        // A document that has never been laid out, as the print road's is: a document laid out
+        // once before keeps its shaped text and lays out again for much less.
+        const auto doc = DocTemplates::richText(html);
         doc->documentLayout()->setPaintDevice(PrintFonts::layoutDevice());
         doc->setDocumentMargin(0);
         doc->setUseDesignMetrics(true);
@@ -157,17 +189,15 @@ int previewBench(int records, int runs) {
         const qreal body = (page.height() - 94) * U;
         clock.restart();
         doc->setPageSize(QSizeF((page.width() - 84) * U, std::min<qreal>(2001 * body, 3.0e7)));
-        pages = int(std::ceil(doc->documentLayout()->documentSize().height() / body));
+        doc->documentLayout()->documentSize();
         floorMs.push_back(double(clock.nsecsElapsed()) / 1e6);
         std::printf("run %d: %.0f ms, floor %.0f ms\n", run + 1, ms.back(), floorMs.back());
         std::fflush(stdout);
     }
-    rusage use{};
-    getrusage(RUSAGE_SELF, &use);
-    std::printf("\n%-28s %8s %10s %10s %7s %9s\n", "rows", "pages", "ms", "floor ms", "ratio", "peak MB");
-    std::printf("%-28s %8d %10.0f %10.0f %7.2f %9.0f\n",
-                qPrintable(QStringLiteral("%1 daily logs, preview").arg(rowCount)), std::min(pages, 2000), median(ms),
-                median(floorMs), median(ms) / median(floorMs), use.ru_maxrss / 1024.0);
+    std::printf("\n%-28s %8s %8s %10s %10s %7s %13s\n", "rows", "made", "pages", "ms", "floor ms", "ratio", "road peak MB");
+    std::printf("%-28s %8lld %8d %10.0f %10.0f %7.2f %13.0f\n",
+                qPrintable(QStringLiteral("%1 daily logs, preview").arg(rowCount)), qlonglong(made), pages, median(ms),
+                median(floorMs), median(ms) / median(floorMs), roadPeak);
     return 0;
 }
 
