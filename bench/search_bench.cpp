@@ -3,7 +3,8 @@
 // until the list has settled, p50 and p95; each round of typing follows a record saved, so it starts
 // with nothing remembered from the last. The floor, measured in the same run: the bare filter an
 // allocation-free case-insensitive match gives (QStringView::contains, Qt::CaseInsensitive) over
-// every field of every listed record, against the list's own filter (RecordList::rows) and, for
+// every field of every listed record, against the list's own filter (RecordList::rows, which also
+// lists and orders the records), its match alone over the same rows as the floor and, for
 // reference, the copy-and-lower filter (QString::toLower per field) it replaced. Each size runs in
 // a process of its own (one shared store each).
 // Run a Release build: bench_search_bench [records projects]
@@ -147,6 +148,14 @@ int main(int argc, char** argv)
                 }
         return n;
     });
+    // The list's match alone, over the same rows as the floor (the filter above also lists them).
+    const double matching = filterMs([&](const QString& q) {
+        const QString lq = q.toLower();
+        qsizetype n = 0;
+        for (const Rec* r : all)
+            n += RecordList::matches(*r, lq);
+        return n;
+    });
     const double lowered = filterMs([&](const QString& q) {
         const QString lq = q.toLower();
         qsizetype n = 0;
@@ -158,9 +167,11 @@ int main(int argc, char** argv)
                 }
         return n;
     });
-    std::printf("| %lld daily logs (book of %d) | keystroke p50 %.2f ms, p95 %.2f ms (%lld keys) | filter %.2f ms | "
-                "floor %.2f ms | %.2fx | copy-and-lower filter %.2f ms (%.2fx) |\n",
+    std::printf("| %lld daily logs (book of %d) | keystroke p50 %.2f ms, p95 %.2f ms (%lld keys) | filter %.2f ms "
+                "(match alone %.2f ms) | floor %.2f ms | %.2fx (match alone %.2fx) | copy-and-lower filter %.2f ms "
+                "(%.2fx) |\n",
                 static_cast<long long>(listed), o.records, percentile(ms, 0.5), percentile(ms, 0.95),
-                static_cast<long long>(ms.size()), ours, floor, ours / floor, lowered, lowered / floor);
+                static_cast<long long>(ms.size()), ours, matching, floor, ours / floor, matching / floor, lowered,
+                lowered / floor);
     return 0;
 }
