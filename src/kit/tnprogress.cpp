@@ -70,8 +70,6 @@ bool TnProgress::step(qint64 done)
     if (outer_)
         return outer_->step(outer_->done_);
     done_ = done;
-    if (cancelled_)
-        return false;
     const qint64 t = clock();
     if (!window_) {
         if (t - started_ < showAfterMs)
@@ -79,6 +77,8 @@ bool TnProgress::step(qint64 done)
         show();
     }
     updateBar();
+    // Also once cancelled: a road that can only stop between two long calls keeps the window
+    // painted ("Cancelling…") until it has.
     if (t - lastPump_ >= pumpEveryMs) {
         lastPump_ = t;
         // Paints the window and delivers Cancel; the window is modal, so input meant for any other

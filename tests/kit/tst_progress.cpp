@@ -85,7 +85,12 @@ private slots:
         QVERIFY(p.cancelled());
         QVERIFY(p.window()->isVisible());  // up until the road has stopped
         QVERIFY(!p.cancelButton()->isEnabled());
+        // A road still finishing its current part keeps the window alive.
+        bool ran = false;
+        QTimer::singleShot(0, p.window(), [&] { ran = true; });
+        clock.advance(TnProgress::pumpEveryMs);
         QVERIFY(!p.step(3));
+        QVERIFY(ran);
     }
 
     void otherWindowsGetNoInputWhileItIsUp()
