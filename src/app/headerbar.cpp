@@ -1,4 +1,5 @@
 #include "app/headerbar.h"
+#include "kit/tnplain.h"
 #include "shell/nav.h"
 #include "kit/tnhelp.h"
 #include "kit/tnmenus.h"
@@ -106,7 +107,7 @@ void ChromeMenu::setTexts(const QString& title, const QString& caption)
     title_ = title;
     caption_ = caption;
     setAccessibleName(caption + " " + title);
-    setToolTip(tnShortened(title));
+    setToolTip(tnPlainTip(tnShortened(title)));
     updateGeometry();
     update();
 }

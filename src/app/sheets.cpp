@@ -1,4 +1,5 @@
 #include "app/sheets.h"
+#include "kit/tnplain.h"
 #include "kit/tnsystem.h"
 #include "shell/nav.h"
 #include "kit/tncontrols.h"
@@ -52,7 +53,7 @@ void frame(QDialog* d, QVBoxLayout* col)
 QVBoxLayout* openSheet(QDialog* d, const QString& objectName, const QString& title, QLabel** headingLabel)
 {
     d->setObjectName(objectName);
-    d->setWindowTitle(title);
+    d->setWindowTitle(tnPlainTitle(title));
     d->setModal(true);
     kovaRoot(d);
     auto* col = new QVBoxLayout(d);

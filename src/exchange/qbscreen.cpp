@@ -1,4 +1,5 @@
 #include "exchange/qbscreen.h"
+#include "kit/tnplain.h"
 
 #include "exchange/qb.h"
 #include "kit/tnabout.h"
@@ -79,7 +80,7 @@ QBExportScreen::QBExportScreen(DB& db, Nav& nav, QWidget* parent)
                                  true, false, panel);
     button_->setObjectName(QStringLiteral("qbExport"));
     connect(button_, &QPushButton::clicked, this, [this] { exportFiles(); });
-    doneLabel_ = new QLabel(panel);
+    doneLabel_ = tnPlain(new QLabel(panel));
     doneLabel_->setObjectName(QStringLiteral("qbDone"));
     doneLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     doneLabel_->hide();
@@ -114,8 +115,10 @@ QWidget* QBExportScreen::row(const QString& file, const QString& description)
     auto* h = new QHBoxLayout(w);
     h->setContentsMargins(0, 0, 0, 0);
     auto* icon = new QLabel(w);
-    auto* name = new QLabel(file, w);
-    auto* text = new QLabel(description, w);
+    auto* name = tnPlain(new QLabel(w));
+    name->setText(file);
+    auto* text = tnPlain(new QLabel(w));
+    text->setText(description);
     name->setTextFormat(Qt::PlainText);
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);

@@ -1,4 +1,5 @@
 #include "hub/hubchart.h"
+#include "kit/tnplain.h"
 #include "kit/tnpaint.h"
 #include "kit/tnui.h"
 #include "store/fmt.h"
@@ -236,12 +237,16 @@ HubChart::Ticks HubChart::ticksFor(double min, double max)
 void HubChart::setRows(const QList<ProjectRow>& rows)
 {
     const Values v = valuesOf(rows);
-    if (xAxis_->categories() != v.categories) {
+    // The axis reads its labels as mark-up: names go in escaped, so "<Barn>" shows as typed.
+    QStringList names;
+    for (const QString& name : v.categories)
+        names.append(tnPlainMarkup(name));
+    if (xAxis_->categories() != names) {
         // Hidden first: the axis measures every name it shows as it takes it (it has neither line
         // nor grid, so hidden it only leaves out the names).
         xAxis_->setVisible(false);
         xAxis_->clear();
-        xAxis_->append(v.categories);
+        xAxis_->append(names);
         fitNames();
     }
     fill(contract_, v.contract);

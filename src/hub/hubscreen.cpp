@@ -1,4 +1,5 @@
 #include "hub/hubscreen.h"
+#include "kit/tnplain.h"
 #include "hub/hubchart.h"
 #include "hub/hubsummary.h"
 #include "hub/hubwidgets.h"
@@ -60,12 +61,12 @@ HubRow::HubRow(bool pulse, QWidget* parent) : QAbstractButton(parent), pulse_(pu
         auto* col = new QVBoxLayout(this);
         col->setContentsMargins(2, 2, 2, 2);
         auto* top = new QHBoxLayout;
-        first_ = new QLabel(this);
-        second_ = new QLabel(this);
+        first_ = tnPlain(new QLabel(this));
+        second_ = tnPlain(new QLabel(this));
         top->addWidget(first_);
         top->addWidget(second_, 1);
         col->addLayout(top);
-        body_ = new QLabel(this);
+        body_ = tnPlain(new QLabel(this));
         // Laid out here, two lines at most: a wrapped label held to two lines' height would
         // centre a longer summary and cut it at the top and the bottom.
         body_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -82,7 +83,7 @@ HubRow::HubRow(bool pulse, QWidget* parent) : QAbstractButton(parent), pulse_(pu
         row->setContentsMargins(2, 2, 2, 2);
         icon_ = new QLabel(this);
         icon_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        body_ = new QLabel(this);
+        body_ = tnPlain(new QLabel(this));
         body_->setWordWrap(true);
         body_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         row->addWidget(icon_, 0, Qt::AlignTop);
@@ -181,7 +182,7 @@ void HubRow::clampSummary()
     }
     if (body_->text() != shown)
         body_->setText(shown);
-    const QString tip = shown.simplified() == flat.simplified() ? QString() : summary_;
+    const QString tip = shown.simplified() == flat.simplified() ? QString() : tnPlainTip(summary_);
     if (body_->toolTip() != tip)
         body_->setToolTip(tip);
 }

@@ -1,4 +1,5 @@
 #include "hub/reportsscreen.h"
+#include "kit/tnplain.h"
 #include "kit/tncontrols.h"
 #include "kit/tnicon.h"
 #include "kit/tnmenus.h"
@@ -126,7 +127,7 @@ void WipRow::set(const ProjectRow& r)
     name_ = oneLine(r.p.s(QStringLiteral("number")) + QLatin1Char(' ') + r.p.s(QStringLiteral("name")));
     pct_ = percentOneDecimal(r.f.billedFraction());
     nameLabel_->setText(tnElideRight(nameLabel_->fontMetrics(), name_, nameLabel_->width()));
-    nameLabel_->setToolTip(tnShortened(name_));
+    nameLabel_->setToolTip(tnPlainTip(tnShortened(name_)));
     status_->setText(r.p.s(QStringLiteral("status")));
     pctLabel_->setText(pct_);
     const qint64 values[] = {r.f.contract.revised, r.f.billed, r.f.retainage, r.f.paid, r.f.cost, r.f.margin()};

@@ -1,4 +1,5 @@
 #include "tnconfirm.h"
+#include "kit/tnplain.h"
 #include "tncontrols.h"
 #include "tnicon.h"
 #include "tnui.h"
@@ -30,8 +31,7 @@ private:
 };
 
 QLabel* label(QWidget* parent) {
-    auto* l = new QLabel(parent);
-    l->setTextFormat(Qt::PlainText);
+    auto* l = tnPlain(new QLabel(parent));
     l->setWordWrap(true);
     return l;
 }
@@ -40,7 +40,7 @@ QLabel* label(QWidget* parent) {
 TnConfirmDialog::TnConfirmDialog(const QString& title, const QString& message, const QString& accept,
                                  const QString& cancel, bool destructive, bool acceptIsDefault, QWidget* parent)
     : QDialog(parent), destructive_(destructive) {
-    setWindowTitle(title);
+    setWindowTitle(tnPlainTitle(title));
     setModal(true);
     kovaRoot(this);
     title_ = label(this);

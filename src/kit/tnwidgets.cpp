@@ -1,4 +1,5 @@
 #include "tnwidgets.h"
+#include "kit/tnplain.h"
 #include "tnmenus.h"
 #include <QAbstractButton>
 #include <QEvent>
@@ -463,7 +464,7 @@ QString tnElideRight(const QFontMetrics& fm, const QString& text, int width) { r
 void TnElidedLabel::elide() {
     const QString shown = tnElideRight(QFontMetrics(font()), full_, std::max(0, contentsRect().width()));
     if (text() != shown) setText(shown);
-    setToolTip(shown == full_ ? QString() : tnShortened(full_));
+    setToolTip(shown == full_ ? QString() : tnPlainTip(tnShortened(full_)));
 }
 
 // --- TnDateEdit ---------------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "g703grid.h"
+#include "kit/tnplain.h"
 #include "kit/tnwidgets.h"
 #include "money/moneycell.h"
 #include "money/moneyrules.h"
@@ -56,7 +57,7 @@ void G703Row::set(const Rec& sov, const Calc::PayRow& r, bool locked)
 {
     item_->setText(sov.s(QStringLiteral("item")));
     desc_->setText(sov.s(QStringLiteral("description")));
-    desc_->setToolTip(sov.s(QStringLiteral("description")));
+    desc_->setToolTip(tnPlainTip(sov.s(QStringLiteral("description"))));
     scheduled_->setValue(r.line.scheduled);
     previous_->setValue(r.line.previous);
     completed_->setValue(r.completed);

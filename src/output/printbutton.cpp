@@ -1,6 +1,7 @@
 #include "kit/tnwidgets.h"
 #include "output/printbutton.h"
 #include "output/printengine.h"
+#include "kit/tnplain.h"
 
 PrintButton::PrintButton(const QString& title, bool compact, bool prominent, Make make, QWidget* parent)
     : TnChromeButton(QStringLiteral("printer.fill"), QStringLiteral("Print"), prominent, compact, parent),
@@ -12,10 +13,10 @@ PrintButton::PrintButton(const QString& title, bool compact, bool prominent, Mak
 
 void PrintButton::setTitle(const QString& title) {
     title_ = title;
-    setToolTip(helpText(tnShortened(title)));
+    setToolTip(tnPlainTip(helpText(tnShortened(title))));
 }
 
 QString PrintButton::helpText(const QString& title) {
     return QStringLiteral("Print ") + title +
-           QStringLiteral(" \u2014 preview, choose a printer, or PDF \u25B8 Save as PDF (Ctrl+P)");
+           QStringLiteral(" \u2014 preview, then print or choose Print to File (PDF) (Ctrl+P)");
 }

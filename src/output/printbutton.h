@@ -16,7 +16,8 @@ public:
     // A new job title (the tooltip follows); the builder stays.
     void setTitle(const QString& title);
     void setMake(Make make) { make_ = std::move(make); }
-    // "Print " + title + " — preview, choose a printer, or PDF ▸ Save as PDF (Ctrl+P)".
+    // "Print " + title + " — preview, then print or choose Print to File (PDF) (Ctrl+P)": what the
+    // preview and its print dialog offer.
     static QString helpText(const QString& title);
 
 private:

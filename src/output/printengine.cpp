@@ -1,4 +1,5 @@
 #include "output/printengine.h"
+#include "kit/tnplain.h"
 #include "kit/tnprogress.h"
 #include "kit/tnsystem.h"
 #include "kit/tnwidgets.h"
@@ -110,7 +111,7 @@ void run(const PrintJob& job) {
     }
     auto* dialog = new QPrintPreviewDialog(printer.get(), window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(tnShortened(job.title));
+    dialog->setWindowTitle(tnPlainTitle(tnShortened(job.title)));
     if (window) dialog->setWindowModality(Qt::WindowModal);
     auto halfMade = std::make_shared<bool>(false);
     QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog, [view, printer, dialog, halfMade](QPrinter* target) {

@@ -1,4 +1,5 @@
 #include "badges.h"
+#include "kit/tnplain.h"
 #include "store/fmt.h"
 #include "kit/tnicon.h"
 #include "kit/tnpaint.h"
@@ -135,7 +136,8 @@ Notice::Notice(const QString& text, const QColor& color, const QString& symbol, 
     row->setAlignment(Qt::AlignTop);
     icon_ = new QLabel(this);
     icon_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    label_ = new QLabel(text, this);
+    label_ = tnPlain(new QLabel(this));
+    label_->setText(text);
     label_->setWordWrap(true);
     label_->setTextFormat(Qt::PlainText);
     label_->setAlignment(Qt::AlignTop | Qt::AlignLeft);

@@ -1,4 +1,5 @@
 #include "inputs.h"
+#include "kit/tnplain.h"
 #include "badges.h"
 #include "store/fmt.h"
 #include "kit/tncontrols.h"
@@ -499,7 +500,7 @@ void NumberField::setError(std::optional<QString> e) {
     msg_->setText(QStringLiteral("<span style=\"font-family:'%1'\">%2</span>&nbsp;%3")
                       .arg(TnIcon::font(f.pixelSize() > 0 ? f.pixelSize() : 12).family(), icon.toHtmlEscaped(),
                            error_->toHtmlEscaped()));
-    msg_->setToolTip(*error_);
+    msg_->setToolTip(tnPlainTip(*error_));
     if (floating_) {
         QPalette bg = msg_->palette();
         bg.setColor(QPalette::Window, tnTheme().raised);
@@ -638,7 +639,7 @@ void ThemedChoice::refresh() {
     if (v == value_ && s == shown_) return;
     value_ = v;
     shown_ = s;
-    setToolTip(tnShortened(s));
+    setToolTip(tnPlainTip(tnShortened(s)));
     update();
 }
 

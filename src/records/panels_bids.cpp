@@ -1,5 +1,6 @@
 // Bid leveling and award: the bids of a package ranked by base + plugs, with an Award button per row.
 #include "kit/tncontrols.h"
+#include "kit/tnplain.h"
 #include "kit/tnui.h"
 #include "kit/tnwidgets.h"
 #include "records/badges.h"
@@ -38,7 +39,7 @@ BidLeveling::BidLeveling(const QString& pkgId, QWidget* parent)
     : PanelWidget(pkgId, parent),
       caption_(new TnCaption(QStringLiteral("Bid leveling (base + plugs for exclusions)"), this)),
       rowsBox_(new QVBoxLayout),
-      spread_(new QLabel(this))
+      spread_(tnPlain(new QLabel(this)))
 {
     rowsBox_->setContentsMargins(0, 0, 0, 0);
     column()->addWidget(caption_);
@@ -74,7 +75,7 @@ BidLeveling::Row BidLeveling::makeRow()
     auto* h = new QHBoxLayout(row.w);
     h->setContentsMargins(0, 0, 0, 0);
     row.rank = new QLabel(row.w);
-    row.bidder = new QLabel(row.w);
+    row.bidder = tnPlain(new QLabel(row.w));
     row.pill = new StatusPill(QStringLiteral("awarded"), row.w);
     row.total = new QLabel(row.w);
     row.diff = new QLabel(row.w);

@@ -1,6 +1,7 @@
 // The totals and actions below the line items: estimates (proposal and budget), assemblies,
 // change orders (status buttons), invoices and purchase orders.
 #include "shell/nav.h"
+#include "kit/tnplain.h"
 #include "kit/tnabout.h"
 #include "kit/tncontrols.h"
 #include "kit/tnui.h"
@@ -47,7 +48,7 @@ TotalsPanel::TotalsPanel(const QString& moduleId, const QString& recId, QWidget*
         }
         h->addStretch(1);
         column()->addWidget(row);
-        caption_ = new QLabel(this);
+        caption_ = tnPlain(new QLabel(this));
         caption_->setWordWrap(true);
         column()->addWidget(caption_);
         tnOnAppearance(caption_, [this] {

@@ -1,4 +1,5 @@
 #include "schedule/plansscreen.h"
+#include "kit/tnplain.h"
 #include "kit/tnabout.h"
 #include "kit/tncontrols.h"
 #include "kit/tnicon.h"
@@ -34,7 +35,7 @@ public:
     SheetRow(const Rec& sheet, bool selected, QWidget* parent) : QAbstractButton(parent), sheet_(sheet), selected_(selected)
     {
         setCursor(Qt::PointingHandCursor);
-        setToolTip(tnShortened(line1()));
+        setToolTip(tnPlainTip(tnShortened(line1())));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override

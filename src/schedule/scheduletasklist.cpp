@@ -1,4 +1,5 @@
 #include "scheduletasklist.h"
+#include "kit/tnplain.h"
 #include "kit/tnwidgets.h"
 #include "ganttview.h"
 #include "kit/tnicon.h"
@@ -52,7 +53,7 @@ void AfterButton::setLabel(const QString& label)
     if (label == label_)
         return;
     label_ = label;
-    setToolTip(tnShortened(label));
+    setToolTip(tnPlainTip(tnShortened(label)));
     // Announced as the column's caption and the tasks it names, as a sighted user reads them.
     setAccessibleName(QStringLiteral("After: ") + tnShortened(label));
     update();

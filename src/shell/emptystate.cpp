@@ -1,4 +1,5 @@
 #include "shell/emptystate.h"
+#include "kit/tnplain.h"
 #include "shell/look.h"
 #include "kit/tnui.h"
 #include <QLabel>
@@ -43,11 +44,11 @@ EmptyState::EmptyState(const QString& symbol, const QString& title, const QStrin
     outer->addStretch(1);
     icon_ = new GlowSymbol(this);
     outer->addWidget(icon_, 0, Qt::AlignHCenter);
-    title_ = new QLabel(this);
+    title_ = tnPlain(new QLabel(this));
     title_->setAlignment(Qt::AlignCenter);
     title_->setObjectName("emptyTitle");
     outer->addWidget(title_, 0, Qt::AlignHCenter);
-    text_ = new QLabel(this);
+    text_ = tnPlain(new QLabel(this));
     text_->setObjectName("emptyText");
     text_->setAlignment(Qt::AlignCenter);
     text_->setWordWrap(true);

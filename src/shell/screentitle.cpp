@@ -1,5 +1,6 @@
 #include "kit/tnwidgets.h"
 #include "shell/screentitle.h"
+#include "kit/tnplain.h"
 #include "shell/look.h"
 #include "kit/tnicon.h"
 #include "kit/tnpaint.h"
@@ -56,7 +57,7 @@ public:
     void setText(const QString& t)
     {
         text_ = t;
-        setToolTip(tnShortened(t));
+        setToolTip(tnPlainTip(tnShortened(t)));
         updateGeometry();
         update();
     }

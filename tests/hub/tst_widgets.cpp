@@ -8,6 +8,9 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QCategoryAxis>
+#include <QChartView>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QtTest>
 #include <cmath>
 
@@ -95,6 +98,25 @@ private slots:
         QCOMPARE(chart.sets()[0], contract);
         QCOMPARE(chart.categoryAxis()->categories(), QStringList({"Other"}));
         QCOMPARE(chart.series()->barWidth(), 0.35);
+    }
+
+    // The axis reads its labels as mark-up: a name with angle brackets still shows whole.
+    void chartNamesShowAsTyped()
+    {
+        HubFixture::freshCompany();
+        const QString name = "Smith & \"Sons\" <Barn>, Phase 2";
+        HubFixture::project(name, {{"contract", "100000"}});
+        HubChart chart;
+        chart.resize(700, 300);
+        chart.setRows(Hub::projectRows(std::nullopt));
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        QCoreApplication::processEvents();
+        QStringList shown;
+        for (QGraphicsItem* item : chart.findChild<QChartView*>()->scene()->items())
+            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item))
+                shown << text->toPlainText();
+        QVERIFY2(shown.contains(name), qPrintable(shown.join(" | ")));
     }
 };
 

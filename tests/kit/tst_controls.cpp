@@ -1,12 +1,16 @@
 // The themed surfaces and controls: sizes and margins at two zoom levels, and their behaviour.
 #include "kit/tncontrols.h"
 #include "kit/tnwidgets.h"
+#include "kit/tnplain.h"
 #include "kit/tnconfirm.h"
 #include "kit/tnsystem.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTextDocument>
+#include <QWindow>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -19,6 +23,32 @@ class TstControls : public QObject {
     static void zoom(double z) { TnUI::shared().setZoom(z); }
 
 private slots:
+    // Record texts that look like mark-up show as typed in labels, tooltips and window titles.
+    void plainTextHelpers() {
+        const QStringList texts{"Smith & \"Sons\" <Barn>, Phase 2", "<b>bold</b> & more", "Room [*] 2", "plain"};
+        for (const QString& t : texts) {
+            QLabel label;
+            tnPlain(&label)->setText(t);
+            QCOMPARE(label.textFormat(), Qt::PlainText);
+            // A tooltip is read as mark-up exactly when Qt guesses it might be.
+            const QString tip = tnPlainTip(t);
+            QTextDocument doc;
+            if (Qt::mightBeRichText(tip))
+                doc.setHtml(tip);
+            else
+                doc.setPlainText(tip);
+            QCOMPARE(doc.toPlainText(), t);
+            QTextDocument markup;
+            markup.setHtml(tnPlainMarkup(t));
+            QCOMPARE(markup.toPlainText(), t);
+            QWidget w;
+            w.setWindowTitle(tnPlainTitle(t));
+            w.show();
+            QVERIFY(w.windowHandle());
+            QCOMPARE(w.windowHandle()->title(), t);
+        }
+    }
+
     void init() { zoom(1.0); }
 
     // Shortening only a leading part of a long text gives what the metrics give for the whole

@@ -6,6 +6,7 @@
 #include "output/doctemplates.h"
 #include "output/pagedprintview.h"
 #include "output/pdfout.h"
+#include "output/printbutton.h"
 #include "output/printengine.h"
 #include "output/printfonts.h"
 #include "output/printlogo.h"
@@ -393,6 +394,18 @@ TEST(Logo, WideLogoLeavesTheCompanyColumnItsRoom) {
         const QRectF box = doc.documentLayout()->frameBoundingRect(head);
         EXPECT_LE(box.width(), (612 - 84) * PrintFonts::unitsPerPoint + 1) << c.name.toStdString();
     }
+}
+
+// The print button names what the preview and its print dialog offer, and its title as typed.
+TEST(PrintButtonTip, NamesTheDialogsChoicesAndTheTitleAsTyped) {
+    OutFixture::app();
+    PrintButton b("Budget <b>Main</b> & Co", false, false, {});
+    // A tooltip is read as mark-up exactly when Qt guesses it might be.
+    QTextDocument shown;
+    if (Qt::mightBeRichText(b.toolTip())) shown.setHtml(b.toolTip());
+    else shown.setPlainText(b.toolTip());
+    EXPECT_EQ(shown.toPlainText().toStdString(),
+              "Print Budget <b>Main</b> & Co \u2014 preview, then print or choose Print to File (PDF) (Ctrl+P)");
 }
 
 TEST(PagedView, TextPastTwoThousandPagesIsCutAndSaysSo) {
