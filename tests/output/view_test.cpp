@@ -323,6 +323,14 @@ TEST(Logo, NothingIsWrittenWhileTheStoreKeepsNoChanges) {
     EXPECT_EQ(db.company()->s("logo"), id + "-logo.png");
 }
 
+// A 3:1 logo file (300 x 100 pixels) in a new temporary folder.
+QString wideLogoFile() {
+    const QString path = OutFixture::tempDir() + "/Brand.png";
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(OutFixture::png(300, 100));
+    return path;
+}
+
 // The logo goes into the header's own cell only: a record text that spells the old marker word or
 // the logo picture's mark-up prints as typed, with or without a logo.
 TEST(Logo, RecordTextNeverBecomesOrLosesTheLogo) {
@@ -339,12 +347,7 @@ TEST(Logo, RecordTextNeverBecomesOrLosesTheLogo) {
     };
     for (const bool withLogo : {false, true}) {
         if (withLogo) {
-            const QString src = OutFixture::tempDir() + "/Brand.png";
-            QFile f(src);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(OutFixture::png(300, 100));
-            f.close();
-            ASSERT_EQ(PrintLogo::install(src), PrintLogo::Installed::installed);
+            ASSERT_EQ(PrintLogo::install(wideLogoFile()), PrintLogo::Installed::installed);
         }
         auto doc = DocTemplates::attributed(PDFOut::recordHTML(m, co));
         EXPECT_TRUE(doc->toPlainText().contains("QRLOGOMARK patio <img src='qrlogo://logo.png'>")) << withLogo;
@@ -363,11 +366,7 @@ TEST(Logo, RecordTextNeverBecomesOrLosesTheLogo) {
 // A 3:1 logo leaves the company's name its line and the phone number whole, on a portrait page; a
 // name too long for any line wraps instead of running off the page.
 TEST(Logo, WideLogoLeavesTheCompanyColumnItsRoom) {
-    const QString src = OutFixture::tempDir() + "/Brand.png";
-    QFile f(src);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(OutFixture::png(300, 100));
-    f.close();
+    const QString src = wideLogoFile();
     struct Case {
         QString name;
         bool oneLine;
