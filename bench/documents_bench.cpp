@@ -2,6 +2,7 @@
 // handling of a keystroke while edits are gathered, the gathered write itself and Export Word, each
 // beside its floor (the bare operation underneath: reading and parsing the file, a keystroke in an
 // empty text view, writing the same bytes, writing the finished .docx bytes again).
+#include "benchenv.h"
 #include "output/docbody.h"
 #include "output/doctemplates.h"
 #include "output/docx.h"
@@ -135,12 +136,7 @@ struct Row {
 
 int main(int argc, char** argv) {
     QTemporaryDir tmp;
-    for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"}) {
-        const QString d = tmp.path() + "/" + v;
-        QDir().mkpath(d);
-        qputenv(v, d.toUtf8());
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchEnv::privateFolders(tmp);
     QApplication app(argc, argv);
     DB& db = DB::shared();
     const Rec company = db.add("company", {}, {}, {{"name", "Bench Co"}});

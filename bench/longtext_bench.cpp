@@ -6,6 +6,7 @@
 // a contact whose name, company (a list column) or notes hold 10 MB, from the list's first paint
 // to the editor shown, and typing into its phone field beside the huge value. The floor is a
 // plain contact chosen and typed into the same way, measured in the same run.
+#include "benchenv.h"
 #include "app/mainwindow.h"
 #include "app/modulearea.h"
 #include "records/editor.h"
@@ -88,12 +89,7 @@ Times chooseAndType(QrMainWindow& window, const QString& module, const QString& 
 
 int main(int argc, char** argv) {
     QTemporaryDir tmp;
-    for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"}) {
-        const QString d = tmp.path() + "/" + v;
-        QDir().mkpath(d);
-        qputenv(v, d.toUtf8());
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchEnv::privateFolders(tmp);
     QApplication app(argc, argv);
     DB& db = DB::shared();
     const Rec company = db.add("company", {}, {}, {{"name", "Bench Co"}});

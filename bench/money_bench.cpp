@@ -7,6 +7,7 @@
 //   payHTML of the 1,000-line application                                      floor: the money texts of its cells
 //   Fill on 1,000 lines (one transaction)                                     floor: saveAll of 1,000 pay lines
 // Run a Release build: bench_money_bench
+#include "benchenv.h"
 #include "money/budgetscreen.h"
 #include "money/g703grid.h"
 #include "money/jobcostscreen.h"
@@ -182,13 +183,7 @@ void payApps(DB& db, const Rec& p, const char* label)
 int main(int argc, char** argv)
 {
     QTemporaryDir tmp;
-    for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"}) {
-        const QString d = tmp.path() + "/" + v;
-        QDir().mkpath(d);
-        qputenv(v, d.toUtf8());
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchEnv::privateFolders(tmp);
     QApplication app(argc, argv);
     DB& db = DB::shared();
     const QList<Rec> book = Book::make();

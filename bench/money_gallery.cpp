@@ -2,6 +2,7 @@
 // picker, project 1's pay applications (the schedule of values open), budget and job cost, at
 // 100 %, 150 % and 200 % in two finishes; application 1 (approved, locked) and 2 (draft); a
 // cost over budget so one spent bar runs over. Usage: bench_money_gallery <folder>
+#include "benchenv.h"
 #include "exchange/sample.h"
 #include "kit/tnui.h"
 #include "money/budgetscreen.h"
@@ -48,11 +49,7 @@ int main(int argc, char** argv)
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("money-gallery");
     QDir().mkpath(out);
     QTemporaryDir tmp;
-    for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"}) {
-        const QString d = tmp.path() + "/" + v;
-        QDir().mkpath(d);
-        qputenv(v, d.toUtf8());
-    }
+    BenchEnv::privateFolders(tmp, false);
     QApplication app(argc, argv);
     TnUI::shared().applyPalette();
     Sample::create();

@@ -13,6 +13,7 @@
 //   memory         the peak resident size over the run, beside the view's picture cache (256 MB)
 //                  plus 100 MB over what the process held before the first sheet.
 // Run a Release build: bench_plans_bench
+#include "benchenv.h"
 #include "schedule/planview.h"
 #include <QApplication>
 #include <QDir>
@@ -279,13 +280,7 @@ void runSheet(const QString& path, int strokes, double baseMB)
 int main(int argc, char** argv)
 {
     QTemporaryDir tmp;
-    for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"}) {
-        const QString d = tmp.path() + "/" + v;
-        QDir().mkpath(d);
-        qputenv(v, d.toUtf8());
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchEnv::privateFolders(tmp);
     QApplication app(argc, argv);
     const QString small = makeSheet(tmp.path(), 30000), large = makeSheet(tmp.path(), 300000);
     std::printf("sheets: %.1f MB and %.1f MB\n", double(QFileInfo(small).size()) / 1048576.0,

@@ -14,6 +14,7 @@
 // text at the same page size (the text made beforehand, outside the clock; for a list past the
 // page cap, the rows the road makes of it). RUNS paired runs (3 unless given), medians printed,
 // with the peak memory of the process after the first road (before any floor).
+#include "benchenv.h"
 #include "book.h"
 #include "kit/tnsystem.h"
 #include "output/pagedprintview.h"
@@ -205,12 +206,7 @@ int previewBench(int records, int runs) {
 
 int main(int argc, char** argv) {
     QTemporaryDir tmp;
-    for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"}) {
-        const QString d = tmp.path() + "/" + v;
-        QDir().mkpath(d);
-        qputenv(v, d.toUtf8());
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchEnv::privateFolders(tmp);
     QApplication app(argc, argv);
     if (argc > 2 && QByteArray(argv[1]) == "--preview")
         return previewBench(std::atoi(argv[2]), argc > 3 ? std::max(1, std::atoi(argv[3])) : 3);

@@ -5,6 +5,7 @@
 // The screen stands in the application's main window (header bar, module rail, module area), as a
 // user types into it. The bench also counts the paint events per keystroke, by widget class.
 // Run a Release build: bench_records_bench [records]
+#include "benchenv.h"
 #include "app/mainwindow.h"
 #include "app/modulearea.h"
 #include "shell/nav.h"
@@ -60,12 +61,7 @@ int main(int argc, char** argv) {
     }
     const int count = std::max(100, std::atoi(argv[1]));
     QTemporaryDir tmp;
-    for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"}) {
-        const QString d = tmp.path() + "/" + v;
-        QDir().mkpath(d);
-        qputenv(v, d.toUtf8());
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchEnv::privateFolders(tmp);
     QApplication app(argc, argv);
     DB& db = DB::shared();
     const Rec company = db.add("company", {}, {}, {{"name", "Bench Co"}});

@@ -12,6 +12,7 @@
 //   pdf     the PDF button to the file written (the page built, laid out and written), against
 //           the rich-text engine alone laying the same page out on US Letter.
 // Run a Release build: bench_schedule_bench [--no-pdf]
+#include "benchenv.h"
 #include "kit/tnui.h"
 #include "records/binding.h"
 #include "schedule/ganttchart.h"
@@ -93,13 +94,7 @@ QStringList fill(DB& db, const QString& project, int count)
 int main(int argc, char** argv)
 {
     QTemporaryDir tmp;
-    for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"}) {
-        const QString d = tmp.path() + "/" + v;
-        QDir().mkpath(d);
-        qputenv(v, d.toUtf8());
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchEnv::privateFolders(tmp);
     QApplication app(argc, argv);
     DB& db = DB::shared();
     const Rec company = db.add("company", {}, {}, {{"name", "Bench Co"}});

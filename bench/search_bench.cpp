@@ -8,6 +8,7 @@
 // reference, the copy-and-lower filter (QString::toLower per field) it replaced. Each size runs in
 // a process of its own (one shared store each).
 // Run a Release build: bench_search_bench [records projects]
+#include "benchenv.h"
 #include "app/mainwindow.h"
 #include "app/modulearea.h"
 #include "book.h"
@@ -77,13 +78,7 @@ int main(int argc, char** argv)
         return 0;
     }
     QTemporaryDir tmp;
-    for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"}) {
-        const QString d = tmp.path() + "/" + v;
-        QDir().mkpath(d);
-        qputenv(v, d.toUtf8());
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchEnv::privateFolders(tmp);
     QApplication app(argc, argv);
     DB& db = DB::shared();
     Book::Options o;
