@@ -17,12 +17,10 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <filesystem>
 
 namespace {
 
 const QString kAppName = QStringLiteral("Quarrow Zuz");
-const QString kDataFile = QStringLiteral("quarrow.sqlite");
 const QString kZipFilter = QStringLiteral("Zip archives (*.zip *.ZIP)");
 // The lock a running copy keeps in the data folder: it belongs to that process on this computer,
 // so it is neither saved in a backup nor taken from one.

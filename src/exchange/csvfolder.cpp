@@ -7,6 +7,7 @@
 #include "kit/tnsystem.h"
 #include "output/csv.h"
 #include "store/db.h"
+#include "store/savefile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QTextBoundaryFinder>
 
@@ -168,7 +168,7 @@ struct KindFile {
     QString kind;
     QList<const Rec*> recs;
     std::unique_ptr<Columns> columns;
-    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<SaveFile> file;
     QString why;  // why it could not be written; "" while it goes well
 };
 
@@ -294,42 +294,35 @@ QStringList writeCompanyCSV(const DB& db, const QString& folder, TnProgress* pro
     }
     std::sort(kinds.begin(), kinds.end());
 
-    // The files, their columns and the labels of the projects their records name, made on worker
-    // threads kind by kind; then the rows, in pieces on worker threads, which read only these.
-    // The progress counts every record twice: once listed, once written.
+    // The files, their columns and the labels of the projects their records name, kind by kind
+    // on this thread (index look-ups); then the rows, in pieces on worker threads, which read only
+    // these. The progress counts every record twice: once listed, once written.
     static const QRegularExpression plainKind(QStringLiteral("^[a-z0-9_]+$"));
     kinds.removeIf([](const QString& kind) { return !plainKind.match(kind).hasMatch(); });  // never a file name
     std::vector<KindFile> files(size_t(kinds.size()));
-    std::vector<QHash<QString, QString>> kindLabels(files.size());
-    if (progress)
-        progress->setTotal(0);
-    bool cancelled = false;
-    {
-        Workers prepare(files.size(), [&](size_t k) {
-            KindFile& f = files[k];
-            f.kind = kinds[qsizetype(k)];
-            f.recs = db.listRefs(f.kind, std::nullopt, std::nullopt, company);
-            f.columns = std::make_unique<Columns>(f.recs);
-            const QString* last = nullptr;
-            for (const Rec* r : f.recs)
-                if (!r->project.isEmpty() && (!last || r->project != *last)) {
-                    if (!kindLabels[k].contains(r->project))
-                        kindLabels[k].insert(r->project, db.label(r->project));
-                    last = &r->project;
-                }
-            return qint64(f.recs.size());
-        });
-        cancelled = !inOrder(prepare, files.size(), progress, 0, [](size_t) {});
-    }
     QHash<QString, QString> labels;
     std::vector<Piece> pieces;
     qint64 total = 0;
+    if (progress)
+        progress->setTotal(0);
+    bool cancelled = false;
     for (size_t k = 0; k < files.size() && !cancelled; ++k) {
-        labels.insert(kindLabels[k]);
-        const qsizetype n = files[k].recs.size();
+        KindFile& f = files[k];
+        f.kind = kinds[qsizetype(k)];
+        f.recs = db.listRefs(f.kind, std::nullopt, std::nullopt, company);
+        f.columns = std::make_unique<Columns>(f.recs);
+        const QString* last = nullptr;
+        for (const Rec* r : f.recs)
+            if (!r->project.isEmpty() && (!last || r->project != *last)) {
+                if (!labels.contains(r->project))
+                    labels.insert(r->project, db.label(r->project));
+                last = &r->project;
+            }
+        const qsizetype n = f.recs.size();
         total += n;
         for (qsizetype from = 0; from < n; from += kPieceRecords)
             pieces.push_back({qsizetype(k), from, std::min(kPieceRecords, n - from), {}});
+        cancelled = progress && !progress->step(total);
     }
     if (progress && !cancelled)
         progress->setTotal(2 * total);
@@ -338,7 +331,7 @@ QStringList writeCompanyCSV(const DB& db, const QString& folder, TnProgress* pro
     // cancelled export leaves nothing behind and replaces nothing.
     const QDir out(folder);
     const auto open = [&](KindFile& f) {
-        f.file = std::make_unique<QSaveFile>(out.filePath(f.kind + QStringLiteral(".csv")));
+        f.file = std::make_unique<SaveFile>(out.filePath(f.kind + QStringLiteral(".csv")));
         const QByteArray header = f.columns->header();
         if (!f.file->open(QIODevice::WriteOnly) || f.file->write(header) != header.size())
             f.why = f.file->errorString();
@@ -364,7 +357,7 @@ QStringList writeCompanyCSV(const DB& db, const QString& folder, TnProgress* pro
             open(files[nextFile]);
     }
     if (cancelled) {
-        files.clear();  // each unsaved file goes with its QSaveFile
+        files.clear();  // each unsaved file goes with its SaveFile
         if (made)
             QDir(folder).rmdir(folder);  // only when empty: nothing else was there
         return {};
@@ -374,7 +367,7 @@ QStringList writeCompanyCSV(const DB& db, const QString& folder, TnProgress* pro
         if (f.why.isEmpty() && !f.file->commit())
             f.why = f.file->errorString();
         if (!f.why.isEmpty())
-            failures.append(Exchange::cannotSave(f.file->fileName(), f.why));
+            failures.append(Exchange::cannotSave(f.file->target(), f.why));
     }
     return failures;
 }

@@ -5,9 +5,9 @@
 #include "output/csv.h"
 #include "store/db.h"
 #include "store/money.h"
+#include "store/savefile.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -277,11 +277,11 @@ QString exportAll(const DB& db, const QString& folder, const std::optional<QStri
     const QDir dir(folder);
     // Each file waits beside its place until all six are written: a cancelled export puts none of
     // them there, a failed one only those before the failure.
-    std::vector<std::unique_ptr<QSaveFile>> written;
+    std::vector<std::unique_ptr<SaveFile>> written;
     const auto putInPlace = [&]() -> QString {
         for (const auto& file : written)
             if (!file->commit())
-                return Exchange::cannotSave(file->fileName(), file->errorString());
+                return Exchange::cannotSave(file->target(), file->errorString());
         return {};
     };
     for (int k = 0; k < names.size(); ++k) {
@@ -299,9 +299,9 @@ QString exportAll(const DB& db, const QString& folder, const std::optional<QStri
         if (progress && !progress->step(0))
             return {};
         const QByteArray bytes = text.toUtf8();
-        auto file = std::make_unique<QSaveFile>(dir.filePath(names[k]));
+        auto file = std::make_unique<SaveFile>(dir.filePath(names[k]));
         if (!file->open(QIODevice::WriteOnly) || file->write(bytes) != bytes.size()) {
-            const QString why = Exchange::cannotSave(file->fileName(), file->errorString());
+            const QString why = Exchange::cannotSave(file->target(), file->errorString());
             const QString before = putInPlace();
             return before.isEmpty() ? why : before;
         }
