@@ -109,16 +109,18 @@ QRect LazyTiles::inView() const
     return r;
 }
 
-QRect LazyTiles::tileRect(qsizetype index) const
+QRect LazyTiles::tileRect(qsizetype index) const { return tileRect(index, tileHeight()); }
+
+QRect LazyTiles::tileRect(qsizetype index, int height) const
 {
     const QRect c = contentsRect();
-    const int g = gap(), step = tileHeight() + g;
+    const int g = gap(), step = height + g;
     const int col = int(index % columns_);
     const qsizetype row = index / columns_;
     // Columns share the width; the gaps between them are equal.
     const int x0 = c.left() + col * (c.width() + g) / columns_;
     const int x1 = c.left() + (col + 1) * (c.width() + g) / columns_ - g;
-    return {x0, int(c.top() + row * step), std::max(0, x1 - x0), tileHeight()};
+    return {x0, int(c.top() + row * step), std::max(0, x1 - x0), height};
 }
 
 void LazyTiles::place(bool refill)
@@ -127,9 +129,11 @@ void LazyTiles::place(bool refill)
         return;
     placing_ = true;
     qsizetype first = 0, last = 0;
+    // Asked once per placing: a tile's height may take measuring (fonts, a sample row).
+    const int height = tileHeight();
     const QRect view = inView();
     if (!view.isEmpty() && count_ > 0) {
-        const int step = std::max(1, tileHeight() + gap());
+        const int step = std::max(1, height + gap());
         const int top = view.top() - contentsRect().top(), bottom = view.bottom() - contentsRect().top();
         const qsizetype rows = (count_ + columns_ - 1) / columns_;
         // One row more on each side, so that a scroll step rarely has to fill a tile.
@@ -175,7 +179,7 @@ void LazyTiles::place(bool refill)
     for (const Placed& p : next) {
         if (refill && (p.index < first || p.index >= last))
             fill(p.tile, p.index);
-        const QRect r = tileRect(p.index);
+        const QRect r = tileRect(p.index, height);
         if (p.tile->geometry() != r)
             p.tile->setGeometry(r);
         if (!p.tile->isVisible())

@@ -54,6 +54,7 @@ private:
     // The part of this widget its ancestors let be seen, in its own coordinates.
     QRect inView() const;
     QRect tileRect(qsizetype index) const;
+    QRect tileRect(qsizetype index, int height) const;
     void watchAncestors();
 
     qsizetype count_ = 0;
