@@ -4,7 +4,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 namespace {
-const char* const kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+const char* const kFontFile = ":/notefont/DejaVuSans-Bold.ttf";  // embedded at build time
 const char* const kFontName = "/DejaVuSans-Bold";
 
 QByteArray hex4(uint v) { return QByteArray::number(v, 16).rightJustified(4, '0').toUpper(); }
