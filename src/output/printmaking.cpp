@@ -152,7 +152,7 @@ std::unique_ptr<PagedPrintView> view(const PrintSource& source, const QString& t
         return maker.laidOut(doc, richTextShare);
     }
     case PrintSource::Html:
-        return source.rows.isEmpty() ? maker.fromHtml(source.html + source.after) : maker.fromRows(source);
+        return maker.fromRows(source);  // a page without rows is made whole
     }
     return nullptr;
 }

@@ -354,7 +354,6 @@ void RecordListModel::update(const QList<FD>& columns, bool compliance, const QL
         ids_ = std::move(ids);
         order_ = std::move(order);
         stamps_ = std::move(stamps);
-        orderById_.clear();
         byIdStale_ = true;
         endResetModel();
         ++resets_;
@@ -364,7 +363,8 @@ void RecordListModel::update(const QList<FD>& columns, bool compliance, const QL
     for (int i = 0; i < ids_.size(); ++i) {
         if (!(order_[i] == order[i])) {
             order_[i] = order[i];
-            byIdStale_ = true;
+            if (!byIdStale_)
+                orderById_[ids_[i]] = order[i];
         }
         if (stamps_[i] == stamps[i]) continue;
         stamps_[i] = stamps[i];
