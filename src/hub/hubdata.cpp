@@ -1,9 +1,8 @@
 #include "hub/hubdata.h"
+#include "hub/figurecache.h"
 #include "kit/tnsystem.h"
 #include "store/money.h"
-#include <atomic>
 #include <thread>
-#include <vector>
 
 namespace {
 
@@ -57,25 +56,7 @@ QList<ProjectRow> projectRows(const std::optional<Rec>& scope, const DB& db, uns
 
 QList<ProjectRow> withFigures(const QList<const Rec*>& projects, const DB& db, unsigned helpers)
 {
-    const qsizetype n = projects.size();
-    std::vector<ProjectFigures> figures(static_cast<size_t>(n));
-    std::atomic<qsizetype> next{0};
-    auto work = [&] {
-        for (qsizetype i = next++; i < n; i = next++)
-            figures[size_t(i)] = ProjectFigures::of(*projects[i], db);
-    };
-    {
-        std::vector<std::jthread> others;
-        if (n >= kSpreadFrom)
-            for (unsigned k = 0; k < std::min<qsizetype>(helpers, n / 8); ++k)
-                others.emplace_back(work);
-        work();
-    }
-    QList<ProjectRow> rows;
-    rows.reserve(n);
-    for (qsizetype i = 0; i < n; ++i)
-        rows.append({*projects[i], std::move(figures[size_t(i)])});
-    return rows;
+    return FigureCache::of(db).rows(projects, helpers);
 }
 
 QList<Rec> fieldPulse(const std::optional<QString>& project, const DB& db, int count)

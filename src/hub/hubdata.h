@@ -42,11 +42,12 @@ bool moneyShown(const QString& role);
 // the current company's projects whose status is not exactly "Complete", in list order.
 // `helpers`: how many threads besides the calling one may work out figures (see withFigures).
 QList<ProjectRow> projectRows(const std::optional<Rec>& scope, const DB& db = DB::shared(), unsigned helpers = 0);
-// Each project with its figures, in the given order. With many projects, up to `helpers` threads
-// besides the calling one share the work (the store must not be written meanwhile: the caller
-// waits for them).
 // The threads a long reading may use besides the calling one: one per further core.
 unsigned helperThreads();
+// Each project with its figures, in the given order: figures kept from an earlier reading where
+// no write touched the project since (see FigureCache), the others worked out. With many projects
+// to work out, up to `helpers` threads besides the calling one share the work (the store must not
+// be written meanwhile: the caller waits for them).
 QList<ProjectRow> withFigures(const QList<const Rec*>& projects, const DB& db = DB::shared(), unsigned helpers = 0);
 // True when a write may change project figures (the projects and every kind their money is made of).
 bool touchesFigures(const RecChange& c);

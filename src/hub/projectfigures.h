@@ -1,7 +1,8 @@
 #pragma once
 // The money snapshot of one project: contract, billed, retainage held, received, cost and budget.
 // The one source of project money for the hub, its cards and chart, the Dashboard Summary and the
-// reports; nothing is kept: every caller computes it again from the records.
+// reports. of() works it out from the records each time; the hub and the reports read it through
+// Hub::withFigures, which keeps each project's figures until a write touches that project.
 #include "store/calc.h"
 #include "store/db.h"
 #include "store/rec.h"

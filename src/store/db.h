@@ -182,6 +182,16 @@ public:
     // A new company with its default cost codes and owner; it becomes current with its owner.
     Rec createCompany(const QString& name, const QString& owner, const QString& state);
 
+    // Counts straight from the indexes, every company included (db_census.cpp): for readers that
+    // keep results between writes and must notice a record leaving what they read, whose removal
+    // or move the change notification names without its former place.
+    // Records filed under a project (not "") with that kind.
+    qsizetype countFiled(const QString& projectId, const QString& kind) const;
+    // Records whose parent is parentId (not ""), of every kind.
+    qsizetype countChildren(const QString& parentId) const;
+    // The records countFiled() counts, in no particular order; valid until the next change.
+    QList<const Rec*> filedUnordered(const QString& projectId, const QString& kind) const;
+
 signals:
     // What a write changed, then that something changed (see the top of this file).
     void changed(const RecChange& change);

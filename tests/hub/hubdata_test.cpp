@@ -1,6 +1,7 @@
 // What the hub works out: the money gate, the projects it covers, the key sums, the field pulse
 // and the counters.
 #include "hub/hubdata.h"
+#include "hub/figurecache.h"
 #include "hub_fixture.h"
 #include "shell/nav.h"
 #include <gtest/gtest.h>
@@ -191,6 +192,8 @@ void generateCompany(int projects)
         const QString po = make("po", p, "", {{"status", pick({"Issued", "Draft", "Closed"})}, {"costCode", pick(codes)}});
         make("po_line", p, po, {{"qty", n(1, 20)}, {"unitCost", n(100, 50000)}, {"costCode", pick({"", "01-100"})}});
         make("expense", p, "", {{"amount", n(0, 90000)}, {"costCode", pick(codes)}});
+        const QString rig = make("equipment", "", "", {{"name", "Rig"}, {"rate", n(1000, 9000)}});
+        make("equip_log", p, "", {{"equipment", rig}, {"hours", n(1, 9)}, {"costCode", pick(codes)}});
         make("timecard", p, "", {{"in", "07:00"}, {"out", "15:30"}, {"break", n(0, 60)}, {"rate", n(2000, 9000)}, {"costCode", pick(codes)}});
         make("daily_log", p, "", {{"date", "2026-03-0" + n(1, 9)}, {"work", "Pour"}});
         make("punch", p, "", {{"status", pick({"Open", "Closed", ""})}});
@@ -247,4 +250,116 @@ TEST(HubData, ReadingOnSeveralThreadsGivesTheFiguresOfOne)
         }
     }
     EXPECT_EQ(k, ref.rows.size());
+}
+
+namespace {
+
+// Every project's figures as the reading gives them now, against each project worked out afresh.
+void expectFreshFigures(const char* step)
+{
+    SCOPED_TRACE(step);
+    const DB& db = DB::shared();
+    const QList<const Rec*> projects = db.listRefs("project");
+    const QList<ProjectRow> rows = Hub::withFigures(projects, db, 3);
+    ASSERT_EQ(rows.size(), projects.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        EXPECT_TRUE(rows[i].f == ProjectFigures::of(*projects[i], db)) << "project " << i;
+}
+
+Rec first(const QString& kind, const QString& project, const QString& parent = {})
+{
+    const QList<const Rec*> l = parent.isEmpty() ? DB::shared().listRefs(kind, project)
+                                                 : DB::shared().listRefs(kind, std::nullopt, parent);
+    return l.isEmpty() ? Rec() : *l.first();
+}
+
+}  // namespace
+
+// Figures kept between readings: a write changes them exactly as a fresh reading would, whatever
+// it touches (a field, a removal, a move to another project or parent, another company, a rate
+// read through an equipment log), and leaves the figures of the projects it does not touch kept.
+TEST(HubData, KeptFiguresFollowEveryWrite)
+{
+    HubFixture::freshCompany();
+    generateCompany(20);
+    DB& db = DB::shared();
+    const QList<const Rec*> all = db.listRefs("project");
+    QStringList ids;
+    for (const Rec* p : all)
+        ids.append(p->id);
+    const QString a = ids[0], b = ids[1];
+    const QString elsewhere = db.add("company", "", "", {{"name", "Other"}}).id;
+    auto set = [&db](Rec r, const QString& key, const QString& value) {
+        r.f.insert(key, value);
+        db.save(r);
+    };
+    const QList<std::pair<const char*, std::function<void()>>> writes{
+        {"a pay line's amount", [&] { set(first("pay_line", a, first("pay_app", a).id), "thisPeriod", "777700"); }},
+        {"the latest pay application's number", [&] { set(first("pay_app", a), "number", "99"); }},
+        {"pay applications reordered", [&] {
+             for (const Rec* app : db.listRefs("pay_app", a))
+                 set(*app, "sort", QString::number(-app->i("number")));
+         }},
+        {"an invoice made void", [&] { set(first("invoice", a), "status", "Void"); }},
+        {"an invoice line's price", [&] { set(first("inv_line", a, first("invoice", b).id), "unitPrice", "123456"); }},
+        {"a change order approved", [&] { set(first("co", b), "status", "approved"); }},
+        {"a change order line's amount", [&] { set(first("co_line", b, first("co", b).id), "amount", "4242"); }},
+        {"a cost's amount", [&] { set(first("expense", a), "amount", "31337"); }},
+        {"a payment added", [&] { db.add("payment", a, "", {{"direction", "Received"}, {"amount", "5000"}}); }},
+        {"the contract of a project", [&] { set(*db.find(b), "contract", "123456789"); }},
+        {"a cost removed", [&] { db.remove(first("expense", b).id); }},
+        {"an invoice removed with its lines", [&] { db.remove(first("invoice", b).id); }},
+        {"a change order line removed", [&] { db.remove(first("co_line", a, first("co", a).id).id); }},
+        {"a cost moved to another project", [&] {
+             Rec e = first("expense", a);
+             e.project = b;
+             db.save(e);
+         }},
+        {"a purchase order moved with its lines", [&] {
+             Rec po = first("po", b);
+             po.project = a;
+             db.save(po);
+         }},
+        {"a change order line moved to another change order", [&] {
+             Rec l = first("co_line", a, first("co", a).id);
+             l.parent = first("co", b).id;
+             db.save(l);
+         }},
+        {"a timecard given to another company", [&] {
+             Rec t = first("timecard", a);
+             t.company = elsewhere;
+             db.save(t);
+         }},
+        {"an equipment rate", [&] { set(*db.find(first("equip_log", b).s("equipment")), "rate", "99999"); }},
+        {"a budget line and a cost in one batch", [&] {
+             Rec l = first("budget_line", a);
+             l.f.insert("original", "1");
+             Rec e = first("expense", b);
+             e.project = a;
+             db.saveAll({l, e});
+         }},
+        {"a project removed", [&] { db.remove(ids[2]); }},
+    };
+    expectFreshFigures("first reading");
+    for (const auto& [what, write] : writes) {
+        write();
+        expectFreshFigures(what);
+    }
+
+    // A write elsewhere keeps every figure; one cost keeps all but its project's.
+    const qsizetype projects = db.listRefs("project").size();
+    Hub::withFigures(db.listRefs("project"));
+    EXPECT_EQ(FigureCache::of(db).kept(), projects);
+    HubFixture::add("punch", a, {{"status", "Open"}});
+    EXPECT_EQ(FigureCache::of(db).kept(), projects);
+    set(first("expense", ids[3]), "amount", "1");
+    EXPECT_EQ(FigureCache::of(db).kept(), projects - 1);
+    expectFreshFigures("after the counts");
+
+    // A copy of a project other than the stored record (one being edited) is worked out as it
+    // stands, and does not replace the stored record's figures.
+    Rec draft = *db.find(a);
+    draft.f.insert("contract", "1");
+    EXPECT_TRUE(Hub::withFigures({&draft}).first().f == ProjectFigures::of(draft));
+    expectFreshFigures("after a copy");
 }

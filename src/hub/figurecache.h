@@ -1,0 +1,52 @@
+#pragma once
+// The figures of each project kept between readings of one store, so that the hub, the reports
+// and their printouts work out again only the projects a write touched. A project's figures read
+// only the records filed under it (and the lines of those records), its own record and the
+// equipment its equipment logs name; every write is looked at as it happens, and a kept project
+// whose records it may have touched is dropped. A reload, another company or another user drops
+// everything.
+#include "hub/projectfigures.h"
+#include "store/db.h"
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <array>
+
+struct ProjectRow;
+
+class FigureCache : public QObject {
+    Q_OBJECT
+public:
+    // The cache of that store, made on first use and gone with the store.
+    static FigureCache& of(const DB& db);
+
+    // Each project with its figures, in the given order: kept figures as they are, the others
+    // worked out and kept. With many to work out, up to `helpers` threads besides the calling one
+    // share the work (the store is only read meanwhile: the caller waits for them).
+    QList<ProjectRow> rows(const QList<const Rec*>& projects, unsigned helpers);
+
+    // How many projects have figures kept (tests).
+    qsizetype kept() const { return kept_.size(); }
+
+private:
+    explicit FigureCache(const DB& db);
+
+    // The kinds filed under a project that its figures read, and those whose lines they read.
+    static constexpr int kFiledKinds = 10;
+    struct Entry {
+        ProjectFigures f;
+        // What the figures were read from, to notice a record leaving: the count of each filed
+        // kind, and each record with lines with its count of children.
+        std::array<qsizetype, kFiledKinds> filed{};
+        QList<QPair<QString, qsizetype>> parents;
+        QStringList equipment;  // the ids its equipment logs name
+    };
+    static Entry read(const Rec& p, const DB& db);
+    void changed(const RecChange& c);
+    void clear();
+
+    const DB& db_;
+    QHash<QString, Entry> kept_;     // project id -> its figures
+    QSet<QString> equipment_;        // ids named by the equipment logs of kept projects
+};

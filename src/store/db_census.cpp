@@ -1,0 +1,29 @@
+// Unordered counts and reads of the indexes, for readers that keep what they worked out between
+// writes: a count that moved tells them a record left a project or a parent.
+#include "db.h"
+
+qsizetype DB::countFiled(const QString& projectId, const QString& kind) const {
+    if (projectId.isEmpty()) return 0;
+    const auto p = byProjectKind_.constFind(projectId);
+    if (p == byProjectKind_.cend()) return 0;
+    const auto k = p->constFind(kind);
+    return k == p->cend() ? 0 : k->size();
+}
+
+qsizetype DB::countChildren(const QString& parentId) const {
+    if (parentId.isEmpty()) return 0;
+    const auto p = byParent_.constFind(parentId);
+    return p == byParent_.cend() ? 0 : p->size();
+}
+
+QList<const Rec*> DB::filedUnordered(const QString& projectId, const QString& kind) const {
+    QList<const Rec*> out;
+    if (projectId.isEmpty()) return out;
+    const auto p = byProjectKind_.constFind(projectId);
+    if (p == byProjectKind_.cend()) return out;
+    const auto k = p->constFind(kind);
+    if (k == p->cend()) return out;
+    out.reserve(k->size());
+    for (quint32 slot : *k) out.append(&at(slot));
+    return out;
+}
