@@ -51,15 +51,16 @@ long long monotonicNs() {
     return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
 }
 
-// Watches the main window's first paint; once the paint of that window is over, says when and ends
-// the application.
+// Watches the main window's first paint with the book's content (the window can be shown while the
+// store is still reading, with a notice in its place); once that paint of the window is over, says
+// when and ends the application.
 class FirstPaint : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* o, QEvent* e) override {
         if (!seen_ && e->type() == QEvent::Paint && o->isWidgetType()) {
-            const QWidget* main = QrApp::mainWindow();
-            if (main && static_cast<QWidget*>(o)->window() == main) {
+            const QrMainWindow* main = QrApp::mainWindow();
+            if (main && main->isOpen() && static_cast<QWidget*>(o)->window() == main) {
                 seen_ = true;
                 // Queued: runs after the whole window has been painted in this pass.
                 QTimer::singleShot(0, qApp, [] {

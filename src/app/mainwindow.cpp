@@ -2,6 +2,7 @@
 #include "kit/tnsystem.h"
 #include "app/compose.h"
 #include "app/headerbar.h"
+#include "shell/emptystate.h"
 #include "shell/look.h"
 #include "app/modulearea.h"
 #include "app/modulerail.h"
@@ -20,6 +21,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QScrollArea>
@@ -90,22 +92,59 @@ void BlueprintBackdrop::draw(QImage& image) const
 
 // ---------------------------------------------------------------------------------------------
 
-QrMainWindow::QrMainWindow(DB& db, Nav& nav, QWidget* parent) : QMainWindow(parent), db_(db), nav_(nav)
+QrMainWindow::QrMainWindow(DB& db, Nav& nav, QWidget* parent) : QMainWindow(parent)
 {
-    QrCompose::registerScreens();
+    buildShell();
+    open(db, nav);
+}
+
+QrMainWindow::QrMainWindow(QWidget* parent) : QMainWindow(parent)
+{
+    buildShell();
+    auto* bar = new QProgressBar;
+    bar->setObjectName("openingBar");
+    bar->setTextVisible(false);
+    bar->setRange(0, 0);  // the store does not say how far it has read
+    bar->setFixedSize(tnPx(340), tnPx(10));
+    notice_ = new EmptyState(QStringLiteral("doc.text.magnifyingglass"), QStringLiteral("Opening your records"),
+                             QStringLiteral("Everything appears here as soon as the data file has been read."),
+                             bar, backdrop_);
+    notice_->setObjectName("openingNotice");
+    backdrop_->layout()->addWidget(notice_);
+}
+
+void QrMainWindow::buildShell()
+{
     setObjectName("main");
     setWindowTitle(QString::fromLatin1(QrHelp::appName));
     resize(1500, 940);
 
-    auto* backdrop = new BlueprintBackdrop(this);
-    backdrop->setMinimumSize(1100, 700);
-    auto* col = new QVBoxLayout(backdrop);
+    backdrop_ = new BlueprintBackdrop(this);
+    backdrop_->setMinimumSize(1100, 700);
+    auto* col = new QVBoxLayout(backdrop_);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    header_ = new HeaderBar(db_, nav_, backdrop);
-    col->addWidget(header_);
+    setCentralWidget(backdrop_);
 
-    scroll_ = new QScrollArea(backdrop);
+    buildMenus();
+    recordActions_ = file_->actions() + go_->actions();
+    for (QAction* a : recordActions_)
+        a->setEnabled(false);
+    connect(&TnUI::shared(), &TnUI::appearanceChanged, this, &QrMainWindow::applyLook);
+}
+
+void QrMainWindow::open(DB& db, Nav& nav)
+{
+    if (db_)
+        return;
+    db_ = &db;
+    nav_ = &nav;
+    QrCompose::registerScreens();
+    auto* col = static_cast<QVBoxLayout*>(backdrop_->layout());
+    header_ = new HeaderBar(db, nav, backdrop_);
+    col->insertWidget(0, header_);
+
+    scroll_ = new QScrollArea(backdrop_);
     scroll_->setObjectName("mainScroll");
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
@@ -115,25 +154,39 @@ QrMainWindow::QrMainWindow(DB& db, Nav& nav, QWidget* parent) : QMainWindow(pare
     content_->setObjectName("mainContent");
     content_->setAutoFillBackground(false);
     auto* row = new QHBoxLayout(content_);
-    rail_ = new ModuleRail(db_, nav_, content_);
-    area_ = new ModuleArea(db_, nav_, content_);
+    rail_ = new ModuleRail(db, nav, content_);
+    area_ = new ModuleArea(db, nav, content_);
     row->addWidget(rail_);
     row->addWidget(area_, 1);
     scroll_->setWidget(content_);
     content_->setAutoFillBackground(false);  // setWidget turns it on; the backdrop shows through
     Look::styleScrollBars(scroll_);
-    col->addWidget(scroll_, 1);
-    setCentralWidget(backdrop);
+    col->insertWidget(1, scroll_, 1);
+    if (notice_) {
+        col->removeWidget(notice_);
+        notice_->hide();
+        notice_->deleteLater();
+        notice_ = nullptr;
+    }
 
-    buildMenus();
+    for (QAction* a : recordActions_)
+        a->setEnabled(true);
+    print_->setEnabled(PrintCenter::shared().hasJob());
     applyLook();
-    connect(&TnUI::shared(), &TnUI::appearanceChanged, this, &QrMainWindow::applyLook);
-    connect(&nav_, &Nav::newProjectChanged, this, &QrMainWindow::syncSheets);
-    connect(&nav_, &Nav::newCompanyChanged, this, &QrMainWindow::syncSheets);
+    // Shown and placed now, so that the first paint finds every part at its size (shown later, one
+    // by one, the header bar would first be painted as tall as the window).
+    header_->show();
+    scroll_->show();
+    col->activate();
+    connect(&nav, &Nav::newProjectChanged, this, &QrMainWindow::syncSheets);
+    connect(&nav, &Nav::newCompanyChanged, this, &QrMainWindow::syncSheets);
+    emit opened();
 }
 
 void QrMainWindow::applyLook()
 {
+    if (!content_)
+        return;  // nothing of it is made before open()
     auto* row = static_cast<QHBoxLayout*>(content_->layout());
     row->setContentsMargins(tnPx(12), tnPx(12), tnPx(12), tnPx(12));
     row->setSpacing(tnPx(12));
@@ -146,8 +199,8 @@ void QrMainWindow::buildMenus()
     QMenuBar* bar = menuBar();
     file_ = bar->addMenu("&File");
     file_->addAction(QStringLiteral("New Project…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), this,
-                     [this] { nav_.setNewProject(true); });
-    file_->addAction(QStringLiteral("New Company…"), this, [this] { nav_.setNewCompany(true); });
+                     [this] { nav_->setNewProject(true); });
+    file_->addAction(QStringLiteral("New Company…"), this, [this] { nav_->setNewCompany(true); });
     file_->addSeparator();
     file_->addAction(QStringLiteral("Back Up Everything…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B), this,
                      [] { Backup::backupAll(); });
@@ -171,14 +224,14 @@ void QrMainWindow::buildMenus()
     const QList<ModuleDef>& all = Modules::all();
     for (int k = 0; k < all.size(); ++k) {
         const QString id = all[k].id;
-        QAction* a = go_->addAction(tnMenuText(all[k].title), this, [this, id] { nav_.setModule(id); });
+        QAction* a = go_->addAction(tnMenuText(all[k].title), this, [this, id] { nav_->setModule(id); });
         if (k < 9)
             a->setShortcut(QKeySequence(QStringLiteral("Ctrl+%1").arg(k + 1)));
     }
     go_->addSeparator();
     go_->addAction("Load Sample Company", this, [this] {
         Sample::create();
-        nav_.setModule("hub");
+        nav_->setModule("hub");
     });
 
     TnMenus::addHelpMenu(bar, QString::fromLatin1(QrHelp::appName));
@@ -187,20 +240,20 @@ void QrMainWindow::buildMenus()
 void QrMainWindow::syncSheets()
 {
     // Each flag presents its sheet, made fresh; closing the sheet lowers the flag.
-    if (nav_.newProject() && !projectSheet_) {
+    if (nav_->newProject() && !projectSheet_) {
         projectSheet_ = new NewProjectSheet(this);
         projectSheet_->setAttribute(Qt::WA_DeleteOnClose);
-        connect(projectSheet_, &QDialog::finished, this, [this] { nav_.setNewProject(false); });
+        connect(projectSheet_, &QDialog::finished, this, [this] { nav_->setNewProject(false); });
         projectSheet_->open();
-    } else if (!nav_.newProject() && projectSheet_) {
+    } else if (!nav_->newProject() && projectSheet_) {
         projectSheet_->reject();
     }
-    if (nav_.newCompany() && !companySheet_) {
+    if (nav_->newCompany() && !companySheet_) {
         companySheet_ = new NewCompanySheet(this);
         companySheet_->setAttribute(Qt::WA_DeleteOnClose);
-        connect(companySheet_, &QDialog::finished, this, [this] { nav_.setNewCompany(false); });
+        connect(companySheet_, &QDialog::finished, this, [this] { nav_->setNewCompany(false); });
         companySheet_->open();
-    } else if (!nav_.newCompany() && companySheet_) {
+    } else if (!nav_->newCompany() && companySheet_) {
         companySheet_->reject();
     }
 }

@@ -2,6 +2,8 @@
 // The main window "main": the menu bar (File, View, Go, Help), and over the blueprint backdrop the
 // header bar above a scrolling frame with the module rail and the module area. It presents the two
 // creation sheets while their flags in the navigation state are up.
+// At launch the window is made before the store has read the book: until open() it shows that the
+// records are being read, and only View and Help can be used (nothing can change a record).
 #include <QImage>
 #include <QMainWindow>
 #include <QPointer>
@@ -37,7 +39,17 @@ private:
 class QrMainWindow : public QMainWindow {
     Q_OBJECT
 public:
+    // The whole window on a store that has been read.
     QrMainWindow(DB& db, Nav& nav, QWidget* parent = nullptr);
+    // The window while the store is still being read: the backdrop, the menu bar with only View and
+    // Help usable, and the notice that the records are being read. open() completes it.
+    explicit QrMainWindow(QWidget* parent = nullptr);
+    // Header bar, module rail and module area on the store that has now been read; the menus that
+    // use records become usable. Once only.
+    void open(DB& db, Nav& nav);
+    bool isOpen() const { return db_ != nullptr; }
+    // The notice shown until open() (nullptr afterwards).
+    QWidget* openingNotice() const { return notice_; }
 
     HeaderBar* header() const { return header_; }
     ModuleRail* rail() const { return rail_; }
@@ -52,20 +64,29 @@ public:
     // End the application when this window closes (the launched window does).
     void setQuitOnClose(bool on) { quitOnClose_ = on; }
 
+signals:
+    // open() has made the header bar, the rail and the module area.
+    void opened();
+
 protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    void buildShell();
     void buildMenus();
     void applyLook();
     void syncSheets();
-    DB& db_;
-    Nav& nav_;
-    HeaderBar* header_;
-    ModuleRail* rail_;
-    ModuleArea* area_;
-    QScrollArea* scroll_;
-    QWidget* content_;
+    DB* db_ = nullptr;
+    Nav* nav_ = nullptr;
+    QWidget* backdrop_ = nullptr;
+    QWidget* notice_ = nullptr;
+    HeaderBar* header_ = nullptr;
+    ModuleRail* rail_ = nullptr;
+    ModuleArea* area_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* content_ = nullptr;
+    // File and Go: every entry reads or changes records, so none is usable before open().
+    QList<QAction*> recordActions_;
     QMenu* file_ = nullptr;
     QMenu* go_ = nullptr;
     QAction* print_ = nullptr;

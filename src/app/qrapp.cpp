@@ -18,6 +18,8 @@
 #include "exchange/restoreswap.h"
 #include "exchange/sample.h"
 
+#include <atomic>
+#include <functional>
 #include <thread>
 
 namespace QrApp {
@@ -26,17 +28,31 @@ QPointer<QrMainWindow> mainWin;
 
 }  // namespace
 
-void launch()
+namespace {
+void setUpHelp()
 {
     const QString app = QString::fromLatin1(QrHelp::appName);
     TnHelpWindow::setAppName(app);
     TnHelpWindow::setPages(QrHelp::pages() + TnCommonHelp::pages(app));
+}
+
+// What the launch does once the store has been read: its failures are shown in alerts, and the
+// sample company is made when it holds no company.
+void settleStore()
+{
     DB& db = DB::shared();
     TnAlert::serveStoreFailures(db);
     // The sample company opens on all projects.
     Sample::onCreated = [] { Nav::shared().setProjectID(QString()); };
     if (db.list("company").isEmpty())
         Sample::create();
+}
+}  // namespace
+
+void launch()
+{
+    setUpHelp();
+    settleStore();
 }
 
 int run(int& argc, char** argv)
@@ -64,20 +80,45 @@ int run(int& argc, char** argv)
     // Held by this copy alone now: what an interrupted restore left beside the data folder is
     // settled.
     Backup::settleInterruptedRestores(DB::appFolderPath());
-    // The store is opened here, before anything else asks for it.
-    DB::shared();
-    // Nothing saves yet: what killed saves left is removed (in the data folder only while the
-    // store keeps changes; otherwise nothing at all is written there).
-    SaveFile::removeLeftovers(DB::shared().writing());
+
+    // The store reads the book on a thread of its own while this one makes and shows the window;
+    // the window is completed on this thread once the store is here. Nothing on this thread asks
+    // for the store before then.
+    std::atomic<bool> read = false;
+    std::function<void()> openWindow;
+    QThread* const ui = QThread::currentThread();
+    std::jthread store([&read, &openWindow, ui] {
+        DB& db = DB::shared();
+        // Nothing saves yet: what killed saves left is removed (in the data folder only while the
+        // store keeps changes; otherwise nothing at all is written there).
+        SaveFile::removeLeftovers(db.writing());
+        read = true;
+        // Posted before the store moves to the window's thread with what it has posted to itself
+        // (the problems it met while opening): the window is opened, and the alerts listen, before
+        // those are told.
+        QMetaObject::invokeMethod(qApp, [&openWindow] { openWindow(); }, Qt::QueuedConnection);
+        db.moveToThread(ui);
+    });
+
+    setUpHelp();
     if (fonts.joinable())
         fonts.join();
     TnUI::shared().applyPalette();
-    Nav::shared();
-    launch();
-    QrMainWindow w(DB::shared(), Nav::shared());
+    QrMainWindow w;
     w.setQuitOnClose(true);
     kovaRoot(&w);
     mainWin = &w;
+    openWindow = [&] {
+        if (w.isOpen())
+            return;
+        store.join();
+        Nav::shared();
+        settleStore();
+        w.open(DB::shared(), Nav::shared());
+    };
+    // A book read by now is shown at once; a larger one appears in the window as soon as it is read.
+    if (read)
+        openWindow();
     w.show();
     const int rc = qapp.exec();
     mainWin = nullptr;

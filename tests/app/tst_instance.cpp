@@ -8,6 +8,7 @@
 // the family of the window's font and what the store holds once the main window is up, and
 // quits): the sample company on an empty folder, a large book read whole.
 #include "app/mainwindow.h"
+#include "app/modulearea.h"
 #include "app/qrapp.h"
 #include "exchange/backup.h"
 #include "exchange/restoreswap.h"
@@ -34,23 +35,37 @@ namespace {
 QStringList alerts;
 bool sayAfterLaunch = false;
 
-// In "--launch-and-say": once the event loop runs (the main window is shown), what the store holds.
+// In "--launch-and-say": once the main window holds the book (it can be shown while the store is
+// still reading), what the window and the store hold.
+void say()
+{
+    DB& db = DB::shared();
+    const QrMainWindow* w = QrApp::mainWindow();
+    // The application's own fonts were added beside the store's read, and the window's text
+    // is in the first of them (the system may hold a face of the same name).
+    const QString font = w ? QFontInfo(w->font()).family() : QString();
+    std::printf("font %s, own %d\n", font.toUtf8().constData(),
+                int(QFontDatabase::applicationFontFamilies(0).contains(font)));
+    // The store was read on a thread of its own and handed to the window's thread.
+    std::printf("window %d\nscreen %s\nstore on the window's thread %d\ncompanies %d\ntasks %d\n",
+                w && w->isVisible(), w && w->area() ? qPrintable(w->area()->content()->objectName()) : "none",
+                w && db.thread() == w->thread(), int(db.list("company").size()), int(db.list("task").size()));
+    if (const auto r = db.get(qEnvironmentVariable("QR_TEST_ID")))
+        std::printf("title %s\n", r->s("title").toUtf8().constData());
+    std::fflush(stdout);
+    // After what is already waiting (an alert about the data file).
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
 void sayWhatTheStoreHolds()
 {
     if (!sayAfterLaunch) return;
     QTimer::singleShot(0, qApp, [] {
-        DB& db = DB::shared();
-        // The application's own fonts were added beside the store's read, and the window's text
-        // is in the first of them (the system may hold a face of the same name).
-        const QString font = QrApp::mainWindow() ? QFontInfo(QrApp::mainWindow()->font()).family() : QString();
-        std::printf("font %s, own %d\n", font.toUtf8().constData(),
-                    int(QFontDatabase::applicationFontFamilies(0).contains(font)));
-        std::printf("window %d\ncompanies %d\ntasks %d\n", QrApp::mainWindow() && QrApp::mainWindow()->isVisible(),
-                    int(db.list("company").size()), int(db.list("task").size()));
-        if (const auto r = db.get(qEnvironmentVariable("QR_TEST_ID")))
-            std::printf("title %s\n", r->s("title").toUtf8().constData());
-        std::fflush(stdout);
-        QCoreApplication::quit();
+        QrMainWindow* w = QrApp::mainWindow();
+        if (w && !w->isOpen())
+            QObject::connect(w, &QrMainWindow::opened, qApp, [] { QTimer::singleShot(0, qApp, &say); });
+        else
+            say();
     });
 }
 Q_COREAPP_STARTUP_FUNCTION(sayWhatTheStoreHolds)
@@ -287,7 +302,8 @@ private slots:
     {
         QTemporaryDir empty, large;
         const QString sample = launchOn(empty.path());
-        QVERIFY2(sample.startsWith("font Inter, own 1\nwindow 1\ncompanies 1\ntasks "), qPrintable(sample));
+        QVERIFY2(sample.startsWith("font Inter, own 1\nwindow 1\nscreen screen:hub\nstore on the window's thread 1\ncompanies 1\ntasks "),
+                 qPrintable(sample));
 
         const QString folder = large.path() + "/data/Tarnwick Software Online/Quarrow Zuz";
         QVERIFY(QDir().mkpath(folder));
@@ -310,7 +326,22 @@ private slots:
             db.saveAll(book);
         }
         const QString said = launchOn(large.path(), id);
-        QCOMPARE(said, QString("font Inter, own 1\nwindow 1\ncompanies 1\ntasks 60000\ntitle Task 45677 ") + words + "\n");
+        QCOMPARE(said, QString("font Inter, own 1\nwindow 1\nscreen screen:hub\nstore on the window's thread 1\ncompanies 1\n"
+                              "tasks 60000\ntitle Task 45677 ") + words + "\n");
+
+        // The same book damaged in its middle: what can be read is shown, and the problem is said
+        // (the store says it on its first turn of the event loop, which it now takes on the
+        // window's thread).
+        {
+            QFile file(folder + "/quarrow.sqlite");
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(file.size() / 2 / 4096 * 4096));
+            QVERIFY(file.write(QByteArray(64 * 1024, '\xa5')) == 64 * 1024);
+        }
+        const QString damaged = launchOn(large.path());
+        QVERIFY2(damaged.startsWith("font Inter, own 1\nwindow 1\nscreen screen:hub\nstore on the window's thread 1\ncompanies 1\n"),
+                 qPrintable(damaged));
+        QVERIFY2(damaged.endsWith("alert Data File Problem\n"), qPrintable(damaged));
     }
 };
 
@@ -327,6 +358,10 @@ int main(int argc, char** argv)
         return restoreAndDie(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--launch-and-say") == 0) {
         sayAfterLaunch = true;
+        TnAlert::setPresenter([](const QString& title, const QString&) {
+            std::printf("alert %s\n", title.toUtf8().constData());
+            std::fflush(stdout);
+        });
         return QrApp::run(argc, argv);
     }
     QApplication app(argc, argv);

@@ -19,7 +19,10 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QMenuBar>
+#include <QSignalSpy>
 #include <QTest>
+#include "output/printcenter.h"
 
 class TestWindow : public QObject {
     Q_OBJECT
@@ -52,6 +55,47 @@ private slots:
         QVERIFY(!timedOut);
         TnHelpWindow::window()->hide();
         delete w;
+    }
+
+    // At launch the window stands before the store has been read: until open() it shows a notice,
+    // and no menu entry that reads or changes records can be used; open() makes the rest at its
+    // size, once, and gives those entries back.
+    void windowShownBeforeTheStoreIsOpenedOnIt()
+    {
+        Nav::shared().setModule("hub");
+        QrMainWindow w;
+        w.show();
+        AppFixture::settle();
+        QVERIFY(!w.isOpen());
+        QVERIFY(w.openingNotice() && w.openingNotice()->isVisible());
+        QVERIFY(!w.header() && !w.rail() && !w.area());
+        QList<QAction*> records = w.fileMenu()->actions() + w.goMenu()->actions();
+        QVERIFY(records.size() > 20);
+        for (QAction* a : records)
+            QVERIFY2(!a->isEnabled(), qPrintable(a->text()));
+        for (QAction* m : w.menuBar()->actions())
+            if (m->menu() != w.fileMenu() && m->menu() != w.goMenu())
+                QVERIFY2(m->isEnabled() && m->menu()->actions().first()->isEnabled(), qPrintable(m->text()));
+
+        QSignalSpy opened(&w, &QrMainWindow::opened);
+        w.open(DB::shared(), Nav::shared());
+        QCOMPARE(opened.count(), 1);
+        QVERIFY(!w.openingNotice());
+        // Placed before the first paint: the header bar is not first painted as tall as the window.
+        QVERIFY(w.header()->isVisible() && w.area()->isVisible());
+        const QRect header = w.header()->geometry(), scroller = w.scroller()->geometry();
+        AppFixture::settle();
+        QCOMPARE(w.header()->geometry(), header);
+        QCOMPARE(w.scroller()->geometry(), scroller);
+        QCOMPARE(w.area()->content()->objectName(), QString("screen:hub"));
+        for (QAction* a : records)
+            if (a != w.printAction())
+                QVERIFY2(a->isEnabled(), qPrintable(a->text()));
+        QCOMPARE(w.printAction()->isEnabled(), PrintCenter::shared().hasJob());
+
+        w.open(DB::shared(), Nav::shared());
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(w.findChildren<HeaderBar*>().size(), 1);
     }
 
     void titleAndEmptyState()
