@@ -1,6 +1,7 @@
 // The Command Hub and the reports on the largest company of a 100,000-record book: one hub compute
 // (project rows with their figures, the five sums, the alerts, the field-pulse selection and the
-// counters), one WIP row list, the three pages and the hub's whole refresh after a store change.
+// counters), with nothing kept from an earlier one and with what the hub keeps between readings,
+// one WIP row list, the three pages and the hub's whole refresh after a store change.
 // Each compute is checked against a plain evaluation of the same definitions (lists by scanning
 // every record of a kind, a full stable sort for the field pulse), and timed against its floor:
 // walking the records it reads through the store's indexes without computing anything.
@@ -9,7 +10,7 @@
 //
 // Then, each in a process of its own, a book of one big company (bench/book.h: 10,000 / 100,000 /
 // 300,000 records, one project per 328 records) in the application's main window: the hub compute
-// against its floor, and the switch from the rail to the Command Hub and to Reports (module set,
+// (nothing kept, and kept) against its floor, and the switch from the rail to the Command Hub and to Reports (module set,
 // screen made, laid out and painted) against the same switch to a screen that makes nothing, paired
 // run by run; then the page scrolled a step at a time to its end, each frame painted.
 //
@@ -295,14 +296,25 @@ int companyBench(int records, int passes)
     const Stats floor = time(passes, [&] { walk(db); });
     print("floor: walk every record the hub reads", floor);
     HubData h;
+    print("hub compute, nothing kept (as after a launch)", time(passes, [&] {
+              Hub::forgetKept();
+              h = HubData::compute(std::nullopt);
+          }), &floor);
     print("hub compute", time(passes, [&] { h = HubData::compute(std::nullopt); }), &floor);
     print("  of which the project rows", time(passes, [] { Hub::projectRows(std::nullopt); }), &floor);
+    print("  of which the project rows, nothing kept", time(passes, [] {
+              Hub::forgetKept();
+              Hub::projectRows(std::nullopt);
+          }), &floor);
     print("  of which Alerts::all", time(passes, [] { Alerts::all(); }), &floor);
     print("  of which the field-pulse selection", time(passes, [] { Hub::fieldPulse(std::nullopt); }), &floor);
     // For a profiler: HUB_BENCH_REPEAT=compute|hub|reports repeats that one measure.
     const QByteArray repeat = qgetenv("HUB_BENCH_REPEAT");
     if (repeat == "compute") {
-        time(passes * 20, [&] { h = HubData::compute(std::nullopt); });
+        time(passes * 20, [&] {
+            Hub::forgetKept();
+            h = HubData::compute(std::nullopt);
+        });
         return 0;
     }
     int failed = check(db, h, ReportsScreen::rows(), double(TnSystem::now().toMSecsSinceEpoch()) / 1000.0);
@@ -415,12 +427,19 @@ int main(int argc, char** argv)
     QList<ProjectRow> wip;
     const Stats floor = time(passes, [&] { walk(db); });
     print("floor: walk every record the hub reads", floor);
-    const Stats hub = time(passes, [&] { h = HubData::compute(std::nullopt); });
-    print("hub compute", hub, &floor);
+    const Stats hub = time(passes, [&] {
+        Hub::forgetKept();
+        h = HubData::compute(std::nullopt);
+    });
+    print("hub compute, nothing kept", hub, &floor);
+    print("hub compute", time(passes, [&] { h = HubData::compute(std::nullopt); }), &floor);
     print("  of which Alerts::all", time(passes, [] { Alerts::all(); }), &floor);
     print("  of which the field-pulse selection", time(passes, [] { Hub::fieldPulse(std::nullopt); }), &floor);
-    const Stats rows = time(passes, [&] { wip = ReportsScreen::rows(); });
-    print("WIP row list", rows, &floor);
+    const Stats rows = time(passes, [&] {
+        Hub::forgetKept();
+        wip = ReportsScreen::rows();
+    });
+    print("WIP row list, nothing kept", rows, &floor);
     failed |= check(db, h, wip, now);
     print("Dashboard Summary (hubHTML)", time(passes, [] { PrintReports::hubHTML(std::nullopt); }));
     print("WIP printout (wipHTML)", time(passes, [] { ReportsScreen::wipHTML(); }));
@@ -464,8 +483,11 @@ int main(int argc, char** argv)
                     (long long)b.projects.size());
         const Stats f2 = time(passes, [&] { walk(dense); });
         print("floor: walk every record the hub reads", f2);
-        const Stats h2 = time(passes, [&] { HubData::compute(std::nullopt, dense); });
-        print("hub compute", h2, &f2);
+        const Stats h2 = time(passes, [&] {
+            Hub::forgetKept(dense);
+            HubData::compute(std::nullopt, dense);
+        });
+        print("hub compute, nothing kept", h2, &f2);
         std::printf("  per 1,000 records read: shared book %.3f ms, dense book %.3f ms\n", hub.median * 1000 / double(read),
                     h2.median * 1000 / double(denseRead));
     }

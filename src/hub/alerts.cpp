@@ -52,16 +52,22 @@ QList<HubAlert> all(const std::optional<QString>& project, const DB& db)
     return all(project, db, TnSystem::now());
 }
 
-QList<HubAlert> all(const std::optional<QString>& project, const DB& db, const QDateTime& nowTime)
+QList<QDate> days(const QDateTime& nowTime)
 {
-    using T = HubAlert::Tint;
     const double now = double(nowTime.toMSecsSinceEpoch()) / 1000.0;
-    const QDate today = DateFmt::dayOf(now);
     // The instant rules compare a date's local midnight with an instant; each turns into the last
     // day that qualifies.
-    const QDate submittalsBy = lastDayBefore(now);               // due midnight before now
-    const QDate equipmentBy = lastDayBefore(now + 1209600.0);    // service midnight - now < 14 days
-    const QDate bidsBy = lastDayBefore(now + 604800.0);          // due midnight - now < 7 days
+    return {DateFmt::dayOf(now),
+            lastDayBefore(now),               // submittals: due midnight before now
+            lastDayBefore(now + 1209600.0),   // equipment: service midnight - now < 14 days
+            lastDayBefore(now + 604800.0)};   // bids: due midnight - now < 7 days
+}
+
+QList<HubAlert> all(const std::optional<QString>& project, const DB& db, const QDateTime& nowTime, QSet<QString>* labelled)
+{
+    using T = HubAlert::Tint;
+    const QList<QDate> d = days(nowTime);
+    const QDate today = d[0], submittalsBy = d[1], equipmentBy = d[2], bidsBy = d[3];
     QList<HubAlert> out;
 
     // 1. Certificates, company-wide: expired (1a) or expiring within 30 days (1b), one per record.
@@ -74,7 +80,10 @@ QList<HubAlert> all(const std::optional<QString>& project, const DB& db, const Q
         const qint64 days = today.daysTo(*expires);
         if (days > 30)
             continue;
-        const QString who = db.label(c->s(QStringLiteral("contact"))) + QStringLiteral(": ") + c->s(QStringLiteral("docType"));
+        const QString contact = c->s(QStringLiteral("contact"));
+        if (labelled)
+            labelled->insert(contact);
+        const QString who = db.label(contact) + QStringLiteral(": ") + c->s(QStringLiteral("docType"));
         if (days < 0)
             out.append(make(QStringLiteral("shield.slash.fill"),
                             who + QStringLiteral(" EXPIRED ") + QString::number(-days) + QStringLiteral("d ago"), T::red,

@@ -4,6 +4,7 @@
 #include "store/db.h"
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 #include <optional>
@@ -12,7 +13,7 @@ struct HubAlert {
     // The alert's tint; the screen turns it into the platform's signal colour.
     enum class Tint { red, orange, yellow, blue };
 
-    QUuid id;        // new on every evaluation: an alert has no identity from one call to the next
+    QUuid id;        // new on every evaluation of the rules: an alert has no identity from one to the next
     QString symbol;  // icon-layer symbol name
     QString text;
     Tint tint = Tint::orange;
@@ -26,6 +27,11 @@ namespace Alerts {
 // project's id, or none for all projects (certificates and equipment are company-wide and ignore
 // it). The current instant is read once, from the kit's clock.
 QList<HubAlert> all(const std::optional<QString>& project = std::nullopt, const DB& db = DB::shared());
-// The same at a given instant.
-QList<HubAlert> all(const std::optional<QString>& project, const DB& db, const QDateTime& now);
+// The same at a given instant. `labelled`, when given, receives the ids of the records whose
+// labels the texts show (a write to one of them changes the alerts).
+QList<HubAlert> all(const std::optional<QString>& project, const DB& db, const QDateTime& now,
+                    QSet<QString>* labelled = nullptr);
+// The days the rules compare dates with at an instant: at two instants with the same days the
+// same records give the same alerts.
+QList<QDate> days(const QDateTime& now);
 }  // namespace Alerts

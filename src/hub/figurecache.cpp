@@ -1,5 +1,6 @@
 #include "hub/figurecache.h"
 #include "hub/hubdata.h"
+#include "hub/perstore.h"
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -30,25 +31,9 @@ int filedIndex(const QString& kind)
 
 bool isLine(const QString& kind) { return std::find(kLines.begin(), kLines.end(), kind) != kLines.end(); }
 
-// Never freed: the shared store is destroyed among the process's statics at exit, and its cache
-// leaves this table then.
-QHash<const DB*, FigureCache*>& caches()
-{
-    static auto* all = new QHash<const DB*, FigureCache*>;
-    return *all;
-}
-
 }  // namespace
 
-FigureCache& FigureCache::of(const DB& db)
-{
-    FigureCache*& c = caches()[&db];
-    if (!c) {
-        c = new FigureCache(db);
-        connect(&db, &QObject::destroyed, [key = &db] { delete caches().take(key); });
-    }
-    return *c;
-}
+FigureCache& FigureCache::of(const DB& db) { return perStore<FigureCache>(db); }
 
 FigureCache::FigureCache(const DB& db) : db_(db)
 {

@@ -28,8 +28,11 @@ public:
 
     // How many projects have figures kept (tests).
     qsizetype kept() const { return kept_.size(); }
+    void clear();
 
 private:
+    template <class T>
+    friend T& perStore(const DB&);
     explicit FigureCache(const DB& db);
 
     // The kinds filed under a project that its figures read, and those whose lines they read.
@@ -44,7 +47,6 @@ private:
     };
     static Entry read(const Rec& p, const DB& db);
     void changed(const RecChange& c);
-    void clear();
 
     const DB& db_;
     QHash<QString, Entry> kept_;     // project id -> its figures

@@ -1,5 +1,6 @@
 #include "hub/hubdata.h"
 #include "hub/figurecache.h"
+#include "hub/hubkept.h"
 #include "kit/tnsystem.h"
 #include "store/money.h"
 #include <thread>
@@ -57,6 +58,12 @@ QList<ProjectRow> projectRows(const std::optional<Rec>& scope, const DB& db, uns
 QList<ProjectRow> withFigures(const QList<const Rec*>& projects, const DB& db, unsigned helpers)
 {
     return FigureCache::of(db).rows(projects, helpers);
+}
+
+void forgetKept(const DB& db)
+{
+    FigureCache::of(db).clear();
+    HubKept::of(db).clear();
 }
 
 QList<Rec> fieldPulse(const std::optional<QString>& project, const DB& db, int count)
@@ -119,28 +126,43 @@ HubData HubData::compute(const std::optional<Rec>& scope, const DB& db, const QD
     h.scope = scope;
     h.money = Hub::moneyShown(db.role());
     const std::optional<QString> project = scope ? std::optional<QString>(scope->id) : std::nullopt;
-    auto alerts = [&] { h.alerts = Alerts::all(project, db, now); };
-    auto pulseAndCounters = [&] {
-        h.pulse = Hub::fieldPulse(project, db);
-        const QString kStatus = QStringLiteral("status");
-        for (const Rec* r : db.listRefs(QStringLiteral("punch"), project))
-            h.openPunch += r->s(kStatus) != QLatin1String("Closed");
-        for (const Rec* r : db.listRefs(QStringLiteral("rfi"), project))
-            h.openRFIs += r->s(kStatus) == QLatin1String("Open");
-        for (const Rec* r : db.listRefs(QStringLiteral("safety"), project))
-            h.incidents += r->s(QStringLiteral("type")) == QLatin1String("Incident");
+    // The readings kept from an earlier compute are used as they are; the missing ones are made
+    // (on threads of their own when the company is large) and kept.
+    HubKept::Parts& kept = HubKept::of(db).at(project);
+    const QList<QDate> days = Alerts::days(now);
+    const bool needAlerts = !kept.alerts || kept.alertDays != days;
+    QSet<QString> labelled;
+    auto alerts = [&] {
+        if (needAlerts)
+            kept.alerts = Alerts::all(project, db, now, &labelled);
     };
-    // A single project or a small company is read on this thread alone: threads would cost more
-    // than they bring.
-    const bool spread = !scope && cores() > 2 && db.listRefs(QStringLiteral("project")).size() >= kSpreadFrom;
+    auto pulseAndCounters = [&] {
+        if (!kept.pulse)
+            kept.pulse = Hub::fieldPulse(project, db);
+        if (!kept.counters)
+            kept.counters = Hub::counters(project, db);
+    };
+    // A single project, a small company or kept readings are read on this thread alone: threads
+    // would cost more than they bring.
+    const bool spread = !scope && cores() > 2 && (needAlerts || !kept.pulse || !kept.counters)
+        && db.listRefs(QStringLiteral("project")).size() >= kSpreadFrom;
     if (spread) {
         std::jthread a(alerts), b(pulseAndCounters);
         h.rows = Hub::projectRows(scope, db, cores() - 3);  // two cores take the other readings
     } else {
-        h.rows = Hub::projectRows(scope, db, 0);
+        h.rows = Hub::projectRows(scope, db, cores() - 1);
         alerts();
         pulseAndCounters();
     }
+    if (needAlerts) {
+        kept.alertDays = days;
+        kept.labelled = std::move(labelled);
+    }
+    h.alerts = *kept.alerts;
+    h.pulse = *kept.pulse;
+    h.openPunch = kept.counters->openPunch;
+    h.openRFIs = kept.counters->openRFIs;
+    h.incidents = kept.counters->incidents;
     h.sums = KeySums::of(h.rows);
     return h;
 }

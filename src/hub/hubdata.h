@@ -54,6 +54,9 @@ bool touchesFigures(const RecChange& c);
 // True when a write may change anything the hub shows: the figures, the alerts (labels included),
 // the field pulse, the counters, the role and the company name.
 bool touchesHub(const RecChange& c);
+// Forgets every reading kept for the store (figures, alerts, field pulse, counters): the next
+// compute reads everything, as the first one after a launch does (benches).
+void forgetKept(const DB& db = DB::shared());
 // The five daily logs of the field pulse: greatest "date" text first, equal texts in list order.
 QList<Rec> fieldPulse(const std::optional<QString>& project, const DB& db = DB::shared(), int count = 5);
 }  // namespace Hub

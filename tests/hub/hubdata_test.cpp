@@ -131,23 +131,53 @@ namespace {
 
 // The hub's reading as it was made on one thread, project after project: the reference the spread
 // reading must match figure for figure.
-HubData referenceCompute(const DB& db, const QDateTime& now)
+HubData referenceCompute(const DB& db, const QDateTime& now, const std::optional<Rec>& scope = std::nullopt)
 {
     HubData h;
     h.money = Hub::moneyShown(db.role());
-    for (const Rec* p : db.listRefs(QStringLiteral("project")))
-        if (p->s(QStringLiteral("status")) != QLatin1String("Complete"))
-            h.rows.append({*p, ProjectFigures::of(*p, db)});
+    const std::optional<QString> project = scope ? std::optional<QString>(scope->id) : std::nullopt;
+    if (scope)
+        h.rows.append({*scope, ProjectFigures::of(*scope, db)});
+    else
+        for (const Rec* p : db.listRefs(QStringLiteral("project")))
+            if (p->s(QStringLiteral("status")) != QLatin1String("Complete"))
+                h.rows.append({*p, ProjectFigures::of(*p, db)});
     h.sums = KeySums::of(h.rows);
-    h.alerts = Alerts::all(std::nullopt, db, now);
-    h.pulse = Hub::fieldPulse(std::nullopt, db);
-    for (const Rec* r : db.listRefs(QStringLiteral("punch")))
+    h.alerts = Alerts::all(project, db, now);
+    h.pulse = Hub::fieldPulse(project, db);
+    for (const Rec* r : db.listRefs(QStringLiteral("punch"), project))
         h.openPunch += r->s(QStringLiteral("status")) != QLatin1String("Closed");
-    for (const Rec* r : db.listRefs(QStringLiteral("rfi")))
+    for (const Rec* r : db.listRefs(QStringLiteral("rfi"), project))
         h.openRFIs += r->s(QStringLiteral("status")) == QLatin1String("Open");
-    for (const Rec* r : db.listRefs(QStringLiteral("safety")))
+    for (const Rec* r : db.listRefs(QStringLiteral("safety"), project))
         h.incidents += r->s(QStringLiteral("type")) == QLatin1String("Incident");
     return h;
+}
+
+void expectSameReading(const HubData& h, const HubData& ref)
+{
+    ASSERT_EQ(h.rows.size(), ref.rows.size());
+    for (qsizetype i = 0; i < ref.rows.size(); ++i) {
+        EXPECT_EQ(h.rows[i].p.id, ref.rows[i].p.id);
+        EXPECT_TRUE(h.rows[i].f == ref.rows[i].f) << "project " << i;
+    }
+    EXPECT_EQ(h.sums.revised, ref.sums.revised);
+    EXPECT_EQ(h.sums.billed, ref.sums.billed);
+    EXPECT_EQ(h.sums.retainage, ref.sums.retainage);
+    EXPECT_EQ(h.sums.cost, ref.sums.cost);
+    EXPECT_EQ(h.sums.pending, ref.sums.pending);
+    QStringList a, b;
+    for (const HubAlert& x : h.alerts)
+        a.append(x.text + " " + x.record);
+    for (const HubAlert& x : ref.alerts)
+        b.append(x.text + " " + x.record);
+    EXPECT_EQ(a, b);
+    ASSERT_EQ(h.pulse.size(), ref.pulse.size());
+    for (qsizetype i = 0; i < ref.pulse.size(); ++i)
+        EXPECT_TRUE(h.pulse[i] == ref.pulse[i]) << "log " << i;
+    EXPECT_EQ(h.openPunch, ref.openPunch);
+    EXPECT_EQ(h.openRFIs, ref.openRFIs);
+    EXPECT_EQ(h.incidents, ref.incidents);
 }
 
 // A company of `projects` projects with every kind of record their figures, alerts, field pulse
@@ -216,31 +246,8 @@ TEST(HubData, ReadingOnSeveralThreadsGivesTheFiguresOfOne)
     ASSERT_FALSE(ref.alerts.isEmpty());
     ASSERT_NE(ref.sums.billed, 0);
     ASSERT_NE(ref.sums.cost, 0);
-    for (int pass = 0; pass < 3; ++pass) {
-        const HubData h = HubData::compute(std::nullopt, DB::shared(), HubFixture::now());
-        ASSERT_EQ(h.rows.size(), ref.rows.size());
-        for (qsizetype i = 0; i < ref.rows.size(); ++i) {
-            EXPECT_EQ(h.rows[i].p.id, ref.rows[i].p.id);
-            EXPECT_TRUE(h.rows[i].f == ref.rows[i].f) << "project " << i;
-        }
-        EXPECT_EQ(h.sums.revised, ref.sums.revised);
-        EXPECT_EQ(h.sums.billed, ref.sums.billed);
-        EXPECT_EQ(h.sums.retainage, ref.sums.retainage);
-        EXPECT_EQ(h.sums.cost, ref.sums.cost);
-        EXPECT_EQ(h.sums.pending, ref.sums.pending);
-        QStringList a, b;
-        for (const HubAlert& x : h.alerts)
-            a.append(x.text);
-        for (const HubAlert& x : ref.alerts)
-            b.append(x.text);
-        EXPECT_EQ(a, b);
-        ASSERT_EQ(h.pulse.size(), ref.pulse.size());
-        for (qsizetype i = 0; i < ref.pulse.size(); ++i)
-            EXPECT_EQ(h.pulse[i].id, ref.pulse[i].id);
-        EXPECT_EQ(h.openPunch, ref.openPunch);
-        EXPECT_EQ(h.openRFIs, ref.openRFIs);
-        EXPECT_EQ(h.incidents, ref.incidents);
-    }
+    for (int pass = 0; pass < 3; ++pass)
+        expectSameReading(HubData::compute(std::nullopt, DB::shared(), HubFixture::now()), ref);
     // The reports' rows: every project, with the same figures.
     const QList<ProjectRow> all = Hub::withFigures(DB::shared().listRefs("project"), DB::shared(), 7);
     qsizetype k = 0;
@@ -362,4 +369,47 @@ TEST(HubData, KeptFiguresFollowEveryWrite)
     draft.f.insert("contract", "1");
     EXPECT_TRUE(Hub::withFigures({&draft}).first().f == ProjectFigures::of(draft));
     expectFreshFigures("after a copy");
+}
+
+// The alerts, the field pulse and the counters kept between readings, for all projects and for
+// one: each write (or a later day) changes them exactly as a fresh reading would.
+TEST(HubData, KeptReadingsFollowEveryWrite)
+{
+    HubFixture::freshCompany();
+    generateCompany(20);
+    DB& db = DB::shared();
+    const QString a = db.listRefs("project").first()->id;
+    QDateTime now = HubFixture::now();
+    auto set = [&db](Rec r, const QString& key, const QString& value) {
+        r.f.insert(key, value);
+        db.save(r);
+    };
+    const Rec rfi = first("rfi", a);
+    const QList<std::pair<const char*, std::function<void()>>> writes{
+        {"a certificate expiring", [&] { set(*db.listRefs("compliance").first(), "expires", HubFixture::day(-4)); }},
+        {"the contact a certificate names renamed", [&] { set(*db.find(db.listRefs("compliance").first()->s("contact")), "name", "Renamed"); }},
+        {"an RFI closed", [&] { set(rfi, "status", "Answered"); }},
+        {"an RFI opened again", [&] { set(*db.find(rfi.id), "status", "Open"); }},
+        {"a change order made pending", [&] { set(first("co", a), "status", "pending"); }},
+        {"a pending change order's line", [&] { set(first("co_line", a, first("co", a).id), "amount", "98765"); }},
+        {"equipment due for service", [&] { set(*db.listRefs("equipment").first(), "service", HubFixture::day(3)); }},
+        {"a submittal late", [&] { db.add("submittal", a, "", {{"status", "Pending"}, {"due", HubFixture::day(-1)}, {"number", "7"}}); }},
+        {"bids due", [&] { db.add("bid_package", a, "", {{"status", "Open"}, {"due", HubFixture::day(2)}, {"title", "Steel"}}); }},
+        {"a daily log of a later date", [&] { set(first("daily_log", a), "date", "2026-04-01"); }},
+        {"a punch item closed", [&] { set(first("punch", a), "status", "Closed"); }},
+        {"an incident", [&] { set(first("safety", a), "type", "Incident"); }},
+        {"an RFI removed", [&] { db.remove(rfi.id); }},
+        {"a daily log removed", [&] { db.remove(first("daily_log", a).id); }},
+        {"a later day", [&] { now = now.addDays(20); }},
+    };
+    for (const auto& [what, write] : writes) {
+        SCOPED_TRACE(what);
+        for (int pass = 0; pass < 2; ++pass) {
+            expectSameReading(HubData::compute(std::nullopt, db, now), referenceCompute(db, now));
+            const Rec scope = *db.find(a);
+            expectSameReading(HubData::compute(scope, db, now), referenceCompute(db, now, scope));
+        }
+        write();
+    }
+    expectSameReading(HubData::compute(std::nullopt, db, now), referenceCompute(db, now));
 }
