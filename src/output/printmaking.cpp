@@ -1,10 +1,10 @@
 #include "output/printmaking.h"
 #include "kit/tnprogress.h"
-#include "output/doctemplates.h"
 #include "output/pagedprintview.h"
 #include "output/pdfout.h"
 #include "output/printfonts.h"
 #include "output/printlogo.h"
+#include "output/printrows.h"
 #include <QCoreApplication>
 #include <QTextDocument>
 #include <QSemaphore>
@@ -67,13 +67,14 @@ struct Maker {
     TnProgress& progress;
     QThread* const mainThread = QCoreApplication::instance()->thread();
 
-    // The page as rich text (off the main thread) with the logo put in (on it).
-    std::shared_ptr<QTextDocument> richText(const QString& html, qint64 at) {
+    // The page as rich text (off the main thread) with the logo put in (on it). `make` gets the
+    // credit paragraph to end the page with.
+    std::shared_ptr<QTextDocument> richText(const std::function<std::unique_ptr<QTextDocument>(const QString&)>& make,
+                                            qint64 at) {
         std::shared_ptr<QTextDocument> doc;
-        const QString page = html + PDFOut::credit();
         QThread* const back = mainThread;
-        if (!offThread(progress, at, [&doc, page, back] {
-                doc = DocTemplates::richText(page);
+        if (!offThread(progress, at, [&doc, &make, back] {
+                doc = make(PDFOut::credit());
                 doc->moveToThread(back);
             }))
             return nullptr;
@@ -97,23 +98,22 @@ struct Maker {
         return view;
     }
 
-    std::unique_ptr<PagedPrintView> fromHtml(const QString& html) {
-        const auto doc = richText(html, 0);
+    // A page of rows: the rows' cells go into the text without being read as HTML.
+    std::unique_ptr<PagedPrintView> fromRows(const QString& before, const QStringList& rows, const QString& after) {
+        const auto doc =
+            richText([&](const QString& credit) { return PrintRows::richText(before, rows, after + credit); }, 0);
         if (!doc) return nullptr;
         return laidOut(doc, richTextShare);
     }
 
     // Only as many rows as the page cap can print, when all would not fit.
-    std::unique_ptr<PagedPrintView> fromRows(const PrintSource& s) {
+    std::unique_ptr<PagedPrintView> capped(const PrintSource& s) {
         const qsizetype n = s.rows.size();
-        const auto withRows = [&](qsizetype count) {
-            return s.html + QStringList(s.rows.mid(0, count)).join(QString()) + s.after;
-        };
-        if (n <= 2 * sampleRows) return fromHtml(s.page());
+        if (n <= 2 * sampleRows) return fromRows(s.html, s.rows, s.after);
         // How tall the rows run: a sample spread over the whole list, laid out at the page width.
         QStringList sample;
         for (int i = 0; i < sampleRows; ++i) sample << s.rows[qsizetype(i) * n / sampleRows];
-        const auto measured = fromHtml(s.html + sample.join(QString()) + s.after);
+        const auto measured = fromRows(s.html, sample, s.after);
         if (!measured) return nullptr;
         // The pages the cap holds, and a little over: a layout that falls short of the cap with
         // rows left over is made again, with the rows its own height says.
@@ -123,9 +123,9 @@ struct Maker {
         };
         qsizetype count = measured->truncated() ? sampleRows : enough(sampleRows, measured->pageTops().last());
         // Near or past all rows: all of them, as the page is.
-        if (count >= n * 9 / 10) return fromHtml(s.page());
+        if (count >= n * 9 / 10) return fromRows(s.html, s.rows, s.after);
         for (;;) {
-            auto view = fromHtml(withRows(count));
+            auto view = fromRows(s.html, s.rows.mid(0, count), s.after);
             if (!view || view->truncated() || count >= n) return view;
             count = std::min(n, std::max(count + 1, enough(count, view->pageTops().last())));
         }
@@ -152,7 +152,7 @@ std::unique_ptr<PagedPrintView> view(const PrintSource& source, const QString& t
         return maker.laidOut(doc, richTextShare);
     }
     case PrintSource::Html:
-        return maker.fromRows(source);  // a page without rows is made whole
+        return maker.capped(source);  // a page without rows is made whole
     }
     return nullptr;
 }
