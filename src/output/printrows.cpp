@@ -84,6 +84,30 @@ bool keptAsIs(const QString& text) {
     return true;
 }
 
+// "<td", then " align=" left, right or center, then " style='...'", each at most once and in
+// that order, then ">": the cell tags PDFOut::table writes. Anything else (a span, a width, a
+// quoted '>') may change the table as a whole, which only the reader knows how.
+bool cellTag(QStringView tag) {
+    QStringView rest = tag.mid(3);
+    if (rest.startsWith(u" align=")) {
+        rest = rest.mid(7);
+        bool known = false;
+        for (const char16_t* a : {u"left", u"right", u"center"})
+            if (rest.startsWith(QStringView(a))) {
+                rest = rest.mid(QStringView(a).size());
+                known = true;
+                break;
+            }
+        if (!known) return false;
+    }
+    if (rest.startsWith(u" style='")) {
+        const qsizetype close = rest.indexOf(u'\'', 8);
+        if (close < 0 || rest.mid(8, close - 8).contains(u'<') || rest.mid(8, close - 8).contains(u'>')) return false;
+        rest = rest.mid(close + 1);
+    }
+    return rest == u">";
+}
+
 // The cells of a row as PDFOut::table writes it; false for a row written any other way.
 bool parseRow(QStringView row, QList<Cell>& cells) {
     cells.clear();
@@ -95,8 +119,7 @@ bool parseRow(QStringView row, QList<Cell>& cells) {
         const qsizetype close = row.indexOf(u'>', at);
         if (close < 0 || close >= end) return false;
         const QStringView tag = row.mid(at, close + 1 - at);
-        // A '>' inside a quoted value would end the tag early.
-        if (tag.count(u'\'') % 2 || tag.count(u'"') % 2 || tag.mid(1).contains(u'<')) return false;
+        if (!cellTag(tag)) return false;
         const qsizetype textEnd = row.indexOf(u"</td>", close + 1);
         if (textEnd < 0 || textEnd > end) return false;
         Cell cell;
@@ -108,12 +131,11 @@ bool parseRow(QStringView row, QList<Cell>& cells) {
     return at == end && !cells.isEmpty();
 }
 
-// How the reader made one cell: its paragraph, the paragraph's own character format, the runs of
-// its text and the cell's format.
+// How the reader made one cell: its paragraph, the paragraph's own character format (the cell's
+// format: the cell's mark begins the paragraph) and the runs of its text.
 struct Look {
     QTextBlockFormat block;
     QTextCharFormat blockChar;
-    QTextCharFormat cell;
     QList<QPair<QString, QTextCharFormat>> runs;
 };
 
@@ -122,7 +144,8 @@ std::optional<Look> lookOf(const QTextDocument& doc, const QTextTableCell& cell)
     const QTextBlock block = doc.findBlock(cell.firstPosition());
     if (!block.isValid() || block != doc.findBlock(cell.lastPosition()) || block.position() != cell.firstPosition())
         return std::nullopt;
-    Look look{block.blockFormat(), block.charFormat(), cell.format(), {}};
+    Look look{block.blockFormat(), block.charFormat(), {}};
+    if (look.blockChar != cell.format()) return std::nullopt;
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment f = it.fragment();
         const QString text = f.text();
@@ -182,7 +205,8 @@ std::unique_ptr<QTextDocument> richText(const QString& before, const QStringList
             if (it == mine.cend()) mine.append(row[c].tag);
             asIs = asIs && keptAsIs(row[c].text);
         }
-        if (!asIs) readRows.append(i);
+        // The last row is read too: what the reader makes of the end of the table depends on it.
+        if (!asIs || i == n - 1) readRows.append(i);
     }
     if (readRows.size() > n / 4) return whole();
 
@@ -224,61 +248,81 @@ std::unique_ptr<QTextDocument> richText(const QString& before, const QStringList
         }
     }
 
-    // Which look each cell takes.
+    // The header rows above the sample rows, cell by cell.
+    QList<QList<Look>> head(firstSampled);
+    for (int r = 0; r < firstSampled; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            const auto look = cell.row() == r && cell.column() == c && cell.rowSpan() == 1 && cell.columnSpan() == 1
+                                  ? lookOf(*doc, cell)
+                                  : std::nullopt;
+            if (!look) return whole();
+            head[r].append(*look);
+        }
+
+    // Which look each cell of the new table takes: the header rows', then the list's.
+    const int rowCount = firstSampled + int(n);
     QList<int> readIndex(n, -1);
     for (qsizetype j = 0; j < readRows.size(); ++j) readIndex[readRows[j]] = int(j);
-    const auto lookAt = [&](qsizetype i, int c) -> const Look& {
+    const auto lookAt = [&](int r, int c) -> const Look& {
+        if (r < firstSampled) return head[r][c];
+        const qsizetype i = r - firstSampled;
         return readIndex[i] >= 0 ? read[readIndex[i]][c] : looks[c][cells[i][c].look];
     };
 
-    // The new rows go in before the sample rows, whose first cell's format they take (the format
-    // every cell of these rows has, as a rule); their paragraphs start plain.
+    // A new table of every row takes the place of the reader's: made in one step, it costs a
+    // fraction of rows added one by one to a table.
     doc->setUndoRedoEnabled(false);
     QTextCursor cursor(doc.get());
+    cursor.setPosition(table->firstPosition() - 1);
+    QTextTable* made = cursor.insertTable(rowCount, columns, table->format());
+    // Changes are gathered into one edit from here on; the new table's frame had to be in place
+    // first (a selection down a column knows its table by the frames).
     cursor.beginEditBlock();
-    table->insertRows(firstSampled, int(n));
-    const QTextTableCell fresh = table->cellAt(firstSampled, 0);
-    const QTextBlock freshBlock = doc->findBlock(fresh.firstPosition());
-    const QTextBlockFormat blankBlock = freshBlock.blockFormat();
-    const QTextCharFormat blankBlockChar = freshBlock.charFormat();
-    const QTextCharFormat blankCell = fresh.format();
 
     // Paragraph formats down each column, one selection of cells per run of rows of one look.
     for (int c = 0; c < columns; ++c) {
-        for (qsizetype i = 0, j; i < n; i = j) {
-            const Look& look = lookAt(i, c);
-            for (j = i + 1; j < n && (&lookAt(j, c) == &look || lookAt(j, c).block == look.block);) ++j;
-            if (look.block == blankBlock) continue;
-            cursor.setPosition(table->cellAt(firstSampled + int(i), c).firstPosition());
-            cursor.setPosition(table->cellAt(firstSampled + int(j - 1), c).firstPosition(), QTextCursor::KeepAnchor);
+        for (int r = 0, next; r < rowCount; r = next) {
+            const Look& look = lookAt(r, c);
+            for (next = r + 1; next < rowCount && (&lookAt(next, c) == &look ||
+                                                   (lookAt(next, c).block == look.block && lookAt(next, c).blockChar == look.blockChar));)
+                ++next;
+            cursor.setPosition(made->cellAt(r, c).firstPosition());
+            cursor.setPosition(made->cellAt(next - 1, c).firstPosition(), QTextCursor::KeepAnchor);
             cursor.setBlockFormat(look.block);
+            cursor.setBlockCharFormat(look.blockChar);
+
         }
     }
 
     // The texts in order: an empty cell is one character (its mark), so each cell begins right
     // after the text put into the one before.
-    int pos = fresh.firstPosition();
-    for (qsizetype i = 0; i < n; ++i) {
+    int pos = made->cellAt(0, 0).firstPosition();
+    for (int r = 0; r < rowCount; ++r) {
+        const bool asRead = r < firstSampled || readIndex[r - firstSampled] >= 0;
         for (int c = 0; c < columns; ++c) {
-            const Look& look = lookAt(i, c);
+            const Look& look = lookAt(r, c);
             cursor.setPosition(pos);
-            if (look.blockChar != blankBlockChar) cursor.setBlockCharFormat(look.blockChar);
-            if (look.cell != blankCell) table->cellAt(firstSampled + int(i), c).setFormat(look.cell);
-            if (readIndex[i] >= 0) {
+            if (asRead) {
                 for (const auto& [text, format] : look.runs) {
                     cursor.insertText(text, format);
                     pos += int(text.size());
                 }
-            } else if (const QString& text = cells[i][c].text; !text.isEmpty()) {
+            } else if (const QString& text = cells[r - firstSampled][c].text; !text.isEmpty()) {
                 cursor.insertText(text, look.runs.first().second);
                 pos += int(text.size());
             }
             ++pos;
         }
     }
+    const bool filled = made->cellAt(rowCount - 1, columns - 1).lastPosition() == pos - 1;
+    // The mark that ends the reader's table (its format is the next paragraph's own) ends the new one.
+    const QTextCharFormat end = doc->findBlock(table->lastPosition() + 1).charFormat();
+    table->removeRows(0, table->rows());
+    cursor.setPosition(made->lastPosition() + 1);
+    cursor.setBlockCharFormat(end);
     cursor.endEditBlock();
-    if (table->cellAt(firstSampled + int(n) - 1, columns - 1).lastPosition() != pos - 1) return whole();
-    table->removeRows(firstSampled + int(n), sampled + int(readRows.size()));
+    if (!filled) return whole();
     doc->setUndoRedoEnabled(true);
     doc->setModified(false);
     return doc;

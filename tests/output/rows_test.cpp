@@ -18,17 +18,23 @@
 
 namespace {
 
-QString str(const QTextFormat& f) {
-    QString s;
-    QDebug d(&s);
-    d << f.type();
-    const QMap<int, QVariant> props = f.properties();
-    for (auto it = props.cbegin(); it != props.cend(); ++it) d << it.key() << it.value();
-    return s;
-}
-
-// Everything the document holds that the layout or the drawing reads, one line per part.
+// Everything the document holds that the layout or the drawing reads, one line per part. Objects
+// (tables, frames) are named by the order they are met in, not by their number in the document.
 QStringList dump(const QTextDocument& doc) {
+    QHash<int, int> objects;
+    const auto str = [&objects](const QTextFormat& f) {
+        QString s;
+        QDebug d(&s);
+        d << f.type();
+        const QMap<int, QVariant> props = f.properties();
+        for (auto it = props.cbegin(); it != props.cend(); ++it) {
+            if (it.key() == QTextFormat::ObjectIndex)
+                d << "object" << *objects.insert(it.value().toInt(), objects.value(it.value().toInt(), int(objects.size())));
+            else
+                d << it.key() << it.value();
+        }
+        return s;
+    };
     QStringList out;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         out << QStringLiteral("block %1 [%2] %3 %4").arg(b.position()).arg(b.text(), str(b.blockFormat()), str(b.charFormat()));
@@ -77,8 +83,9 @@ Page listPage(const QList<QStringList>& cells, std::optional<double> pt = std::n
     return p;
 }
 
-// `n` rows of plain texts, with `odd` put into column `column` of every eleventh row and the last.
-QList<QStringList> rowsWith(int n, const QString& odd = {}, int column = 2) {
+// `n` rows of plain texts, with `odd` put into column `column` of every eleventh row (and the
+// last, with `last`).
+QList<QStringList> rowsWith(int n, const QString& odd = {}, int column = 2, bool last = true) {
     QList<QStringList> cells;
     for (int i = 0; i < n; ++i) {
         // A figure keeps its line: every third row begins with a cell of the other look.
@@ -86,7 +93,7 @@ QList<QStringList> rowsWith(int n, const QString& odd = {}, int column = 2) {
                       QStringLiteral("2026-03-%1").arg(1 + i % 28),
                       QStringLiteral("pour \"slab\" level %1, rebar").arg(i),
                       i % 4 ? QStringLiteral("$1,%1.00").arg(100 + i) : QStringLiteral("n/a")});
-        if (!odd.isNull() && (i % 11 == 3 || i == n - 1)) cells.last()[column] = odd;
+        if (!odd.isNull() && (i % 11 == 3 || (last && i == n - 1))) cells.last()[column] = odd;
     }
     return cells;
 }
@@ -114,12 +121,13 @@ TEST(PrintRows, SameDocumentAsTheReaderWhateverTheCellsHold) {
         {"a figure", QStringLiteral("-$12,345.67")},
     };
     for (const auto& [what, odd] : cases)
-        for (int column : {0, 2, 3}) {
-            const Page page = listPage(rowsWith(60, odd, column));
-            const auto read = DocTemplates::richText(page.html());
-            const auto made = PrintRows::richText(page.before, page.rows, page.after);
-            EXPECT_EQ(difference(*made, *read), "") << what << " in column " << column;
-        }
+        for (int column : {0, 2, 3})
+            for (bool last : {true, false}) {
+                const Page page = listPage(rowsWith(60, odd, column, last));
+                const auto read = DocTemplates::richText(page.html());
+                const auto made = PrintRows::richText(page.before, page.rows, page.after);
+                EXPECT_EQ(difference(*made, *read), "") << what << " in column " << column << (last ? " and the last row" : "");
+            }
     // Cells at a size of their own, and a short list that the reader reads whole.
     for (const Page& page : {listPage(rowsWith(40), 7.5), listPage(rowsWith(3))}) {
         EXPECT_EQ(difference(*PrintRows::richText(page.before, page.rows, page.after), *DocTemplates::richText(page.html())),
