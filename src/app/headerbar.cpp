@@ -330,7 +330,9 @@ void ThemeMenuButton::paintEvent(QPaintEvent*)
 // ---------------------------------------------------------------------------------------------
 // Header bar
 
-HeaderBar::HeaderBar(DB& db, Nav& nav, QWidget* parent) : QWidget(parent), db_(db), nav_(nav)
+HeaderBar::HeaderBar(DB& db, Nav& nav, QWidget* parent) : HeaderBar(parent) { open(db, nav); }
+
+HeaderBar::HeaderBar(QWidget* parent) : QWidget(parent)
 {
     setObjectName("headerBar");
     TnHalo::attach(this);
@@ -346,32 +348,8 @@ HeaderBar::HeaderBar(DB& db, Nav& nav, QWidget* parent) : QWidget(parent), db_(d
     company_->setObjectName("companyMenu");
     project_->setObjectName("projectMenu");
     person_->setObjectName("personMenu");
-
-    company_->setFill([this](QMenu* m) {
-        for (const Rec& c : db_.list("company")) {
-            const QString id = c.id;
-            m->addAction(tnMenuText(c.s("name")), this, [this, id] { chooseCompany(db_, nav_, id); });
-        }
-        m->addSeparator();
-        m->addAction(QStringLiteral("New Company…"), this, [this] { nav_.setNewCompany(true); });
-    });
-    project_->setFill([this](QMenu* m) {
-        m->addAction("All projects", this, [this] { chooseProject(nav_, QString()); });
-        m->addSeparator();
-        for (const Rec& pr : db_.list("project")) {
-            const QString id = pr.id;
-            m->addAction(tnMenuText(pr.s("number") + " " + pr.s("name")), this, [this, id] { chooseProject(nav_, id); });
-        }
-        m->addSeparator();
-        m->addAction(QStringLiteral("New Project…"), this, [this] { nav_.setNewProject(true); });
-    });
-    person_->setFill([this](QMenu* m) {
-        for (const Rec& u : db_.list("user")) {
-            const QString id = u.id;
-            m->addAction(tnMenuText(u.s("name") + QStringLiteral(" — ") + u.s("role")), this,
-                         [this, id] { choosePerson(db_, id); });
-        }
-    });
+    for (ChromeMenu* m : {company_, project_, person_})
+        m->setEnabled(false);
 
     swatches_ = new ThemeSwatches(this);
     themeMenu_ = new ThemeMenuButton(this);
@@ -384,17 +362,8 @@ HeaderBar::HeaderBar(DB& db, Nav& nav, QWidget* parent) : QWidget(parent), db_(d
     connect(zoomOut_, &QAbstractButton::clicked, this,
             [] { TnUI::shared().setZoom(TnUI::previousZoom(TnUI::shared().zoom())); });
     connect(zoomIn_, &QAbstractButton::clicked, this, [] { TnUI::shared().zoomIn(); });
-    connect(help_, &QAbstractButton::clicked, this, [] { TnHelpWindow::show(Nav::shared().module()); });
+    connect(help_, &QAbstractButton::clicked, this, [this] { TnHelpWindow::show(nav_ ? nav_->module() : QString()); });
 
-    // The bar shows the company's, the filtered project's and the current user's names and the
-    // user's role: a write of any other record (every keystroke in an editor) leaves it alone.
-    connect(&db_, &DB::changed, this, [this](const RecChange& c) {
-        if (c.touches({QLatin1String("company"), QLatin1String("project"), QLatin1String("user")}))
-            refresh_.schedule();
-    });
-    connect(&db_, &DB::companyIDChanged, this, [this] { refresh_.schedule(); });
-    connect(&db_, &DB::userIDChanged, this, [this] { refresh_.schedule(); });
-    connect(&nav_, &Nav::projectIDChanged, this, [this] { refresh_.schedule(); });
     connect(&TnUI::shared(), &TnUI::appearanceChanged, this, [this] {
         applyLook();
         swatches_->update();
@@ -402,6 +371,52 @@ HeaderBar::HeaderBar(DB& db, Nav& nav, QWidget* parent) : QWidget(parent), db_(d
         refresh();
     });
     applyLook();
+    refresh();
+}
+
+void HeaderBar::open(DB& db, Nav& nav)
+{
+    if (db_)
+        return;
+    db_ = &db;
+    nav_ = &nav;
+    company_->setFill([this](QMenu* m) {
+        for (const Rec& c : db_->list("company")) {
+            const QString id = c.id;
+            m->addAction(tnMenuText(c.s("name")), this, [this, id] { chooseCompany(*db_, *nav_, id); });
+        }
+        m->addSeparator();
+        m->addAction(QStringLiteral("New Company…"), this, [this] { nav_->setNewCompany(true); });
+    });
+    project_->setFill([this](QMenu* m) {
+        m->addAction("All projects", this, [this] { chooseProject(*nav_, QString()); });
+        m->addSeparator();
+        for (const Rec& pr : db_->list("project")) {
+            const QString id = pr.id;
+            m->addAction(tnMenuText(pr.s("number") + " " + pr.s("name")), this, [this, id] { chooseProject(*nav_, id); });
+        }
+        m->addSeparator();
+        m->addAction(QStringLiteral("New Project…"), this, [this] { nav_->setNewProject(true); });
+    });
+    person_->setFill([this](QMenu* m) {
+        for (const Rec& u : db_->list("user")) {
+            const QString id = u.id;
+            m->addAction(tnMenuText(u.s("name") + QStringLiteral(" — ") + u.s("role")), this,
+                         [this, id] { choosePerson(*db_, id); });
+        }
+    });
+
+    // The bar shows the company's, the filtered project's and the current user's names and the
+    // user's role: a write of any other record (every keystroke in an editor) leaves it alone.
+    connect(db_, &DB::changed, this, [this](const RecChange& c) {
+        if (c.touches({QLatin1String("company"), QLatin1String("project"), QLatin1String("user")}))
+            refresh_.schedule();
+    });
+    connect(db_, &DB::companyIDChanged, this, [this] { refresh_.schedule(); });
+    connect(db_, &DB::userIDChanged, this, [this] { refresh_.schedule(); });
+    connect(nav_, &Nav::projectIDChanged, this, [this] { refresh_.schedule(); });
+    for (ChromeMenu* m : {company_, project_, person_})
+        m->setEnabled(true);
     refresh();
 }
 
@@ -422,12 +437,18 @@ QString HeaderBar::zoomText() const { return QString::number(TnUI::shared().zoom
 void HeaderBar::refresh()
 {
     refresh_.cancel();
-    const std::optional<Rec> company = db_.company();
-    company_->setTexts(company ? company->s("name") : QStringLiteral("No company"), "COMPANY");
-    const std::optional<Rec> project = nav_.project();
-    project_->setTexts(project ? project->s("name") : QStringLiteral("All projects"), "PROJECT");
-    const std::optional<Rec> user = db_.user();
-    person_->setTexts(user ? user->s("name") : QStringLiteral("—"), db_.role().toUpper());
+    if (db_) {
+        const std::optional<Rec> company = db_->company();
+        company_->setTexts(company ? company->s("name") : QStringLiteral("No company"), "COMPANY");
+        const std::optional<Rec> project = nav_->project();
+        project_->setTexts(project ? project->s("name") : QStringLiteral("All projects"), "PROJECT");
+        const std::optional<Rec> user = db_->user();
+        person_->setTexts(user ? user->s("name") : QStringLiteral("—"), db_->role().toUpper());
+    } else {
+        company_->setTexts(QStringLiteral("—"), "COMPANY");
+        project_->setTexts(QStringLiteral("—"), "PROJECT");
+        person_->setTexts(QStringLiteral("—"), "USER");
+    }
     zoomLabel_->setText(zoomText());
     const int before = arrangement_;
     if (place(width(), true) != height() || before != arrangement_)

@@ -93,6 +93,11 @@ class HeaderBar : public QWidget, public TnHalo {
     Q_OBJECT
 public:
     HeaderBar(DB& db, Nav& nav, QWidget* parent = nullptr);
+    // The bar before the store has been read: the brand, the finishes, zoom and help; the company,
+    // project and user menus say nothing and cannot be opened until open().
+    explicit HeaderBar(QWidget* parent = nullptr);
+    // The company, project and user of the store that has now been read. Once only.
+    void open(DB& db, Nav& nav);
 
     // 1 one row, 2 two rows, 3 compact.
     int arrangement() const { return arrangement_; }
@@ -133,8 +138,8 @@ private:
     int controlsWidth(bool compact) const;
     int menusNatural() const;
 
-    DB& db_;
-    Nav& nav_;
+    DB* db_ = nullptr;
+    Nav* nav_ = nullptr;
     HardHatLogo* logo_;
     TnChromeTitle* title_;
     KOVACredit* credit_;

@@ -110,7 +110,7 @@ QrMainWindow::QrMainWindow(QWidget* parent) : QMainWindow(parent)
                              QStringLiteral("Everything appears here as soon as the data file has been read."),
                              bar, backdrop_);
     notice_->setObjectName("openingNotice");
-    backdrop_->layout()->addWidget(notice_);
+    static_cast<QVBoxLayout*>(backdrop_->layout())->addWidget(notice_, 1);
 }
 
 void QrMainWindow::buildShell()
@@ -124,6 +124,8 @@ void QrMainWindow::buildShell()
     auto* col = new QVBoxLayout(backdrop_);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
+    header_ = new HeaderBar(backdrop_);
+    col->addWidget(header_);
     setCentralWidget(backdrop_);
 
     buildMenus();
@@ -141,8 +143,7 @@ void QrMainWindow::open(DB& db, Nav& nav)
     nav_ = &nav;
     QrCompose::registerScreens();
     auto* col = static_cast<QVBoxLayout*>(backdrop_->layout());
-    header_ = new HeaderBar(db, nav, backdrop_);
-    col->insertWidget(0, header_);
+    header_->open(db, nav);
 
     scroll_ = new QScrollArea(backdrop_);
     scroll_->setObjectName("mainScroll");
@@ -173,9 +174,8 @@ void QrMainWindow::open(DB& db, Nav& nav)
         a->setEnabled(true);
     print_->setEnabled(PrintCenter::shared().hasJob());
     applyLook();
-    // Shown and placed now, so that the first paint finds every part at its size (shown later, one
-    // by one, the header bar would first be painted as tall as the window).
-    header_->show();
+    // Shown and placed now, so that the first paint finds every part at its size (shown later, the
+    // frame would first be painted where the notice was, and the header bar at another height).
     scroll_->show();
     col->activate();
     connect(&nav, &Nav::newProjectChanged, this, &QrMainWindow::syncSheets);

@@ -3,7 +3,8 @@
 // header bar above a scrolling frame with the module rail and the module area. It presents the two
 // creation sheets while their flags in the navigation state are up.
 // At launch the window is made before the store has read the book: until open() it shows that the
-// records are being read, and only View and Help can be used (nothing can change a record).
+// records are being read, the header bar names no company, project or user, and only View, Help
+// and the header's finishes, zoom and help can be used (nothing can change a record).
 #include <QImage>
 #include <QMainWindow>
 #include <QPointer>
@@ -42,10 +43,11 @@ public:
     // The whole window on a store that has been read.
     QrMainWindow(DB& db, Nav& nav, QWidget* parent = nullptr);
     // The window while the store is still being read: the backdrop, the menu bar with only View and
-    // Help usable, and the notice that the records are being read. open() completes it.
+    // Help usable, the header bar without the store, and the notice that the records are being
+    // read. open() completes it.
     explicit QrMainWindow(QWidget* parent = nullptr);
-    // Header bar, module rail and module area on the store that has now been read; the menus that
-    // use records become usable. Once only.
+    // The header bar's company, project and user, the module rail and the module area on the store
+    // that has now been read; the menus that use records become usable. Once only.
     void open(DB& db, Nav& nav);
     bool isOpen() const { return db_ != nullptr; }
     // The notice shown until open() (nullptr afterwards).

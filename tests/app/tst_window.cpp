@@ -68,7 +68,10 @@ private slots:
         AppFixture::settle();
         QVERIFY(!w.isOpen());
         QVERIFY(w.openingNotice() && w.openingNotice()->isVisible());
-        QVERIFY(!w.header() && !w.rail() && !w.area());
+        QVERIFY(!w.rail() && !w.area());
+        const QList<ChromeMenu*> menus{w.header()->companyMenu(), w.header()->projectMenu(), w.header()->personMenu()};
+        for (ChromeMenu* m : menus)
+            QVERIFY2(!m->isEnabled() && m->title() == "—", qPrintable(m->objectName()));
         QList<QAction*> records = w.fileMenu()->actions() + w.goMenu()->actions();
         QVERIFY(records.size() > 20);
         for (QAction* a : records)
@@ -88,6 +91,9 @@ private slots:
         QCOMPARE(w.header()->geometry(), header);
         QCOMPARE(w.scroller()->geometry(), scroller);
         QCOMPARE(w.area()->content()->objectName(), QString("screen:hub"));
+        for (ChromeMenu* m : menus)
+            QVERIFY2(m->isEnabled(), qPrintable(m->objectName()));
+        QCOMPARE(w.header()->companyMenu()->title(), DB::shared().company()->s("name"));
         for (QAction* a : records)
             if (a != w.printAction())
                 QVERIFY2(a->isEnabled(), qPrintable(a->text()));
