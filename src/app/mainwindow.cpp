@@ -108,9 +108,9 @@ QrMainWindow::QrMainWindow(QWidget* parent) : QMainWindow(parent)
     bar->setFixedSize(tnPx(340), tnPx(10));
     notice_ = new EmptyState(QStringLiteral("doc.text.magnifyingglass"), QStringLiteral("Opening your records"),
                              QStringLiteral("Everything appears here as soon as the data file has been read."),
-                             bar, backdrop_);
+                             bar, content_);
     notice_->setObjectName("openingNotice");
-    static_cast<QVBoxLayout*>(backdrop_->layout())->addWidget(notice_, 1);
+    static_cast<QHBoxLayout*>(content_->layout())->addWidget(notice_, 1);
 }
 
 void QrMainWindow::buildShell()
@@ -126,24 +126,6 @@ void QrMainWindow::buildShell()
     col->setSpacing(0);
     header_ = new HeaderBar(backdrop_);
     col->addWidget(header_);
-    setCentralWidget(backdrop_);
-
-    buildMenus();
-    recordActions_ = file_->actions() + go_->actions();
-    for (QAction* a : recordActions_)
-        a->setEnabled(false);
-    connect(&TnUI::shared(), &TnUI::appearanceChanged, this, &QrMainWindow::applyLook);
-}
-
-void QrMainWindow::open(DB& db, Nav& nav)
-{
-    if (db_)
-        return;
-    db_ = &db;
-    nav_ = &nav;
-    QrCompose::registerScreens();
-    auto* col = static_cast<QVBoxLayout*>(backdrop_->layout());
-    header_->open(db, nav);
 
     scroll_ = new QScrollArea(backdrop_);
     scroll_->setObjectName("mainScroll");
@@ -155,29 +137,47 @@ void QrMainWindow::open(DB& db, Nav& nav)
     content_->setObjectName("mainContent");
     content_->setAutoFillBackground(false);
     auto* row = new QHBoxLayout(content_);
-    rail_ = new ModuleRail(db, nav, content_);
-    area_ = new ModuleArea(db, nav, content_);
+    rail_ = new ModuleRail(content_);
     row->addWidget(rail_);
-    row->addWidget(area_, 1);
     scroll_->setWidget(content_);
     content_->setAutoFillBackground(false);  // setWidget turns it on; the backdrop shows through
     Look::styleScrollBars(scroll_);
-    col->insertWidget(1, scroll_, 1);
+    col->addWidget(scroll_, 1);
+    setCentralWidget(backdrop_);
+
+    buildMenus();
+    recordActions_ = file_->actions() + go_->actions();
+    for (QAction* a : recordActions_)
+        a->setEnabled(false);
+    applyLook();
+    connect(&TnUI::shared(), &TnUI::appearanceChanged, this, &QrMainWindow::applyLook);
+}
+
+void QrMainWindow::open(DB& db, Nav& nav)
+{
+    if (db_)
+        return;
+    db_ = &db;
+    nav_ = &nav;
+    QrCompose::registerScreens();
+    header_->open(db, nav);
+    rail_->open(db, nav);
+    auto* row = static_cast<QHBoxLayout*>(content_->layout());
+    area_ = new ModuleArea(db, nav, content_);
+    row->addWidget(area_, 1);
     if (notice_) {
-        col->removeWidget(notice_);
+        row->removeWidget(notice_);
         notice_->hide();
         notice_->deleteLater();
         notice_ = nullptr;
     }
-
     for (QAction* a : recordActions_)
         a->setEnabled(true);
     print_->setEnabled(PrintCenter::shared().hasJob());
-    applyLook();
-    // Shown and placed now, so that the first paint finds every part at its size (shown later, the
-    // frame would first be painted where the notice was, and the header bar at another height).
-    scroll_->show();
-    col->activate();
+    // Shown and placed now, so that the first paint finds the module area at its size (shown on a
+    // later turn, its screen would first be laid out and painted at another size).
+    area_->show();
+    row->activate();
     connect(&nav, &Nav::newProjectChanged, this, &QrMainWindow::syncSheets);
     connect(&nav, &Nav::newCompanyChanged, this, &QrMainWindow::syncSheets);
     emit opened();
@@ -185,8 +185,6 @@ void QrMainWindow::open(DB& db, Nav& nav)
 
 void QrMainWindow::applyLook()
 {
-    if (!content_)
-        return;  // nothing of it is made before open()
     auto* row = static_cast<QHBoxLayout*>(content_->layout());
     row->setContentsMargins(tnPx(12), tnPx(12), tnPx(12), tnPx(12));
     row->setSpacing(tnPx(12));

@@ -133,7 +133,9 @@ void RailButton::paintEvent(QPaintEvent*)
 
 // ---------------------------------------------------------------------------------------------
 
-ModuleRail::ModuleRail(DB& db, Nav& nav, QWidget* parent) : TnPanel(22, 8, parent), db_(db), nav_(nav)
+ModuleRail::ModuleRail(DB& db, Nav& nav, QWidget* parent) : ModuleRail(parent) { open(db, nav); }
+
+ModuleRail::ModuleRail(QWidget* parent) : TnPanel(22, 8, parent)
 {
     setObjectName("moduleRail");
     scroll_ = new QScrollArea(this);
@@ -150,18 +152,25 @@ ModuleRail::ModuleRail(DB& db, Nav& nav, QWidget* parent) : TnPanel(22, 8, paren
     list_->setAutoFillBackground(false);  // setWidget turns it on; the panel shows through
     Look::styleScrollBars(scroll_);
     body()->addWidget(scroll_);
+    connect(&TnUI::shared(), &TnUI::appearanceChanged, this, &ModuleRail::applyLook);
+    applyLook();
+}
 
+void ModuleRail::open(DB& db, Nav& nav)
+{
+    if (db_)
+        return;
+    db_ = &db;
+    nav_ = &nav;
     // The modules offered follow the current user's role: only a write of a user can change it.
-    connect(&db_, &DB::changed, this, [this](const RecChange& c) {
+    connect(db_, &DB::changed, this, [this](const RecChange& c) {
         if (c.touches(QStringLiteral("user")))
             refresh_.schedule();
     });
-    connect(&db_, &DB::companyIDChanged, this, [this] { refresh_.schedule(); });
-    connect(&db_, &DB::userIDChanged, this, [this] { refresh_.schedule(); });
-    connect(&nav_, &Nav::moduleChanged, this, [this] { refresh_.schedule(); });
-    connect(&TnUI::shared(), &TnUI::appearanceChanged, this, &ModuleRail::applyLook);
+    connect(db_, &DB::companyIDChanged, this, [this] { refresh_.schedule(); });
+    connect(db_, &DB::userIDChanged, this, [this] { refresh_.schedule(); });
+    connect(nav_, &Nav::moduleChanged, this, [this] { refresh_.schedule(); });
     refresh();
-    applyLook();
 }
 
 QStringList ModuleRail::modulesFor(const QString& group, const QString& role)
@@ -184,7 +193,7 @@ QStringList ModuleRail::shownGroups() const
 void ModuleRail::refresh()
 {
     refresh_.cancel();
-    const QString role = db_.role();
+    const QString role = db_->role();
     QStringList ids;
     for (const QString& g : Modules::groups())
         ids << modulesFor(g, role);
@@ -192,7 +201,7 @@ void ModuleRail::refresh()
     if (ids != shown_)
         rebuild(ids);
     for (RailButton* b : std::as_const(buttons_))
-        b->setOn(b->moduleID() == nav_.module());
+        b->setOn(b->moduleID() == nav_->module());
 }
 
 void ModuleRail::rebuild(const QStringList& ids)
@@ -206,7 +215,7 @@ void ModuleRail::rebuild(const QStringList& ids)
     captions_.clear();
     while (QLayoutItem* it = listLayout_->takeAt(0))
         delete it;
-    const QString role = db_.role();
+    const QString role = db_->role();
     for (const QString& g : Modules::groups()) {
         const QStringList inGroup = modulesFor(g, role);
         if (inGroup.isEmpty())
@@ -216,7 +225,7 @@ void ModuleRail::rebuild(const QStringList& ids)
         listLayout_->addWidget(cap);
         for (const QString& id : inGroup) {
             auto* b = new RailButton(*Modules::get(id), list_);
-            connect(b, &QAbstractButton::clicked, this, [this, id] { nav_.setModule(id); });
+            connect(b, &QAbstractButton::clicked, this, [this, id] { nav_->setModule(id); });
             buttons_.insert(id, b);
             listLayout_->addWidget(b);
         }

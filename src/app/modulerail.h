@@ -45,6 +45,11 @@ class ModuleRail : public TnPanel {
     Q_OBJECT
 public:
     ModuleRail(DB& db, Nav& nav, QWidget* parent = nullptr);
+    // The rail before the store has been read: the panel without buttons (which modules are shown
+    // follows the user's role) until open().
+    explicit ModuleRail(QWidget* parent = nullptr);
+    // The buttons for the current user of the store that has now been read. Once only.
+    void open(DB& db, Nav& nav);
     // The ids of the modules shown, in order, and the group captions shown.
     QStringList shownModules() const { return shown_; }
     QStringList shownGroups() const;
@@ -56,8 +61,8 @@ private:
     void refresh();
     void rebuild(const QStringList& ids);
     void applyLook();
-    DB& db_;
-    Nav& nav_;
+    DB* db_ = nullptr;
+    Nav* nav_ = nullptr;
     QScrollArea* scroll_;
     QWidget* list_;
     QVBoxLayout* listLayout_;

@@ -68,7 +68,7 @@ private slots:
         AppFixture::settle();
         QVERIFY(!w.isOpen());
         QVERIFY(w.openingNotice() && w.openingNotice()->isVisible());
-        QVERIFY(!w.rail() && !w.area());
+        QVERIFY(!w.area() && w.rail()->shownModules().isEmpty());
         const QList<ChromeMenu*> menus{w.header()->companyMenu(), w.header()->projectMenu(), w.header()->personMenu()};
         for (ChromeMenu* m : menus)
             QVERIFY2(!m->isEnabled() && m->title() == "—", qPrintable(m->objectName()));
@@ -84,12 +84,12 @@ private slots:
         w.open(DB::shared(), Nav::shared());
         QCOMPARE(opened.count(), 1);
         QVERIFY(!w.openingNotice());
-        // Placed before the first paint: the header bar is not first painted as tall as the window.
-        QVERIFY(w.header()->isVisible() && w.area()->isVisible());
-        const QRect header = w.header()->geometry(), scroller = w.scroller()->geometry();
+        // Placed before the first paint: the screen is not first laid out and painted at another size.
+        QVERIFY(w.area()->isVisible());
+        const QRect area = w.area()->geometry();
         AppFixture::settle();
-        QCOMPARE(w.header()->geometry(), header);
-        QCOMPARE(w.scroller()->geometry(), scroller);
+        QCOMPARE(w.area()->geometry(), area);
+        QVERIFY(w.rail()->shownModules().contains("hub"));
         QCOMPARE(w.area()->content()->objectName(), QString("screen:hub"));
         for (ChromeMenu* m : menus)
             QVERIFY2(m->isEnabled(), qPrintable(m->objectName()));
