@@ -2,8 +2,10 @@
 
 #include "recdecoder.h"
 #include "rowpipe.h"
+#include "rowwriter.h"
 #include "settings.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -127,6 +129,10 @@ DB::DB(const QString& path, QObject* parent) : QObject(parent), path_(path) {
         userID_ = s.value(kUserKey).toString();
     }
     filesRoot_ = QFileInfo(path).absolutePath() + QStringLiteral("/files");
+    // Rows still being written when the application quits reach the file before the window and the
+    // data folder's lock are let go.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &DB::waitForWrites);
     open();
     // The file is read before anything is written to it, so a damaged file is never changed.
     if (load() && conn_) prepareWrites();
@@ -148,6 +154,8 @@ DB::DB(const QString& path, QObject* parent) : QObject(parent), path_(path) {
 }
 
 DB::~DB() {
+    waitForWrites();
+    writer_.reset();
     if (insertStmt_) sqlite3_finalize(insertStmt_);
     if (deleteStmt_) sqlite3_finalize(deleteStmt_);
     if (conn_) sqlite3_close(conn_);
@@ -355,13 +363,15 @@ void DB::rollbackIfOpen() {
     if (conn_ && sqlite3_get_autocommit(conn_) == 0) sqlite3_exec(conn_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-void DB::dbFailure() {
+QString DB::failureMessage() {
     const QString err = conn_ ? QString::fromUtf8(sqlite3_errmsg(conn_)) : QString();
     rollbackIfOpen();
-    report(QStringLiteral("A change could not be saved to the data file %1 (%2). It stays in place "
+    return QStringLiteral("A change could not be saved to the data file %1 (%2). It stays in place "
                           "until the application quits, and is lost then.")
-               .arg(QDir::toNativeSeparators(path_), err));
+        .arg(QDir::toNativeSeparators(path_), err);
 }
+
+void DB::dbFailure() { report(failureMessage()); }
 
 bool DB::exec(const char* sql) {
     if (!conn_) return false;
@@ -372,12 +382,24 @@ bool DB::exec(const char* sql) {
 
 bool DB::write(const Rec& r) {
     if (!writable_) return true;  // refused at open, and said so then
-    const QByteArray json = r.toJsonText();
-    if (json.isEmpty()) {
-        report(QStringLiteral("A record could not be saved to the data file (its dates are not valid). "
-                              "It stays in place until the application quits, and is lost then."));
-        return true;
+    const bool inBatch = sqlite3_get_autocommit(conn_) == 0;
+    const QString problem = writeRow(r);
+    if (!problem.isEmpty()) {
+        report(problem);
+        // A failed row rolled its batch back; a record that could not be encoded never reached
+        // the connection, and the batch goes on without it.
+        return inBatch && sqlite3_get_autocommit(conn_) == 0;
     }
+    // Outside a transaction the row is in the file now; inside one, only at its COMMIT.
+    if (!inBatch) noteWritten();
+    return true;
+}
+
+QString DB::writeRow(const Rec& r) {
+    const QByteArray json = r.toJsonText();
+    if (json.isEmpty())
+        return QStringLiteral("A record could not be saved to the data file (its dates are not valid). "
+                              "It stays in place until the application quits, and is lost then.");
     sqlite3_reset(insertStmt_);
     bindText(insertStmt_, 1, r.id);
     bindText(insertStmt_, 2, r.company);
@@ -386,15 +408,35 @@ bool DB::write(const Rec& r) {
     bindText(insertStmt_, 5, r.parent);
     bindText(insertStmt_, 6, json);
     const int rc = sqlite3_step(insertStmt_);
-    if (rc != SQLITE_DONE) {
-        dbFailure();
-        sqlite3_reset(insertStmt_);
-        return false;
-    }
+    QString problem;
+    if (rc != SQLITE_DONE) problem = failureMessage();
     sqlite3_reset(insertStmt_);
-    // Outside a transaction the row is in the file now; inside one, only at its COMMIT.
-    if (sqlite3_get_autocommit(conn_) != 0) noteWritten();
-    return true;
+    return problem;
+}
+
+void DB::deferWrite(const Rec& r) {
+    if (!writer_) {
+        writer_ = std::make_unique<RowWriter>([this](const Rec& x) { return writeRow(x); },
+                                              [this] {
+                                                  QMetaObject::invokeMethod(this, &DB::takeWriteOutcomes,
+                                                                            Qt::QueuedConnection);
+                                              });
+    }
+    writer_->add(r);
+}
+
+void DB::takeWriteOutcomes() {
+    if (!writer_) return;
+    for (const QString& problem : writer_->takeOutcomes()) {
+        if (problem.isEmpty()) noteWritten();
+        else report(problem);
+    }
+}
+
+void DB::waitForWrites() {
+    if (!writer_) return;
+    writer_->wait();
+    takeWriteOutcomes();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -726,17 +768,35 @@ void DB::announce(const RecChange& change) {
     emit recsChanged();
 }
 
+namespace {
+qsizetype textSize(const Rec& r) {
+    qsizetype n = 0;
+    for (const QString& v : r.f) n += v.size();
+    return n;
+}
+}  // namespace
+
 void DB::save(Rec r) {
     RecChange change;
     keep(r, change);
     announce(change);
-    write(r);
+    if (!writable_) return;
+    if (writer_) {
+        if (!writer_->idle()) {
+            deferWrite(r);  // behind the rows still waiting, never before them
+            return;
+        }
+        takeWriteOutcomes();  // a failure of the rows before is told before this row's outcome
+    }
+    if (textSize(r) >= deferFrom) deferWrite(r);
+    else write(r);
 }
 
 void DB::saveAll(QList<Rec> rs) {
     RecChange change;
     change.items.reserve(rs.size());
     QSet<QString> seen;  // a record given twice is reported once
+    waitForWrites();
     bool ok = !writable_ || exec("BEGIN");
     for (Rec& r : rs) {
         const bool again = rs.size() > 1 && (seen.contains(r.id) || (seen.insert(r.id), false));
@@ -800,6 +860,7 @@ void DB::remove(const QString& id) {
 
     // With writing off the rows stay in the file, so nothing may leave the disk either: the
     // records come back at the next launch and must find their files.
+    waitForWrites();
     bool ok = writable_ && exec("BEGIN");
     if (ok) {
         for (const QString& x : order) {

@@ -20,8 +20,10 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <memory>
 #include <optional>
 
+class RowWriter;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -90,7 +92,19 @@ public:
     // Writing: memory first, then the file. A failed write is rolled back and reported through
     // failed(); the change stays in memory for the run. saveAll is one transaction: a failed row
     // keeps the whole batch out of the file. remove deletes stored files only after its rows are gone.
+    //
+    // save() of a record holding deferFrom characters of text or more returns before its row is
+    // in the file: the row is written on a thread of its own (encoding and writing megabytes that
+    // did not change would hold up every keystroke beside them). Every save after it goes the same
+    // way until all are written, so rows reach the file in the order they were saved; a record
+    // saved again before its row was begun is written once, in its latest state. A failure is
+    // reported through failed() as for any write, on a later turn of the event loop. Everything
+    // else that uses the file waits for those rows first: saveAll, remove, checkpoint() (backup),
+    // checkpointAndClose() (restore), the application's quit and the store's end.
+    static constexpr qsizetype deferFrom = qsizetype(1) << 16;
     void save(Rec r);
+    // Returns once every row saved so far is in the file, and its failures are reported.
+    void waitForWrites();
     void saveAll(QList<Rec> rs);
     Rec add(const QString& kind, const QString& project, const QString& parent,
             const RecFields& fields, const std::optional<QString>& company = std::nullopt);
@@ -234,6 +248,7 @@ private:
     bool livesToExit_ = false;  // the shared store: its records go back to the system in bulk at exit
     sqlite3_stmt* insertStmt_ = nullptr;
     sqlite3_stmt* deleteStmt_ = nullptr;
+    std::unique_ptr<RowWriter> writer_;  // made at the first deferred row (rowwriter.h)
     bool writable_ = false;  // false when the file was refused: nothing is written to it
     bool closedForMove_ = false;  // closed by checkpointAndClose(), until reopen()
     bool failing_ = false;        // a write failed and none has reached the file since
@@ -260,8 +275,14 @@ private:
     void keep(Rec& r, RecChange& change);
     void announce(const RecChange& change);
     bool write(const Rec& r);
+    // One row into the file: "" when it is there, else the message for the user (after rolling
+    // back). Uses only the connection and the insert statement: the writer's thread runs it too.
+    QString writeRow(const Rec& r);
+    void deferWrite(const Rec& r);
+    void takeWriteOutcomes();  // reports what the writer's rows came to, in order
     bool exec(const char* sql);
-    void dbFailure();  // reports the connection's last error, after rolling back
+    QString failureMessage();  // the message for the connection's last error, after rolling back
+    void dbFailure();          // reports it
     void rollbackIfOpen();
     QString filePath(const QString& name, const QString& company) const;
     void removeStoredFile(const Rec& r) const;

@@ -7,11 +7,13 @@
 #include <sqlite3.h>
 
 bool DB::checkpoint() {
+    waitForWrites();  // a copy of the file holds every save made before it
     if (!conn_ || !writable_) return true;  // nothing of ours is in a log
     return sqlite3_exec(conn_, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 void DB::checkpointAndClose() {
+    waitForWrites();
     if (!conn_) return;
     checkpoint();
     if (insertStmt_) sqlite3_finalize(insertStmt_);
