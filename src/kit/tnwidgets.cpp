@@ -444,8 +444,10 @@ QString elideRight(const Metrics& fm, const QString& text, Width width) {
     // A leading part already wider than the room is cut at the same place as the whole text. The
     // part is taken generously (twice what fits at the average width), never splits a surrogate
     // pair, and is not used for texts with Qt's length variants (U+009C), which elide by variant.
+    // Variants are looked for in the first 64K characters only: a value of megabytes is not a
+    // list of variants, and searching it all would cost each paint a pass over the whole text.
     const qsizetype head = qsizetype(2 * qreal(width) / std::max<qreal>(1, fm.averageCharWidth())) + 16;
-    if (text.size() > head + 1 && !text.contains(QChar(0x9c))) {
+    if (text.size() > head + 1 && !QStringView(text).left(1 << 16).contains(QChar(0x9c))) {
         const QString part = text.left(text[head - 1].isHighSurrogate() ? head + 1 : head);
         if (fm.horizontalAdvance(part) > width) return fm.elidedText(part, Qt::ElideRight, width);
     }

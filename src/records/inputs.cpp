@@ -108,18 +108,21 @@ void ThemedTextField::refresh() {
 }
 
 // A line box holds at most maxLength() characters and cuts what is longer. A longer stored value
-// (it can only come from outside) is shown read-only, so no keystroke stores the cut text.
+// (it can only come from outside) is shown read-only, so no keystroke stores the cut text, and
+// only its beginning is given to the box: the box lays out and shapes all it holds on every paint.
 void ThemedTextField::showStored(const QString& t, bool keepCursor) {
     const bool tooLong = t.size() > maxLength();
-    if (tooLong != tooLong_) {
+    if (tooLong != tooLong_ || (tooLong && t.size() != storedSize_)) {
         tooLong_ = tooLong;
         setReadOnly(tooLong);
         setToolTip(tooLong ? tr("Too long to edit here (%1 characters). Only its beginning is shown; "
-                                "the text is kept as it is.").arg(t.size())
+                                "the text is kept as it is.").arg(QLocale().toString(qlonglong(t.size())))
                            : QString());
     }
-    if (keepCursor) setLineText(this, t);
-    else QLineEdit::setText(t);
+    storedSize_ = t.size();
+    const QString shown = tooLong ? tnShortened(t, shownPart) : t;
+    if (keepCursor) setLineText(this, shown);
+    else QLineEdit::setText(shown);
 }
 
 void ThemedTextField::setErrorFrame(bool on) {
@@ -188,33 +191,24 @@ qsizetype ThemedLongText::storedIndex(QStringView s, qsizetype from, qsizetype c
 }
 
 namespace {
-// The longest line and the longest run without a blank or line break, in characters.
-struct TextRuns {
-    qsizetype line = 0;
-    qsizetype run = 0;
-};
-
-TextRuns measureRuns(QStringView t) {
-    TextRuns out;
-    qsizetype line = 0, run = 0;
+// True when t holds a line (runs: false) or a run without a blank or line break (runs: true) of
+// more than limit characters. Stops at the first: a text of a megabyte is opened often.
+bool holdsLonger(QStringView t, qsizetype limit, bool runs) {
+    qsizetype n = 0;
     for (const QChar c : t) {
         const char16_t u = c.unicode();
-        if (u == u'\n' || u == u'\r' || u == 0x2029 || u == 0x2028) {
-            line = run = 0;
-            continue;
-        }
-        ++line;
-        if (u == u' ' || u == u'\t' || (u > 0x7f && c.isSpace())) run = 0;
-        else ++run;
-        out.line = std::max(out.line, line);
-        out.run = std::max(out.run, run);
+        if (u == u'\n' || u == u'\r' || u == 0x2029 || u == 0x2028 ||
+            (runs && (u == u' ' || u == u'\t' || (u > 0x7f && c.isSpace()))))
+            n = 0;
+        else if (++n > limit)
+            return true;
     }
-    return out;
+    return false;
 }
 }  // namespace
 
 void ThemedLongText::fitWrap(const QString& t) {
-    if (wordWrapMode() != QTextOption::WrapAnywhere && measureRuns(t).run > runLimit)
+    if (wordWrapMode() != QTextOption::WrapAnywhere && holdsLonger(t, runLimit, true))
         setWordWrapMode(QTextOption::WrapAnywhere);
 }
 
@@ -226,7 +220,7 @@ void ThemedLongText::insertFromMimeData(const QMimeData* source) {
 
 void ThemedLongText::setShown(const QString& t) {
     shown_ = edited_ = t;
-    const bool tooLong = t.size() > editLimit || measureRuns(t).line > lineLimit;
+    const bool tooLong = t.size() > editLimit || holdsLonger(t, lineLimit, false);
     const QString part = tooLong ? t.left(shownPart) : t;
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     fitWrap(part);

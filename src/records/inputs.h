@@ -36,7 +36,9 @@ public:
     // The 1.5-point red frame of a money box in error.
     void setErrorFrame(bool on);
     bool errorFrame() const { return errorFrame_; }
-    // The stored value is longer than the box can hold: shown cut and read-only.
+    // The stored value is longer than the box can hold: its first shownPart characters are shown,
+    // read-only.
+    static constexpr qsizetype shownPart = 1000;
     bool tooLong() const { return tooLong_; }
 
 signals:
@@ -53,6 +55,7 @@ private:
     bool mono_ = false;
     bool errorFrame_ = false;
     bool tooLong_ = false;
+    qsizetype storedSize_ = 0;  // of the value last shown (the tooltip names it)
 };
 
 // Qt lays out each line (paragraph) whole, in time that grows faster than its length, and wrapping
@@ -66,7 +69,7 @@ public:
     static constexpr qsizetype editLimit = 1 << 20;
     static constexpr qsizetype lineLimit = 1 << 16;
     static constexpr qsizetype runLimit = 1000;
-    static constexpr qsizetype shownPart = 1 << 16;
+    static constexpr qsizetype shownPart = 1 << 12;
 
     ThemedLongText(TextBinding text, qreal height = 70, QWidget* parent = nullptr);
     void refresh();

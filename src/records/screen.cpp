@@ -183,7 +183,8 @@ public:
                 text = r->s(QStringLiteral("number"));
             } else {
                 f = tnFont(12.5, fd.type.kind == FT::money ? TnWeight::semibold : TnWeight::regular);
-                text = Fmt::value(*r, fd);
+                // A cell shows a line's worth: a value of megabytes is cut before it is looked at.
+                text = tnShortened(Fmt::value(*r, fd));
                 text.replace(QLatin1Char('\n'), QLatin1Char(' '));
             }
             p->setFont(f);

@@ -261,6 +261,8 @@ private slots:
         f.setFocus();
         QCoreApplication::processEvents();
         QVERIFY(f.tooLong() && f.isReadOnly());
+        // Only its beginning is in the box, which lays out all it holds on every paint.
+        QCOMPARE(f.text(), stored.left(ThemedTextField::shownPart) + QChar(0x2026));
         QTest::keyClicks(&f, "ab");
         QTest::keyClick(&f, Qt::Key_Backspace);
         QCOMPARE(v, stored);
