@@ -5,7 +5,9 @@
 // Then in the application's window (header bar, rail, the contacts list and its editor): choosing
 // a contact whose name, company (a list column) or notes hold 10 MB, from the list's first paint
 // to the editor shown, and typing into its phone field beside the huge value. The floor is a
-// plain contact chosen and typed into the same way, measured in the same run.
+// plain contact chosen and typed into the same way, measured in the same run. A record this large
+// is written on the store's writer thread: the bench also says when the last keystroke's row was
+// in the file.
 #include "benchenv.h"
 #include "app/mainwindow.h"
 #include "app/modulearea.h"
@@ -29,7 +31,8 @@
 namespace {
 struct Times {
     double openMs = 0;
-    double keyMs = 0;  // mean per keystroke in the name field
+    double keyMs = 0;     // mean per keystroke in the name field
+    double inFileMs = 0;  // from the last keystroke's return until its row is in the file
 };
 
 Times openAndType(const ModuleDef& m, const QString& id, const QString& typedInto = QStringLiteral("name")) {
@@ -57,10 +60,22 @@ Times openAndType(const ModuleDef& m, const QString& id, const QString& typedInt
     t.keyMs = clock.nsecsElapsed() / 1e6 / typed.size();
     return t;
 }
+// The median of three openAndType() rounds.
+Times openAndTypeMedian(const ModuleDef& m, const QString& id, const QString& typedInto = QStringLiteral("name")) {
+    QList<double> opens, keys;
+    for (int round = 0; round < 3; ++round) {
+        const Times t = openAndType(m, id, typedInto);
+        opens << t.openMs;
+        keys << t.keyMs;
+    }
+    std::sort(opens.begin(), opens.end());
+    std::sort(keys.begin(), keys.end());
+    return {opens[1], keys[1]};
+}
 // Chooses the record in the window's list and types into its phone field; the median of a few
 // rounds, each from a freshly chosen record.
 Times chooseAndType(QrMainWindow& window, const QString& module, const QString& id, const QString& away) {
-    QList<double> opens, keys;
+    QList<double> opens, keys, inFile;
     for (int round = 0; round < 3; ++round) {
         Nav::shared().setSelected(module, away);
         for (int i = 0; i < 3; ++i) QApplication::processEvents();
@@ -80,10 +95,14 @@ Times chooseAndType(QrMainWindow& window, const QString& module, const QString& 
             for (int i = 0; i < 3; ++i) QApplication::processEvents();
         }
         keys << clock.nsecsElapsed() / 1e6 / typed.size();
+        clock.restart();
+        DB::shared().waitForWrites();
+        inFile << clock.nsecsElapsed() / 1e6;
     }
     std::sort(opens.begin(), opens.end());
     std::sort(keys.begin(), keys.end());
-    return {opens[1], keys[1]};
+    std::sort(inFile.begin(), inFile.end());
+    return {opens[1], keys[1], inFile[1]};
 }
 }  // namespace
 
@@ -96,14 +115,17 @@ int main(int argc, char** argv) {
     db.setCompanyID(company.id);
     const ModuleDef& m = *Modules::get("contacts");
 
+    // --window measures in the window only (for profiling one part).
+    const bool windowOnly = app.arguments().contains(QStringLiteral("--window"));
     const Rec plain = db.add("contact", {}, {}, {{"name", "Plain"}, {"notes", ""}});
+    if (!windowOnly) {
     openAndType(m, plain.id);  // the first editor also loads fonts and styles
-    const Times floor = openAndType(m, plain.id);
+    const Times floor = openAndTypeMedian(m, plain.id);
     std::printf("long text: floor (empty notes): open %.1f ms, keystroke %.2f ms\n", floor.openMs, floor.keyMs);
     for (const qsizetype size : {qsizetype(100'000), qsizetype(1'000'000), qsizetype(10'000'000)}) {
         const QString notes(size, u'x');
         const Rec r = db.add("contact", {}, {}, {{"name", "Long"}, {"notes", notes}});
-        const Times t = openAndType(m, r.id);
+        const Times t = openAndTypeMedian(m, r.id);
         const bool same = db.get(r.id)->s("notes") == notes;
         std::printf("long text: %lld characters unbroken: open %.1f ms (%.1fx floor), keystroke %.2f ms "
                     "(%.1fx floor)%s\n",
@@ -116,9 +138,10 @@ int main(int argc, char** argv) {
     for (const auto& [label, notes] : {std::pair{"60000 characters unbroken", QString(60'000, u'x')},
                                        std::pair{"900 KB in lines", lines}}) {
         const Rec r = db.add("contact", {}, {}, {{"name", "Editable"}, {"notes", notes}});
-        const Times t = openAndType(m, r.id, QStringLiteral("notes"));
+        const Times t = openAndTypeMedian(m, r.id, QStringLiteral("notes"));
         std::printf("long text: %s: open %.1f ms (%.1fx floor), keystroke in the notes %.2f ms (%.1fx floor)\n",
                     label, t.openMs, t.openMs / floor.openMs, t.keyMs, t.keyMs / floor.keyMs);
+    }
     }
 
     // In the window: the contacts list beside the editor of the chosen contact.
@@ -138,9 +161,10 @@ int main(int argc, char** argv) {
         const Rec r = db.add("contact", {}, {}, {{"name", "Huge"}, {"company", "Acme"}, {field, huge}});
         const Times t = chooseAndType(window, m.id, r.id, away.id);
         const bool same = db.get(r.id)->s(QString::fromLatin1(field)) == huge;
-        std::printf("window: %s of 10 MB: choose %.1f ms (%.2fx floor), keystroke in the phone %.2f ms (%.2fx floor)%s\n",
+        std::printf("window: %s of 10 MB: choose %.1f ms (%.2fx floor), keystroke in the phone %.2f ms (%.2fx floor), "
+                    "the last one in the file %.0f ms after it returned%s\n",
                     field, t.openMs, t.openMs / plainInWindow.openMs, t.keyMs, t.keyMs / plainInWindow.keyMs,
-                    same ? "" : "  STORED VALUE CHANGED");
+                    t.inFileMs, same ? "" : "  STORED VALUE CHANGED");
         std::fflush(stdout);
     }
     return 0;
