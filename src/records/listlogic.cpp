@@ -46,25 +46,43 @@ QList<const Rec*> Search::rows(const ModuleDef& m, const std::optional<QString>&
         known_ = true;
     }
     const QString q = search.toLower();
-    if (const auto it = answers_.constFind(q); it != answers_.cend()) return *it;
+    if (const auto it = answers_.constFind(q); it != answers_.cend()) return it->rows;
     // Enough answers kept for a few searches typed and taken back; past that, start again.
     constexpr qsizetype kKept = 256;
     if (answers_.size() >= kKept) {
-        const QList<const Rec*> all = answers_.value(QString());
+        const Answer all = answers_.value(QString());
         answers_.clear();
-        if (!all.isEmpty()) answers_.insert(QString(), all);
+        if (!all.rows.isEmpty()) answers_.insert(QString(), all);
     }
-    if (!answers_.contains(QString())) answers_.insert(QString(), DB::shared().listRefs(m.kind, scope));
-    if (q.isEmpty()) return answers_.value(QString());
+    if (!answers_.contains(QString())) answers_.insert(QString(), {DB::shared().listRefs(m.kind, scope), {}});
+    if (q.isEmpty()) return answers_.value(QString()).rows;
     // Every row of q holds each shorter query q holds: the smallest such answer is enough to search.
-    const QList<const Rec*>* base = nullptr;
+    const Answer* base = nullptr;
+    bool prefix = false;
     for (auto it = answers_.cbegin(); it != answers_.cend(); ++it)
-        if (q.contains(it.key()) && (!base || it->size() < base->size())) base = &*it;
-    QList<const Rec*> out;
-    for (const Rec* r : *base)
-        if (matches(*r, q)) out.append(r);
-    answers_.insert(q, out);
-    return out;
+        if (q.contains(it.key()) && (!base || it->rows.size() < base->rows.size())) {
+            base = &*it;
+            prefix = q.startsWith(it.key());
+        }
+    // No field before the one where the shorter query first matched holds q; within that field a
+    // match of q starts no earlier than the shorter query's when q begins with it.
+    Answer out;
+    out.rows.reserve(base->rows.size());
+    out.where.reserve(base->rows.size());
+    for (qsizetype k = 0; k < base->rows.size(); ++k) {
+        const Rec& r = *base->rows[k];
+        const Where from = base->where.isEmpty() ? Where() : base->where[k];
+        qint32 field = from.field;
+        for (auto it = r.f.cbegin() + field; it != r.f.cend(); ++it, ++field) {
+            const qsizetype skip = field == from.field && prefix ? from.at : 0;
+            const qsizetype at = LowerMatch::find(QStringView(it.value()).mid(skip), q);
+            if (at < 0) continue;
+            out.rows.append(&r);
+            out.where.append({field, skip + at});
+            break;
+        }
+    }
+    return answers_.insert(q, std::move(out))->rows;
 }
 
 void Search::forget() {

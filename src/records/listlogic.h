@@ -23,18 +23,29 @@ bool matches(const Rec& r, const QString& lowerQuery);
 
 // rows(), remembered between keystrokes of one search: a query that holds an earlier one (typing
 // on) is looked for among that one's rows only, and a query seen before (backspacing) is answered
-// again, so a keystroke rarely reads every field of every record. Its answers point into the
-// store: forget() whenever the store changes; a new module, scope or company starts afresh.
+// again, so a keystroke rarely reads every field of every record. Typing on also starts each row
+// where the shorter query first matched it: a longer query cannot match before. Its answers point
+// into the store: forget() whenever the store changes; a new module, scope or company starts afresh.
 class Search {
 public:
     QList<const Rec*> rows(const ModuleDef& m, const std::optional<QString>& scope, const QString& search);
     void forget();
 
 private:
+    // Where a query first matched one record: its field (in key order) and the place in that
+    // field's text no match starts before.
+    struct Where {
+        qint32 field = 0;
+        qsizetype at = 0;
+    };
+    struct Answer {
+        QList<const Rec*> rows;
+        QList<Where> where;  // where[i] for rows[i]; empty: from the start of every record
+    };
     QString kind_, company_;
     std::optional<QString> scope_;
     bool known_ = false;
-    QHash<QString, QList<const Rec*>> answers_;  // by lower-cased query, "" for the whole list
+    QHash<QString, Answer> answers_;  // by lower-cased query, "" for the whole list
 };
 // The list columns: "number" as "#", field keys by their definitions, unknown keys dropped, and a
 // leading "Project" column ("__project") for a per-project module without scope.

@@ -38,6 +38,9 @@ TEST(ListSearch, MatchesThePlainLowerCaseRoadOnABookAndOddTexts)
     o.companies = 1;
     o.projectsPerCompany = 20;
     QStringList texts = odd();
+    // The same texts past the first eight units and followed by as many, which are looked at
+    // eight at a time.
+    for (const QString& t : odd()) texts << "Level 2 slab east " + t << t + " level 2 slab east" << "0123456789" + t + "x";
     for (const Rec& r : Book::Maker(o).make())
         for (auto it = r.f.cbegin(); it != r.f.cend(); ++it)
             texts << it.value();
@@ -55,6 +58,33 @@ TEST(ListSearch, MatchesThePlainLowerCaseRoadOnABookAndOddTexts)
     }
     EXPECT_EQ(differences, 0);
     EXPECT_GT(hits, 1000);  // the queries do find things
+}
+
+TEST(ListSearch, TypingOnFromWhereTheShorterQueryMatched)
+{
+    // Where a query first matches, a query that begins with it is looked for from there on: the
+    // answer must be the plain road's for the whole text, for every query typed on key by key.
+    QStringList texts = odd();
+    for (const QString& t : odd()) texts << "Level 2 slab east " + t + " wall ss i̇ 𐐨";
+    texts << "north wall, north face; NORTH WALL again" << "aaaaaaaaab" << "abababababababac"
+          << "Inspection: no issues. RFI 12 open, rfi 13 closed" << "xx\u0130north wall";
+    const QStringList typed{"north wall", "i̇b", "ab ac", "abac", "aab", "rfi 13", "οδοσ", "ss", "𐐨", "ii"};
+    int differences = 0;
+    for (const QString& t : texts)
+        for (const QString& word : typed) {
+            const QString w = word.toLower();
+            qsizetype from = 0;  // where the query typed so far first matched
+            for (qsizetype n = 1; n <= w.size(); ++n) {
+                const QString q = w.left(n);
+                const qsizetype at = LowerMatch::find(QStringView(t).mid(from), q);
+                const bool want = plainRoad(t, q);
+                if ((at >= 0) != want && ++differences < 10)
+                    ADD_FAILURE() << "text \"" << t.toStdString() << "\", query \"" << q.toStdString() << "\"";
+                if (at < 0) break;
+                from += at;
+            }
+        }
+    EXPECT_EQ(differences, 0);
 }
 
 TEST(ListSearch, LongerLowerCasesNearTheEnd)
