@@ -17,7 +17,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <tuple>
 #include <vector>
 
 namespace {
@@ -45,12 +44,20 @@ void bindText(sqlite3_stmt* st, int i, const QByteArray& u) {
     sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
 }
 
-// Removes one slot from an index list (order there carries no meaning).
+// Removes one slot from an index list, keeping the others in their order (the lists are kept in
+// list order where they can be, so that reading them seldom sorts).
 void dropSlot(QList<quint32>& list, quint32 slot) {
     const qsizetype k = list.indexOf(slot);
-    if (k < 0) return;
-    if (k != list.size() - 1) list[k] = list.last();
-    list.removeLast();
+    if (k >= 0) list.removeAt(k);
+}
+
+// Field "sort" as Rec::i reads it. Every field key is one shared text, so the key is found by its
+// address without comparing texts.
+qint64 sortNumberOf(const Rec& r) {
+    static const QString* const key = RecFields::keyOf(QStringLiteral("sort"));
+    for (auto it = r.f.cbegin(); it != r.f.cend(); ++it)
+        if (&it.key() == key) return RecText::toInt(it.value());
+    return 0;
 }
 
 // Removes one slot from a two-level index (outer key -> inner key -> slots), dropping emptied levels.
@@ -472,6 +479,7 @@ void DB::settleLoaded() {
 }
 
 quint32 DB::place(Rec&& r) {
+    r.sortNumber.value = sortNumberOf(r);
     if (!recs_.free_.empty()) {
         const quint32 slot = recs_.free_.back();
         recs_.free_.pop_back();
@@ -487,9 +495,22 @@ quint32 DB::place(Rec&& r) {
 void DB::index(quint32 slot) {
     run_ = LoadRun();  // a list it points into may move when a key is added
     const Rec& r = at(slot);
-    byKindCompany_[r.kind][r.company].append(slot);
-    if (!r.project.isEmpty()) byProjectKind_[r.project][r.kind].append(slot);
-    if (!r.parent.isEmpty()) byParent_[r.parent].append(slot);
+    // In list order, after every record of lower or equal order (a new record, created last, is
+    // appended). A list read at open in another order stays as it is: reading it sorts.
+    const ListOrder order = r.listOrder();
+    auto add = [&](SlotList& list) {
+        if (list.isEmpty() || !(order < at(list.last()).listOrder())) {
+            list.append(slot);
+            return;
+        }
+        const auto pos = std::upper_bound(list.cbegin(), list.cend(), order, [this](const ListOrder& o, quint32 s) {
+            return o < at(s).listOrder();
+        });
+        list.insert(pos - list.cbegin(), slot);
+    };
+    add(byKindCompany_[r.kind][r.company]);
+    if (!r.project.isEmpty()) add(byProjectKind_[r.project][r.kind]);
+    if (!r.parent.isEmpty()) add(byParent_[r.parent]);
 }
 
 namespace {
@@ -572,15 +593,10 @@ const Rec* DB::find(const QString& id) const {
 }
 
 void DB::sortForList(QList<const Rec*>& rs) {
-    std::vector<std::tuple<qint64, double, const Rec*>> keyed;
-    keyed.reserve(size_t(rs.size()));
-    static const QString sortKey = QStringLiteral("sort");
-    for (const Rec* r : rs) keyed.emplace_back(r->i(sortKey), r->created, r);
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        if (std::get<0>(a) != std::get<0>(b)) return std::get<0>(a) < std::get<0>(b);
-        return std::get<1>(a) < std::get<1>(b);
-    });
-    for (size_t k = 0; k < keyed.size(); ++k) rs[qsizetype(k)] = std::get<2>(keyed[k]);
+    const auto before = [](const Rec* a, const Rec* b) { return a->listOrder() < b->listOrder(); };
+    // The index lists are mostly in list order already; records of equal order keep theirs.
+    if (std::is_sorted(rs.cbegin(), rs.cend(), before)) return;
+    std::stable_sort(rs.begin(), rs.end(), before);
 }
 
 QList<const Rec*> DB::listRefs(const QString& kind, const std::optional<QString>& project,
@@ -747,7 +763,9 @@ void DB::keep(Rec& r, RecChange& change) {
     }
     const quint32 slot = entry;
     Rec& cur = recs_.slots_[slot];
-    if (sameHead(cur, r)) {
+    r.sortNumber.value = sortNumberOf(r);
+    // A record that keeps its head and its list order keeps its places in the index lists.
+    if (sameHead(cur, r) && cur.listOrder() == r.listOrder()) {
         cur = r;
         change.items.append({r.id, r.kind, Op::changed});
         return;

@@ -6,8 +6,16 @@
 #include <QMap>
 #include "recfields.h"
 #include <QString>
+#include <compare>
 #include <optional>
 #include <string_view>
+
+// Where a record stands in a list: field "sort" read as an integer, then created.
+struct ListOrder {
+    qint64 sort = 0;
+    double created = 0;
+    auto operator<=>(const ListOrder&) const = default;
+};
 
 struct Rec {
     QString id;       // upper-case UUID text
@@ -18,6 +26,13 @@ struct Rec {
     double created = 0;  // seconds since 1970-01-01 UTC, with the fraction
     double updated = 0;
     RecFields f;  // field key -> text value, in key order
+    // Field "sort" as i() reads it, made by the store for every record it holds when the record is
+    // read or saved, so that ordering a list parses no field. A copy whose fields change keeps the
+    // old number until it is saved. Not part of the record's value: records compare without it.
+    struct SortNumber {
+        qint64 value = 0;
+        bool operator==(const SortNumber&) const { return true; }
+    } sortNumber;
 
     // A fresh record: new id, created = updated = now (strictly increasing), no fields.
     static Rec make(const QString& kind);
@@ -28,6 +43,8 @@ struct Rec {
     qint64 i(const QString& key) const;
     // Decimal read in the C locale's strtod syntax, no blanks; anything else (and non-finite) gives 0.
     double d(const QString& key) const;
+    // The list order of a record the store holds (see sortNumber).
+    ListOrder listOrder() const { return {sortNumber.value, created}; }
 
     QJsonObject toJson() const;
     // The stored JSON text (UTF-8); empty when the record cannot be encoded (an instant that is

@@ -94,6 +94,14 @@ QStringList ids(const QList<Rec>& rs) {
     return out;
 }
 
+// List order worked out from the fields themselves: "sort" as an integer, then created.
+void inListOrder(QList<const Rec*>& rs) {
+    std::stable_sort(rs.begin(), rs.end(), [](const Rec* a, const Rec* b) {
+        const qint64 x = a->i("sort"), y = b->i("sort");
+        return x != y ? x < y : a->created < b->created;
+    });
+}
+
 // The ids list() should give, found by a full scan over recs() (company as list() defaults it).
 QStringList scanList(const DB& db, const QString& kind, const std::optional<QString>& project,
                      const std::optional<QString>& parent, const std::optional<QString>& company) {
@@ -105,7 +113,7 @@ QStringList scanList(const DB& db, const QString& kind, const std::optional<QStr
         if (parent && r.parent != *parent) continue;
         out << &r;
     }
-    DB::sortForList(out);
+    inListOrder(out);
     QStringList l;
     for (const Rec* r : out) l << r->id;
     return l;
@@ -289,6 +297,24 @@ TEST_F(StoreTest, ListOrderBySortThenCreated) {
     const Rec minus = db->add("task", "", "", {{"sort", "-3"}});
     const Rec word = db->add("task", "", "", {{"sort", "x"}});  // reads as 0
     EXPECT_EQ(ids(db->list("task")), (QStringList{minus.id, none.id, word.id, one.id, oneLater.id, two.id}));
+
+    // A changed "sort" moves the record, in the lists of every index; the rows written last are
+    // read last at the next launch, and the order stays.
+    Rec moved = *db->get(minus.id);
+    moved.f["sort"] = "5";
+    db->save(moved);
+    Rec again = *db->get(two.id);
+    again.f["sort"] = "0";
+    again.f["note"] = "a later field";
+    db->saveAll({again});
+    const QStringList want{two.id, none.id, word.id, one.id, oneLater.id, minus.id};  // two was made first
+    EXPECT_EQ(ids(db->list("task")), want);
+    reopen();
+    EXPECT_EQ(ids(db->list("task")), want);
+    Rec back = *db->get(minus.id);
+    back.f.remove("sort");
+    db->save(back);
+    EXPECT_EQ(ids(db->listRefs("task")), (QStringList{two.id, none.id, minus.id, word.id, one.id, oneLater.id}));
 }
 
 TEST_F(StoreTest, ListFilters) {
@@ -433,7 +459,7 @@ TEST_F(StoreTest, LoadedIndexesMatchAFullScan) {
             QList<const Rec*> want;
             for (const Rec& r : db->recs())
                 if (r.parent == parent) want << &r;
-            DB::sortForList(want);
+            inListOrder(want);
             ASSERT_EQ(ids(db->children(parent)), ids(want)) << qPrintable(parent);
         }
         for (const QString& project : QStringList{"P1", "P2"})
@@ -441,7 +467,7 @@ TEST_F(StoreTest, LoadedIndexesMatchAFullScan) {
                 QList<const Rec*> want;
                 for (const Rec& r : db->recs())
                     if (r.project == project && (kind.isEmpty() || r.kind == kind)) want << &r;
-                DB::sortForList(want);
+                inListOrder(want);
                 ASSERT_EQ(ids(db->byProject(project, kind)), ids(want)) << qPrintable(project + " " + kind);
             }
     };
