@@ -142,11 +142,10 @@ public:
     }
 
     void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& idx) const override {
-        const QString id = model_->idAt(idx.row());
-        const Rec* r = DB::shared().find(id);
+        const Rec* r = model_->recAt(idx.row());
         if (!r) return;
         const TnTheme& t = tnTheme();
-        const bool selected = Nav::shared().selectedIn(module_) == id;
+        const bool selected = Nav::shared().selectedIn(module_) == r->id;
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         const QRectF box = rowBox(opt.rect);
@@ -199,7 +198,7 @@ public:
     bool helpEvent(QHelpEvent* e, QAbstractItemView* view, const QStyleOptionViewItem& opt,
                    const QModelIndex& idx) override {
         if (e->type() != QEvent::ToolTip || !model_->compliance()) return false;
-        const Rec* r = DB::shared().find(model_->idAt(idx.row()));
+        const Rec* r = model_->recAt(idx.row());
         if (!r) return false;
         const QRectF box = QRectF(opt.rect).adjusted(tnLen(6) + tnLen(8), 0, -tnLen(6) - tnLen(8), 0);
         const auto spans = columnSpans(model_->columns(), true, box.width());
@@ -268,18 +267,35 @@ private:
 
 RecordListModel::RecordListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-int RecordListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(ids_.size()); }
+int RecordListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
 
 int RecordListModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(cols_.size()) + (compliance_ ? 1 : 0);
 }
 
+const Rec* RecordListModel::recAt(int row) const {
+    if (row < 0 || row >= rows_.size()) return nullptr;
+    const Rec* r = rows_[row];
+    return r->id.isEmpty() ? nullptr : r;
+}
+
+QString RecordListModel::idAt(int row) const {
+    const Rec* r = recAt(row);
+    return r ? r->id : QString();
+}
+
+QStringList RecordListModel::ids() const {
+    QStringList out;
+    out.reserve(rows_.size());
+    for (int row = 0; row < rows_.size(); ++row) out.append(idAt(row));
+    return out;
+}
+
 QVariant RecordListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= ids_.size()) return {};
-    const QString id = ids_[index.row()];
-    if (role == IdRole) return id;
-    const Rec* r = DB::shared().find(id);
+    if (!index.isValid()) return {};
+    const Rec* r = recAt(index.row());
     if (!r) return {};
+    if (role == IdRole) return r->id;
     const int c = index.column();
     if (c >= cols_.size()) {
         if (role == Qt::DisplayRole) return ComplianceBadge::state(r->s(QStringLiteral("expires")), RecText::now()).pill;
@@ -302,31 +318,10 @@ QVariant RecordListModel::headerData(int section, Qt::Orientation o, int role) c
     return QStringLiteral("STATUS");
 }
 
-RecordListModel::Order RecordListModel::orderOf(const Rec& r) {
-    static const QString sortKey = QStringLiteral("sort");
-    return {r.i(sortKey), r.created};
-}
-
-const QHash<QString, RecordListModel::Order>& RecordListModel::byId() const {
-    if (byIdStale_) {
-        orderById_.clear();
-        orderById_.reserve(ids_.size());
-        for (qsizetype i = 0; i < ids_.size(); ++i) orderById_.insert(ids_[i], order_[i]);
-        byIdStale_ = false;
-    }
-    return orderById_;
-}
-
 int RecordListModel::rowOf(const QString& id) const {
-    const auto it = byId().constFind(id);
-    if (it == orderById_.cend()) return -1;
-    // The rows of equal order sit together; the id is among them.
-    const auto first = std::lower_bound(order_.cbegin(), order_.cend(), *it);
-    for (auto k = first; k != order_.cend() && *k == *it; ++k) {
-        const int row = int(k - order_.cbegin());
-        if (ids_[row] == id) return row;
-    }
-    return -1;
+    // A record keeps its address while the store holds it: its row is the one that holds it.
+    const Rec* r = DB::shared().find(id);
+    return r ? int(rows_.indexOf(r)) : -1;
 }
 
 void RecordListModel::redrawRow(int row) {
@@ -336,39 +331,40 @@ void RecordListModel::redrawRow(int row) {
     ++rowUpdates_;
 }
 
+void RecordListModel::removeRow(int row) {
+    beginRemoveRows({}, row, row);
+    rows_.removeAt(row);
+    order_.removeAt(row);
+    stamps_.removeAt(row);
+    endRemoveRows();
+    ++rowRemoves_;
+}
+
 void RecordListModel::update(const QList<FD>& columns, bool compliance, const QList<const Rec*>& rows) {
-    QStringList ids;
-    QList<Order> order;
-    QList<double> stamps;
-    ids.reserve(rows.size());
-    order.reserve(rows.size());
-    stamps.reserve(rows.size());
-    for (const Rec* r : rows) {
-        ids.append(r->id);
-        order.append(orderOf(*r));
-        stamps.append(r->updated);
-    }
-    if (columns != cols_ || compliance != compliance_ || ids != ids_) {
+    if (columns != cols_ || compliance != compliance_ || rows != rows_) {
+        QList<Order> order;
+        QList<double> stamps;
+        order.reserve(rows.size());
+        stamps.reserve(rows.size());
+        for (const Rec* r : rows) {
+            order.append(r->listOrder());
+            stamps.append(r->updated);
+        }
         beginResetModel();
         cols_ = columns;
         compliance_ = compliance;
-        ids_ = std::move(ids);
+        rows_ = rows;
         order_ = std::move(order);
         stamps_ = std::move(stamps);
-        byIdStale_ = true;
         endResetModel();
         ++resets_;
         return;
     }
     // Same rows: only those whose record changed are redrawn.
-    for (int i = 0; i < ids_.size(); ++i) {
-        if (!(order_[i] == order[i])) {
-            order_[i] = order[i];
-            if (!byIdStale_)
-                orderById_[ids_[i]] = order[i];
-        }
-        if (stamps_[i] == stamps[i]) continue;
-        stamps_[i] = stamps[i];
+    for (int i = 0; i < rows_.size(); ++i) {
+        order_[i] = rows_[i]->listOrder();
+        if (stamps_[i] == rows_[i]->updated) continue;
+        stamps_[i] = rows_[i]->updated;
         redrawRow(i);
     }
 }
@@ -376,23 +372,20 @@ void RecordListModel::update(const QList<FD>& columns, bool compliance, const QL
 void RecordListModel::place(const QString& id, const Rec* shown) {
     const int old = rowOf(id);
     if (shown) {
-        const Order o = orderOf(*shown);
+        const Order o = shown->listOrder();
         if (old >= 0) {
             // Still in order between its neighbours: redrawn where it is.
-            const bool fits = (old == 0 || order_[old - 1] <= o) && (old + 1 == ids_.size() || o <= order_[old + 1]);
+            const bool fits = (old == 0 || order_[old - 1] <= o) && (old + 1 == rows_.size() || o <= order_[old + 1]);
             if (fits) {
                 order_[old] = o;
-                orderById_[id] = o;
                 if (stamps_[old] != shown->updated) {
                     stamps_[old] = shown->updated;
                     redrawRow(old);
                 }
                 return;
             }
-        }
-        if (old >= 0) {
             beginRemoveRows({}, old, old);
-            ids_.removeAt(old);
+            rows_.removeAt(old);
             order_.removeAt(old);
             stamps_.removeAt(old);
             endRemoveRows();
@@ -400,22 +393,19 @@ void RecordListModel::place(const QString& id, const Rec* shown) {
         // After every row of lower or equal order: a new record (latest created) goes last among equals.
         const int at = int(std::upper_bound(order_.cbegin(), order_.cend(), o) - order_.cbegin());
         beginInsertRows({}, at, at);
-        ids_.insert(at, id);
+        rows_.insert(at, shown);
         order_.insert(at, o);
         stamps_.insert(at, shown->updated);
-        orderById_.insert(id, o);
         endInsertRows();
         ++rowInserts_;
         return;
     }
-    if (old < 0) return;
-    beginRemoveRows({}, old, old);
-    ids_.removeAt(old);
-    order_.removeAt(old);
-    stamps_.removeAt(old);
-    orderById_.remove(id);
-    endRemoveRows();
-    ++rowRemoves_;
+    if (old >= 0) removeRow(old);
+}
+
+void RecordListModel::dropRemoved() {
+    for (int row = int(rows_.size()) - 1; row >= 0; --row)
+        if (rows_[row]->id.isEmpty()) removeRow(row);
 }
 
 // --- RecordScreen ---------------------------------------------------------------------------
@@ -562,8 +552,9 @@ void RecordScreen::settle() {
     const DB& db = DB::shared();
     const auto scope = scopedProject();
     const QString query = searchText_.toLower();
-    bool others = false;
+    bool others = false, removed = false;
     for (const RecChange::Item& item : items) {
+        removed = removed || item.op == RecChange::Op::removed;
         if (item.kind != m_.kind && !model_->contains(item.id)) {
             others = true;  // a project's name, a contact, a cost code: labels the rows may show
             continue;
@@ -571,6 +562,7 @@ void RecordScreen::settle() {
         const Rec* r = db.find(item.id);
         model_->place(item.id, r && RecordList::shows(m_, scope, query, *r) ? r : nullptr);
     }
+    if (removed) model_->dropRemoved();
     if (others) view_->viewport()->update();
     finishRefresh();
 }

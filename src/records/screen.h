@@ -28,22 +28,18 @@ class Printable;
 class PrintButton;
 struct PrintSource;
 
-// The rows of the list: record ids in list order, one column per column definition (plus the
-// compliance status). A write to the store moves only the rows it concerns: a changed record's
-// row is redrawn in place (dataChanged) or moved to its new place, a new one is inserted where
-// the order puts it (a binary search over the rows' order keys), a removed one is taken out. The
-// model is reset only when the columns change or a full re-listing finds other rows.
+// The rows of the list: the store's records in list order, one column per column definition (plus
+// the compliance status). A row holds the record itself, not a copy of its id: the store keeps each
+// record at one address while it lives, so a search keystroke that lists thousands of rows copies
+// no text. A write to the store moves only the rows it concerns: a changed record's row is redrawn
+// in place (dataChanged) or moved to its new place, a new one is inserted where the order puts it
+// (a binary search over the rows' order keys), a removed one is taken out. The model is reset only
+// when the columns change or a full re-listing finds other rows.
 class RecordListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Roles { IdRole = Qt::UserRole + 1, KeyRole, MoneyRole };
-    // The list order of a record: field "sort" as an integer, then created.
-    struct Order {
-        qint64 sort = 0;
-        double created = 0;
-        auto operator<=>(const Order&) const = default;
-    };
-    static Order orderOf(const Rec& r);
+    using Order = ListOrder;
 
     explicit RecordListModel(QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -57,12 +53,17 @@ public:
     // Brings one record's row in step: `shown` is the record when it belongs to the list now,
     // null when it does not (removed, or no longer in the scope or search).
     void place(const QString& id, const Rec* shown);
+    // Takes out the rows of records the store removed. A removed record's place in the store is
+    // empty, or holds a record added since, whose own change moves its row.
+    void dropRemoved();
     const QList<FD>& columns() const { return cols_; }
     bool compliance() const { return compliance_; }
-    QString idAt(int row) const { return ids_.value(row); }
+    // The record of a row; null past the rows or when the store removed it since the last update.
+    const Rec* recAt(int row) const;
+    QString idAt(int row) const;
     int rowOf(const QString& id) const;
-    bool contains(const QString& id) const { return byId().contains(id); }
-    const QStringList& ids() const { return ids_; }
+    bool contains(const QString& id) const { return rowOf(id) >= 0; }
+    QStringList ids() const;
     // Counters (tests and benchmarks): resets, in-place row updates, inserted and removed rows.
     int resets() const { return resets_; }
     int rowUpdates() const { return rowUpdates_; }
@@ -72,20 +73,15 @@ public:
 private:
     QList<FD> cols_;
     bool compliance_ = false;
-    QStringList ids_;
-    QList<Order> order_;  // order_[i] is the list order of ids_[i], ascending
-    QList<double> stamps_;
-    // The order of each listed id, made again only when asked for after the rows changed: a
-    // search keystroke replaces thousands of rows, and hashing all their ids each time cost more
-    // than the search itself.
-    const QHash<QString, Order>& byId() const;
-    mutable QHash<QString, Order> orderById_;
-    mutable bool byIdStale_ = false;
+    QList<const Rec*> rows_;
+    QList<Order> order_;  // order_[i] is the list order of rows_[i] when it was placed, ascending
+    QList<double> stamps_;  // stamps_[i]: its `updated` then
     int resets_ = 0;
     int rowUpdates_ = 0;
     int rowInserts_ = 0;
     int rowRemoves_ = 0;
     void redrawRow(int row);
+    void removeRow(int row);
 };
 
 class RecordScreen : public QWidget {

@@ -595,9 +595,15 @@ private slots:
         edit(batch[5].id, [&](Rec& r) { r.project = q.id; });  // leaves the scope
         db.remove(batch[8].id);
         db.saveAll({*db.get(batch[9].id), *db.get(batch[10].id)});
+        // A removed record's place in the store taken at once by a new record of another kind,
+        // and by a new one of this list.
+        db.remove(batch[11].id);
+        db.add("contact", {}, {}, {{"name", "In a reused place"}});
+        db.remove(batch[12].id);
+        db.add("punch", p.id, {}, {{"title", "Reused"}, {"sort", "2"}});
         RecFixture::settle();
         QCOMPARE(screen->model()->ids(), shownIds());
-        QCOMPARE(screen->model()->rowCount(), 40 + 2 - 2);
+        QCOMPARE(screen->model()->rowCount(), 40 + 3 - 4);
         QCOMPARE(db.get(screen->model()->ids().first())->s("title"), QString("First"));
         QCOMPARE(screen->model()->resets(), resets);
         QVERIFY(screen->model()->rowInserts() >= 4);
