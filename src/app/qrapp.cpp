@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QPointer>
@@ -81,6 +82,15 @@ int run(int& argc, char** argv)
     // settled.
     Backup::settleInterruptedRestores(DB::appFolderPath());
 
+    // Nothing saves before the window is opened: what killed saves left is removed meanwhile, the
+    // files that notes name elsewhere at once, those found in the data folder once the store is
+    // known to keep changes (otherwise nothing at all is written there).
+    QStringList leftovers;
+    std::jthread sweep([&leftovers] {
+        SaveFile::removeLeftovers(false);
+        leftovers = SaveFile::leftoversInDataFolder();
+    });
+
     // The store reads the book on a thread of its own while this one makes and shows the window;
     // the window is completed on this thread once the store is here. Nothing on this thread asks
     // for the store before then.
@@ -89,9 +99,6 @@ int run(int& argc, char** argv)
     QThread* const ui = QThread::currentThread();
     std::jthread store([&read, &openWindow, ui] {
         DB& db = DB::shared();
-        // Nothing saves yet: what killed saves left is removed (in the data folder only while the
-        // store keeps changes; otherwise nothing at all is written there).
-        SaveFile::removeLeftovers(db.writing());
         read = true;
         // Posted before the store moves to the window's thread with what it has posted to itself
         // (the problems it met while opening): the window is opened, and the alerts listen, before
@@ -112,6 +119,10 @@ int run(int& argc, char** argv)
         if (w.isOpen())
             return;
         store.join();
+        sweep.join();
+        if (DB::shared().writing())
+            for (const QString& path : std::as_const(leftovers))
+                QFile::remove(path);
         Nav::shared();
         settleStore();
         w.open(DB::shared(), Nav::shared());

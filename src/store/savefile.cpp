@@ -205,10 +205,18 @@ void SaveFile::removeLeftovers(bool dataFolderToo)
     // Saves in the data folder, by their name.
     if (!dataFolderToo)
         return;
+    for (const QString& path : leftoversInDataFolder())
+        QFile::remove(path);
+}
+
+QStringList SaveFile::leftoversInDataFolder()
+{
+    QStringList found;
     QDirIterator it(DB::appFolderPath(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         if (tempName().match(it.fileName()).hasMatch())
-            QFile::remove(it.filePath());
+            found << it.filePath();
     }
+    return found;
 }

@@ -8,6 +8,7 @@
 //   application's folder while it runs: a user's file is never removed on a guess.
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 class SaveFile : public QFile {
 public:
@@ -38,6 +39,10 @@ public:
     // name elsewhere (with the zip writer's own "<name>.XXXXXX" beside them), then the notes, and
     // with `dataFolderToo` every temporary file of a save in the data folder.
     static void removeLeftovers(bool dataFolderToo = true);
+    // The temporary files of saves in the data folder, found by walking the whole folder (long
+    // when it holds many attachments; the launch walks it while the store reads, and removes
+    // what it found once the store is known to keep changes).
+    static QStringList leftoversInDataFolder();
 
 private:
     static void done(const QString& temporary);
