@@ -1,4 +1,5 @@
 #include "hub/hubchart.h"
+#include "hub/lazytiles.h"
 #include "kit/tnplain.h"
 #include "kit/tnpaint.h"
 #include "kit/tnui.h"
@@ -81,81 +82,133 @@ protected:
     }
 };
 
-HubChart::HubChart(QWidget* parent)
-    : QWidget(parent),
-      chart_(new QChart),
-      series_(new QBarSeries),
-      contract_(new QBarSet(kSeries[0])),
-      billed_(new QBarSet(kSeries[1])),
-      cost_(new QBarSet(kSeries[2])),
-      xAxis_(new QBarCategoryAxis),
-      yAxis_(new QCategoryAxis),
-      legend_(new HubLegend(this))
+// The place of the plot under the legend: one tile, made when it comes into view (see LazyTiles).
+class HubPlotArea : public LazyTiles {
+public:
+    explicit HubPlotArea(HubChart* chart) : LazyTiles(chart), chart_(chart)
+    {
+        setCount(1);
+        tnOnAppearance(this, [this] { relayout(); });
+    }
+
+protected:
+    QWidget* makeTile() override
+    {
+        chart_->makePlot();
+        return chart_->plot_->view;
+    }
+    void fill(QWidget*, qsizetype) override
+    {
+        if (chart_->stale_)
+            chart_->applyRows();
+    }
+    int tileHeight() const override { return tnPx(200); }
+    int gap() const override { return 0; }
+    int columnsFor(int) const override { return 1; }
+    int minimumTileWidth() const override { return 0; }
+
+private:
+    HubChart* chart_;
+};
+
+HubChart::HubChart(QWidget* parent) : QWidget(parent), area_(nullptr), legend_(new HubLegend(this))
 {
-    series_->append({contract_, billed_, cost_});
-    chart_->addSeries(series_);
-    chart_->addAxis(xAxis_, Qt::AlignBottom);
-    chart_->addAxis(yAxis_, Qt::AlignLeft);
-    series_->attachAxis(xAxis_);
-    series_->attachAxis(yAxis_);
-    chart_->legend()->hide();
-    chart_->setAnimationOptions(QChart::NoAnimation);
-    chart_->setBackgroundVisible(false);
-    chart_->setPlotAreaBackgroundVisible(false);
-    chart_->setBackgroundRoundness(0);
-    xAxis_->setGridLineVisible(false);
-    xAxis_->setLineVisible(false);
-    yAxis_->setLineVisible(false);
-    yAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-
-    view_ = new QChartView(chart_, this);
-    view_->setRenderHint(QPainter::Antialiasing);
-    view_->setFrameShape(QFrame::NoFrame);
-    view_->setBackgroundBrush(Qt::NoBrush);
-    view_->setStyleSheet(QStringLiteral("background: transparent"));
-    view_->viewport()->setAutoFillBackground(false);
-    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // A picture with nothing to do from the keyboard, named as its caption reads.
-    view_->setFocusPolicy(Qt::NoFocus);
-    view_->setAccessibleName(QStringLiteral("Contract, billed and cost by project"));
-
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(legend_);
-    lay->addWidget(view_);
+    area_ = new HubPlotArea(this);
+    lay->addWidget(area_);
     tnOnAppearance(this, [this, lay] {
         lay->setSpacing(tnPx(8));
-        view_->setFixedHeight(tnPx(200));
         fitNames();
         legend_->updateGeometry();
         applyLook();
     });
 }
 
+HubChart::~HubChart() = default;
+
+HubChart::Plot& HubChart::plot() const
+{
+    auto* self = const_cast<HubChart*>(this);
+    self->makePlot();
+    if (stale_)
+        self->applyRows();
+    return *plot_;
+}
+
+void HubChart::makePlot()
+{
+    if (plot_)
+        return;
+    plot_ = std::make_unique<Plot>();
+    Plot& p = *plot_;
+    p.chart = new QChart;
+    p.series = new QBarSeries;
+    p.contract = new QBarSet(kSeries[0]);
+    p.billed = new QBarSet(kSeries[1]);
+    p.cost = new QBarSet(kSeries[2]);
+    p.xAxis = new QBarCategoryAxis;
+    p.yAxis = new QCategoryAxis;
+    p.series->append({p.contract, p.billed, p.cost});
+    p.chart->addSeries(p.series);
+    p.chart->addAxis(p.xAxis, Qt::AlignBottom);
+    p.chart->addAxis(p.yAxis, Qt::AlignLeft);
+    p.series->attachAxis(p.xAxis);
+    p.series->attachAxis(p.yAxis);
+    p.chart->legend()->hide();
+    p.chart->setAnimationOptions(QChart::NoAnimation);
+    p.chart->setBackgroundVisible(false);
+    p.chart->setPlotAreaBackgroundVisible(false);
+    p.chart->setBackgroundRoundness(0);
+    p.xAxis->setGridLineVisible(false);
+    p.xAxis->setLineVisible(false);
+    p.yAxis->setLineVisible(false);
+    p.yAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+
+    // The area owns the view as its tile; the view owns the chart.
+    p.view = new QChartView(p.chart, area_);
+    p.view->setRenderHint(QPainter::Antialiasing);
+    p.view->setFrameShape(QFrame::NoFrame);
+    p.view->setBackgroundBrush(Qt::NoBrush);
+    p.view->setStyleSheet(QStringLiteral("background: transparent"));
+    p.view->viewport()->setAutoFillBackground(false);
+    p.view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    p.view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A picture with nothing to do from the keyboard, named as its caption reads.
+    p.view->setFocusPolicy(Qt::NoFocus);
+    p.view->setAccessibleName(QStringLiteral("Contract, billed and cost by project"));
+    p.view->hide();
+    stale_ = true;
+    applyLook();
+}
+
 void HubChart::applyLook()
 {
+    legend_->update();
+    if (!plot_)
+        return;
+    const Plot& p = *plot_;
     const TnTheme& t = tnTheme();
     const QList<QColor> colors = seriesColors(t);
-    const QList<QBarSet*> all = sets();
+    const QList<QBarSet*> all{p.contract, p.billed, p.cost};
     for (int i = 0; i < all.size(); ++i) {
         all[i]->setColor(colors[i]);
         all[i]->setBorderColor(Qt::transparent);
     }
     const QFont labels = tnFont(10, TnWeight::medium);
-    for (QAbstractAxis* a : {static_cast<QAbstractAxis*>(xAxis_), static_cast<QAbstractAxis*>(yAxis_)}) {
+    for (QAbstractAxis* a : {static_cast<QAbstractAxis*>(p.xAxis), static_cast<QAbstractAxis*>(p.yAxis)}) {
         a->setLabelsColor(t.dim);
         a->setLabelsFont(labels);
     }
     QColor grid = t.metalMid;
     grid.setAlphaF(0.3);
-    yAxis_->setGridLineColor(grid);
+    p.yAxis->setGridLineColor(grid);
     const qreal pad = tnLen(rowCount_ == 1 ? 40 : 8);
-    chart_->setMargins(QMargins(int(pad), tnPx(4), int(pad), tnPx(2)));
-    legend_->update();
+    p.chart->setMargins(QMargins(int(pad), tnPx(4), int(pad), tnPx(2)));
 }
 
-bool HubChart::namesShown() const { return xAxis_->isVisible(); }
+bool HubChart::namesShown() const { return plot().xAxis->isVisible(); }
 
 void HubChart::resizeEvent(QResizeEvent* e)
 {
@@ -165,10 +218,13 @@ void HubChart::resizeEvent(QResizeEvent* e)
 
 void HubChart::fitNames()
 {
-    const qsizetype n = xAxis_->count();
-    const bool fit = n == 0 || view_->width() >= n * tnLen(kLeastNameWidth);
-    if (xAxis_->isVisible() != fit)
-        xAxis_->setVisible(fit);
+    if (!plot_)
+        return;
+    // The plot spans the chart's width.
+    const qsizetype n = plot_->xAxis->count();
+    const bool fit = n == 0 || width() >= n * tnLen(kLeastNameWidth);
+    if (plot_->xAxis->isVisible() != fit)
+        plot_->xAxis->setVisible(fit);
 }
 
 HubChart::Values HubChart::valuesOf(const QList<ProjectRow>& rows)
@@ -236,22 +292,33 @@ HubChart::Ticks HubChart::ticksFor(double min, double max)
 
 void HubChart::setRows(const QList<ProjectRow>& rows)
 {
-    const Values v = valuesOf(rows);
+    rows_ = rows;
+    stale_ = true;
+    // Given to the plot at once when it is made; else when it is.
+    if (plot_)
+        applyRows();
+}
+
+void HubChart::applyRows()
+{
+    stale_ = false;
+    Plot& p = *plot_;
+    const Values v = valuesOf(rows_);
     // The axis reads its labels as mark-up: names go in escaped, so "<Barn>" shows as typed.
     QStringList names;
     for (const QString& name : v.categories)
         names.append(tnPlainMarkup(name));
-    if (xAxis_->categories() != names) {
+    if (p.xAxis->categories() != names) {
         // Hidden first: the axis measures every name it shows as it takes it (it has neither line
         // nor grid, so hidden it only leaves out the names).
-        xAxis_->setVisible(false);
-        xAxis_->clear();
-        xAxis_->append(names);
+        p.xAxis->setVisible(false);
+        p.xAxis->clear();
+        p.xAxis->append(names);
         fitNames();
     }
-    fill(contract_, v.contract);
-    fill(billed_, v.billed);
-    fill(cost_, v.cost);
+    fill(p.contract, v.contract);
+    fill(p.billed, v.billed);
+    fill(p.cost, v.cost);
 
     double lo = 0, hi = 0;
     for (const QList<double>* l : {&v.contract, &v.billed, &v.cost})
@@ -260,16 +327,16 @@ void HubChart::setRows(const QList<ProjectRow>& rows)
             hi = std::max(hi, d);
         }
     const Ticks t = ticksFor(lo, hi);
-    if (yAxis_->categoriesLabels() != t.labels || yAxis_->min() != t.bottom || yAxis_->max() != t.top) {
-        for (const QString& l : yAxis_->categoriesLabels())
-            yAxis_->remove(l);
-        yAxis_->setStartValue(t.bottom);
+    if (p.yAxis->categoriesLabels() != t.labels || p.yAxis->min() != t.bottom || p.yAxis->max() != t.top) {
+        for (const QString& l : p.yAxis->categoriesLabels())
+            p.yAxis->remove(l);
+        p.yAxis->setStartValue(t.bottom);
         for (qsizetype i = 0; i < t.values.size(); ++i)
-            yAxis_->append(t.labels[i], t.values[i]);
-        yAxis_->setRange(t.bottom, t.top);
+            p.yAxis->append(t.labels[i], t.values[i]);
+        p.yAxis->setRange(t.bottom, t.top);
     }
-    const int count = int(rows.size());
-    series_->setBarWidth(count == 1 ? 0.35 : 0.8);
+    const int count = int(rows_.size());
+    p.series->setBarWidth(count == 1 ? 0.35 : 0.8);
     if ((count == 1) != (rowCount_ == 1)) {
         rowCount_ = count;
         applyLook();

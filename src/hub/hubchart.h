@@ -5,6 +5,7 @@
 #include <QList>
 #include <QStringList>
 #include <QWidget>
+#include <memory>
 
 class QBarCategoryAxis;
 class QBarSeries;
@@ -17,6 +18,7 @@ class HubChart : public QWidget {
     Q_OBJECT
 public:
     explicit HubChart(QWidget* parent = nullptr);
+    ~HubChart() override;
     void setRows(const QList<ProjectRow>& rows);
 
     // What the chart shows (tests): categories in row order (same names share one) and per set
@@ -35,10 +37,13 @@ public:
     };
     static Ticks ticksFor(double min, double max);
 
-    QBarSeries* series() const { return series_; }
-    QBarCategoryAxis* categoryAxis() const { return xAxis_; }
-    QCategoryAxis* valueAxis() const { return yAxis_; }
-    QList<QBarSet*> sets() const { return {contract_, billed_, cost_}; }
+    // The chart library's objects; asking for one makes the plot when it is not made yet.
+    QBarSeries* series() const { return plot().series; }
+    QBarCategoryAxis* categoryAxis() const { return plot().xAxis; }
+    QCategoryAxis* valueAxis() const { return plot().yAxis; }
+    QList<QBarSet*> sets() const { return {plot().contract, plot().billed, plot().cost}; }
+    // True once the plot is made: when it first came near the view, or was asked for.
+    bool plotMade() const { return plot_ != nullptr; }
 
     // True when the project names stand under the bars: each category is wide enough for a few
     // letters. With hundreds of projects they would be cut to nothing, one measured text at a time.
@@ -48,14 +53,27 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    friend class HubPlotArea;
+    // The plot: made when it first comes into view (below hundreds of project cards it seldom
+    // does), since the chart library makes, lays out and keeps an item per bar.
+    struct Plot {
+        QChartView* view = nullptr;
+        QChart* chart = nullptr;
+        QBarSeries* series = nullptr;
+        QBarSet *contract = nullptr, *billed = nullptr, *cost = nullptr;
+        QBarCategoryAxis* xAxis = nullptr;
+        QCategoryAxis* yAxis = nullptr;
+    };
+    // The plot, made and given the rows if it is not up to date.
+    Plot& plot() const;
+    void makePlot();
+    void applyRows();
     void applyLook();
     void fitNames();
-    QChart* chart_;
-    QChartView* view_;
-    QBarSeries* series_;
-    QBarSet *contract_, *billed_, *cost_;
-    QBarCategoryAxis* xAxis_;
-    QCategoryAxis* yAxis_;
+    class HubPlotArea* area_;
     class HubLegend* legend_;
+    std::unique_ptr<Plot> plot_;
+    QList<ProjectRow> rows_;
+    bool stale_ = true;  // rows_ not yet in the plot
     int rowCount_ = 0;
 };

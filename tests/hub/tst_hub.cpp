@@ -10,6 +10,8 @@
 #include "shell/screentitle.h"
 #include "store/modules.h"
 #include <QLabel>
+#include <QChartView>
+#include <QBarSet>
 #include <QScrollArea>
 #include <QScrollBar>
 #include "kit/tnui.h"
@@ -231,8 +233,9 @@ private slots:
 
     // A company of many projects: only the cards in view are made, each showing its own project,
     // the grid is as tall as every row, scrolling brings the others, a change of figures refills
-    // the cards in place, Tab walks every project in order, and the chart leaves out names that
-    // would not fit under their bars.
+    // the cards in place, Tab walks every project in order; the chart below them is made once it
+    // comes into view, with the figures of that moment, and leaves out names that would not fit
+    // under their bars.
     void manyProjectsMakeOnlyTheCardsInView()
     {
         HubFixture::freshCompany();
@@ -256,8 +259,14 @@ private slots:
 
         auto* page = hub->findChild<QScrollArea*>();
         QVERIFY(page);
+        QVERIFY(!hub->chart()->plotMade());
+        add("expense", projects.first().id, {{"amount", "900"}});
+        HubFixture::settle();
         page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
         HubFixture::settle();
+        QVERIFY(hub->chart()->plotMade());
+        QVERIFY(hub->chart()->findChild<QChartView*>()->isVisible());
+        QCOMPARE(hub->chart()->sets()[2]->at(0), 9.0);
         QVERIFY(checkCards());
         QVERIFY(grid->cards().size() < 40);
         QCOMPARE(grid->cards().last()->project().id, projects.last().id);
