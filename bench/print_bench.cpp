@@ -10,7 +10,7 @@
 //
 // bench_print_bench --preview RECORDS [RUNS]: File > Print of the Daily Logs of all projects on a
 // book of one company (RECORDS records, one project per 328), from the job's start until the
-// preview window is shown with every page drawn, against its floor: one layout of the same rich
+// preview window is shown with the pages in its view drawn, against its floor: one layout of the same rich
 // text at the same page size (the text made beforehand, outside the clock; for a list past the
 // page cap, the rows the road makes of it). RUNS paired runs (3 unless given), medians printed,
 // with the peak memory of the process after the first road (before any floor).
@@ -21,6 +21,8 @@
 #include "output/pdfout.h"
 #include "output/printengine.h"
 #include "output/printfonts.h"
+#include "output/printpreview.h"
+#include "output/previewpages.h"
 #include "output/printreports.h"
 #include "output/printsetup.h"
 #include "records/listlogic.h"
@@ -34,7 +36,7 @@
 #include <QProcess>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintPreviewDialog>
+#include <QPixmap>
 #include <QPrinter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -155,18 +157,22 @@ int previewBench(int records, int runs) {
 
     std::vector<double> ms, floorMs;
     double roadPeak = 0;
+    int drawn = 0;  // pages the preview drew to show itself
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer clock;
         clock.start();
         PrintEngine::run(job);
-        QPrintPreviewDialog* shown = nullptr;
+        PrintPreview* shown = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QPrintPreviewDialog*>(w); d && d->isVisible()) shown = d;
+            if (auto* d = qobject_cast<PrintPreview*>(w); d && d->isVisible()) shown = d;
+        // Shown means painted: the pages in view are drawn now.
+        if (shown) shown->grab();
         ms.push_back(double(clock.nsecsElapsed()) / 1e6);
         if (!shown) {
             std::printf("no preview was shown\n");
             return 1;
         }
+        drawn = shown->pages()->drawnCount();
         delete shown;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (run == 0) {
@@ -195,9 +201,10 @@ int previewBench(int records, int runs) {
         std::printf("run %d: %.0f ms, floor %.0f ms\n", run + 1, ms.back(), floorMs.back());
         std::fflush(stdout);
     }
-    std::printf("\n%-28s %8s %8s %10s %10s %7s %13s\n", "rows", "made", "pages", "ms", "floor ms", "ratio", "road peak MB");
-    std::printf("%-28s %8lld %8d %10.0f %10.0f %7.2f %13.0f\n",
-                qPrintable(QStringLiteral("%1 daily logs, preview").arg(rowCount)), qlonglong(made), pages, median(ms),
+    std::printf("\n%-28s %8s %8s %6s %10s %10s %7s %13s\n", "rows", "made", "pages", "drawn", "ms", "floor ms", "ratio",
+                "road peak MB");
+    std::printf("%-28s %8lld %8d %6d %10.0f %10.0f %7.2f %13.0f\n",
+                qPrintable(QStringLiteral("%1 daily logs, preview").arg(rowCount)), qlonglong(made), pages, drawn, median(ms),
                 median(floorMs), median(ms) / median(floorMs), roadPeak);
     return 0;
 }

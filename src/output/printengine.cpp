@@ -5,11 +5,9 @@
 #include "kit/tnwidgets.h"
 #include "output/pagedprintview.h"
 #include "output/printmaking.h"
+#include "output/printpreview.h"
 #include "output/printsetup.h"
 #include <QApplication>
-#include <QFile>
-#include <QPaintEngine>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -73,17 +71,11 @@ void blackOnWhite(QTextDocument& doc) {
     }
 }
 
-namespace {
-// The page of a preview is recorded, not printed: a cancelled drawing there closes the preview.
-bool isPreview(QPrinter* printer) {
-    return printer->paintEngine() && printer->paintEngine()->type() == QPaintEngine::Picture;
-}
-}  // namespace
-
 void run(const PrintJob& job) {
     QWidget* window = QApplication::activeWindow();
     std::shared_ptr<PagedPrintView> view;
     std::optional<bool> landscape;
+    std::optional<PrintSource> made;
     {
         TnProgress progress(window, QStringLiteral("Preparing \u201C") + job.title + QStringLiteral("\u201D"));
         std::optional<PrintSource> source = job.make ? job.make() : std::nullopt;
@@ -97,6 +89,7 @@ void run(const PrintJob& job) {
         view = PrintMaking::view(*source, job.title, printedFooter(), PrintSetup::pagePoints(PrintSetup::info(landscape)),
                                  progress);
         if (!view) return;  // cancelled: nothing was shown
+        made = std::move(source);
     }
     const QPageLayout layout = PrintSetup::info(landscape ? landscape : view->pdfLandscape());
     view->layout(PrintSetup::pagePoints(layout));
@@ -109,36 +102,14 @@ void run(const PrintJob& job) {
         presenter()(*view, *printer);
         return;
     }
-    auto* dialog = new QPrintPreviewDialog(printer.get(), window);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(tnPlainTitle(tnShortened(job.title)));
-    if (window) dialog->setWindowModality(Qt::WindowModal);
-    auto halfMade = std::make_shared<bool>(false);
-    QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog, [view, printer, dialog, halfMade](QPrinter* target) {
-        const bool preview = isPreview(target);
-        TnProgress progress(dialog, preview ? QStringLiteral("Drawing the pages") : QStringLiteral("Printing"));
-        // A new paper or orientation chosen in the preview or the print dialog lays out anew.
-        bool drawn = PrintMaking::relayout(*view, PrintSetup::pagePoints(target->pageLayout()), progress);
-        int from = 0, to = 0;
-        if (target->printRange() == QPrinter::PageRange) {
-            from = target->fromPage();
-            to = target->toPage();
-        }
-        const int copies = target->supportsMultipleCopies() ? 1 : target->copyCount();
-        drawn = drawn && view->print(*target, from, to, copies, &progress);
-        if (drawn || !progress.cancelled()) return;
-        if (preview) {
-            // No half-made preview: the preview goes (at once when it is being opened).
-            *halfMade = true;
-            QMetaObject::invokeMethod(dialog, &QWidget::close, Qt::QueuedConnection);
-        } else {
-            // No half-printed job and no partial file printed to.
-            target->abort();
-            if (!target->outputFileName().isEmpty()) QFile::remove(target->outputFileName());
-        }
-    });
-    dialog->open();
-    if (*halfMade) dialog->close();
+    // Other paper chosen in the preview makes the printout anew from its source.
+    auto remake = [source = *made, title = job.title](const QSizeF& size, TnProgress& progress) {
+        return PrintMaking::view(source, title, printedFooter(), size, progress);
+    };
+    auto* preview = new PrintPreview(view, printer, remake, window);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->setWindowTitle(tnPlainTitle(tnShortened(job.title)));
+    preview->open();
 }
 
 }  // namespace PrintEngine

@@ -157,21 +157,4 @@ std::unique_ptr<PagedPrintView> view(const PrintSource& source, const QString& t
     return nullptr;
 }
 
-bool relayout(PagedPrintView& view, const QSizeF& pageSize, TnProgress& progress) {
-    if (view.pageSize() == pageSize) return true;
-    if (!view.document()) {
-        view.layout(pageSize);
-        return true;
-    }
-    progress.setTotal(100);
-    QThread* const back = QCoreApplication::instance()->thread();
-    view.moveTextToThread(printThread());
-    const bool done = offThread(progress, richTextShare, [&view, pageSize, back] {
-        view.layout(pageSize);
-        view.moveTextToThread(back);
-    });
-    settle(const_cast<QTextDocument*>(view.document()));
-    return done;
-}
-
 }  // namespace PrintMaking

@@ -25,9 +25,6 @@ namespace PrintMaking {
 std::unique_ptr<PagedPrintView> view(const PrintSource& source, const QString& title,
                                      const std::optional<QString>& footer, const QSizeF& pageSize,
                                      TnProgress& progress, bool adopt = false);
-// Lays the view out anew for another page size the same way; false when the user cancelled (the
-// view then keeps its former pages).
-bool relayout(PagedPrintView& view, const QSizeF& pageSize, TnProgress& progress);
 // How many rows a sample for the estimate holds.
 constexpr int sampleRows = 200;
 }  // namespace PrintMaking

@@ -1,5 +1,5 @@
-// Long roads of printing under their progress window: Cancel while the pages are made, drawn into
-// the preview or written leaves nothing behind (no preview, no file, no warning, nothing opened).
+// Long roads of printing under their progress window: Cancel while the pages are made or written
+// leaves nothing behind (no preview, no file, no warning, nothing opened).
 #include "output_fixture.h"
 #include "kit/tnabout.h"
 #include "kit/tncontrols.h"
@@ -9,8 +9,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QPrintPreviewDialog>
-#include <QTimer>
+#include "output/printpreview.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -25,54 +24,30 @@ QString longPage(int rows) {
     return PDFOut::table({"Item", "Notes", "Amount"}, cells, {2});
 }
 
-// Every read of the clock is 300 ms on, so a progress window shows at its second step; while it
-// is armed, a progress window whose title begins with `title` has its Cancel pressed once shown.
-struct Canceller {
-    TnSystem::ScopedAnswers answers;
-    QDateTime t{QDate(2026, 5, 4), QTime(10, 0)};
-    QString title;
-    QStringList seen;  // titles of the progress windows shown
-    QTimer poll;
-    explicit Canceller(const QString& cancelAt) : title(cancelAt) {
-        answers->now = [this] { return t = t.addMSecs(300); };
-        poll.setInterval(0);
-        QObject::connect(&poll, &QTimer::timeout, [this] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* d = qobject_cast<QDialog*>(w);
-                if (!d || !d->isVisible() || qobject_cast<QPrintPreviewDialog*>(d)) continue;
-                if (!seen.contains(d->windowTitle())) seen << d->windowTitle();
-                auto* cancel = d->findChild<TnChromeButton*>();
-                if (d->windowTitle().startsWith(title) && cancel && cancel->isEnabled()) cancel->click();
-            }
-        });
-        poll.start();
-    }
-};
-
 int previews() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     int n = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<QPrintPreviewDialog*>(w) && w->isVisible()) ++n;
+        if (qobject_cast<PrintPreview*>(w) && w->isVisible()) ++n;
     return n;
 }
 
-TEST(Cancel, PrintLeavesNoPreviewWhetherMakingOrDrawing) {
+TEST(Cancel, PrintLeavesNoPreview) {
     OutFixture::freshCompany();
     const PrintJob job{"Long list", [] { return std::optional<PrintSource>(PrintSource::fromHtml(longPage(1500))); }};
-    for (const QString& at : {QStringLiteral("Preparing"), QStringLiteral("Drawing the pages")}) {
-        Canceller c(at);
+    {
+        OutFixture::Canceller c("Preparing");
         PrintEngine::run(job);
-        EXPECT_TRUE(c.seen.contains(at) || (at == "Preparing" && c.seen.value(0).startsWith(at))) << at.toStdString();
-        EXPECT_EQ(previews(), 0) << at.toStdString();
+        EXPECT_TRUE(c.seen.value(0).startsWith("Preparing"));
+        EXPECT_EQ(previews(), 0);
         EXPECT_FALSE(QApplication::overrideCursor());
     }
     // Not cancelled, the preview is shown.
-    Canceller none("(nothing)");
+    OutFixture::Canceller none("(nothing)");
     PrintEngine::run(job);
     EXPECT_EQ(previews(), 1);
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<QPrintPreviewDialog*>(w)) w->close();
+        if (qobject_cast<PrintPreview*>(w)) w->close();
     EXPECT_EQ(previews(), 0);
 }
 
@@ -82,7 +57,7 @@ TEST(Cancel, SavedPdfLeavesNoFileNoWarningAndOpensNothing) {
     TnAlert::setPresenter(recordAlert);
     const QString dir = OutFixture::tempDir();
     const QString path = dir + "/Long.pdf";
-    Canceller c("Saving");
+    OutFixture::Canceller c("Saving");
     c.answers->saveFile = [&](const QString&, const QString&, const QString&) { return path; };
     PDFOut::saveHTML(longPage(1500), "Long");
     TnAlert::setPresenter(nullptr);

@@ -1,4 +1,7 @@
 #include "output_fixture.h"
+#include "kit/tncontrols.h"
+#include "output/printpreview.h"
+#include <QDialog>
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -72,6 +75,21 @@ QString run(const QString& program, const QStringList& args, int* exitCode) {
     p.waitForFinished(120000);
     if (exitCode) *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+Canceller::Canceller(const QString& cancelAt) : title(cancelAt) {
+    answers->now = [this] { return t = t.addMSecs(300); };
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [this] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<QDialog*>(w);
+            if (!d || !d->isVisible() || qobject_cast<PrintPreview*>(d)) continue;
+            if (!seen.contains(d->windowTitle())) seen << d->windowTitle();
+            auto* cancel = d->findChild<TnChromeButton*>();
+            if (d->windowTitle().startsWith(title) && cancel && cancel->isEnabled()) cancel->click();
+        }
+    });
+    poll.start();
 }
 
 }  // namespace OutFixture

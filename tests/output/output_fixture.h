@@ -2,7 +2,10 @@
 // Shared set-up of the printing tests: data and settings folders in a temporary folder (set
 // before anything opens them), United States English, one application object, and a company of
 // its own per test.
+#include "kit/tnsystem.h"
 #include "store/db.h"
+#include <QDateTime>
+#include <QTimer>
 #include <QColor>
 #include <QString>
 #include <QStringList>
@@ -20,4 +23,14 @@ QString tempDir();
 QByteArray png(int width, int height, const QColor& fill = Qt::darkGreen);
 // Runs a program; gives its standard output ("" and a failed check when it did not run cleanly).
 QString run(const QString& program, const QStringList& args, int* exitCode = nullptr);
+// Every read of the clock is 300 ms on, so a progress window shows at its second step; while it
+// is armed, a progress window whose title begins with `title` has its Cancel pressed once shown.
+struct Canceller {
+    TnSystem::ScopedAnswers answers;
+    QDateTime t{QDate(2026, 5, 4), QTime(10, 0)};
+    QString title;
+    QStringList seen;  // titles of the progress windows shown
+    QTimer poll;
+    explicit Canceller(const QString& cancelAt);
+};
 }  // namespace OutFixture

@@ -1,0 +1,344 @@
+#include "output/printpreview.h"
+#include "kit/tnabout.h"
+#include "kit/tnicon.h"
+#include "kit/tnprogress.h"
+#include "kit/tnui.h"
+#include "output/pagedprintview.h"
+#include "output/previewpages.h"
+#include "output/printsetup.h"
+#include "store/savefile.h"
+#include <QActionGroup>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+PrintPreview::PrintChooser& printChooser() {
+    static PrintPreview::PrintChooser chooser;
+    return chooser;
+}
+
+PrintPreview::PaperChooser& paperChooser() {
+    static PrintPreview::PaperChooser chooser;
+    return chooser;
+}
+
+bool choosePrint(QPrinter& printer, int pageCount, QWidget* parent) {
+    if (printChooser()) return printChooser()(printer, pageCount, parent);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setMinMax(1, pageCount);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool choosePaper(QPrinter& printer, QWidget* parent) {
+    if (paperChooser()) return paperChooser()(printer, parent);
+    QPageSetupDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+// The zooms the zoom box offers.
+const qreal zoomSteps[] = {0.125, 0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 4.0, 8.0};
+// One press of zoom in or out.
+constexpr qreal zoomStep = 1.1;
+
+// A symbol of the icon font by its code point, `size` points at 100 % times the zoom, as an icon
+// with its normal and disabled looks.
+QIcon glyphIcon(char32_t code, qreal size, const QColor& color) {
+    const qreal px = size * TnUI::shared().zoom();
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    const int side = std::max(1, int(std::ceil(px)));
+    const QString glyph = QString::fromUcs4(&code, 1);
+    QIcon icon;
+    for (const bool enabled : {true, false}) {
+        QPixmap pm(QSize(side, side) * ratio);
+        pm.setDevicePixelRatio(ratio);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        // The glyphs fill about five sixths of their em: a larger em draws them at the size asked.
+        p.setFont(TnIcon::font(px * 1.2));
+        QColor c = color;
+        if (!enabled) c.setAlphaF(c.alphaF() * 0.4f);
+        p.setPen(c);
+        p.drawText(QRectF(0, 0, side, side), Qt::AlignCenter, glyph);
+        p.end();
+        icon.addPixmap(pm, enabled ? QIcon::Normal : QIcon::Disabled);
+    }
+    return icon;
+}
+
+}  // namespace
+
+void PrintPreview::setPrintChooser(PrintChooser chooser) { printChooser() = std::move(chooser); }
+void PrintPreview::setPaperChooser(PaperChooser chooser) { paperChooser() = std::move(chooser); }
+
+QString PrintPreview::percent(qreal zoom) {
+    const qreal tenths = std::round(zoom * 1000) / 10;
+    return QString::number(tenths, 'f', tenths == std::round(tenths) ? 0 : 1) + QLatin1Char('%');
+}
+
+std::optional<qreal> PrintPreview::zoomOf(const QString& text) {
+    QString t = text.trimmed();
+    if (t.endsWith(QLatin1Char('%'))) t.chop(1);
+    bool ok = false;
+    const double value = QLocale::c().toDouble(t.trimmed(), &ok);
+    if (!ok || !std::isfinite(value) || value <= 0) return std::nullopt;
+    return std::clamp<qreal>(value / 100, PreviewPages::minZoom, PreviewPages::maxZoom);
+}
+
+PrintPreview::PrintPreview(std::shared_ptr<PagedPrintView> view, std::shared_ptr<QPrinter> printer, Remake remake,
+                           QWidget* parent)
+    : QDialog(parent), view_(std::move(view)), printer_(std::move(printer)), remake_(std::move(remake)) {
+    pages_ = new PreviewPages(view_, this);
+    buildTools();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(tools_);
+    layout->addWidget(pages_, 1);
+    connect(pages_, &PreviewPages::currentPageChanged, this, &PrintPreview::updateControls);
+    connect(pages_, &PreviewPages::zoomChanged, this, &PrintPreview::updateControls);
+    connect(&TnUI::shared(), &TnUI::appearanceChanged, this, &PrintPreview::applyLook);
+    applyLook();
+    updateControls();
+    const QRect room = (parent ? parent->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    resize(std::min(room.width() * 8 / 10, int(TnUI::shared().len(900))), room.height() * 9 / 10);
+    pages_->setFocus();
+}
+
+PrintPreview::~PrintPreview() = default;
+
+void PrintPreview::buildTools() {
+    tools_ = new QToolBar(this);
+    tools_->setMovable(false);
+    const auto add = [this](const QString& text, const QKeySequence& key = {}) {
+        QAction* a = tools_->addAction(text);
+        a->setToolTip(text);
+        if (!key.isEmpty()) a->setShortcut(key);
+        return a;
+    };
+    const auto checkable = [](std::initializer_list<QAction*> actions, QObject* owner) {
+        auto* group = new QActionGroup(owner);
+        for (QAction* a : actions) {
+            a->setCheckable(true);
+            group->addAction(a);
+        }
+        return group;
+    };
+
+    fitWidth_ = add(tr("Fit width"));
+    fitPage_ = add(tr("Fit page"));
+    // Neither is checked while a zoom of its own is set.
+    checkable({fitWidth_, fitPage_}, this)->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    connect(fitWidth_, &QAction::triggered, this, [this] { pages_->setFit(PreviewPages::Fit::Width); });
+    connect(fitPage_, &QAction::triggered, this, [this] { pages_->setFit(PreviewPages::Fit::Page); });
+
+    zoomBox_ = new QComboBox(tools_);
+    zoomBox_->setEditable(true);
+    zoomBox_->setInsertPolicy(QComboBox::NoInsert);
+    zoomBox_->setToolTip(tr("Zoom"));
+    for (const qreal z : zoomSteps) zoomBox_->addItem(percent(z));
+    zoomBox_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    tools_->addWidget(zoomBox_);
+    connect(zoomBox_->lineEdit(), &QLineEdit::editingFinished, this, &PrintPreview::zoomFromBox);
+    connect(zoomBox_, &QComboBox::textActivated, this, &PrintPreview::zoomFromBox);
+    zoomIn_ = add(tr("Zoom in"), QKeySequence::ZoomIn);
+    zoomOut_ = add(tr("Zoom out"), QKeySequence::ZoomOut);
+    connect(zoomIn_, &QAction::triggered, this, [this] { pages_->setZoom(pages_->zoom() * zoomStep); });
+    connect(zoomOut_, &QAction::triggered, this, [this] { pages_->setZoom(pages_->zoom() / zoomStep); });
+    tools_->addSeparator();
+
+    portrait_ = add(tr("Portrait"));
+    landscape_ = add(tr("Landscape"));
+    checkable({portrait_, landscape_}, this);
+    connect(portrait_, &QAction::triggered, this, [this] { setLandscape(false); });
+    connect(landscape_, &QAction::triggered, this, [this] { setLandscape(true); });
+    tools_->addSeparator();
+
+    first_ = add(tr("First page"), QKeySequence::MoveToStartOfDocument);
+    previous_ = add(tr("Previous page"));
+    pageField_ = new QLineEdit(tools_);
+    pageField_->setAlignment(Qt::AlignRight);
+    pageField_->setToolTip(tr("Current page"));
+    pageField_->setValidator(new QIntValidator(1, std::max(1, pages_->pageCount()), pageField_));
+    tools_->addWidget(pageField_);
+    pageTotal_ = new QLabel(tools_);
+    tools_->addWidget(pageTotal_);
+    next_ = add(tr("Next page"));
+    last_ = add(tr("Last page"), QKeySequence::MoveToEndOfDocument);
+    connect(first_, &QAction::triggered, this, [this] { pages_->showPage(1); });
+    connect(previous_, &QAction::triggered, this, [this] { pages_->showPage(pages_->currentPage() - 1); });
+    connect(next_, &QAction::triggered, this, [this] { pages_->showPage(pages_->currentPage() + 1); });
+    connect(last_, &QAction::triggered, this, [this] { pages_->showPage(pages_->pageCount()); });
+    connect(pageField_, &QLineEdit::returnPressed, this, &PrintPreview::goToTypedPage);
+    tools_->addSeparator();
+
+    single_ = add(tr("Show single page"));
+    facing_ = add(tr("Show facing pages"));
+    all_ = add(tr("Show overview of all pages"));
+    checkable({single_, facing_, all_}, this);
+    connect(single_, &QAction::triggered, this, [this] { pages_->setMode(PreviewPages::Mode::Single); });
+    connect(facing_, &QAction::triggered, this, [this] { pages_->setMode(PreviewPages::Mode::Facing); });
+    connect(all_, &QAction::triggered, this, [this] {
+        pages_->setMode(PreviewPages::Mode::All);
+        updateControls();
+    });
+    tools_->addSeparator();
+
+    setup_ = add(tr("Page setup"));
+    print_ = add(tr("Print"), QKeySequence::Print);
+    connect(setup_, &QAction::triggered, this, &PrintPreview::pageSetup);
+    connect(print_, &QAction::triggered, this, &PrintPreview::print);
+}
+
+void PrintPreview::applyLook() {
+    const QColor ink = TnUI::shared().theme().text;
+    constexpr qreal size = 18;
+    tools_->setIconSize(QSize(int(std::ceil(size * TnUI::shared().zoom())), int(std::ceil(size * TnUI::shared().zoom()))));
+    fitWidth_->setIcon(glyphIcon(0xe8d4, size, ink));   // swap_horiz
+    fitPage_->setIcon(glyphIcon(0xea10, size, ink));    // fit_screen
+    zoomIn_->setIcon(TnIcon::icon(QStringLiteral("plus.magnifyingglass"), size, ink));
+    zoomOut_->setIcon(TnIcon::icon(QStringLiteral("minus.magnifyingglass"), size, ink));
+    portrait_->setIcon(glyphIcon(0xe3c5, size, ink));   // crop_portrait
+    landscape_->setIcon(glyphIcon(0xe3c3, size, ink));  // crop_landscape
+    first_->setIcon(glyphIcon(0xe5dc, size, ink));      // first_page
+    previous_->setIcon(TnIcon::icon(QStringLiteral("chevron.left"), size, ink));
+    next_->setIcon(TnIcon::icon(QStringLiteral("chevron.right"), size, ink));
+    last_->setIcon(glyphIcon(0xe5dd, size, ink));       // last_page
+    single_->setIcon(glyphIcon(0xe8e9, size, ink));     // view_agenda
+    facing_->setIcon(glyphIcon(0xe0e0, size, ink));     // import_contacts
+    all_->setIcon(glyphIcon(0xe9b0, size, ink));        // grid_view
+    setup_->setIcon(glyphIcon(0xe8b8, size, ink));      // settings
+    print_->setIcon(TnIcon::icon(QStringLiteral("printer.fill"), size, ink));
+    // Room for the largest page number.
+    const QFontMetrics fm(pageField_->font());
+    pageField_->setFixedWidth(fm.horizontalAdvance(QString::number(std::max(1, pages_->pageCount())) + QStringLiteral("00")));
+}
+
+void PrintPreview::updateControls() {
+    const int n = pages_->pageCount();
+    const int page = pages_->currentPage();
+    if (!zoomBox_->lineEdit()->hasFocus()) zoomBox_->setEditText(percent(pages_->zoom()));
+    fitWidth_->setChecked(pages_->fit() == PreviewPages::Fit::Width);
+    fitPage_->setChecked(pages_->fit() == PreviewPages::Fit::Page);
+    const bool wide = printer_->pageLayout().orientation() == QPageLayout::Landscape;
+    portrait_->setChecked(!wide);
+    landscape_->setChecked(wide);
+    if (auto* v = qobject_cast<const QIntValidator*>(pageField_->validator()); v && v->top() != std::max(1, n))
+        const_cast<QIntValidator*>(v)->setTop(std::max(1, n));
+    if (!pageField_->hasFocus()) pageField_->setText(QString::number(page));
+    pageTotal_->setText(QStringLiteral(" / ") + QString::number(n) + QLatin1Char(' '));
+    first_->setEnabled(page > 1);
+    previous_->setEnabled(page > 1);
+    next_->setEnabled(page < n);
+    last_->setEnabled(page < n);
+    single_->setChecked(pages_->mode() == PreviewPages::Mode::Single);
+    facing_->setChecked(pages_->mode() == PreviewPages::Mode::Facing);
+    all_->setChecked(pages_->mode() == PreviewPages::Mode::All);
+}
+
+void PrintPreview::zoomFromBox() {
+    if (const auto zoom = zoomOf(zoomBox_->currentText())) pages_->setZoom(*zoom);
+    zoomBox_->setEditText(percent(pages_->zoom()));
+}
+
+void PrintPreview::goToTypedPage() {
+    bool ok = false;
+    const int page = pageField_->text().toInt(&ok);
+    if (ok) pages_->showPage(page);
+    pageField_->setText(QString::number(pages_->currentPage()));
+    pages_->setFocus();
+}
+
+std::shared_ptr<PagedPrintView> PrintPreview::madeForPaper(TnProgress& progress) {
+    const QSizeF size = PrintSetup::pagePoints(printer_->pageLayout());
+    if (size == view_->pageSize()) return view_;
+    return remake_ ? std::shared_ptr<PagedPrintView>(remake_(size, progress)) : nullptr;
+}
+
+void PrintPreview::showPaper(const QPageLayout& before) {
+    std::shared_ptr<PagedPrintView> made;
+    {
+        TnProgress progress(this, tr("Laying out the pages"));
+        made = madeForPaper(progress);
+    }
+    if (made) {
+        view_ = made;
+        pages_->setView(view_);
+    } else {
+        printer_->setPageLayout(before);
+    }
+    applyLook();
+    updateControls();
+}
+
+void PrintPreview::setLandscape(bool landscape) {
+    const QPageLayout before = printer_->pageLayout();
+    printer_->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    showPaper(before);
+}
+
+void PrintPreview::pageSetup() {
+    const QPageLayout before = printer_->pageLayout();
+    if (choosePaper(*printer_, this)) showPaper(before);
+}
+
+void PrintPreview::print() {
+    const QPageLayout before = printer_->pageLayout();
+    if (!choosePrint(*printer_, view_->pageCount(), this)) return;
+    // A PDF file is written beside its place and put there only when every page is in it.
+    const QString target = printer_->outputFileName();
+    const QString temporary = target.isEmpty() ? QString() : SaveFile::reserve(target);
+    if (!temporary.isEmpty()) printer_->setOutputFileName(temporary);
+    bool printed = false, cancelled = false;
+    {
+        TnProgress progress(this, tr("Printing"));
+        // A paper or orientation chosen in the print dialog makes the printout anew for it.
+        const std::shared_ptr<PagedPrintView> pages = madeForPaper(progress);
+        int from = 0, to = 0;
+        if (printer_->printRange() == QPrinter::PageRange) {
+            from = printer_->fromPage();
+            to = printer_->toPage();
+        }
+        const int copies = printer_->supportsMultipleCopies() ? 1 : printer_->copyCount();
+        printed = pages && pages->print(*printer_, from, to, copies, &progress);
+        cancelled = progress.cancelled();
+    }
+    QString why;
+    if (!temporary.isEmpty()) {
+        printer_->setOutputFileName(target);
+        if (printed) why = SaveFile::commitReserved(temporary, target);
+        else SaveFile::abandonReserved(temporary);
+        printed = printed && why.isEmpty();
+    } else if (!printed) {
+        // No half-printed job.
+        printer_->abort();
+    }
+    if (printed) {
+        accept();
+        return;
+    }
+    // The pages shown stay, with the paper they were made for.
+    printer_->setPageLayout(before);
+    updateControls();
+    if (cancelled) return;
+    if (!target.isEmpty())
+        TnAlert::show(tr("Couldn't print"), QStringLiteral("\u201C") + QFileInfo(target).fileName() +
+                                                QStringLiteral("\u201D could not be written") +
+                                                (why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why));
+    else
+        TnAlert::show(tr("Couldn't print"), tr("The pages could not be sent to the printer."));
+}
