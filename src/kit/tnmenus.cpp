@@ -16,7 +16,8 @@
 #include <cmath>
 
 QString tnMenuText(const QString& text) {
-    QString out = text;
+    // A menu measures every item whole before it opens: a record's value may hold megabytes.
+    QString out = tnShortened(text, menuChars);
     out.replace(QLatin1Char('&'), QStringLiteral("&&"));
     return out;
 }

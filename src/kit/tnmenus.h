@@ -11,7 +11,9 @@ class QWidget;
 // The text of a menu item or action made from data (a record's name, a module title, a finish
 // name): every "&" doubled, so that Qt shows it as written instead of taking the next letter as
 // a keyboard mnemonic ("Team & Roles" stays "Team & Roles", not "Team _Roles"). Every QMenu,
-// QAction or menu-bar entry whose text is not a fixed literal goes through it.
+// QAction or menu-bar entry whose text is not a fixed literal goes through it. A text of more than
+// menuChars characters is cut to them, with "…".
+inline constexpr qsizetype menuChars = 200;
 QString tnMenuText(const QString& text);
 
 // The one menu look of the application (panel ground, finish text, accent selection, visible

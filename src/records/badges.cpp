@@ -4,6 +4,7 @@
 #include "kit/tnicon.h"
 #include "kit/tnpaint.h"
 #include "kit/tnui.h"
+#include "kit/tnwidgets.h"
 #include "store/calc.h"
 #include "store/money.h"
 #include <QHBoxLayout>
@@ -35,7 +36,8 @@ void StatusPill::setText(const QString& text) {
     update();
 }
 
-QString StatusPill::shown() const { return capitalizedIfLower(text_); }
+// A pill shows a word or two; a status of megabytes (it can only come from outside) is cut first.
+QString StatusPill::shown() const { return capitalizedIfLower(tnShortened(text_, 200)); }
 
 StatusPill::Tone StatusPill::tone(const QString& text) {
     static const QStringList green = {"approved", "paid",     "closed",   "complete", "received",
@@ -76,14 +78,14 @@ QSize StatusPill::sizeHint() const {
 QRectF StatusPill::paint(QPainter& p, const QRectF& r, const QString& text) {
     const QFont f = tnFont(10.5, TnWeight::bold);
     const QFontMetricsF fm(f);
-    const QString shownText = capitalizedIfLower(text);
+    const QString shownText = capitalizedIfLower(tnShortened(text, 200));
     const qreal w = std::min(r.width(), fm.horizontalAdvance(shownText) + 2 * tnLen(8));
     const qreal h = fm.height() + 2 * tnLen(2);
     const QRectF pill(r.left(), r.center().y() - h / 2, w, h);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = TnPaint::capsule(pill);
-    QColor fill = color(tone(text));
+    QColor fill = color(tone(text.size() > 200 ? QString() : text));
     fill.setAlphaF(0.75);
     p.fillPath(shape, fill);
     QColor rim(Qt::white);

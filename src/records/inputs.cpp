@@ -645,7 +645,9 @@ void ThemedChoice::choose(const QString& value) {
 QSize ThemedChoice::sizeHint() const {
     const QFontMetricsF fm(tnFont(12.5, TnWeight::medium));
     const qreal h = fm.height() + 2 * tnLen(6);
-    return {int(std::ceil(std::min<qreal>(fm.horizontalAdvance(shown_), tnLen(220)) + 2 * tnLen(10) + tnLen(16))),
+    // 200 characters are wider than the cap at any zoom: a label of megabytes is not measured whole.
+    return {int(std::ceil(std::min<qreal>(fm.horizontalAdvance(tnShortened(shown_, 200)), tnLen(220)) +
+                          2 * tnLen(10) + tnLen(16))),
             int(std::ceil(h))};
 }
 
@@ -665,7 +667,7 @@ void ThemedChoice::paintEvent(QPaintEvent*) {
     p.setFont(tnFont(12.5, TnWeight::medium));
     p.setPen(value_.isEmpty() ? t.dim : t.text);
     QRectF textRect(padX, 0, chev.left() - 4 - padX, height());
-    const QString elided = QFontMetricsF(p.font()).elidedText(shown_, Qt::ElideRight, textRect.width());
+    const QString elided = tnElideRight(QFontMetricsF(p.font()), shown_, textRect.width());
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, elided);
 }
 

@@ -10,9 +10,17 @@
 
 QString capitalizedIfLower(const QString& text) {
     if (text.isEmpty()) return text;
-    QTextBoundaryFinder bf(QTextBoundaryFinder::Grapheme, text);
-    int end = bf.toNextBoundary();
-    if (end <= 0) end = text.size();
+    // The first letter is found in a leading part: the boundary finder reads all it is given, and
+    // a value may hold megabytes. Only a letter that runs to the end of the part is looked for in
+    // the whole text.
+    int end = -1;
+    for (const qsizetype part : {qsizetype(64), text.size()}) {
+        const QString head = text.left(part);
+        QTextBoundaryFinder bf(QTextBoundaryFinder::Grapheme, head);
+        end = int(bf.toNextBoundary());
+        if (end < head.size() || head.size() == text.size()) break;
+    }
+    if (end <= 0) end = int(text.size());
     const QString first = text.left(end);
     const QList<uint> cps = first.toUcs4();
     bool lower = false;

@@ -356,6 +356,9 @@ private slots:
         const QStringList names{"Team & Roles", "Valley Lumber & Supply", "A && B", "&", "Plain"};
         for (const QString& n : names) m.addAction(tnMenuText(n));
         for (int i = 0; i < names.size(); ++i) QCOMPARE(m.actions()[i]->iconText(), names[i]);
+        // A value of megabytes is cut before the menu measures it.
+        const QString huge = "R&D " + QString(1'000'000, u'x');
+        QCOMPARE(tnMenuText(huge), "R&&D " + QString(menuChars - 4, u'x') + QChar(0x2026));
     }
 
     // The menu shortcuts work with the help window in front.

@@ -95,8 +95,11 @@ TEST(Format, CapitalizedIfLower) {
         {QString::fromUtf8("\u2014"), QString::fromUtf8("\u2014")},
         {"3 days", "3 days"},
         {" pending", " pending"},
+        // A first letter longer than the leading part the letter is first looked for in.
+        {"e" + QString(80, QChar(0x301)) + "tude", "E" + QString(80, QChar(0x301)) + "tude"},
+        {"x" + QString(100'000, u'y'), "X" + QString(100'000, u'y')},
     };
-    for (const auto& c : cases) EXPECT_EQ(capitalizedIfLower(c.first), c.second) << c.first.toStdString();
+    for (const auto& c : cases) EXPECT_EQ(capitalizedIfLower(c.first), c.second) << c.first.left(20).toStdString();
 }
 
 TEST(Format, StoredNumberText) {
