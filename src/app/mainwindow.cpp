@@ -147,6 +147,7 @@ void QrMainWindow::buildShell()
 
     buildMenus();
     recordActions_ = file_->actions() + go_->actions();
+    recordActions_.removeOne(quit_);  // closing reads and changes nothing
     for (QAction* a : recordActions_)
         a->setEnabled(false);
     applyLook();
@@ -214,7 +215,7 @@ void QrMainWindow::buildMenus()
     print_->setEnabled(pc.hasJob());
     connect(&pc, &PrintCenter::hasJobChanged, print_, &QAction::setEnabled);
     file_->addSeparator();
-    file_->addAction("Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), this, [this] { close(); });
+    quit_ = file_->addAction("Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), this, [this] { close(); });
 
     TnMenus::addViewMenu(bar);
 

@@ -3,8 +3,8 @@
 // header bar above a scrolling frame with the module rail and the module area. It presents the two
 // creation sheets while their flags in the navigation state are up.
 // At launch the window is made before the store has read the book: until open() it shows that the
-// records are being read, the header bar names no company, project or user, and only View, Help
-// and the header's finishes, zoom and help can be used (nothing can change a record).
+// records are being read, the header bar names no company, project or user, and only Quit, View,
+// Help and the header's finishes, zoom and help can be used (nothing can change a record).
 #include <QImage>
 #include <QMainWindow>
 #include <QPointer>
@@ -42,8 +42,8 @@ class QrMainWindow : public QMainWindow {
 public:
     // The whole window on a store that has been read.
     QrMainWindow(DB& db, Nav& nav, QWidget* parent = nullptr);
-    // The window while the store is still being read: the backdrop, the menu bar with only View and
-    // Help usable, the header bar without the store, and the notice that the records are being
+    // The window while the store is still being read: the backdrop, the menu bar with only Quit, View
+    // and Help usable, the header bar without the store, and the notice that the records are being
     // read. open() completes it.
     explicit QrMainWindow(QWidget* parent = nullptr);
     // The header bar's company, project and user, the module rail and the module area on the store
@@ -87,7 +87,8 @@ private:
     ModuleArea* area_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
-    // File and Go: every entry reads or changes records, so none is usable before open().
+    QAction* quit_ = nullptr;
+    // File and Go but Quit: every entry reads or changes records, so none is usable before open().
     QList<QAction*> recordActions_;
     QMenu* file_ = nullptr;
     QMenu* go_ = nullptr;

@@ -62,6 +62,13 @@ void sayWhatTheStoreHolds()
     if (!sayAfterLaunch) return;
     QTimer::singleShot(0, qApp, [] {
         QrMainWindow* w = QrApp::mainWindow();
+        // Closed at once, most likely while the store is still reading.
+        if (qEnvironmentVariableIsSet("QR_TEST_CLOSE")) {
+            std::printf("closed\n");
+            std::fflush(stdout);
+            w->close();
+            return;
+        }
         if (w && !w->isOpen())
             QObject::connect(w, &QrMainWindow::opened, qApp, [] { QTimer::singleShot(0, qApp, &say); });
         else
@@ -71,13 +78,15 @@ void sayWhatTheStoreHolds()
 Q_COREAPP_STARTUP_FUNCTION(sayWhatTheStoreHolds)
 
 // Launches the application on its own data folder under root; what it said.
-QString launchOn(const QString& root, const QString& id = {})
+QString launchOn(const QString& root, const QString& id = {}, bool close = false)
 {
     QProcess app;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_DATA_HOME", root + "/data");
     env.insert("XDG_CONFIG_HOME", root + "/config");
     env.insert("QR_TEST_ID", id);
+    if (close)
+        env.insert("QR_TEST_CLOSE", "1");
     app.setProcessEnvironment(env);
     app.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--launch-and-say")});
     if (!app.waitForFinished(120000) || app.exitStatus() != QProcess::NormalExit || app.exitCode() != 0)
@@ -328,6 +337,11 @@ private slots:
         const QString said = launchOn(large.path(), id);
         QCOMPARE(said, QString("font Inter, own 1\nwindow 1\nscreen screen:hub\nstore on the window's thread 1\ncompanies 1\n"
                               "tasks 60000\ntitle Task 45677 ") + words + "\n");
+
+        // Closed while the book is read: the application ends, and nothing in the data folder changed.
+        const QStringList before = AppFixture::snapshot(folder);
+        QCOMPARE(launchOn(large.path(), id, true), QString("closed\n"));
+        QCOMPARE(AppFixture::snapshot(folder), before);
 
         // The same book damaged in its middle: what can be read is shown, and the problem is said
         // (the store says it on its first turn of the event loop, which it now takes on the

@@ -73,6 +73,10 @@ private slots:
         for (ChromeMenu* m : menus)
             QVERIFY2(!m->isEnabled() && m->title() == "—", qPrintable(m->objectName()));
         QList<QAction*> records = w.fileMenu()->actions() + w.goMenu()->actions();
+        QAction* quit = w.fileMenu()->actions().last();
+        QCOMPARE(quit->text(), QString("Quit"));
+        QVERIFY(quit->isEnabled());
+        records.removeOne(quit);
         QVERIFY(records.size() > 20);
         for (QAction* a : records)
             QVERIFY2(!a->isEnabled(), qPrintable(a->text()));
