@@ -69,7 +69,16 @@ QList<const Rec*> Search::rows(const ModuleDef& m, const std::optional<QString>&
     Answer out;
     out.rows.reserve(base->rows.size());
     out.where.reserve(base->rows.size());
-    for (qsizetype k = 0; k < base->rows.size(); ++k) {
+    const qsizetype n = base->rows.size();
+    for (qsizetype k = 0; k < n; ++k) {
+        // Each record's fields and texts sit in a block of their own: asking for the records a few
+        // rows ahead keeps the scan from waiting on memory at every row.
+        if (k + 8 < n) __builtin_prefetch(&base->rows[k + 8]->f);
+        if (k + 4 < n) {
+            const auto ahead = base->rows[k + 4]->f.cbegin();
+            __builtin_prefetch(&ahead.value());
+            __builtin_prefetch(reinterpret_cast<const char*>(&ahead.value()) + 64);
+        }
         const Rec& r = *base->rows[k];
         const Where from = base->where.isEmpty() ? Where() : base->where[k];
         qint32 field = from.field;

@@ -41,28 +41,58 @@ qsizetype plain(QStringView text, QStringView lowerQuery)
     return text.toString().toLower().contains(lowerQuery) ? 0 : -1;
 }
 
-// The first place at or after i (and before end) where a unit may begin a match: one of the two
-// ASCII units that lower to the query's first unit, or any unit beyond ASCII (which the table
-// judges). Every unit passed over is plain ASCII that lowers to something else; end when none.
-inline qsizetype nextCandidate(const char16_t* t, qsizetype i, qsizetype end, char16_t a, char16_t b)
+// The ASCII units that lower to a query unit: itself and its capital. A unit beyond ASCII has
+// none (no ASCII unit lowers beyond ASCII): then 0x80 stands in, which no ASCII unit equals, and
+// only the units beyond ASCII, which the table judges, are looked at.
+struct AsciiPair {
+    char16_t a, b;
+    explicit AsciiPair(char16_t q) : a(q), b(q)
+    {
+        if (q >= 0x80)
+            a = b = 0x80;
+        else if (q >= u'a' && q <= u'z')
+            b = char16_t(q - u'a' + u'A');
+    }
+};
+
+// The first place at or after i (and before end) where a match may begin: a unit of the first
+// query unit's pair with, `last` units further on, one of the last query unit's pair (for a query
+// of two units or more), or a unit beyond ASCII in either place (which the table judges). Every
+// place passed over starts with plain ASCII that cannot begin a match; end when none. The units up
+// to end + last - 1 are read.
+inline qsizetype nextCandidate(const char16_t* t, qsizetype i, qsizetype end, AsciiPair first,
+                               const AsciiPair* second, qsizetype last)
 {
 #if defined(__SSE2__)
-    const __m128i va = _mm_set1_epi16(short(a));
-    const __m128i vb = _mm_set1_epi16(short(b));
     const __m128i high = _mm_set1_epi16(short(0xFF80));
     const __m128i zero = _mm_setzero_si128();
-    for (; i + 8 <= end; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
-        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, high), zero);
-        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(hit, _mm_andnot_si128(ascii, _mm_set1_epi16(-1))));
-        if (mask)
-            return i + __builtin_ctz(unsigned(mask)) / 2;
+    const __m128i a0 = _mm_set1_epi16(short(first.a)), b0 = _mm_set1_epi16(short(first.b));
+    // Units beyond ASCII in v, or v's units equal to a or b.
+    auto beyond = [&](__m128i v) { return _mm_cmpeq_epi16(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero), zero); };
+    auto either = [](__m128i v, __m128i a, __m128i b) { return _mm_or_si128(_mm_cmpeq_epi16(v, a), _mm_cmpeq_epi16(v, b)); };
+    if (second) {
+        const __m128i a1 = _mm_set1_epi16(short(second->a)), b1 = _mm_set1_epi16(short(second->b));
+        for (; i + 8 <= end; i += 8) {
+            const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+            const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i + last));
+            const __m128i pair = _mm_and_si128(either(v0, a0, b0), either(v1, a1, b1));
+            const int mask = _mm_movemask_epi8(_mm_or_si128(pair, _mm_or_si128(beyond(v0), beyond(v1))));
+            if (mask)
+                return i + __builtin_ctz(unsigned(mask)) / 2;
+        }
+    } else {
+        for (; i + 8 <= end; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+            const int mask = _mm_movemask_epi8(_mm_or_si128(either(v, a0, b0), beyond(v)));
+            if (mask)
+                return i + __builtin_ctz(unsigned(mask)) / 2;
+        }
     }
 #endif
     for (; i < end; ++i) {
         const char16_t c = t[i];
-        if (c == a || c == b || c >= 0x80)
+        if (c >= 0x80 || ((c == first.a || c == first.b) &&
+                          (!second || t[i + last] >= 0x80 || t[i + last] == second->a || t[i + last] == second->b)))
             return i;
     }
     return end;
@@ -84,16 +114,14 @@ qsizetype find(QStringView text, QStringView q)
             return plain(text, q);
     const qsizetype n = text.size();
     const char16_t first = qs[0];
-    // The ASCII units that lower to the first unit: itself and its capital; none when it is not
-    // ASCII (no ASCII unit lowers beyond ASCII), and then only the units beyond ASCII are looked at.
-    char16_t a = first, b = first;
-    if (first >= 0x80)
-        a = b = 0x80;  // matches no ASCII unit
-    else if (first >= u'a' && first <= u'z')
-        b = char16_t(first - u'a' + u'A');
+    const AsciiPair pair0(first);
+    // The last unit is checked with the first: far fewer places hold both than either, also for
+    // common beginnings ("in", "th").
+    const AsciiPair pairLast(qs[m - 1]);
+    const AsciiPair* second = m > 1 ? &pairLast : nullptr;
     const qsizetype lastStart = n - m;
     qsizetype i = 0;
-    while ((i = nextCandidate(t, i, lastStart + 1, a, b)) <= lastStart) {
+    while ((i = nextCandidate(t, i, lastStart + 1, pair0, second, m - 1)) <= lastStart) {
         const char16_t c = low[t[i]];
         if (c != first) {
             if (c == kSpecial)

@@ -95,7 +95,11 @@ TEST(ListSearch, LongerLowerCasesNearTheEnd)
         const char* query;
         bool found;
     } cases[] = {{"xİ", "i̇", true}, {"İ", "i̇", true}, {"İ", "i", true}, {"aİb", "i̇b", true},
-                 {"ab", "abc", false}, {"𐐀", "𐐨", true}, {"Straße", "STRASSE", false}, {"ΟΔΟΣ", "οδοσ", true}};
+                 {"ab", "abc", false}, {"𐐀", "𐐨", true}, {"Straße", "STRASSE", false}, {"ΟΔΟΣ", "οδοσ", true},
+                 // The first and last units of a query are looked for together, eight places at a
+                 // time; a last unit beyond ASCII may lower to ASCII (the Kelvin sign to k).
+                 {"Level two: kelvin \u212A and on", "n k", true}, {"Level two: kelvin \u212A and on", "n kx", false},
+                 {"wall wall wall wall wall wallx", "wallx", true}, {"wall wall wall wall wall wal", "wallx", false}};
     for (const auto& c : cases)
         EXPECT_EQ(LowerMatch::contains(QString::fromUtf8(c.text), QString::fromUtf8(c.query).toLower()), c.found)
             << c.text << " / " << c.query;
