@@ -1,7 +1,8 @@
 // Typing into a record list's search box: the daily logs of one company of 12,160 and 36,560 logs
 // (books of 100,000 and 300,000 records from bench/book.h). Time per keystroke, from the key press
-// until the list has settled, p50 and p95; each round of typing follows a record saved, so it starts
-// with nothing remembered from the last. The floor, measured in the same run: the bare filter an
+// until the list has settled, p50 and p95, with the main thread's CPU time for the same keys beside
+// it (on a shared machine, the time without other processes' turns); each round of typing follows a
+// record saved, so it starts with nothing remembered from the last. The floor, measured in the same run: the bare filter an
 // allocation-free case-insensitive match gives (QStringView::contains, Qt::CaseInsensitive) over
 // every field of every listed record, against the list's own filter (RecordList::rows, which also
 // lists and orders the records), its match alone over the same rows as the floor and, for
@@ -27,6 +28,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -45,6 +47,15 @@ QStringList prefixes()
         for (qsizetype n = 1; n <= w.size(); ++n)
             out << w.left(n);
     return out;
+}
+
+// The CPU time this thread has used, in ms: on a shared machine, what a keystroke costs apart from
+// the time other processes held the core.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 // Median over runs of the time one filter takes for every query, in ms per query.
@@ -104,7 +115,7 @@ int main(int argc, char** argv)
     QWidget* box = screen->searchField();
     box->setFocus();
 
-    QList<double> ms;
+    QList<double> ms, cpu;
     const Rec* some = db.listRefs(m.kind).first();
     for (int round = 0; round < 3; ++round) {
         // Each round starts from a store just written to, as after an edit: nothing remembered.
@@ -117,11 +128,13 @@ int main(int argc, char** argv)
             auto key = [&](int code, const QString& text) {
                 QElapsedTimer t;
                 t.start();
+                const double cpu0 = threadCpuMs();
                 QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
                 QApplication::sendEvent(box, &press);
                 for (int turn = 0; turn < 3; ++turn)
                     QApplication::processEvents();
                 ms << t.nsecsElapsed() / 1e6;
+                cpu << threadCpuMs() - cpu0;
             };
             for (QChar c : w)
                 key(0, QString(c));
@@ -162,11 +175,11 @@ int main(int argc, char** argv)
                 }
         return n;
     });
-    std::printf("| %lld daily logs (book of %d) | keystroke p50 %.2f ms, p95 %.2f ms (%lld keys) | filter %.2f ms "
-                "(match alone %.2f ms) | floor %.2f ms | %.2fx (match alone %.2fx) | copy-and-lower filter %.2f ms "
-                "(%.2fx) |\n",
+    std::printf("| %lld daily logs (book of %d) | keystroke p50 %.2f ms, p95 %.2f ms (%lld keys; the main thread's "
+                "CPU time p50 %.2f ms, p95 %.2f ms) | filter %.2f ms (match alone %.2f ms) | floor %.2f ms | %.2fx "
+                "(match alone %.2fx) | copy-and-lower filter %.2f ms (%.2fx) |\n",
                 static_cast<long long>(listed), o.records, percentile(ms, 0.5), percentile(ms, 0.95),
-                static_cast<long long>(ms.size()), ours, matching, floor, ours / floor, matching / floor, lowered,
-                lowered / floor);
+                static_cast<long long>(ms.size()), percentile(cpu, 0.5), percentile(cpu, 0.95), ours, matching, floor,
+                ours / floor, matching / floor, lowered, lowered / floor);
     return 0;
 }
