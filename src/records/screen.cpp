@@ -152,8 +152,12 @@ public:
         const QPainterPath shape = TnPaint::rounded(box, tnLen(10));
         QColor fill = selected ? t.accent : t.panel;
         fill.setAlphaF(0.35);
-        p->fillPath(shape, fill);
-        if (selected) TnPaint::innerBorder(p, shape, 1.0, t.accent);
+        if (selected) {
+            p->fillPath(shape, fill);
+            TnPaint::innerBorder(p, shape, 1.0, t.accent);
+        } else {
+            p->drawPixmap(opt.rect.topLeft(), plainBox(opt.rect.size(), p->device()->devicePixelRatioF(), fill));
+        }
         const QRectF content = rowContent(opt.rect);
         const auto& cols = model_->columns();
         const auto spans = columnSpans(cols, model_->compliance(), content.width());
@@ -215,6 +219,27 @@ public:
 private:
     RecordListModel* model_;
     QString module_;
+    // The ground of an unselected row, drawn once for the rows' size and colour: every row has the
+    // same one, and an antialiased rounded fill of a whole row is handed by the paint engine to
+    // worker threads, whose waking cost more than the fill itself.
+    mutable QPixmap plainBox_;
+    mutable QColor plainBoxColor_;
+    mutable qreal plainBoxZoom_ = 0;
+    const QPixmap& plainBox(const QSize& item, qreal dpr, const QColor& fill) const {
+        if (plainBox_.size() != item * dpr || plainBox_.devicePixelRatio() != dpr || plainBoxColor_ != fill ||
+            plainBoxZoom_ != tnLen(1)) {
+            plainBox_ = QPixmap(item * dpr);
+            plainBox_.setDevicePixelRatio(dpr);
+            plainBox_.fill(Qt::transparent);
+            plainBoxColor_ = fill;
+            plainBoxZoom_ = tnLen(1);
+            QPainter bp(&plainBox_);
+            bp.setRenderHint(QPainter::Antialiasing);
+            // Where the box stands in a row of this size, fractions of a pixel included.
+            bp.fillPath(TnPaint::rounded(rowBox(QRect(QPoint(0, 0), item)), tnLen(10)), fill);
+        }
+        return plainBox_;
+    }
 };
 
 // The rows' view. Every row has the same height (the delegate's, which no record changes), so a
