@@ -1,6 +1,6 @@
 // Application start to first paint: the real launch (lock, store, main window on the Command Hub)
 // in a process of its own, from the moment the process is started until the main window's first
-// paint has finished. Its floor, measured in the same run: the same start on a data folder holding
+// paint with the book's content has finished (the window can stand earlier while the store reads). Its floor, measured in the same run: the same start on a data folder holding
 // only the sample company (made by a first launch, not timed). The book is the store benchmark's
 // (100,000 records by default). Runs alternate sample and book, five pairs; medians. For
 // reference: the peak memory of both at first paint, and what a fresh process pays to touch the
