@@ -319,6 +319,30 @@ int companyBench(int records, int passes)
     }
     int failed = check(db, h, ReportsScreen::rows(), double(TnSystem::now().toMSecsSinceEpoch()) / 1000.0);
 
+    // What keeping costs a write: the save of a change-order line with every project's figures
+    // kept (the line's place is looked at), against the same save with nothing kept.
+    {
+        const QList<const Rec*> lines = db.listRefs("co_line");
+        int k = 0;
+        auto saveLine = [&] {
+            Rec l = *lines[k % lines.size()];
+            l.f.insert("amount", QString::number(1000 + k++));
+            db.save(l);
+        };
+        std::vector<double> kept, bare;
+        for (int i = 0; i < passes * 2; ++i) {
+            HubData::compute(std::nullopt);
+            kept.push_back(msOf(saveLine));
+            HubData::compute(std::nullopt);
+            Hub::forgetKept();
+            bare.push_back(msOf(saveLine));
+        }
+        const Stats floorSave = statsOf(bare);
+        print("save of a line, everything kept", statsOf(kept), &floorSave);
+        std::printf("  (its floor: the same save with nothing kept)\n");
+        HubData::compute(std::nullopt);
+    }
+
     TnUI::shared().applyPalette();
     Nav& nav = Nav::shared();
     nav.setModule("contacts");

@@ -21,6 +21,14 @@ constexpr int kWithLines = 4;
 const std::array<QString, 4> kLines{QStringLiteral("co_line"), QStringLiteral("inv_line"), QStringLiteral("po_line"),
                                     QStringLiteral("pay_line")};
 
+// Only lines count: a record of another kind under the same parent neither changes the figures nor
+// may hide a line that left.
+qsizetype linesOf(const DB& db, const QString& parent)
+{
+    return db.countChildren(parent, {QLatin1String("co_line"), QLatin1String("inv_line"), QLatin1String("po_line"),
+                                     QLatin1String("pay_line")});
+}
+
 int filedIndex(const QString& kind)
 {
     for (int k = 0; k < int(kFiled.size()); ++k)
@@ -45,6 +53,7 @@ FigureCache::FigureCache(const DB& db) : db_(db)
 void FigureCache::clear()
 {
     kept_.clear();
+    parents_.clear();
     equipment_.clear();
 }
 
@@ -56,8 +65,10 @@ FigureCache::Entry FigureCache::read(const Rec& p, const DB& db)
     for (int k = 0; k < kFiledKinds; ++k)
         e.filed[size_t(k)] = db.countFiled(p.id, kFiled[size_t(k)]);
     for (int k = 0; k < kWithLines; ++k)
-        for (const Rec* r : db.filedUnordered(p.id, kFiled[size_t(k)]))
-            e.parents.append({r->id, db.countChildren(r->id)});
+        for (const Rec* r : db.filedUnordered(p.id, kFiled[size_t(k)])) {
+            e.parents.append(r->id);
+            e.counts.append(linesOf(db, r->id));
+        }
     const QString kEquipment = QStringLiteral("equipment");
     for (const Rec* g : db.filedUnordered(p.id, QStringLiteral("equip_log"))) {
         const QString id = g->s(kEquipment);
@@ -105,15 +116,30 @@ QList<ProjectRow> FigureCache::rows(const QList<const Rec*>& projects, unsigned 
         figures[size_t(at)] = e.f;
         if (!keep[size_t(at)])
             continue;
-        for (const QString& id : std::as_const(e.equipment))
-            equipment_.insert(id);
-        kept_.insert(projects[at]->id, std::move(e));
+        const QString& id = projects[at]->id;
+        forget(id);
+        for (const QString& eq : std::as_const(e.equipment))
+            equipment_.insert(eq);
+        for (qsizetype k = 0; k < e.parents.size(); ++k)
+            parents_.insert(e.parents[k], {id, e.counts[k]});
+        e.counts = {};
+        kept_.insert(id, std::move(e));
     }
     QList<ProjectRow> out;
     out.reserve(n);
     for (qsizetype i = 0; i < n; ++i)
         out.append({*projects[i], figures[size_t(i)]});
     return out;
+}
+
+void FigureCache::forget(const QString& project)
+{
+    const auto it = kept_.constFind(project);
+    if (it == kept_.cend())
+        return;
+    for (const QString& id : it->parents)
+        parents_.remove(id);
+    kept_.erase(it);
 }
 
 void FigureCache::changed(const RecChange& c)
@@ -124,14 +150,21 @@ void FigureCache::changed(const RecChange& c)
         clear();
         return;
     }
-    // Kept projects a write leaves alone keep their figures; each item drops the projects it may
-    // concern where it is now, and the counts find those it left.
+    // Kept projects a write leaves alone keep their figures. Each item drops the project it may
+    // concern where it is now; where it was (a record removed, or moved to another project or
+    // parent) is found by the count of the place it left, which is one less.
     std::array<bool, kFiledKinds> leftFiled{};
     bool leftParent = false;
-    auto drop = [this](const QString& project) {
-        if (!project.isEmpty())
-            kept_.remove(project);
-    };
+    // First, before anything is dropped: a line changed in place under a kept record whose count
+    // of lines is as it was came from nowhere else (had it come from another, a line leaving this
+    // one would be in the same write, and be looked at too).
+    for (const RecChange::Item& item : c.items) {
+        if (!isLine(item.kind) || item.op == RecChange::Op::added)
+            continue;
+        const Rec* r = item.op == RecChange::Op::removed ? nullptr : db_.find(item.id);
+        const auto parent = r ? parents_.constFind(r->parent) : parents_.cend();
+        leftParent = leftParent || parent == parents_.cend() || linesOf(db_, r->parent) != parent->count;
+    }
     for (const RecChange::Item& item : c.items) {
         if (equipment_.contains(item.id) || item.kind == QLatin1String("equipment")) {
             // An equipment rate may be read by any project's logs.
@@ -139,33 +172,35 @@ void FigureCache::changed(const RecChange& c)
             return;
         }
         if (item.kind == QLatin1String("project")) {
-            drop(item.id);
+            forget(item.id);
             continue;
         }
         const Rec* r = item.op == RecChange::Op::removed ? nullptr : db_.find(item.id);
         if (const int k = filedIndex(item.kind); k >= 0) {
             if (r)
-                drop(r->project);
+                forget(r->project);
             // Lines follow the record they hang under: where it went is dropped here, where it
-            // left is found by its count.
+            // left by the counts below.
             leftFiled[size_t(k)] = leftFiled[size_t(k)] || item.op != RecChange::Op::added;
-        } else if (isLine(item.kind)) {
-            if (r)
-                if (const Rec* parent = db_.find(r->parent))
-                    drop(parent->project);
-            leftParent = leftParent || item.op != RecChange::Op::added;
+        } else if (isLine(item.kind) && r) {
+            if (const Rec* parent = db_.find(r->parent))
+                forget(parent->project);
         }
         if (kept_.isEmpty())
             return;
     }
-    // A record removed, or moved to another project or parent: the place it left counts one less.
-    for (auto it = kept_.begin(); it != kept_.end();) {
-        bool stale = false;
-        for (int k = 0; k < kFiledKinds && !stale; ++k)
-            stale = leftFiled[size_t(k)] && db_.countFiled(it.key(), kFiled[size_t(k)]) != it->filed[size_t(k)];
-        if (leftParent)
-            for (qsizetype i = 0; i < it->parents.size() && !stale; ++i)
-                stale = db_.countChildren(it->parents[i].first) != it->parents[i].second;
-        it = stale ? kept_.erase(it) : std::next(it);
-    }
+    QSet<QString> stale;
+    if (std::find(leftFiled.begin(), leftFiled.end(), true) != leftFiled.end())
+        for (auto it = kept_.cbegin(); it != kept_.cend(); ++it)
+            for (int k = 0; k < kFiledKinds; ++k)
+                if (leftFiled[size_t(k)] && db_.countFiled(it.key(), kFiled[size_t(k)]) != it->filed[size_t(k)]) {
+                    stale.insert(it.key());
+                    break;
+                }
+    if (leftParent)
+        for (auto it = parents_.cbegin(); it != parents_.cend(); ++it)
+            if (linesOf(db_, it.key()) != it->count)
+                stale.insert(it->project);
+    for (const QString& project : std::as_const(stale))
+        forget(project);
 }

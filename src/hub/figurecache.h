@@ -40,15 +40,23 @@ private:
     struct Entry {
         ProjectFigures f;
         // What the figures were read from, to notice a record leaving: the count of each filed
-        // kind, and each record with lines with its count of children.
+        // kind, and the records with lines (with their counts of lines while being read).
         std::array<qsizetype, kFiledKinds> filed{};
-        QList<QPair<QString, qsizetype>> parents;
+        QStringList parents;
+        QList<qsizetype> counts;
         QStringList equipment;  // the ids its equipment logs name
+    };
+    struct Parent {
+        QString project;
+        qsizetype count = 0;  // of lines, when the project's figures were read
     };
     static Entry read(const Rec& p, const DB& db);
     void changed(const RecChange& c);
+    // Drops a project's figures (and its records with lines).
+    void forget(const QString& project);
 
     const DB& db_;
     QHash<QString, Entry> kept_;     // project id -> its figures
+    QHash<QString, Parent> parents_;  // the records with lines of kept projects, by id
     QSet<QString> equipment_;        // ids named by the equipment logs of kept projects
 };

@@ -201,8 +201,8 @@ public:
     // or move the change notification names without its former place.
     // Records filed under a project (not "") with that kind.
     qsizetype countFiled(const QString& projectId, const QString& kind) const;
-    // Records whose parent is parentId (not ""), of every kind.
-    qsizetype countChildren(const QString& parentId) const;
+    // Records whose parent is parentId (not "") and whose kind is one of `kinds`.
+    qsizetype countChildren(const QString& parentId, std::initializer_list<QLatin1String> kinds) const;
     // The records countFiled() counts, in no particular order; valid until the next change.
     QList<const Rec*> filedUnordered(const QString& projectId, const QString& kind) const;
 

@@ -1,6 +1,7 @@
 // Unordered counts and reads of the indexes, for readers that keep what they worked out between
 // writes: a count that moved tells them a record left a project or a parent.
 #include "db.h"
+#include <algorithm>
 
 qsizetype DB::countFiled(const QString& projectId, const QString& kind) const {
     if (projectId.isEmpty()) return 0;
@@ -10,10 +11,16 @@ qsizetype DB::countFiled(const QString& projectId, const QString& kind) const {
     return k == p->cend() ? 0 : k->size();
 }
 
-qsizetype DB::countChildren(const QString& parentId) const {
+qsizetype DB::countChildren(const QString& parentId, std::initializer_list<QLatin1String> kinds) const {
     if (parentId.isEmpty()) return 0;
     const auto p = byParent_.constFind(parentId);
-    return p == byParent_.cend() ? 0 : p->size();
+    if (p == byParent_.cend()) return 0;
+    qsizetype n = 0;
+    for (quint32 slot : *p) {
+        const QString& kind = at(slot).kind;
+        n += std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+    }
+    return n;
 }
 
 QList<const Rec*> DB::filedUnordered(const QString& projectId, const QString& kind) const {

@@ -280,6 +280,15 @@ Rec first(const QString& kind, const QString& project, const QString& parent = {
     return l.isEmpty() ? Rec() : *l.first();
 }
 
+// The first change-order line under a change order of the project.
+Rec lineOf(const QString& project)
+{
+    for (const Rec* co : DB::shared().listRefs("co", project))
+        if (const QList<const Rec*> lines = DB::shared().listRefs("co_line", std::nullopt, co->id); !lines.isEmpty())
+            return *lines.first();
+    return {};
+}
+
 }  // namespace
 
 // Figures kept between readings: a write changes them exactly as a fresh reading would, whatever
@@ -300,6 +309,8 @@ TEST(HubData, KeptFiguresFollowEveryWrite)
         r.f.insert(key, value);
         db.save(r);
     };
+    // A record of another kind under a change order, there when the figures are first read.
+    const QString note = db.add("note", b, first("co", b).id, {}).id;
     const QList<std::pair<const char*, std::function<void()>>> writes{
         {"a pay line's amount", [&] { set(first("pay_line", a, first("pay_app", a).id), "thisPeriod", "777700"); }},
         {"the latest pay application's number", [&] { set(first("pay_app", a), "number", "99"); }},
@@ -327,9 +338,22 @@ TEST(HubData, KeptFiguresFollowEveryWrite)
              po.project = a;
              db.save(po);
          }},
+        {"a note under a change order removed", [&] { db.remove(note); }},
         {"a change order line moved to another change order", [&] {
-             Rec l = first("co_line", a, first("co", a).id);
+             Rec l = lineOf(a);
+             ASSERT_FALSE(l.id.isEmpty());
              l.parent = first("co", b).id;
+             db.save(l);
+         }},
+        {"two lines swapped between change orders in one write", [&] {
+             Rec x = lineOf(a), y = lineOf(b);
+             ASSERT_FALSE(x.id.isEmpty() || y.id.isEmpty());
+             std::swap(x.parent, y.parent);
+             db.saveAll({x, y});
+         }},
+        {"a pay line moved under a record of no project", [&] {
+             Rec l = first("pay_line", a, first("pay_app", a).id);
+             l.parent = db.add("note", "", "", {}).id;
              db.save(l);
          }},
         {"a timecard given to another company", [&] {
