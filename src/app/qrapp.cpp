@@ -102,8 +102,9 @@ int run(int& argc, char** argv)
         read = true;
         // Posted before the store moves to the window's thread with what it has posted to itself
         // (the problems it met while opening): the window is opened, and the alerts listen, before
-        // those are told.
-        QMetaObject::invokeMethod(qApp, [&openWindow] { openWindow(); }, Qt::QueuedConnection);
+        // those are told. Posted calls run in the event loop, once openWindow is set (one coming
+        // sooner would leave it to the check of `read` below).
+        QMetaObject::invokeMethod(qApp, [&openWindow] { if (openWindow) openWindow(); }, Qt::QueuedConnection);
         db.moveToThread(ui);
     });
 
