@@ -133,7 +133,12 @@ private:
 class RowDelegate : public QStyledItemDelegate {
 public:
     RowDelegate(RecordListModel* model, QString module, QObject* parent)
-        : QStyledItemDelegate(parent), model_(model), module_(std::move(module)) {}
+        : QStyledItemDelegate(parent), model_(model), module_(std::move(module)) {
+        // A cell's text may show other records (a project's name, a contact): any write forgets
+        // them all, as do another look or zoom (other fonts).
+        connect(&DB::shared(), &DB::changed, this, [this] { texts_.clear(); });
+        tnOnAppearance(this, [this] { texts_.clear(); });
+    }
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
         const qreal text = QFontMetricsF(tnFont(12.5, TnWeight::semibold)).height();
@@ -161,6 +166,7 @@ public:
         const QRectF content = rowContent(opt.rect);
         const auto& cols = model_->columns();
         const auto spans = columnSpans(cols, model_->compliance(), content.width());
+        const QStringList& texts = textsOf(*r, cols, spans, content.width());
         for (int i = 0; i < spans.size(); ++i) {
             const QRectF cell(content.left() + spans[i].first, content.top(), spans[i].second, content.height());
             if (i >= cols.size()) {
@@ -169,31 +175,14 @@ public:
                 continue;
             }
             const FD& fd = cols[i];
-            QFont f;
-            QColor c = t.text;
-            QString text;
-            if (fd.key == kProject) {
-                f = tnFont(12, TnWeight::regular);
-                c = t.dim;
-                text = DB::shared().label(r->project);
-            } else if (fd.key == QLatin1String("status") || fd.key == QLatin1String("stage")) {
+            if (isPill(fd)) {
                 const QString v = r->s(fd.key);
                 if (!v.isEmpty()) StatusPill::paint(*p, cell, v);
                 continue;
-            } else if (fd.key == QLatin1String("number")) {
-                f = tnMono(12, TnWeight::bold);
-                c = t.accent2;
-                text = r->s(QStringLiteral("number"));
-            } else {
-                f = tnFont(12.5, fd.type.kind == FT::money ? TnWeight::semibold : TnWeight::regular);
-                // A cell shows a line's worth: a value of megabytes is cut before it is looked at.
-                text = tnShortened(Fmt::value(*r, fd));
-                text.replace(QLatin1Char('\n'), QLatin1Char(' '));
             }
-            p->setFont(f);
-            p->setPen(c);
-            p->drawText(cell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                        tnElideRight(QFontMetricsF(f), text, cell.width()));
+            p->setFont(fontOf(fd));
+            p->setPen(fd.key == kProject ? t.dim : fd.key == QLatin1String("number") ? t.accent2 : t.text);
+            p->drawText(cell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, texts[i]);
         }
         p->restore();
     }
@@ -219,6 +208,52 @@ public:
 private:
     RecordListModel* model_;
     QString module_;
+
+    static bool isPill(const FD& fd) { return fd.key == QLatin1String("status") || fd.key == QLatin1String("stage"); }
+    static QFont fontOf(const FD& fd) {
+        if (fd.key == kProject) return tnFont(12, TnWeight::regular);
+        if (fd.key == QLatin1String("number")) return tnMono(12, TnWeight::bold);
+        return tnFont(12.5, fd.type.kind == FT::money ? TnWeight::semibold : TnWeight::regular);
+    }
+    static QString textOf(const Rec& r, const FD& fd) {
+        if (fd.key == kProject) return DB::shared().label(r.project);
+        if (fd.key == QLatin1String("number")) return r.s(QStringLiteral("number"));
+        // A cell shows a line's worth: a value of megabytes is cut before it is looked at.
+        QString text = tnShortened(Fmt::value(r, fd));
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return text;
+    }
+
+    // The texts of a row's cells as drawn, shortened to their cells, for the rows painted lately: a
+    // search keystroke mostly paints again rows it painted before, and laying their texts out to
+    // shorten them was a good part of painting a row.
+    struct RowTexts {
+        double stamp = 0;  // the record's `updated` when they were made
+        qreal width = 0;   // the rows' content width then
+        QStringList cells;  // by column; "" for the status pills
+    };
+    mutable QHash<const Rec*, RowTexts> texts_;
+    mutable QList<FD> textsCols_;  // the columns they were made for
+    const QStringList& textsOf(const Rec& r, const QList<FD>& cols, const QList<QPair<qreal, qreal>>& spans,
+                               qreal width) const {
+        constexpr qsizetype kKept = 1024;  // a few screenfuls
+        if (cols != textsCols_ || texts_.size() >= kKept) {
+            texts_.clear();
+            textsCols_ = cols;
+        }
+        RowTexts& e = texts_[&r];
+        if (e.cells.size() != cols.size() || e.stamp != r.updated || e.width != width) {
+            e.stamp = r.updated;
+            e.width = width;
+            e.cells.clear();
+            for (qsizetype i = 0; i < cols.size(); ++i)
+                e.cells.append(isPill(cols[i]) ? QString()
+                                               : tnElideRight(QFontMetricsF(fontOf(cols[i])), textOf(r, cols[i]),
+                                                              spans[i].second));
+        }
+        return e.cells;
+    }
+
     // The ground of an unselected row, drawn once for the rows' size and colour: every row has the
     // same one, and an antialiased rounded fill of a whole row is handed by the paint engine to
     // worker threads, whose waking cost more than the fill itself.

@@ -629,6 +629,62 @@ private slots:
         Nav::shared().setProjectID(QString());
     }
 
+    // Rows keep what they paint between search keystrokes; after writes to the store (the rows'
+    // own records and the project names they show) and another zoom they paint as a list made
+    // afresh does.
+    void rowsPaintWhatAFreshListPaints() {
+        RecFixture::freshCompany();
+        DB& db = DB::shared();
+        const Rec a = RecFixture::project("Alpha");
+        const Rec b = RecFixture::project("Beta");
+        QList<Rec> batch;
+        for (int i = 0; i < 30; ++i) {
+            Rec r = Rec::make("punch");
+            r.company = db.companyID();
+            r.project = i % 2 ? a.id : b.id;
+            r.f = {{"title", QString("Item %1 at the north wall").arg(i)}};
+            batch.append(r);
+        }
+        db.saveAll(batch);
+        open("punch");
+        auto rows = [](RecordScreen* s) { return s->listView()->viewport()->grab().toImage(); };
+        auto fresh = [&] {
+            QWidget other;
+            other.resize(window->size());
+            auto* lay = new QVBoxLayout(&other);
+            auto* made = new RecordScreen(*Modules::get("punch"), &other);
+            lay->addWidget(made);
+            other.show();
+            RecFixture::settle();
+            return rows(made);
+        };
+        const QImage before = rows(screen);
+        QCOMPARE(before, fresh());
+        screen->searchField()->setFocus();
+        QTest::keyClicks(screen->searchField(), "item 1");
+        RecFixture::settle();
+        for (int k = 0; k < 6; ++k) QTest::keyClick(screen->searchField(), Qt::Key_Backspace);
+        RecFixture::settle();
+        QCOMPARE(rows(screen), before);
+
+        Rec renamed = *db.get(a.id);
+        renamed.f["name"] = "Alpha Annex";
+        db.save(renamed);
+        Rec edited = *db.get(batch[2].id);
+        edited.f["title"] = "Item 2, moved to the east wall";
+        db.save(edited);
+        RecFixture::settle();
+        const QImage after = rows(screen);
+        QVERIFY(after != before);
+        QCOMPARE(after, fresh());
+
+        TnUI::shared().setZoom(1.25);
+        RecFixture::settle();
+        QCOMPARE(rows(screen), fresh());
+        TnUI::shared().setZoom(1.0);
+        RecFixture::settle();
+    }
+
     void searchAndEmptyStates() {
         RecFixture::freshCompany();
         open("punch");
