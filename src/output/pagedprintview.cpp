@@ -35,65 +35,77 @@ struct Span {
     qreal bottom;
 };
 
-// Every line of every block (table cells included), by top.
-QList<Span> lineSpans(const QTextDocument& doc) {
+// Every line of every block (table cells included), by top; and per block (by number) the top of
+// its first line and the bottom of its last, none for a block without lines.
+QList<Span> lineSpans(const QTextDocument& doc, QList<std::optional<Span>>& blocks) {
     QList<Span> spans;
+    blocks.clear();
+    blocks.reserve(doc.blockCount());
     QAbstractTextDocumentLayout* lay = doc.documentLayout();
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         const QTextLayout* tl = b.layout();
-        if (!tl || tl->lineCount() == 0) continue;
+        if (!tl || tl->lineCount() == 0) {
+            blocks.append(std::nullopt);
+            continue;
+        }
         const QRectF r = lay->blockBoundingRect(b);
         const qreal origin = r.top() - tl->boundingRect().top();
         for (int i = 0; i < tl->lineCount(); ++i) {
             const QTextLine line = tl->lineAt(i);
             spans.append({origin + line.y(), origin + line.y() + line.height()});
         }
+        const QTextLine last = tl->lineAt(tl->lineCount() - 1);
+        blocks.append(Span{origin + tl->lineAt(0).y(), origin + last.y() + last.height()});
     }
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.top < b.top; });
     return spans;
 }
 
-// The top and bottom of the text of a range of positions (one table cell), or none when empty.
-std::optional<Span> textSpan(const QTextDocument& doc, int from, int to) {
-    QAbstractTextDocumentLayout* lay = doc.documentLayout();
-    std::optional<Span> s;
-    for (QTextBlock b = doc.findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
-        const QTextLayout* tl = b.layout();
-        if (!tl || tl->lineCount() == 0) continue;
-        const QRectF r = lay->blockBoundingRect(b);
-        const qreal origin = r.top() - tl->boundingRect().top();
-        const QTextLine first = tl->lineAt(0), last = tl->lineAt(tl->lineCount() - 1);
-        const Span here{origin + first.y(), origin + last.y() + last.height()};
-        if (!s) s = here;
-        else s = Span{std::min(s->top, here.top), std::max(s->bottom, here.bottom)};
-    }
-    return s;
-}
-
-// Table rows of the document (nested tables too): where each row begins and ends, in points.
-void collectRows(const QTextDocument& doc, QTextFrame* frame, QList<Span>& rows, qreal toDevice) {
+// Table rows of the document (nested tables too): where each row begins and ends, in points. A
+// row runs from the top of its cells' first lines to the bottom of their last, out to the cells'
+// edges; `blocks` are the blocks' spans by number (lineSpans).
+void collectRows(const QTextDocument& doc, QTextFrame* frame, QList<Span>& rows, qreal toDevice,
+                 const QList<std::optional<Span>>& blocks) {
     for (QTextFrame* child : frame->childFrames()) {
         if (auto* table = qobject_cast<QTextTable*>(child)) {
             const QTextTableFormat tf = table->format();
             const qreal edge = (tf.border() + tf.cellPadding()) * toDevice;
-            QList<Span> mine;
-            for (int r = 0; r < table->rows(); ++r) {
-                std::optional<Span> row;
+            // The cells in the order of the text (row by row), each once, with the row it begins in.
+            struct Start {
+                int row;
+                int position;
+            };
+            QList<Start> starts;
+            for (int r = 0; r < table->rows(); ++r)
                 for (int c = 0; c < table->columns(); ++c) {
                     const QTextTableCell cell = table->cellAt(r, c);
-                    if (!cell.isValid() || cell.row() != r) continue;
-                    const auto s = textSpan(doc, cell.firstPosition(), cell.lastPosition());
-                    if (!s) continue;
-                    if (!row) row = s;
-                    else row = Span{std::min(row->top, s->top), std::max(row->bottom, s->bottom)};
+                    if (!cell.isValid() || (r > 0 && table->cellAt(r - 1, c) == cell) ||
+                        (c > 0 && table->cellAt(r, c - 1) == cell))
+                        continue;
+                    starts.append({r, cell.firstPosition()});
                 }
-                if (row) mine.append({row->top - edge, row->bottom + edge});
+            // A cell's blocks run up to where the next cell begins; the blocks are walked once.
+            QList<std::optional<Span>> mine(table->rows());
+            QTextBlock b = doc.findBlock(table->firstPosition());
+            int number = b.blockNumber();
+            const int tableEnd = table->lastPosition();
+            for (qsizetype k = 0; k < starts.size(); ++k) {
+                const int end = k + 1 < starts.size() ? starts[k + 1].position : tableEnd;
+                std::optional<Span>& row = mine[starts[k].row];
+                for (; b.isValid() && b.position() < end; b = b.next(), ++number) {
+                    if (b.position() < starts[k].position || number >= blocks.size() || !blocks[number]) continue;
+                    const Span& s = *blocks[number];
+                    row = row ? Span{std::min(row->top, s.top), std::max(row->bottom, s.bottom)} : s;
+                }
             }
+            QList<Span> spans;
+            for (const auto& row : mine)
+                if (row) spans.append({row->top - edge, row->bottom + edge});
             // A row ends where the next begins.
-            for (qsizetype i = 0; i + 1 < mine.size(); ++i) mine[i].bottom = std::max(mine[i].top, mine[i + 1].top);
-            rows += mine;
+            for (qsizetype i = 0; i + 1 < spans.size(); ++i) spans[i].bottom = std::max(spans[i].top, spans[i + 1].top);
+            rows += spans;
         }
-        collectRows(doc, child, rows, toDevice);
+        collectRows(doc, child, rows, toDevice, blocks);
     }
 }
 
@@ -300,11 +312,12 @@ void PagedPrintView::layoutText() {
         end = doc_->documentLayout()->documentSize().height();
     }
 
-    const QList<Span> lines = lineSpans(*doc_);
+    QList<std::optional<Span>> blocks;
+    const QList<Span> lines = lineSpans(*doc_, blocks);
     qreal tallest = 0;
     for (const Span& s : lines) tallest = std::max(tallest, s.bottom - s.top);
     QList<Span> rows;
-    collectRows(*doc_, doc_->rootFrame(), rows, PrintFonts::layoutDevice()->logicalDpiY() / qreal(qt_defaultDpiY()));
+    collectRows(*doc_, doc_->rootFrame(), rows, PrintFonts::layoutDevice()->logicalDpiY() / qreal(qt_defaultDpiY()), blocks);
     // By top, so that the rows a cut passes through are found near it instead of among all rows.
     std::stable_sort(rows.begin(), rows.end(), [](const Span& a, const Span& b) { return a.top < b.top; });
     qreal tallestRow = 0;
