@@ -17,19 +17,27 @@
 
 namespace PDFOut {
 
+namespace {
+// Appends the text with "&", "<" and ">" as their entities; a text without them goes in whole.
+void appendEscaped(QString& out, QStringView text) {
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'&' && c != u'<' && c != u'>') continue;
+        out += text.mid(from, i - from);
+        out += c == u'&' ? QLatin1String("&amp;") : c == u'<' ? QLatin1String("&lt;") : QLatin1String("&gt;");
+        from = i + 1;
+    }
+    out += text.mid(from);
+}
+}  // namespace
+
 QString esc(const QString& text) {
     // One pass gives the same text as the three replacements in turn: an entity written for one
     // character is never looked at again.
     QString out;
     out.reserve(text.size() + 8);
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        default: out += c;
-        }
-    }
+    appendEscaped(out, text);
     return out;
 }
 
@@ -93,24 +101,39 @@ QString table(const QStringList& headers, const QList<QStringList>& rows, const 
     // anywhere ("$1,028,314." above "00"), since no word boundary lies inside it.
     const QString figureStyle = QStringLiteral(" style='white-space:nowrap") + (pt ? QLatin1Char(';') + size : QString()) +
                                 QLatin1Char('\'');
-    const auto cellOpen = [&](const char* tag, int column, const QString& text) {
+    // Each column's opening tags, for a figure and for any other text.
+    const auto opening = [&](const char* tag, int column, bool figure) {
         return QLatin1Char('<') + QLatin1String(tag) + QStringLiteral(" align=") +
-               (right.contains(column) ? QStringLiteral("right") : QStringLiteral("left")) +
-               (isFigure(text) ? figureStyle : style) + QLatin1Char('>');
+               (right.contains(column) ? QStringLiteral("right") : QStringLiteral("left")) + (figure ? figureStyle : style) +
+               QLatin1Char('>');
     };
+    qsizetype widest = headers.size();
+    for (const QStringList& row : rows) widest = std::max(widest, row.size());
+    QStringList cellOpen, figureOpen;
+    for (int j = 0; j < widest; ++j) {
+        cellOpen << opening("td", j, false);
+        figureOpen << opening("td", j, true);
+    }
     QString t;
     t.reserve(256 + rows.size() * 64 * (headers.size() + 1));
     t += QStringLiteral("<table width='100%' border=1 cellspacing=0 cellpadding=") + QLatin1Char(pt ? '2' : '4') +
          QStringLiteral(" style='border-collapse:collapse'><tr style='background:#e8e8ee'>");
-    for (int i = 0; i < headers.size(); ++i)
-        t += cellOpen("th", i, headers[i]) + esc(headers[i]) + QStringLiteral("</th>");
-    t += QStringLiteral("</tr>");
-    for (const QStringList& row : rows) {
-        t += QStringLiteral("<tr>");
-        for (int j = 0; j < row.size(); ++j) t += cellOpen("td", j, row[j]) + esc(row[j]) + QStringLiteral("</td>");
-        t += QStringLiteral("</tr>");
+    for (int i = 0; i < headers.size(); ++i) {
+        t += opening("th", i, isFigure(headers[i]));
+        appendEscaped(t, headers[i]);
+        t += QLatin1String("</th>");
     }
-    t += QStringLiteral("</table>");
+    t += QLatin1String("</tr>");
+    for (const QStringList& row : rows) {
+        t += QLatin1String("<tr>");
+        for (int j = 0; j < row.size(); ++j) {
+            t += isFigure(row[j]) ? figureOpen[j] : cellOpen[j];
+            appendEscaped(t, row[j]);
+            t += QLatin1String("</td>");
+        }
+        t += QLatin1String("</tr>");
+    }
+    t += QLatin1String("</table>");
     return t;
 }
 

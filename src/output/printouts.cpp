@@ -202,14 +202,26 @@ PrintSource listSource(const ModuleDef& m, const QList<Rec>& rows, const std::op
         if (k == FT::money || k == FT::number || k == FT::percent) right.insert(i);
         heads << columns[i].label;
     }
+    // A column's shown text depends on its stored text alone (a label, a date, a figure), and a long
+    // list holds the same few values over and over: each is made once per column.
+    QList<QHash<QString, QString>> made(columns.size());
     QList<QStringList> cells;
     cells.reserve(rows.size());
     for (const Rec& r : rows) {
         QStringList row;
-        for (const FD& fd : columns) {
-            if (fd.key == QLatin1String("__project")) row << db.label(r.project);
-            else if (fd.key == QLatin1String("number")) row << r.s(fd.key);
-            else row << Fmt::value(r, fd);
+        row.reserve(columns.size());
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            const FD& fd = columns[c];
+            const bool project = fd.key == QLatin1String("__project");
+            const QString stored = project ? r.project : r.s(fd.key);
+            const FT::Kind k = fd.type.kind;
+            if (fd.key == QLatin1String("number") || (!project && (k == FT::text || k == FT::longText || k == FT::time))) {
+                row << stored;
+                continue;
+            }
+            auto it = made[c].constFind(stored);
+            if (it == made[c].cend()) it = made[c].insert(stored, project ? db.label(stored) : Fmt::value(r, fd));
+            row << *it;
         }
         cells.append(row);
     }
