@@ -118,7 +118,14 @@ constexpr qreal tallestPart = 20000;
 // Brings absurdly tall margins, paddings and pictures down to tallestPart.
 void boundTallParts(QTextDocument& doc) {
     const auto bound = [](qreal v) { return std::clamp<qreal>(v, -tallestPart, tallestPart); };
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+    // The document's formats are few: the text is walked only when one of them is too tall.
+    const QList<QTextFormat> formats = doc.allFormats();
+    const bool tall = std::any_of(formats.cbegin(), formats.cend(), [](const QTextFormat& f) {
+        if (f.isBlockFormat())
+            return std::abs(f.toBlockFormat().topMargin()) > tallestPart || std::abs(f.toBlockFormat().bottomMargin()) > tallestPart;
+        return f.isImageFormat() && f.toImageFormat().height() > tallestPart;
+    });
+    for (QTextBlock b = tall ? doc.begin() : QTextBlock(); b.isValid(); b = b.next()) {
         QTextBlockFormat bf = b.blockFormat();
         if (std::abs(bf.topMargin()) > tallestPart || std::abs(bf.bottomMargin()) > tallestPart) {
             bf.setTopMargin(bound(bf.topMargin()));

@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 #include <vector>
 #include <QWidget>
 
@@ -43,6 +44,20 @@ void blackOnWhite(QTextDocument& doc) {
         int from, to;
         QTextCharFormat format;
     };
+    const auto light = [](const QTextCharFormat& f) {
+        return f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush &&
+               lum(f.foreground().color()) > 0.55;
+    };
+    const auto dark = [](const QTextCharFormat& f) {
+        return f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush &&
+               lum(f.background().color()) < 0.8;
+    };
+    // The document's formats are few: when none of them is to change, no text is walked.
+    const QList<QTextFormat> formats = doc.allFormats();
+    if (std::none_of(formats.cbegin(), formats.cend(), [&](const QTextFormat& f) {
+            return f.isCharFormat() && (light(f.toCharFormat()) || dark(f.toCharFormat()));
+        }))
+        return;
     std::vector<Change> changes;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         for (auto it = b.begin(); !it.atEnd(); ++it) {
@@ -50,13 +65,11 @@ void blackOnWhite(QTextDocument& doc) {
             if (!frag.isValid()) continue;
             QTextCharFormat f = frag.charFormat();
             bool changed = false;
-            if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush &&
-                lum(f.foreground().color()) > 0.55) {
+            if (light(f)) {
                 f.setForeground(Qt::black);
                 changed = true;
             }
-            if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush &&
-                lum(f.background().color()) < 0.8) {
+            if (dark(f)) {
                 f.clearBackground();
                 changed = true;
             }
