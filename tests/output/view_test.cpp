@@ -439,4 +439,17 @@ TEST(PagedView, TextPastTwoThousandPagesIsCutAndSaysSo) {
     EXPECT_FALSE(before.contains("stops at 2,000 pages"));
 }
 
+// A margin or picture far taller than any page is brought down before the layout, which would
+// otherwise run out of room for its positions and drop the text after it.
+TEST(PagedView, AbsurdlyTallPartsAreBroughtDown) {
+    OutFixture::app();
+    for (const QString& tall : {QStringLiteral("<p style='margin-top:50000000px'>after</p>"),
+                                QStringLiteral("<p><img src='missing.png' width=10 height=50000000></p><p>after</p>")}) {
+        PagedPrintView view(PrintSource::fromHtml("<p>before</p>" + tall), "Tall", std::nullopt);
+        EXPECT_FALSE(view.truncated()) << tall.toStdString();
+        EXPECT_LT(view.pageCount(), 60) << tall.toStdString();
+        EXPECT_TRUE(view.document()->toPlainText().contains("after")) << tall.toStdString();
+    }
+}
+
 }  // namespace
