@@ -201,11 +201,15 @@ int previewBench(int records, int runs) {
         std::printf("run %d: %.0f ms, floor %.0f ms\n", run + 1, ms.back(), floorMs.back());
         std::fflush(stdout);
     }
-    std::printf("\n%-28s %8s %8s %6s %10s %10s %7s %13s\n", "rows", "made", "pages", "drawn", "ms", "floor ms", "ratio",
-                "road peak MB");
-    std::printf("%-28s %8lld %8d %6d %10.0f %10.0f %7.2f %13.0f\n",
+    // The ratio of the medians, and the median of each run's ratio to its own floor (steadier on a
+    // machine whose load moves between runs).
+    std::vector<double> paired;
+    for (size_t i = 0; i < ms.size(); ++i) paired.push_back(ms[i] / floorMs[i]);
+    std::printf("\n%-28s %8s %8s %6s %10s %10s %7s %7s %13s\n", "rows", "made", "pages", "drawn", "ms", "floor ms", "ratio",
+                "paired", "road peak MB");
+    std::printf("%-28s %8lld %8d %6d %10.0f %10.0f %7.2f %7.2f %13.0f\n",
                 qPrintable(QStringLiteral("%1 daily logs, preview").arg(rowCount)), qlonglong(made), pages, drawn, median(ms),
-                median(floorMs), median(ms) / median(floorMs), roadPeak);
+                median(floorMs), median(ms) / median(floorMs), median(paired), roadPeak);
     return 0;
 }
 
