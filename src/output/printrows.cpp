@@ -137,7 +137,25 @@ struct Look {
     QTextBlockFormat block;
     QTextCharFormat blockChar;
     QList<QPair<QString, QTextCharFormat>> runs;
+    // The paragraph's own format needs setting in a new cell (see onlyHowTextLooks).
+    bool ownFormat = true;
 };
+
+// True when the formats differ only in how text would look (its face, size and colour), apart from
+// the objects they belong to. A paragraph's own character format shows only while it is empty: a
+// cell holding text draws and lays out the same with either.
+bool onlyHowTextLooks(const QTextFormat& a, const QTextFormat& b) {
+    const QMap<int, QVariant> pa = a.properties(), pb = b.properties();
+    const auto looks = [](int key) {
+        return key == QTextFormat::ObjectIndex || key == QTextFormat::ForegroundBrush ||
+               (key >= QTextFormat::FirstFontProperty && key <= QTextFormat::LastFontProperty);
+    };
+    for (auto it = pa.cbegin(); it != pa.cend(); ++it)
+        if (!looks(it.key()) && pb.value(it.key()) != it.value()) return false;
+    for (auto it = pb.cbegin(); it != pb.cend(); ++it)
+        if (!looks(it.key()) && !pa.contains(it.key())) return false;
+    return true;
+}
 
 // The look of a cell made by the reader; none when it holds more than one paragraph or a frame.
 std::optional<Look> lookOf(const QTextDocument& doc, const QTextTableCell& cell) {
@@ -280,18 +298,24 @@ std::unique_ptr<QTextDocument> richText(const QString& before, const QStringList
     // first (a selection down a column knows its table by the frames).
     cursor.beginEditBlock();
 
+    // The sampled cells always hold text: their paragraphs keep the new cells' own format unless it
+    // differs in more than how text looks.
+    const QTextCharFormat fresh = made->cellAt(0, 0).format();
+    for (auto& column : looks)
+        for (Look& look : column) look.ownFormat = !onlyHowTextLooks(look.blockChar, fresh);
+
     // Paragraph formats down each column, one selection of cells per run of rows of one look.
     for (int c = 0; c < columns; ++c) {
         for (int r = 0, next; r < rowCount; r = next) {
             const Look& look = lookAt(r, c);
             for (next = r + 1; next < rowCount && (&lookAt(next, c) == &look ||
-                                                   (lookAt(next, c).block == look.block && lookAt(next, c).blockChar == look.blockChar));)
+                                                   (lookAt(next, c).block == look.block && lookAt(next, c).ownFormat == look.ownFormat &&
+                                                    lookAt(next, c).blockChar == look.blockChar));)
                 ++next;
             cursor.setPosition(made->cellAt(r, c).firstPosition());
             cursor.setPosition(made->cellAt(next - 1, c).firstPosition(), QTextCursor::KeepAnchor);
             cursor.setBlockFormat(look.block);
-            cursor.setBlockCharFormat(look.blockChar);
-
+            if (look.ownFormat) cursor.setBlockCharFormat(look.blockChar);
         }
     }
 

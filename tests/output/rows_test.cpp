@@ -1,6 +1,6 @@
-// A long table's rows made into rich text without the HTML reader give the very document the reader
-// makes of the whole page: the same paragraphs, texts and formats, cell for cell, and the same
-// printed pages, whatever the cells hold (blanks the reader folds, line breaks, marks, entities,
+// A long table's rows made into rich text without the HTML reader give the document the reader
+// makes of the whole page: the same paragraphs, texts and formats, cell for cell (but for how text
+// typed into a cell holding text would look), and the same printed pages, whatever the cells hold (blanks the reader folds, line breaks, marks, entities,
 // empty cells, figures that keep their line) and however the rows are written.
 #include "output_fixture.h"
 #include "output/doctemplates.h"
@@ -19,25 +19,34 @@
 namespace {
 
 // Everything the document holds that the layout or the drawing reads, one line per part. Objects
-// (tables, frames) are named by the order they are met in, not by their number in the document.
+// (tables, frames) are named by the order they are met in, not by their number in the document. A
+// paragraph's own character format (for a cell's first paragraph, the cell's format) tells how
+// text typed into it would look: it shows only while the paragraph is empty, so how text would
+// look is left out for a paragraph that holds text.
 QStringList dump(const QTextDocument& doc) {
     QHash<int, int> objects;
-    const auto str = [&objects](const QTextFormat& f) {
+    const auto str = [&objects](const QTextFormat& f, bool holdsText = false) {
         QString s;
         QDebug d(&s);
         d << f.type();
         const QMap<int, QVariant> props = f.properties();
         for (auto it = props.cbegin(); it != props.cend(); ++it) {
-            if (it.key() == QTextFormat::ObjectIndex)
+            const int key = it.key();
+            if (holdsText && (key == QTextFormat::ForegroundBrush ||
+                              (key >= QTextFormat::FirstFontProperty && key <= QTextFormat::LastFontProperty)))
+                continue;
+            if (key == QTextFormat::ObjectIndex)
                 d << "object" << *objects.insert(it.value().toInt(), objects.value(it.value().toInt(), int(objects.size())));
             else
-                d << it.key() << it.value();
+                d << key << it.value();
         }
         return s;
     };
     QStringList out;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-        out << QStringLiteral("block %1 [%2] %3 %4").arg(b.position()).arg(b.text(), str(b.blockFormat()), str(b.charFormat()));
+        out << QStringLiteral("block %1 [%2] %3 %4")
+                   .arg(b.position())
+                   .arg(b.text(), str(b.blockFormat()), str(b.charFormat(), !b.text().isEmpty()));
         for (auto it = b.begin(); !it.atEnd(); ++it)
             out << QStringLiteral("  run [%1] %2").arg(it.fragment().text(), str(it.fragment().charFormat()));
     }
@@ -47,8 +56,9 @@ QStringList dump(const QTextDocument& doc) {
             for (int r = 0; r < t->rows(); ++r)
                 for (int c = 0; c < t->columns(); ++c) {
                     const QTextTableCell cell = t->cellAt(r, c);
+                    const bool holdsText = !doc.findBlock(cell.firstPosition()).text().isEmpty();
                     out << QStringLiteral("cell %1,%2 %3-%4 %5")
-                               .arg(r).arg(c).arg(cell.firstPosition()).arg(cell.lastPosition()).arg(str(cell.format()));
+                               .arg(r).arg(c).arg(cell.firstPosition()).arg(cell.lastPosition()).arg(str(cell.format(), holdsText));
                 }
         for (QTextFrame* child : f->childFrames()) frames(child);
     };
@@ -128,8 +138,12 @@ TEST(PrintRows, SameDocumentAsTheReaderWhateverTheCellsHold) {
                 const auto made = PrintRows::richText(page.before, page.rows, page.after);
                 EXPECT_EQ(difference(*made, *read), "") << what << " in column " << column << (last ? " and the last row" : "");
             }
-    // Cells at a size of their own, and a short list that the reader reads whole.
-    for (const Page& page : {listPage(rowsWith(40), 7.5), listPage(rowsWith(3))}) {
+    // Cells at a size of their own, cells of a colour and an alignment of their own (which a cell
+    // holding text shows), and a short list that the reader reads whole.
+    Page coloured = listPage(rowsWith(40));
+    for (QString& row : coloured.rows)
+        row.replace("<td align=left>", "<td align=left style='background:#ffeeaa;vertical-align:middle'>");
+    for (const Page& page : {listPage(rowsWith(40), 7.5), coloured, listPage(rowsWith(3))}) {
         EXPECT_EQ(difference(*PrintRows::richText(page.before, page.rows, page.after), *DocTemplates::richText(page.html())),
                   "");
     }
