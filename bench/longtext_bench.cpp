@@ -58,6 +58,7 @@ Times openAndType(const ModuleDef& m, const QString& id, const QString& typedInt
         QApplication::processEvents();
     }
     t.keyMs = clock.nsecsElapsed() / 1e6 / typed.size();
+    DB::shared().waitForWrites();  // no row of this round is written while the next is timed
     return t;
 }
 // The median of three openAndType() rounds.
@@ -125,6 +126,7 @@ int main(int argc, char** argv) {
     for (const qsizetype size : {qsizetype(100'000), qsizetype(1'000'000), qsizetype(10'000'000)}) {
         const QString notes(size, u'x');
         const Rec r = db.add("contact", {}, {}, {{"name", "Long"}, {"notes", notes}});
+        db.waitForWrites();
         const Times t = openAndTypeMedian(m, r.id);
         const bool same = db.get(r.id)->s("notes") == notes;
         std::printf("long text: %lld characters unbroken: open %.1f ms (%.1fx floor), keystroke %.2f ms "
@@ -159,6 +161,7 @@ int main(int argc, char** argv) {
                 plainInWindow.keyMs);
     for (const char* field : {"name", "company", "notes"}) {
         const Rec r = db.add("contact", {}, {}, {{"name", "Huge"}, {"company", "Acme"}, {field, huge}});
+        db.waitForWrites();  // its first row is not written while the choice is timed
         const Times t = chooseAndType(window, m.id, r.id, away.id);
         const bool same = db.get(r.id)->s(QString::fromLatin1(field)) == huge;
         std::printf("window: %s of 10 MB: choose %.1f ms (%.2fx floor), keystroke in the phone %.2f ms (%.2fx floor), "

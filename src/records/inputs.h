@@ -69,7 +69,7 @@ public:
     static constexpr qsizetype editLimit = 1 << 20;
     static constexpr qsizetype lineLimit = 1 << 16;
     static constexpr qsizetype runLimit = 1000;
-    static constexpr qsizetype shownPart = 1 << 12;
+    static constexpr qsizetype shownPart = 1 << 11;
 
     ThemedLongText(TextBinding text, qreal height = 70, QWidget* parent = nullptr);
     void refresh();
