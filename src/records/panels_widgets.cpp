@@ -162,7 +162,7 @@ void WaiverPanel::refresh()
     if (!w)
         return;
     showNotice(notice_, statutoryNotice(w->s("state")));
-    const QString text = waiverWording(DB::shared(), *w);
+    const QString text = waiverWording(DB::shared(), *w, 1000);
     if (wording_->text() != text)
         wording_->setText(text);
 }

@@ -36,16 +36,21 @@ QString waiverWording(const WaiverInput& w)
     return s;
 }
 
-QString waiverWording(const DB& db, const Rec& waiver)
+QString waiverWording(const DB& db, const Rec& waiver, qsizetype longest)
 {
+    auto cut = [longest](const QString& t) {
+        if (longest <= 0 || t.size() <= longest)
+            return t;
+        return t.left(t[longest - 1].isHighSurrogate() ? longest + 1 : longest) + QChar(0x2026);
+    };
     WaiverInput in;
     in.kind = waiver.s("kind");
     in.amount = waiver.i("amount");
-    in.customer = waiver.s("customer");
-    in.through = waiver.s("through");
+    in.customer = cut(waiver.s("customer"));
+    in.through = cut(waiver.s("through"));
     if (const Rec* p = waiver.project.isEmpty() ? nullptr : db.find(waiver.project)) {
-        in.projectName = p->s("name");
-        in.projectAddress = p->s("address");
+        in.projectName = cut(p->s("name"));
+        in.projectAddress = cut(p->s("address"));
     }
     return waiverWording(in);
 }

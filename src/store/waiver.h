@@ -15,5 +15,7 @@ struct WaiverInput {
 };
 // The one release sentence of that waiver kind (unescaped text).
 QString waiverWording(const WaiverInput& w);
-// The wording of a stored waiver with its project read from the store.
-QString waiverWording(const DB& db, const Rec& waiver);
+// The wording of a stored waiver with its project read from the store. With `longest` > 0 (the
+// screen's wording box, which lays out all it is given) each name, address and date taken from the
+// records is cut to that many characters, with "…".
+QString waiverWording(const DB& db, const Rec& waiver, qsizetype longest = 0);

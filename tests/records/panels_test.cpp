@@ -135,6 +135,16 @@ TEST_F(PanelsStore, WaiverReadsItsProject)
     Rec orphan = w;
     orphan.project = "NO-SUCH-PROJECT";
     EXPECT_TRUE(waiverWording(*db, orphan).contains("the job of , for all labor"));
+
+    // The screen's wording cuts a name of megabytes and keeps the sentence around it; the stored
+    // name and the printed wording stay whole.
+    Rec huge = w;
+    huge.f.insert("customer", QString(1'000'000, u'x'));
+    const QString shown = waiverWording(*db, huge, 1000);
+    EXPECT_TRUE(shown.contains(" from " + QString(1000, u'x') + QChar(0x2026) + ", the undersigned"));
+    EXPECT_TRUE(shown.contains("the job of Elm Street, located at 12 Elm St, for all labor"));
+    EXPECT_LT(shown.size(), 2000);
+    EXPECT_TRUE(waiverWording(*db, huge).contains(QString(1'000'000, u'x')));
 }
 
 // ------------------------------------------------------------------ compliance
