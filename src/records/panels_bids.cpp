@@ -119,7 +119,8 @@ void BidLeveling::refresh()
         row.bidId = b.found ? b.bidId : QString();
         setTextIfChanged(row.rank, QString::number(b.rank) + QLatin1Char('.'));
         paintText(row.rank, tnMono(12, TnWeight::bold), first ? SysColor::green() : t.dim);
-        setTextIfChanged(row.bidder, b.bidder);
+        // A label is as wide as its text: a bidder's name is cut to what a row can hold.
+        setTextIfChanged(row.bidder, tnShortened(b.bidder, 200));
         paintText(row.bidder, tnFont(12.5, first ? TnWeight::bold : TnWeight::regular), t.text);
         row.pill->setVisible(b.awarded);
         setTextIfChanged(row.total, Money::fmt(b.total, true));
