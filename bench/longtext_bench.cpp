@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <utility>
 
@@ -33,7 +34,15 @@ struct Times {
     double openMs = 0;
     double keyMs = 0;     // mean per keystroke in the name field
     double inFileMs = 0;  // from the last keystroke's return until its row is in the file
+    double openCpuMs = 0; // the main thread's processor time of the open (less moved by the load)
 };
+
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 
 Times openAndType(const ModuleDef& m, const QString& id, const QString& typedInto = QStringLiteral("name")) {
     Times t;
@@ -73,18 +82,20 @@ Times openAndTypeMedian(const ModuleDef& m, const QString& id, const QString& ty
     std::sort(keys.begin(), keys.end());
     return {opens[1], keys[1]};
 }
-// Chooses the record in the window's list and types into its phone field; the median of a few
+// Chooses the record in the window's list and types into its phone field; the median of five
 // rounds, each from a freshly chosen record.
 Times chooseAndType(QrMainWindow& window, const QString& module, const QString& id, const QString& away) {
-    QList<double> opens, keys, inFile;
-    for (int round = 0; round < 3; ++round) {
+    QList<double> opens, keys, inFile, cpu;
+    for (int round = 0; round < 5; ++round) {
         Nav::shared().setSelected(module, away);
         for (int i = 0; i < 3; ++i) QApplication::processEvents();
         QElapsedTimer clock;
         clock.start();
+        const double cpu0 = threadCpuMs();
         Nav::shared().setSelected(module, id);
         for (int i = 0; i < 3; ++i) QApplication::processEvents();
         opens << clock.nsecsElapsed() / 1e6;
+        cpu << threadCpuMs() - cpu0;
         auto* screen = window.area()->findChild<RecordScreen*>();
         QWidget* phone = screen->editor()->editor(QStringLiteral("phone"))->input();
         phone->setFocus();
@@ -103,7 +114,8 @@ Times chooseAndType(QrMainWindow& window, const QString& module, const QString& 
     std::sort(opens.begin(), opens.end());
     std::sort(keys.begin(), keys.end());
     std::sort(inFile.begin(), inFile.end());
-    return {opens[1], keys[1], inFile[1]};
+    std::sort(cpu.begin(), cpu.end());
+    return {opens[2], keys[2], inFile[2], cpu[2]};
 }
 }  // namespace
 
@@ -157,17 +169,18 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     chooseAndType(window, m.id, plainToo.id, away.id);  // the first choice also loads fonts and styles
     const Times plainInWindow = chooseAndType(window, m.id, plainToo.id, away.id);
-    std::printf("window: plain contact: choose %.1f ms, keystroke beside it %.2f ms (the floor)\n", plainInWindow.openMs,
-                plainInWindow.keyMs);
+    std::printf("window: plain contact: choose %.1f ms (the main thread's time %.1f ms), keystroke beside it %.2f ms "
+                "(the floor)\n",
+                plainInWindow.openMs, plainInWindow.openCpuMs, plainInWindow.keyMs);
     for (const char* field : {"name", "company", "notes"}) {
         const Rec r = db.add("contact", {}, {}, {{"name", "Huge"}, {"company", "Acme"}, {field, huge}});
         db.waitForWrites();  // its first row is not written while the choice is timed
         const Times t = chooseAndType(window, m.id, r.id, away.id);
         const bool same = db.get(r.id)->s(QString::fromLatin1(field)) == huge;
-        std::printf("window: %s of 10 MB: choose %.1f ms (%.2fx floor), keystroke in the phone %.2f ms (%.2fx floor), "
-                    "the last one in the file %.0f ms after it returned%s\n",
-                    field, t.openMs, t.openMs / plainInWindow.openMs, t.keyMs, t.keyMs / plainInWindow.keyMs,
-                    t.inFileMs, same ? "" : "  STORED VALUE CHANGED");
+        std::printf("window: %s of 10 MB: choose %.1f ms (%.2fx floor; the main thread's time %.2fx), keystroke in "
+                    "the phone %.2f ms (%.2fx floor), the last one in the file %.0f ms after it returned%s\n",
+                    field, t.openMs, t.openMs / plainInWindow.openMs, t.openCpuMs / plainInWindow.openCpuMs, t.keyMs,
+                    t.keyMs / plainInWindow.keyMs, t.inFileMs, same ? "" : "  STORED VALUE CHANGED");
         std::fflush(stdout);
     }
     return 0;
