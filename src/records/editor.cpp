@@ -37,6 +37,17 @@ QString RecordEditor::title() const { return titleFor(m_, DB::shared().find(id_)
 
 QString RecordEditor::recordTitle(const ModuleDef& m, const Rec& r) { return PDFOut::recordTitle(m, r); }
 
+QString RecordEditor::jobTitle(const Rec& r) const {
+    // The title of the print button and the print job is made at every refresh, and shown in
+    // tooltips and the print dialog: it is made from values cut to a line's worth, so a name of
+    // megabytes is not copied into it each time. The printout itself reads the whole record.
+    static constexpr qsizetype longest = 1000;
+    Rec cut = r;
+    for (auto it = r.f.cbegin(); it != r.f.cend(); ++it)
+        if (it.value().size() > longest) cut.f.insert(it.key(), tnShortened(it.value(), longest));
+    return recordTitle(m_, cut);
+}
+
 QString RecordEditor::recordHTML(const ModuleDef& m, const Rec& r) { return PDFOut::recordHTML(m, r); }
 
 qreal RecordEditor::widthFor(const ModuleDef& m) {
@@ -64,7 +75,8 @@ RecordEditor::RecordEditor(const ModuleDef& m, const QString& id, QWidget* paren
     pdf_ = new TnChromeButton(QStringLiteral("doc.richtext"), QStringLiteral("PDF"), false, true, this);
     connect(pdf_, &QPushButton::clicked, this, &RecordEditor::savePDF);
     const Rec* r = DB::shared().find(id_);
-    print_ = new PrintButton(r ? recordTitle(m_, *r) : m_.title, true, false, [this] { return printSource(); }, this);
+    const QString jt = r ? jobTitle(*r) : m_.title;
+    print_ = new PrintButton(jt, true, false, [this] { return printSource(); }, this);
     delete_ = new TnChromeButton(QStringLiteral("trash"), QString(), false, true, this);
     delete_->setToolTip(QStringLiteral("Delete"));
     connect(delete_, &QPushButton::clicked, this, &RecordEditor::askDelete);
@@ -87,7 +99,7 @@ RecordEditor::RecordEditor(const ModuleDef& m, const QString& id, QWidget* paren
     body->addWidget(scroll_, 1);
 
     buildFields();
-    printable_ = Printable::attach(this, r ? recordTitle(m_, *r) : m_.title, 2, [this] { return printSource(); });
+    printable_ = Printable::attach(this, jt, 2, [this] { return printSource(); });
     RecWatch::shared().watch(this, id_, [this] { refresh(); });
     tnOnAppearance(this, [this] { applyLook(); });
     refresh();
@@ -160,7 +172,7 @@ void RecordEditor::refresh() {
     print_->setVisible(r != nullptr);
     scroll_->setVisible(r != nullptr);
     if (!r) return;
-    const QString pt = recordTitle(m_, *r);
+    const QString pt = jobTitle(*r);
     print_->setTitle(pt);
     printable_->setJob(pt, [this] { return printSource(); });
     if (r->project != project_) {

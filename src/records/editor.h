@@ -33,6 +33,9 @@ public:
     // date or the title.
     static QString recordTitle(const ModuleDef& m, const Rec& r);
     static QString recordHTML(const ModuleDef& m, const Rec& r);
+    // recordTitle() of the record with each value cut to a line's worth (the print button's and
+    // the print job's title).
+    QString jobTitle(const Rec& r) const;
     // The panel width at 100 %: 780 with line items, 720 for documents, else 440.
     static qreal widthFor(const ModuleDef& m);
     // "Delete this change order?" and its message.
