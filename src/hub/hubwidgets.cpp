@@ -5,6 +5,7 @@
 #include "kit/tnwidgets.h"
 #include "records/badges.h"
 #include "store/money.h"
+#include <QCache>
 #include <QConicalGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -259,10 +260,63 @@ void ProjectCard::place()
     gauge_->setGeometry(tnPx(kPad), (height() - g) / 2, g, g);
 }
 
+namespace {
+
+// Card faces already painted, by what they show. The hub makes its cards anew on every visit, and
+// laying out their texts again was most of a visit's painting. Forgotten on any change of finish
+// or zoom; held to a few screenfuls.
+class CardFaces {
+public:
+    CardFaces()
+    {
+        tnOnAppearance(&owner_, [this] { faces_.clear(); });
+    }
+    QCache<QString, QPixmap>& faces() { return faces_; }
+
+private:
+    QObject owner_;
+    QCache<QString, QPixmap> faces_{12 * 1024};  // cost: kilobytes
+};
+
+// Never freed: the look's hook must not outlive the application's appearance store at exit.
+CardFaces& cardFaces()
+{
+    static auto* faces = new CardFaces;
+    return *faces;
+}
+
+}  // namespace
+
 void ProjectCard::paintEvent(QPaintEvent*)
 {
-    const TnTheme& t = tnTheme();
+    // What the face shows: the record at its last save, the figures, the size and the state.
+    const qreal dpr = devicePixelRatioF();
+    const QString key = p_.id + QLatin1Char('|') + QString::number(p_.updated, 'f', 6) + QLatin1Char('|')
+        + QString::number(f_.contract.revised) + QLatin1Char('|') + QString::number(f_.billed) + QLatin1Char('|')
+        + QString::number(f_.budget) + QLatin1Char('|') + QString::number(width()) + QLatin1Char('x')
+        + QString::number(height()) + QLatin1Char('@') + QString::number(dpr) + QLatin1Char('|')
+        + QLatin1Char(money_ ? 'm' : '-') + QLatin1Char(isDown() ? 'd' : '-') + QLatin1Char(hasFocus() ? 'f' : '-');
+    QCache<QString, QPixmap>& faces = cardFaces().faces();
     QPainter p(this);
+    if (const QPixmap* face = faces.object(key)) {
+        p.drawPixmap(0, 0, *face);
+        return;
+    }
+    auto* made = new QPixmap(size() * dpr);
+    made->setDevicePixelRatio(dpr);
+    made->fill(Qt::transparent);
+    {
+        QPainter onFace(made);
+        paintFace(onFace);
+    }
+    p.drawPixmap(0, 0, *made);
+    // The cache owns it from here (and frees it at once when it alone is larger than the cache).
+    faces.insert(key, made, std::max<qsizetype>(1, qsizetype(made->width()) * made->height() * 4 / 1024));
+}
+
+void ProjectCard::paintFace(QPainter& p)
+{
+    const TnTheme& t = tnTheme();
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QPainterPath shape = TnPaint::rounded(r, tnLen(kRadius));

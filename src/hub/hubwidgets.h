@@ -4,6 +4,7 @@
 #include "hub/projectfigures.h"
 #include "store/rec.h"
 #include <QAbstractButton>
+#include <QPainter>
 #include <QWidget>
 #include <functional>
 
@@ -83,6 +84,7 @@ protected:
 
 private:
     void place();
+    void paintFace(QPainter& p);
     Rec p_;
     ProjectFigures f_;
     bool money_ = true;

@@ -100,6 +100,39 @@ private slots:
         QCOMPARE(chart.series()->barWidth(), 0.35);
     }
 
+    // A card's face is kept by what it shows: a second card showing the same looks the same, and
+    // each thing a card shows (the record as saved, a figure, the money row) gives another face.
+    void cardFacesFollowWhatTheyShow()
+    {
+        HubFixture::freshCompany();
+        const Rec p = HubFixture::project("Face", {{"contract", "100000"}, {"number", "7"}});
+        ProjectFigures f;
+        f.contract.revised = 100000;
+        f.billed = 25000;
+        f.budget = 40000;
+        auto face = [](const Rec& r, const ProjectFigures& figures, bool money) {
+            ProjectCard card;
+            card.set(r, figures, money);
+            card.resize(380, ProjectCard::heightFor(money));
+            return card.grab().toImage();
+        };
+        const QImage first = face(p, f, true);
+        QCOMPARE(face(p, f, true), first);
+
+        Rec renamed = p;
+        renamed.f.insert("name", "Another face");
+        DB::shared().save(renamed);
+        ProjectFigures billed = f, budget = f;
+        billed.billed = 50000;
+        budget.budget = 90000;
+        const QList<std::pair<const char*, QImage>> others{{"renamed", face(*DB::shared().find(p.id), f, true)},
+                                                          {"billed", face(p, billed, true)},
+                                                          {"budget", face(p, budget, true)},
+                                                          {"no money", face(p, f, false)}};
+        for (const auto& [what, image] : others)
+            QVERIFY2(image != first, what);
+    }
+
     // The axis reads its labels as mark-up: a name with angle brackets still shows whole.
     void chartNamesShowAsTyped()
     {
