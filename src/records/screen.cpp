@@ -463,9 +463,9 @@ void RecordListModel::place(const QString& id, const Rec* shown) {
     if (old >= 0) removeRow(old);
 }
 
-void RecordListModel::dropRemoved() {
+void RecordListModel::dropRemoved(const QString& kind) {
     for (int row = int(rows_.size()) - 1; row >= 0; --row)
-        if (rows_[row]->id.isEmpty()) removeRow(row);
+        if (rows_[row]->id.isEmpty() || rows_[row]->kind != kind) removeRow(row);
 }
 
 // --- RecordScreen ---------------------------------------------------------------------------
@@ -615,14 +615,16 @@ void RecordScreen::settle() {
     bool others = false, removed = false;
     for (const RecChange::Item& item : items) {
         removed = removed || item.op == RecChange::Op::removed;
-        if (item.kind != m_.kind && !model_->contains(item.id)) {
-            others = true;  // a project's name, a contact, a cost code: labels the rows may show
+        if (item.kind != m_.kind) {
+            // A project's name, a contact, a cost code: labels the rows may show. (A record that
+            // left this kind was reported removed from it as well.)
+            others = true;
             continue;
         }
         const Rec* r = db.find(item.id);
         model_->place(item.id, r && RecordList::shows(m_, scope, query, *r) ? r : nullptr);
     }
-    if (removed) model_->dropRemoved();
+    if (removed) model_->dropRemoved(m_.kind);
     if (others) view_->viewport()->update();
     finishRefresh();
 }

@@ -54,8 +54,9 @@ public:
     // null when it does not (removed, or no longer in the scope or search).
     void place(const QString& id, const Rec* shown);
     // Takes out the rows of records the store removed. A removed record's place in the store is
-    // empty, or holds a record added since, whose own change moves its row.
-    void dropRemoved();
+    // empty, or holds a record added since: one of another kind is taken out too, one of this
+    // kind is moved by its own change.
+    void dropRemoved(const QString& kind);
     const QList<FD>& columns() const { return cols_; }
     bool compliance() const { return compliance_; }
     // The record of a row; null past the rows or when the store removed it since the last update.
