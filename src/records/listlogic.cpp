@@ -71,13 +71,13 @@ QList<const Rec*> Search::rows(const ModuleDef& m, const std::optional<QString>&
     out.where.reserve(base->rows.size());
     const qsizetype n = base->rows.size();
     for (qsizetype k = 0; k < n; ++k) {
-        // Each record's fields and texts sit in a block of their own: asking for the records a few
-        // rows ahead keeps the scan from waiting on memory at every row.
-        if (k + 8 < n) __builtin_prefetch(&base->rows[k + 8]->f);
-        if (k + 4 < n) {
-            const auto ahead = base->rows[k + 4]->f.cbegin();
-            __builtin_prefetch(&ahead.value());
-            __builtin_prefetch(reinterpret_cast<const char*>(&ahead.value()) + 64);
+        // Each record's fields and texts sit in a block of their own: asking for the records and
+        // the first lines of their blocks some rows ahead keeps the scan from waiting on memory at
+        // every row (the rest of a block then streams in).
+        if (k + 16 < n) __builtin_prefetch(&base->rows[k + 16]->f);
+        if (k + 8 < n && !base->rows[k + 8]->f.isEmpty()) {
+            const char* block = reinterpret_cast<const char*>(&base->rows[k + 8]->f.cbegin().value());
+            for (int line = 0; line < 12; ++line) __builtin_prefetch(block + 64 * line);
         }
         const Rec& r = *base->rows[k];
         const Where from = base->where.isEmpty() ? Where() : base->where[k];
