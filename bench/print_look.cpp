@@ -1,6 +1,7 @@
 // Renders File > Print's preview of a Daily Logs list whose company, project and texts hold
 // "&", "<", '"' and long words, in the finishes and zooms asked for (first and last finish at 85,
-// 100 and 200 % unless given), in single-page and overview modes, into a folder for looking at it.
+// 100 and 200 % unless given), in single-page (also at 400 %) and overview modes, into a folder for
+// looking at it.
 // Usage: bench_print_look <folder> [finish ids...]   (on a display, or offscreen)
 #include "kit/kit.h"
 #include "output/previewpages.h"
@@ -69,6 +70,9 @@ int main(int argc, char** argv) {
                 std::printf("%s\n", qPrintable(file));
             };
             save("first");
+            preview->pages()->setZoom(4);
+            save("close");
+            preview->pages()->setFit(PreviewPages::Fit::Width);
             preview->pages()->showPage(preview->pages()->pageCount());
             save("last");
             preview->pages()->setMode(PreviewPages::Mode::All);

@@ -20,6 +20,9 @@ const QColor desk(0x80, 0x80, 0x80);
 constexpr qint64 drawBudgetMs = 40;
 // The pictures kept, in bytes: those of the pages in view first, then of the nearest.
 constexpr qint64 keptBytes = qint64(96) << 20;
+// A page larger than this as a picture (a close zoom) is drawn straight into the part of the view
+// that needs it instead.
+constexpr qint64 largestPicture = qint64(24) << 20;
 
 // The page's shadow on the desk, right and below, a hundredth of its width deep.
 void shadow(QPainter& p, const QRectF& page) {
@@ -294,6 +297,17 @@ void PreviewPages::paintEvent(QPaintEvent* e) {
             first = std::min(first, index);
             last = std::max(last, index);
             shadow(p, page);
+            if (qint64(pictureSize_.width()) * pictureSize_.height() * 4 > largestPicture) {
+                p.save();
+                p.setClipRect(page & QRectF(e->rect()));
+                p.translate(page.topLeft());
+                p.scale(page.width() / view_->pageSize().width(), page.height() / view_->pageSize().height());
+                p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+                view_->drawPage(p, index);
+                p.restore();
+                ++drawn_;
+                continue;
+            }
             auto it = pictures_.find(index);
             if (it == pictures_.end() && (!drewOne || clock.elapsed() < drawBudgetMs)) {
                 it = pictures_.insert(index, drawn(index, pictureSize_));

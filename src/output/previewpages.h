@@ -41,8 +41,9 @@ public:
     // Scrolls the page (from 1) to the top of the view.
     void showPage(int page);
 
-    // Pages drawn as pictures so far (each drawing counts).
+    // Pages drawn so far (each drawing counts), and the pictures kept of them.
     int drawnCount() const { return drawn_; }
+    int keptCount() const { return int(pictures_.size()); }
     // Where page `index` (from 0) stands in the viewport, in its pixels.
     QRectF pageRect(int index) const;
 

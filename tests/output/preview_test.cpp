@@ -119,6 +119,13 @@ TEST(Preview, ZoomAndFitting) {
     action(*p, "Zoom in")->trigger();
     EXPECT_NEAR(pages.zoom(), 1.1, 1e-9);
     EXPECT_EQ(box->currentText(), "110%");
+    // A close zoom draws the page straight into the view: a picture of it would take a hundred
+    // megabytes and more.
+    pages.setZoom(PreviewPages::maxZoom);
+    const int drawn = pages.drawnCount();
+    p->grab();
+    EXPECT_GT(pages.drawnCount(), drawn);
+    EXPECT_EQ(pages.keptCount(), 0);
     action(*p, "Fit page")->trigger();
     EXPECT_LE(pages.pageRect(0).height(), pages.viewport()->height());
     EXPECT_TRUE(action(*p, "Fit page")->isChecked());
