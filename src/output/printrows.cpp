@@ -294,8 +294,7 @@ std::unique_ptr<QTextDocument> richText(const QString& before, const QStringList
     QTextCursor cursor(doc.get());
     cursor.setPosition(table->firstPosition() - 1);
     QTextTable* made = cursor.insertTable(rowCount, columns, table->format());
-    // Changes are gathered into one edit from here on; the new table's frame had to be in place
-    // first (a selection down a column knows its table by the frames).
+    // The changes below are one edit: the document reports them once.
     cursor.beginEditBlock();
 
     // The sampled cells always hold text: their paragraphs keep the new cells' own format unless it
@@ -304,29 +303,16 @@ std::unique_ptr<QTextDocument> richText(const QString& before, const QStringList
     for (auto& column : looks)
         for (Look& look : column) look.ownFormat = !onlyHowTextLooks(look.blockChar, fresh);
 
-    // Paragraph formats down each column, one selection of cells per run of rows of one look.
-    for (int c = 0; c < columns; ++c) {
-        for (int r = 0, next; r < rowCount; r = next) {
-            const Look& look = lookAt(r, c);
-            for (next = r + 1; next < rowCount && (&lookAt(next, c) == &look ||
-                                                   (lookAt(next, c).block == look.block && lookAt(next, c).ownFormat == look.ownFormat &&
-                                                    lookAt(next, c).blockChar == look.blockChar));)
-                ++next;
-            cursor.setPosition(made->cellAt(r, c).firstPosition());
-            cursor.setPosition(made->cellAt(next - 1, c).firstPosition(), QTextCursor::KeepAnchor);
-            cursor.setBlockFormat(look.block);
-            if (look.ownFormat) cursor.setBlockCharFormat(look.blockChar);
-        }
-    }
-
-    // The texts in order: an empty cell is one character (its mark), so each cell begins right
-    // after the text put into the one before.
+    // Cell by cell in the order of the text, its paragraph's formats and its text: an empty cell is
+    // one character (its mark), so each cell begins right after the text put into the one before.
     int pos = made->cellAt(0, 0).firstPosition();
     for (int r = 0; r < rowCount; ++r) {
         const bool asRead = r < firstSampled || readIndex[r - firstSampled] >= 0;
         for (int c = 0; c < columns; ++c) {
             const Look& look = lookAt(r, c);
             cursor.setPosition(pos);
+            cursor.setBlockFormat(look.block);
+            if (look.ownFormat) cursor.setBlockCharFormat(look.blockChar);
             if (asRead) {
                 for (const auto& [text, format] : look.runs) {
                     cursor.insertText(text, format);
