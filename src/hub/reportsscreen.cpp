@@ -253,6 +253,10 @@ ReportsScreen::ReportsScreen(const ModuleDef& m, QWidget* parent) : QWidget(pare
         fitTableWidth();
     });
 
+    // The menus get their items when opened: a company of hundreds of projects would otherwise
+    // make two items per project on every visit.
+    connect(saveMenu_, &QMenu::aboutToShow, this, &ReportsScreen::fillMenus);
+    connect(printMenu_, &QMenu::aboutToShow, this, &ReportsScreen::fillMenus);
     connect(saveMenu_, &QMenu::triggered, this, [this](QAction* a) { saveProjectReport(a->data().toString()); });
     connect(printMenu_, &QMenu::triggered, this, [this](QAction* a) { printProjectReport(a->data().toString()); });
     DB& db = DB::shared();
@@ -290,7 +294,16 @@ void ReportsScreen::refresh()
     rows_ = rows();
     list_->setRows(&rows_);
     fitTableWidth();
+    menusStale_ = true;
+    if (saveMenu_->isVisible() || printMenu_->isVisible())
+        fillMenus();
+}
 
+void ReportsScreen::fillMenus()
+{
+    if (!menusStale_)
+        return;
+    menusStale_ = false;
     for (QMenu* menu : {saveMenu_, printMenu_}) {
         menu->clear();
         for (const ProjectRow& r : std::as_const(rows_)) {

@@ -47,8 +47,17 @@ public:
     // What is on display (tests): every row, and the row widgets made for those in view.
     const QList<ProjectRow>& shownRows() const { return rows_; }
     QList<WipRow*> rowWidgets() const;
-    QMenu* reportsMenu() const { return saveMenu_; }
-    QMenu* printMenu() const { return printMenu_; }
+    // The two project-report menus, with their items (made when a menu opens).
+    QMenu* reportsMenu()
+    {
+        fillMenus();
+        return saveMenu_;
+    }
+    QMenu* printMenu()
+    {
+        fillMenus();
+        return printMenu_;
+    }
     class GridHead* head() const { return head_; }
     void flush() { refresh_.flush(); }
     void saveWipPDF();
@@ -63,6 +72,7 @@ private:
     void refresh();
     void schedule();
     void fitTableWidth();
+    void fillMenus();
     ModuleDef m_;
     QList<ProjectRow> rows_;
     WipList* list_ = nullptr;
@@ -71,6 +81,7 @@ private:
     class GridHead* head_ = nullptr;
     QMenu* saveMenu_ = nullptr;
     QMenu* printMenu_ = nullptr;
+    bool menusStale_ = true;  // the menus' items are not those of rows_
     TnCoalescer refresh_{this, [this] { refresh(); }};
 };
 

@@ -10,6 +10,7 @@
 #include "output/printengine.h"
 #include "store/modules.h"
 #include <QMenu>
+#include <QToolButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -124,6 +125,20 @@ private slots:
         screen->saveWipPDF();
         screen->saveWipCSV();
         QCOMPARE((*answers)->savePanels.mid(1), QStringList({"WIP Report.pdf", "WIP Report.csv"}));
+
+        // A project added later is in both menus when they are opened from their buttons.
+        HubFixture::project("Later");
+        HubFixture::settle();
+        QList<QMenu*> menus;
+        for (QToolButton* b : screen->findChildren<QToolButton*>())
+            if (b->menu())
+                menus.append(b->menu());
+        QCOMPARE(menus.size(), 2);
+        for (QMenu* menu : menus) {
+            menu->popup(QPoint());
+            QCOMPARE(texts(menu), QStringList({"Smith && Sons", "Unnumbered", "Later"}));
+            menu->hide();
+        }
     }
 
     void refreshesInPlace()
