@@ -173,7 +173,8 @@ void PrintPreview::buildTools() {
     pageField_ = new QLineEdit(tools_);
     pageField_->setAlignment(Qt::AlignRight);
     pageField_->setToolTip(tr("Current page"));
-    pageField_->setValidator(new QIntValidator(1, std::max(1, pages_->pageCount()), pageField_));
+    pageRange_ = new QIntValidator(1, std::max(1, pages_->pageCount()), pageField_);
+    pageField_->setValidator(pageRange_);
     tools_->addWidget(pageField_);
     pageTotal_ = new QLabel(tools_);
     tools_->addWidget(pageTotal_);
@@ -237,8 +238,7 @@ void PrintPreview::updateControls() {
     const bool wide = printer_->pageLayout().orientation() == QPageLayout::Landscape;
     portrait_->setChecked(!wide);
     landscape_->setChecked(wide);
-    if (auto* v = qobject_cast<const QIntValidator*>(pageField_->validator()); v && v->top() != std::max(1, n))
-        const_cast<QIntValidator*>(v)->setTop(std::max(1, n));
+    pageRange_->setTop(std::max(1, n));
     if (!pageField_->hasFocus()) pageField_->setText(QString::number(page));
     pageTotal_->setText(QStringLiteral(" / ") + QString::number(n) + QLatin1Char(' '));
     first_->setEnabled(page > 1);

@@ -20,6 +20,7 @@ class QPageLayout;
 class PreviewPages;
 class QAction;
 class QComboBox;
+class QIntValidator;
 class QLabel;
 class QLineEdit;
 class QPrinter;
@@ -75,6 +76,7 @@ private:
     QToolBar* tools_ = nullptr;
     QComboBox* zoomBox_ = nullptr;
     QLineEdit* pageField_ = nullptr;
+    QIntValidator* pageRange_ = nullptr;
     QLabel* pageTotal_ = nullptr;
     QAction* fitWidth_ = nullptr;
     QAction* fitPage_ = nullptr;
