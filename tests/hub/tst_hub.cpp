@@ -73,6 +73,12 @@ private slots:
         open();
         QCOMPARE(hub->keyFigures()->isVisibleTo(hub), money);
         QCOMPARE(hub->chartPanel()->isVisibleTo(hub), money);
+        if (money) {
+            // One project: the chart stands in view under its card, made at once.
+            HubFixture::settle();
+            QVERIFY(hub->chart()->plotMade());
+            QVERIFY(hub->chart()->findChild<QChartView*>()->isVisible());
+        }
         QCOMPARE(hub->grid()->cards().size(), 1);
         ProjectCard* card = hub->grid()->cards().first();
         QCOMPARE(card->money(), money);
