@@ -22,4 +22,13 @@ inline void privateFolders(const QTemporaryDir& tmp, bool offscreen = true)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
+// The folder a look program writes its pictures into: the one named first on its command line, or
+// the current one; made if missing.
+inline QString lookFolder(int argc, char** argv)
+{
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QDir().mkpath(out);
+    return out;
+}
+
 }  // namespace BenchEnv

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <cstdio>
+#include "benchenv.h"
 
 namespace {
 void shoot(QWidget* screen, const QString& file)
@@ -45,14 +46,9 @@ void setRole(const QString& role)
 int main(int argc, char** argv)
 {
     QTemporaryDir tmp;
-    for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-        const QString d = tmp.path() + "/" + v;
-        QDir().mkpath(d);
-        qputenv(v, d.toUtf8());
-    }
+    BenchEnv::privateFolders(tmp, false);
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    QDir().mkpath(out);
+    const QString out = BenchEnv::lookFolder(argc, argv);
     TnUI::shared().applyPalette();
     Sample::create();
     DB& db = DB::shared();

@@ -15,17 +15,13 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <cstdio>
+#include "benchenv.h"
 
 int main(int argc, char** argv) {
     QTemporaryDir tmp;
-    for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-        const QString d = tmp.path() + "/" + v;
-        QDir().mkpath(d);
-        qputenv(v, d.toUtf8());
-    }
+    BenchEnv::privateFolders(tmp, false);
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    QDir().mkpath(out);
+    const QString out = BenchEnv::lookFolder(argc, argv);
     TnUI::shared().applyPalette();
 
     DB& db = DB::shared();

@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <cstdio>
+#include "benchenv.h"
 
 namespace {
 void shoot(const QString& projectId, const QString& file, int scrollTo = -1)
@@ -91,11 +92,7 @@ void shootEditor(const QString& file)
 int main(int argc, char** argv)
 {
     QTemporaryDir tmp;
-    for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-        const QString d = tmp.path() + "/" + v;
-        QDir().mkpath(d);
-        qputenv(v, d.toUtf8());
-    }
+    BenchEnv::privateFolders(tmp, false);
     QApplication app(argc, argv);
     const QString out = argc > 1 && argv[1][0] != '-' ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     if (app.arguments().contains(QStringLiteral("--direct")))

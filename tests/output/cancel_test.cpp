@@ -17,13 +17,6 @@ namespace {
 QStringList alerts;
 void recordAlert(const QString& title, const QString&) { alerts << title; }
 
-// A page of `rows` table rows.
-QString longPage(int rows) {
-    QList<QStringList> cells;
-    for (int i = 0; i < rows; ++i) cells.append({QString("Row %1").arg(i), "concrete footing rebar formwork", "$1.00"});
-    return PDFOut::table({"Item", "Notes", "Amount"}, cells, {2});
-}
-
 int previews() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     int n = 0;
@@ -34,7 +27,7 @@ int previews() {
 
 TEST(Cancel, PrintLeavesNoPreview) {
     OutFixture::freshCompany();
-    const PrintJob job{"Long list", [] { return std::optional<PrintSource>(PrintSource::fromHtml(longPage(1500))); }};
+    const PrintJob job{"Long list", [] { return std::optional<PrintSource>(PrintSource::fromHtml(OutFixture::longPage(1500))); }};
     {
         OutFixture::Canceller c("Preparing");
         PrintEngine::run(job);
@@ -59,7 +52,7 @@ TEST(Cancel, SavedPdfLeavesNoFileNoWarningAndOpensNothing) {
     const QString path = dir + "/Long.pdf";
     OutFixture::Canceller c("Saving");
     c.answers->saveFile = [&](const QString&, const QString&, const QString&) { return path; };
-    PDFOut::saveHTML(longPage(1500), "Long");
+    PDFOut::saveHTML(OutFixture::longPage(1500), "Long");
     TnAlert::setPresenter(nullptr);
     EXPECT_EQ(c.seen, QStringList{QString::fromUtf8("Saving \u201CLong.pdf\u201D")});
     EXPECT_TRUE(QDir(dir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());

@@ -1,6 +1,7 @@
 #include "output_fixture.h"
 #include "kit/tncontrols.h"
 #include "output/printpreview.h"
+#include "output/pdfout.h"
 #include <QDialog>
 #include <QApplication>
 #include <QBuffer>
@@ -51,6 +52,12 @@ Rec project(const QString& name, const QMap<QString, QString>& more) {
     QMap<QString, QString> f = more;
     f.insert(QStringLiteral("name"), name);
     return DB::shared().add(QStringLiteral("project"), QString(), QString(), f);
+}
+
+QString longPage(int rows) {
+    QList<QStringList> cells;
+    for (int i = 0; i < rows; ++i) cells.append({QString("Row %1").arg(i), "concrete footing rebar formwork", "$1.00"});
+    return PDFOut::table({"Item", "Notes", "Amount"}, cells, {2});
 }
 
 QString tempDir() {

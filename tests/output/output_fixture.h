@@ -17,6 +17,8 @@ void app();
 QString freshCompany(const QMap<QString, QString>& fields = {{QStringLiteral("name"), QStringLiteral("Test Builders")}});
 // A project of the current company.
 Rec project(const QString& name, const QMap<QString, QString>& more = {});
+// A page of `rows` table rows (a long list printout).
+QString longPage(int rows);
 // A new empty temporary folder.
 QString tempDir();
 // A filled picture of that size as PNG bytes.

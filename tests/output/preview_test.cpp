@@ -27,15 +27,9 @@ namespace {
 QStringList alerts;
 void recordAlert(const QString& title, const QString&) { alerts << title; }
 
-QString longPage(int rows) {
-    QList<QStringList> cells;
-    for (int i = 0; i < rows; ++i) cells.append({QString("Row %1").arg(i), "concrete footing rebar formwork", "$1.00"});
-    return PDFOut::table({"Item", "Notes", "Amount"}, cells, {2});
-}
-
 // Runs a print of `rows` rows and gives the preview it shows (owned by the caller).
 std::unique_ptr<PrintPreview> preview(int rows) {
-    PrintEngine::run({"Long list", [rows] { return std::optional<PrintSource>(PrintSource::fromHtml(longPage(rows))); }});
+    PrintEngine::run({"Long list", [rows] { return std::optional<PrintSource>(PrintSource::fromHtml(OutFixture::longPage(rows))); }});
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* p = qobject_cast<PrintPreview*>(w); p && p->isVisible()) {
             p->setAttribute(Qt::WA_DeleteOnClose, false);
