@@ -51,30 +51,36 @@ long long monotonicNs() {
     return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
 }
 
-// Watches the main window's first paint with the book's content (the window can be shown while the
-// store is still reading, with a notice in its place); once that paint of the window is over, says
-// when and ends the application.
+// Watches the main window's first paints: the first of the window at all (it can stand while the
+// store is still reading, with a notice in the book's place) and the first with the book's content.
+// Once that one is over, says both times and ends the application.
 class FirstPaint : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (!seen_ && e->type() == QEvent::Paint && o->isWidgetType()) {
-            const QrMainWindow* main = QrApp::mainWindow();
-            if (main && main->isOpen() && static_cast<QWidget*>(o)->window() == main) {
-                seen_ = true;
-                // Queued: runs after the whole window has been painted in this pass.
-                QTimer::singleShot(0, qApp, [] {
-                    std::printf("%lld %ld\n", monotonicNs(), peakKB());
-                    std::fflush(stdout);
-                    QCoreApplication::quit();
-                });
-            }
+        if (seen_ || e->type() != QEvent::Paint || !o->isWidgetType()) return false;
+        const QrMainWindow* main = QrApp::mainWindow();
+        if (!main || static_cast<QWidget*>(o)->window() != main) return false;
+        const bool open = main->isOpen();
+        seen_ = open;
+        if (!standingSeen_) {
+            standingSeen_ = true;
+            // Queued: runs after the whole window has been painted in this pass.
+            QTimer::singleShot(0, qApp, [this] { standing_ = monotonicNs(); });
         }
+        if (open)
+            QTimer::singleShot(0, qApp, [this] {
+                const long long now = monotonicNs();
+                std::printf("%lld %ld %lld\n", now, peakKB(), standing_ ? standing_ : now);
+                std::fflush(stdout);
+                QCoreApplication::quit();
+            });
         return false;
     }
 
 private:
-    bool seen_ = false;
+    bool seen_ = false, standingSeen_ = false;
+    long long standing_ = 0;
 };
 
 void watchFirstPaint() {
@@ -103,8 +109,9 @@ QProcessEnvironment envFor(const QString& root) {
 }
 
 struct Launch {
-    double ms = -1;
+    double ms = -1;       // to the first paint with the book's content
     double peakMB = 0;
+    double standingMs = -1;  // to the window's first paint (a notice while the store reads)
 };
 
 // One launch on the folder `root`: milliseconds from the start of the process to its first paint.
@@ -114,14 +121,14 @@ Launch launch(const QString& root) {
     const long long start = monotonicNs();
     child.start(QFileInfo("/proc/self/exe").canonicalFilePath(), {"--launch"});
     child.waitForFinished(300000);
-    long long painted = 0;
+    long long painted = 0, standing = 0;
     long peak = 0;
-    std::sscanf(child.readAllStandardOutput().constData(), "%lld %ld", &painted, &peak);
+    std::sscanf(child.readAllStandardOutput().constData(), "%lld %ld %lld", &painted, &peak, &standing);
     if (painted == 0) {
         std::fprintf(stderr, "launch on %s did not paint: %s\n", qPrintable(root), child.readAllStandardError().constData());
         return {};
     }
-    return {double(painted - start) / 1e6, double(peak) / 1024.0};
+    return {double(painted - start) / 1e6, double(peak) / 1024.0, double(standing - start) / 1e6};
 }
 
 // Milliseconds a fresh process takes to touch `mb` megabytes of new memory (one write per page):
@@ -180,13 +187,15 @@ int main(int argc, char** argv) {
     launch(book);
 
     const QByteArray loadBefore = loadAverage();
-    std::vector<double> s, b, sPeak, bPeak, touch;
+    std::vector<double> s, b, sPeak, bPeak, touch, sStand, bStand;
     for (int k = 0; k < 5; ++k) {
         const Launch ls = launch(sample), lb = launch(book);
         s.push_back(ls.ms);
         sPeak.push_back(ls.peakMB);
         b.push_back(lb.ms);
         bPeak.push_back(lb.peakMB);
+        sStand.push_back(ls.standingMs);
+        bStand.push_back(lb.standingMs);
         touch.push_back(touchMs(lb.peakMB - ls.peakMB));
     }
     const double ms = median(s), mb = median(b);
@@ -199,6 +208,8 @@ int main(int argc, char** argv) {
     std::printf(" ms; book runs:");
     for (double v : b) std::printf(" %.0f", v);
     std::printf(" ms)\n");
+    std::printf("| (reference) start to the window's first paint (a notice while the store reads) | %.0f ms | %.0f ms | %.2fx | |\n",
+                median(bStand), median(sStand), median(bStand) / median(sStand));
     std::printf("| (reference) peak memory at first paint | %.0f MB | %.0f MB | | |\n", median(bPeak), median(sPeak));
     std::printf("| (reference) a fresh process touching the %.0f MB more | %.0f ms | | | |\n", median(bPeak) - median(sPeak),
                 median(touch));
