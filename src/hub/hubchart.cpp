@@ -3,6 +3,7 @@
 #include "kit/tnplain.h"
 #include "kit/tnpaint.h"
 #include "kit/tnui.h"
+#include "kit/tnwidgets.h"
 #include "store/fmt.h"
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -16,6 +17,8 @@
 
 namespace {
 
+// The most of a project name the chart shows under its bars.
+constexpr qsizetype categoryChars = 200;
 // The least width of a category whose name is shown under it (x zoom).
 constexpr qreal kLeastNameWidth = 24;
 
@@ -231,7 +234,9 @@ HubChart::Values HubChart::valuesOf(const QList<ProjectRow>& rows)
 {
     Values v;
     for (const ProjectRow& r : rows) {
-        const QString name = r.p.s(QStringLiteral("name"));
+        // The axis measures every name it is given, over and over: a name of megabytes is shown by its
+        // leading part (names that agree that far share a category, as equal names do).
+        const QString name = tnShortened(r.p.s(QStringLiteral("name")), categoryChars);
         qsizetype at = v.categories.indexOf(name);
         if (at < 0) {
             at = v.categories.size();

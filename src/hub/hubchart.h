@@ -21,7 +21,8 @@ public:
     ~HubChart() override;
     void setRows(const QList<ProjectRow>& rows);
 
-    // What the chart shows (tests): categories in row order (same names share one) and per set
+    // What the chart shows (tests): categories in row order (same names share one; a long name is
+    // shortened) and per set
     // the dollars of each category.
     struct Values {
         QStringList categories;

@@ -23,6 +23,9 @@
 
 namespace {
 
+// The most of a field-pulse summary given to its two lines and its tooltip.
+constexpr qsizetype summaryChars = 4000;
+
 QColor tintColor(HubAlert::Tint t)
 {
     switch (t) {
@@ -62,7 +65,7 @@ HubRow::HubRow(bool pulse, QWidget* parent) : QAbstractButton(parent), pulse_(pu
         col->setContentsMargins(2, 2, 2, 2);
         auto* top = new QHBoxLayout;
         first_ = tnPlain(new QLabel(this));
-        second_ = tnPlain(new QLabel(this));
+        second_ = tnPlain(new TnElidedLabel(QString(), this));  // a project name can be very long
         top->addWidget(first_);
         top->addWidget(second_, 1);
         col->addLayout(top);
@@ -126,22 +129,26 @@ void HubRow::setAlert(const QString& symbol, const QColor& color, const QString&
         color_ = color;
         icon_->setPixmap(TnIcon::pixmap(symbol_, 12, color_));
     }
-    if (body_->text() != text)
-        body_->setText(text);
-    setAccessibleName(text);
+    // Alert texts name records, whose labels can hold megabytes: the wrapped label gets a leading part.
+    const QString shown = tnShortened(text, summaryChars);
+    if (body_->text() != shown)
+        body_->setText(shown);
+    setAccessibleName(shown);
 }
 
 void HubRow::setLog(const QString& date, const QString& project, const QString& summary)
 {
     if (first_->text() != date)
         first_->setText(date);
-    if (second_->text() != project)
-        second_->setText(project);
+    const QString shownProject = tnOneLine(project);
+    auto* projectLabel = static_cast<TnElidedLabel*>(second_);
+    if (projectLabel->fullText() != shownProject)
+        projectLabel->setFullText(shownProject);
     if (summary_ != summary) {
         summary_ = summary;
         clampSummary();
     }
-    setAccessibleName(date + QLatin1Char(' ') + project);
+    setAccessibleName(date + QLatin1Char(' ') + shownProject);
 }
 
 QString HubRow::text() const { return pulse_ ? summary_ : body_->text(); }
@@ -156,9 +163,9 @@ bool HubRow::eventFilter(QObject* watched, QEvent* event)
 void HubRow::clampSummary()
 {
     const int width = body_->contentsRect().width();
-    // Line breaks of a many-line "work" field read as spaces in this summary line.
-    QString flat = summary_;
-    flat.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    // Line breaks of a many-line "work" field read as spaces in this summary line; a field may hold
+    // megabytes, of which two lines show a few hundred characters.
+    const QString flat = tnOneLine(summary_, summaryChars);
     QString shown = flat;
     if (width > 0) {
         QTextLayout layout(flat, body_->font());
@@ -182,7 +189,7 @@ void HubRow::clampSummary()
     }
     if (body_->text() != shown)
         body_->setText(shown);
-    const QString tip = shown.simplified() == flat.simplified() ? QString() : tnPlainTip(summary_);
+    const QString tip = shown.simplified() == flat.simplified() ? QString() : tnPlainTip(tnShortened(summary_, summaryChars));
     if (body_->toolTip() != tip)
         body_->setToolTip(tip);
 }

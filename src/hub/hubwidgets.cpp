@@ -32,15 +32,6 @@ void fitLine(QPainter& p, const QRectF& r, const QString& text, QFont font, qrea
     p.drawText(r, align | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 
-// A line break shows as a space: card texts stay on one line.
-QString oneLine(QString s)
-{
-    s.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    s.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    return s;
-}
-
 }  // namespace
 
 // --- RingGauge --------------------------------------------------------------------------------
@@ -342,7 +333,7 @@ void ProjectCard::paintFace(QPainter& p)
     qreal y = (height() - (h1 + h2 + h3 + 2 * gap + hm)) / 2;
 
     // Number, then the status pill beside it.
-    const QString number = oneLine(p_.s(QStringLiteral("number")));
+    const QString number = tnOneLine(p_.s(QStringLiteral("number")));
     p.setPen(t.accent2);
     p.setFont(numF);
     const qreal numW = std::min(w, QFontMetricsF(numF).horizontalAdvance(number));
@@ -350,17 +341,17 @@ void ProjectCard::paintFace(QPainter& p)
                QFontMetricsF(numF).elidedText(number, Qt::ElideRight, numW));
     const qreal pillX = x + numW + (number.isEmpty() ? 0 : tnLen(8));
     if (pillX < x + w)
-        StatusPill::paint(p, QRectF(pillX, y, x + w - pillX, h1), oneLine(p_.s(QStringLiteral("status"))));
+        StatusPill::paint(p, QRectF(pillX, y, x + w - pillX, h1), tnOneLine(p_.s(QStringLiteral("status"))));
     y += h1 + gap;
 
     p.setPen(t.text);
     p.setFont(nameF);
     p.drawText(QRectF(x, y, w, h2), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(nameF).elidedText(oneLine(p_.s(QStringLiteral("name"))), Qt::ElideRight, w));
+               QFontMetricsF(nameF).elidedText(tnOneLine(p_.s(QStringLiteral("name"))), Qt::ElideRight, w));
     y += h2 + gap;
     p.setPen(t.dim);
     p.setFont(subF);
-    const QString sub = oneLine(p_.s(QStringLiteral("type")) + QStringLiteral(" \u00B7 ") + p_.s(QStringLiteral("address")));
+    const QString sub = tnOneLine(p_.s(QStringLiteral("type")), 500) + QStringLiteral(" \u00B7 ") + tnOneLine(p_.s(QStringLiteral("address")), 500);
     p.drawText(QRectF(x, y, w, h3), Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(subF).elidedText(sub, Qt::ElideRight, w));
     y += h3;
 

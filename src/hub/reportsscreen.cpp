@@ -24,14 +24,6 @@
 
 namespace {
 
-QString oneLine(QString s)
-{
-    s.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    s.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    return s;
-}
-
 const QList<GridCol>& columns()
 {
     static const QList<GridCol> cols{{QStringLiteral("Project"), 220}, {QStringLiteral("Status"), std::nullopt},
@@ -124,7 +116,7 @@ void WipRow::applyLook()
 
 void WipRow::set(const ProjectRow& r)
 {
-    name_ = oneLine(r.p.s(QStringLiteral("number")) + QLatin1Char(' ') + r.p.s(QStringLiteral("name")));
+    name_ = tnOneLine(r.p.s(QStringLiteral("number")) + QLatin1Char(' ') + r.p.s(QStringLiteral("name")));
     pct_ = percentOneDecimal(r.f.billedFraction());
     nameLabel_->setText(tnElideRight(nameLabel_->fontMetrics(), name_, nameLabel_->width()));
     nameLabel_->setToolTip(tnPlainTip(tnShortened(name_)));
@@ -272,7 +264,7 @@ QList<WipRow*> ReportsScreen::rowWidgets() const { return list_->rows(); }
 
 QString ReportsScreen::menuText(const QString& name)
 {
-    return tnMenuText(oneLine(name));
+    return tnMenuText(tnOneLine(name));
 }
 
 void ReportsScreen::schedule()

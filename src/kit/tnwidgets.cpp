@@ -461,6 +461,13 @@ QString tnShortened(const QString& text, qsizetype chars) {
     const qsizetype n = chars > 0 && text[chars - 1].isHighSurrogate() ? chars + 1 : chars;
     return text.left(n) + QChar(0x2026);
 }
+QString tnOneLine(const QString& text, qsizetype chars) {
+    QString s = tnShortened(text, chars);
+    s.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    s.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return s;
+}
 QString tnElideRight(const QFontMetrics& fm, const QString& text, int width) { return elideRight(fm, text, width); }
 
 void TnElidedLabel::elide() {

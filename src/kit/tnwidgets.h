@@ -113,6 +113,9 @@ QString tnElideRight(const QFontMetrics& fm, const QString& text, int width);
 // with "…" after them; shorter texts come back as they are. For tooltips, window and document
 // titles and whatever else lays out all it is given: a record's field may hold megabytes.
 QString tnShortened(const QString& text, qsizetype chars = 1000);
+// A text shown on one line: shortened as tnShortened does, then its line breaks (CR LF, LF or CR)
+// shown as spaces.
+QString tnOneLine(const QString& text, qsizetype chars = 1000);
 
 // A one-line plain-text label that shortens its text with "…" at the end when it is narrower than
 // the text (never cut mid-letter); the whole text is its tooltip while it is shortened.

@@ -176,6 +176,24 @@ private slots:
         QVERIFY(body->height() >= 2 * fm.lineSpacing());
     }
 
+    // A "work" field of megabytes: the field pulse's summary line and its tooltip are made from a
+    // leading part; the stored value stays whole.
+    void hugeTextsAreCutBeforeTheyAreShown()
+    {
+        HubFixture::freshCompany();
+        const QString huge = QString(2 * 1024 * 1024, QLatin1Char('w')) + QStringLiteral("\nend");
+        const Rec p = HubFixture::project(huge);
+        const Rec log = add("daily_log", p.id, {{"date", "2026-03-02"}, {"weather", "Sun"}, {"crew", "4"}, {"work", huge}});
+        open();
+        HubRow* row = hub->pulseRowWidgets().first();
+        QTRY_VERIFY(row->width() > 0);
+        for (QLabel* l : row->findChildren<QLabel*>()) {
+            QVERIFY(l->text().size() < 5000);
+            QVERIFY(l->toolTip().size() < 5000);
+        }
+        QCOMPARE(DB::shared().find(log.id)->s("work"), huge);
+    }
+
     void filterAndCardsFollowTheNavigation()
     {
         HubFixture::freshCompany();
