@@ -18,14 +18,18 @@ struct Entry {
 
 // Symbol name -> glyph of the Material Icons font.
 const Entry kTable[] = {
+    {"arrow.left.and.right", 0xe8d4},  // swap_horiz
     {"arrow.right.doc.on.clipboard", 0xea8e},  // content_paste_go
     {"arrow.triangle.2.circlepath", 0xe627},  // sync
     {"arrow.triangle.branch", 0xe0b6},  // call_split
     {"arrow.up.doc.fill", 0xe9fc},  // upload_file
     {"arrow.up.forward.app", 0xe89e},  // open_in_new
+    {"arrow.up.left.and.arrow.down.right", 0xea10},  // fit_screen
     {"arrow.uturn.backward", 0xe166},  // undo
+    {"backward.end", 0xe5dc},  // first_page
     {"bold", 0xe238},  // format_bold
     {"bolt.fill", 0xea0b},  // bolt
+    {"book", 0xe0e0},  // import_contacts
     {"building.2.fill", 0xea40},  // apartment
     {"building.columns", 0xe84f},  // account_balance
     {"building.columns.fill", 0xe84f},  // account_balance
@@ -63,9 +67,11 @@ const Entry kTable[] = {
     {"exclamationmark.triangle", 0xf083},  // warning_amber
     {"exclamationmark.triangle.fill", 0xe002},  // warning
     {"externaldrive.fill", 0xe161},  // save
+    {"forward.end", 0xe5dd},  // last_page
     {"function", 0xe24a},  // functions
     {"gauge.open.with.lines.needle.33percent", 0xe9e4},  // speed
     {"gauge.with.dots.needle.67percent", 0xe9e4},  // speed
+    {"gearshape", 0xe8b8},  // settings
     {"hammer.fill", 0xf10b},  // handyman
     {"helmet.fill", 0xea3d},  // engineering
     {"info.circle.fill", 0xe88e},  // info
@@ -97,12 +103,16 @@ const Entry kTable[] = {
     {"printer.fill", 0xe8ad},  // print
     {"questionmark", 0xeb8b},  // question_mark
     {"questionmark.bubble.fill", 0xe0c6},  // live_help
+    {"rectangle", 0xe3c3},  // crop_landscape
+    {"rectangle.grid.1x2", 0xe8e9},  // view_agenda
+    {"rectangle.portrait", 0xe3c5},  // crop_portrait
     {"ruler.fill", 0xe41c},  // straighten
     {"shield.lefthalf.filled", 0xe9e0},  // shield
     {"shield.slash.fill", 0xf012},  // gpp_bad
     {"signature", 0xe746},  // draw
     {"square.and.arrow.up.fill", 0xe6b8},  // ios_share
     {"square.and.arrow.up.on.square.fill", 0xe2c6},  // file_upload
+    {"square.grid.2x2", 0xe9b0},  // grid_view
     {"square.stack.3d.up.fill", 0xe53b},  // layers
     {"sun.max.fill", 0xe430},  // wb_sunny
     {"tablecells", 0xe265},  // table_chart

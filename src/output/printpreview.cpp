@@ -54,32 +54,6 @@ const qreal zoomSteps[] = {0.125, 0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 4.0, 8.0
 // One press of zoom in or out.
 constexpr qreal zoomStep = 1.1;
 
-// A symbol of the icon font by its code point, `size` points at 100 % times the zoom, as an icon
-// with its normal and disabled looks.
-QIcon glyphIcon(char32_t code, qreal size, const QColor& color) {
-    const qreal px = size * TnUI::shared().zoom();
-    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-    const int side = std::max(1, int(std::ceil(px)));
-    const QString glyph = QString::fromUcs4(&code, 1);
-    QIcon icon;
-    for (const bool enabled : {true, false}) {
-        QPixmap pm(QSize(side, side) * ratio);
-        pm.setDevicePixelRatio(ratio);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        // The glyphs fill about five sixths of their em: a larger em draws them at the size asked.
-        p.setFont(TnIcon::font(px * 1.2));
-        QColor c = color;
-        if (!enabled) c.setAlphaF(c.alphaF() * 0.4f);
-        p.setPen(c);
-        p.drawText(QRectF(0, 0, side, side), Qt::AlignCenter, glyph);
-        p.end();
-        icon.addPixmap(pm, enabled ? QIcon::Normal : QIcon::Disabled);
-    }
-    return icon;
-}
-
 }  // namespace
 
 void PrintPreview::setPrintChooser(PrintChooser chooser) { printChooser() = std::move(chooser); }
@@ -209,20 +183,20 @@ void PrintPreview::applyLook() {
     const QColor ink = TnUI::shared().theme().text;
     constexpr qreal size = 18;
     tools_->setIconSize(QSize(int(std::ceil(size * TnUI::shared().zoom())), int(std::ceil(size * TnUI::shared().zoom()))));
-    fitWidth_->setIcon(glyphIcon(0xe8d4, size, ink));   // swap_horiz
-    fitPage_->setIcon(glyphIcon(0xea10, size, ink));    // fit_screen
+    fitWidth_->setIcon(TnIcon::icon(QStringLiteral("arrow.left.and.right"), size, ink));
+    fitPage_->setIcon(TnIcon::icon(QStringLiteral("arrow.up.left.and.arrow.down.right"), size, ink));
     zoomIn_->setIcon(TnIcon::icon(QStringLiteral("plus.magnifyingglass"), size, ink));
     zoomOut_->setIcon(TnIcon::icon(QStringLiteral("minus.magnifyingglass"), size, ink));
-    portrait_->setIcon(glyphIcon(0xe3c5, size, ink));   // crop_portrait
-    landscape_->setIcon(glyphIcon(0xe3c3, size, ink));  // crop_landscape
-    first_->setIcon(glyphIcon(0xe5dc, size, ink));      // first_page
+    portrait_->setIcon(TnIcon::icon(QStringLiteral("rectangle.portrait"), size, ink));
+    landscape_->setIcon(TnIcon::icon(QStringLiteral("rectangle"), size, ink));
+    first_->setIcon(TnIcon::icon(QStringLiteral("backward.end"), size, ink));
     previous_->setIcon(TnIcon::icon(QStringLiteral("chevron.left"), size, ink));
     next_->setIcon(TnIcon::icon(QStringLiteral("chevron.right"), size, ink));
-    last_->setIcon(glyphIcon(0xe5dd, size, ink));       // last_page
-    single_->setIcon(glyphIcon(0xe8e9, size, ink));     // view_agenda
-    facing_->setIcon(glyphIcon(0xe0e0, size, ink));     // import_contacts
-    all_->setIcon(glyphIcon(0xe9b0, size, ink));        // grid_view
-    setup_->setIcon(glyphIcon(0xe8b8, size, ink));      // settings
+    last_->setIcon(TnIcon::icon(QStringLiteral("forward.end"), size, ink));
+    single_->setIcon(TnIcon::icon(QStringLiteral("rectangle.grid.1x2"), size, ink));
+    facing_->setIcon(TnIcon::icon(QStringLiteral("book"), size, ink));
+    all_->setIcon(TnIcon::icon(QStringLiteral("square.grid.2x2"), size, ink));
+    setup_->setIcon(TnIcon::icon(QStringLiteral("gearshape"), size, ink));
     print_->setIcon(TnIcon::icon(QStringLiteral("printer.fill"), size, ink));
     // Room for the largest page number.
     const QFontMetrics fm(pageField_->font());
