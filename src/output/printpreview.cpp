@@ -126,6 +126,8 @@ void PrintPreview::buildTools() {
     zoomBox_->setToolTip(tr("Zoom"));
     for (const qreal z : zoomSteps) zoomBox_->addItem(percent(z));
     zoomBox_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Room for any zoom typed or shown ("112.5%"), not only for the steps it offers.
+    zoomBox_->setMinimumContentsLength(7);
     tools_->addWidget(zoomBox_);
     connect(zoomBox_->lineEdit(), &QLineEdit::editingFinished, this, &PrintPreview::zoomFromBox);
     connect(zoomBox_, &QComboBox::textActivated, this, &PrintPreview::zoomFromBox);

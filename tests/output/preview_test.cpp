@@ -113,6 +113,10 @@ TEST(Preview, ZoomAndFitting) {
     action(*p, "Zoom in")->trigger();
     EXPECT_NEAR(pages.zoom(), 1.1, 1e-9);
     EXPECT_EQ(box->currentText(), "110%");
+    // The box shows any zoom whole, not only the widths of the steps it offers.
+    pages.setZoom(8.0 / 7.0);
+    EXPECT_EQ(box->currentText(), "114.3%");
+    EXPECT_GE(box->lineEdit()->width(), box->lineEdit()->fontMetrics().horizontalAdvance(box->currentText()));
     // A close zoom draws the page straight into the view: a picture of it would take a hundred
     // megabytes and more.
     pages.setZoom(PreviewPages::maxZoom);
