@@ -70,7 +70,14 @@ int run(int& argc, char** argv)
     // font database may be used from any thread); nothing shows text before they are in.
     std::jthread fonts(&TnUI::loadFonts);
     // A restore killed while the data folders traded places is finished or undone before anything
-    // may make the data folder anew (with no data folder, nothing else can be running on it).
+    // may make the data folder anew. This comes before the lock, whose file would make it. Another
+    // copy can be running without a data folder only for the moment between the two moves of its
+    // own restore (where the system cannot swap folders in one step); meeting it is harmless:
+    // every move, here and there, is a rename that never replaces what is in its way, so of two
+    // copies making the same move one fails and leaves it to the other, every folder is in one
+    // place at each moment, and the restore's folder goes only once this copy has put the data
+    // folder in place itself. That copy's lock is in whichever folder ends up in place: this copy
+    // then finds it held, and closes.
     if (!QFileInfo::exists(DB::appFolderPath()))
         Backup::settleInterruptedRestores(DB::appFolderPath());
     // One copy per data folder: two copies would each write their own in-memory records over the

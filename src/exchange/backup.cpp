@@ -4,6 +4,7 @@
 #include "kit/tnabout.h"
 #include "kit/tnprogress.h"
 #include "kit/tnsystem.h"
+#include "output/docbody.h"
 #include "store/db.h"
 #include "store/savefile.h"
 
@@ -187,7 +188,9 @@ void backupAll()
                           .arg(name));
         return;
     }
-    // The data file alone then holds every record; its side files go along when they exist.
+    // Edits still gathered for a document's file go to it first, as before any reading of the
+    // file; the data file alone then holds every record; its side files go along when they exist.
+    DocBodyWriter::flushFor({});
     DB::shared().checkpoint();
     QString why;
     {
@@ -197,7 +200,7 @@ void backupAll()
             return;  // nothing was written: libzip abandons the archive and its temporary file
     }
     if (!why.isEmpty()) {
-        TnAlert::show(QStringLiteral("Backup failed"), QStringLiteral("Could not write %1.").arg(name));
+        TnAlert::show(QStringLiteral("Backup failed"), QStringLiteral("Could not write %1 (%2).").arg(name, why));
         return;
     }
     TnSystem::showWritten(target, QStringLiteral("Backup saved"));
@@ -223,9 +226,11 @@ void restore()
     const QString data = QFileInfo(DB::appFolder()).absoluteFilePath();
     const QString top = QFileInfo(data).fileName();
     const QString parent = QFileInfo(data).absolutePath();
-    auto notOurs = [] {
+    // What is wrong with the archive, when more than that it holds no data of ours.
+    auto notOurs = [](const QString& what) {
         TnAlert::show(QStringLiteral("Not a %1 backup").arg(kAppName),
-                      QStringLiteral("That file doesn't contain %1 data.").arg(kAppName));
+                      what.isEmpty() ? QStringLiteral("That file doesn't contain %1 data.").arg(kAppName)
+                                     : what + QStringLiteral(" Nothing was changed."));
     };
     auto failed = [](const QString& message) { TnAlert::show(QStringLiteral("Restore failed"), message); };
 
@@ -260,12 +265,14 @@ void restore()
         failed(QStringLiteral("The backup could not be unpacked (%1). Nothing was changed.").arg(why));
         return;
     case Unpack::refused:
-        notOurs();
+        notOurs(why);
         return;
     }
 
-    // No connection may stay open on the old file: closing it later would write its log beside
-    // the restored data.
+    // The data set aside holds the last edits of documents; none is left to be written at quit,
+    // where it would land in the restored data. No connection may stay open on the old file:
+    // closing it later would write its log beside the restored data.
+    DocBodyWriter::flushFor({});
     DB& db = DB::shared();
     db.checkpointAndClose();
     const QString aside = QStringLiteral("%1/%2 (before restore %3)")

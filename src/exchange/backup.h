@@ -40,10 +40,14 @@ Limits& limits();
 enum class Unpack { ok, refused, failed, cancelled };
 // Unpacks the archive into the existing folder `into`: only regular files and folders, every one
 // inside the top folder `top` ("__MACOSX/" entries of archives made elsewhere are passed over).
-// The database `top`/quarrow.sqlite (with its side files) comes out first and must be a store of
-// this application before anything else is unpacked. What was unpacked is on the disk on return.
+// The database `top`/quarrow.sqlite (with its log) comes out first, checked as it streams (it
+// must start as a store does and is never written beyond the size its header gives; the log is
+// written up to its last valid frame), and must be a store of this application before anything
+// else is unpacked; the log's index is not taken (it is made anew). What was unpacked is on the
+// disk on return.
 // `refused`: the archive is not one of ours (not a zip, damaged, an entry outside `top` or with
-// an unsafe name, a link, a device, too large, no store); `failed`: a file could not be written
+// an unsafe name, a link, a device, too large, no store); `why` says what is wrong with it, and
+// stays empty when it holds no data file of ours at all. `failed`: a file could not be written
 // here (`why` says why); `cancelled`: the progress said stop. The caller removes what was written.
 Unpack unpack(const QString& archive, const QString& into, const QString& top, QString* why = nullptr,
               const Progress& progress = {});

@@ -1,5 +1,7 @@
 #include "exchange/restoreswap.h"
 
+#include "store/savefile.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -35,15 +37,7 @@ void step(SwapStep s)
 }
 
 // A rename or a new file is on the disk once its folder is.
-bool syncFolder(const QString& folder)
-{
-    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
+bool syncFolder(const QString& folder) { return SaveFile::syncFolder(folder).isEmpty(); }
 
 bool identity(const QString& path, dev_t* dev, ino_t* ino)
 {

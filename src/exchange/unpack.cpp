@@ -1,7 +1,8 @@
 // Unpacking a backup archive: every entry is checked before anything is written, the database
-// entry is unpacked and checked before the rest, and what was written is on the disk before the
-// caller moves it into place.
+// entry is unpacked and checked before the rest (as it streams, then as a store), and what was
+// written is on the disk before the caller moves it into place.
 #include "exchange/backup.h"
+#include "exchange/storestream.h"
 
 #include "store/db.h"
 
@@ -16,6 +17,7 @@
 #include <zip.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -39,6 +41,8 @@ QStringList entryParts(const QString& name)
             return {};
     return parts;
 }
+
+QString quoted(const QString& name) { return u'\u201C' + name + u'\u201D'; }
 
 quint64 le(const uchar* p, int bytes)
 {
@@ -108,14 +112,27 @@ bool namesHaveNoZeroByte(const QString& archive)
     return true;
 }
 
-// The database and its side files: unpacked first, and the database checked, before the rest.
+// The database and its log: unpacked first, and the database checked, before the rest.
 int storeRank(const QString& path, const QString& top)
 {
     if (path == top + u'/' + kDataFile)
         return 0;
-    if (path == top + u'/' + kDataFile + QStringLiteral("-wal") || path == top + u'/' + kDataFile + QStringLiteral("-shm"))
+    if (path == top + u'/' + kDataFile + QStringLiteral("-wal"))
         return 1;
     return 2;
+}
+
+// How the bytes of the database and its log are checked as they stream; nothing for other files.
+std::optional<StoreStream> streamCheck(const QString& path, const QString& top)
+{
+    switch (storeRank(path, top)) {
+    case 0:
+        return StoreStream(StoreStream::Kind::database);
+    case 1:
+        return StoreStream(StoreStream::Kind::log);
+    default:
+        return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -136,10 +153,27 @@ Unpack unpack(const QString& archive, const QString& into, const QString& top, Q
     if (!z)
         return Unpack::refused;
     const std::unique_ptr<zip_t, void (*)(zip_t*)> closer(z, [](zip_t* a) { zip_discard(a); });
+    // A refusal says what is wrong with the archive, unless it holds no data file at all: then
+    // that is all there is to say (`why` stays empty).
+    const bool holdsStore = zip_name_locate(z, (top + u'/' + kDataFile).toUtf8().constData(), 0) >= 0;
+    auto refuse = [&](const QString& reason) {
+        if (why)
+            *why = holdsStore ? reason : QString();
+        return Unpack::refused;
+    };
+    auto damaged = [&](const QString& name) {
+        return refuse(QStringLiteral("The backup is damaged: %1 in it cannot be read whole.").arg(quoted(name)));
+    };
 
     const zip_int64_t n = zip_get_num_entries(z, 0);
-    if (n < 0 || n > limits().entries || !namesHaveNoZeroByte(archive))
-        return Unpack::refused;
+    if (n < 0)
+        return refuse(QStringLiteral("The backup is damaged."));
+    if (n > limits().entries)
+        return refuse(QStringLiteral("The backup holds %1 entries, more than the %2 a backup may hold.")
+                          .arg(n)
+                          .arg(limits().entries));
+    if (!namesHaveNoZeroByte(archive))
+        return refuse(QStringLiteral("The backup holds a name with a zero byte in it, which no file name holds."));
 
     // First every entry is checked; nothing is written for an archive that is refused.
     struct Entry {
@@ -154,36 +188,45 @@ Unpack unpack(const QString& archive, const QString& into, const QString& top, Q
         zip_stat_t st;
         if (zip_stat_index(z, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
             !(st.valid & ZIP_STAT_SIZE))
-            return Unpack::refused;
+            return refuse(QStringLiteral("The backup is damaged."));
         const QString name = QString::fromUtf8(st.name);
         if (name.startsWith(QLatin1String("__MACOSX/")) || name == QLatin1String("__MACOSX"))
             continue;
         const QStringList parts = entryParts(name);
-        if (parts.isEmpty() || parts.first() != top)
-            return Unpack::refused;
-        if (parts.size() == 2 && parts[1] == kLockFile)
+        if (parts.isEmpty())
+            return refuse(QStringLiteral("The backup holds %1, a name that reaches outside the folder it is unpacked into.")
+                              .arg(quoted(name)));
+        if (parts.first() != top)
+            return refuse(QStringLiteral("The backup holds %1 beside the folder %2; a backup holds that folder alone.")
+                              .arg(quoted(name), quoted(top)));
+        // The log's index is made anew by the first connection that opens the data file, and it
+        // would be written before the data file is known to be a store.
+        if (parts.size() == 2 && (parts[1] == kLockFile || parts[1] == kDataFile + QStringLiteral("-shm")))
             continue;
         const bool folder = name.endsWith(u'/');
         zip_uint8_t opsys = 0;
         zip_uint32_t attr = 0;
         if (zip_file_get_external_attributes(z, zip_uint64_t(i), 0, &opsys, &attr) != 0)
-            return Unpack::refused;
+            return damaged(name);
         if (opsys == ZIP_OPSYS_UNIX) {
             const mode_t type = mode_t(attr >> 16) & S_IFMT;
-            if (type != 0 && type != (folder ? S_IFDIR : S_IFREG))
-                return Unpack::refused;  // a link, a device, a pipe
+            if (type != 0 && type != (folder ? S_IFDIR : S_IFREG))  // a link, a device, a pipe
+                return refuse(QStringLiteral("The backup holds %1 as a link or a device; a backup holds only files "
+                                             "and folders.")
+                                  .arg(quoted(name)));
         }
         if (folder && st.size != 0)
-            return Unpack::refused;
+            return damaged(name);
         if (st.size > zip_uint64_t(limits().bytes) || (total += qint64(st.size)) > limits().bytes)
-            return Unpack::refused;
+            return refuse(QStringLiteral("The backup unpacks to more than %1 MB, more than a backup may hold.")
+                              .arg(limits().bytes / 1'000'000));
         plan.append({zip_uint64_t(i), parts.join(u'/'), folder, st.size});
     }
     std::stable_sort(plan.begin(), plan.end(), [&top](const Entry& a, const Entry& b) {
         return storeRank(a.path, top) < storeRank(b.path, top);
     });
     if (plan.isEmpty() || plan.first().folder || storeRank(plan.first().path, top) != 0)
-        return Unpack::refused;  // no database: not one of ours, and nothing is unpacked
+        return refuse({});  // no database: not one of ours, and nothing is unpacked
 
     const QStorageInfo disk(into);
     if (disk.isValid() && disk.bytesAvailable() >= 0 && total > disk.bytesAvailable()) {
@@ -209,7 +252,7 @@ Unpack unpack(const QString& archive, const QString& into, const QString& top, Q
     };
     for (const Entry& e : plan) {
         if (!storeChecked && storeRank(e.path, top) == 2 && !storeIsOurs())
-            return Unpack::refused;
+            return refuse({});
         const QString target = base.filePath(e.path);
         const QString folder = e.folder ? target : QFileInfo(target).absolutePath();
         if (!base.mkpath(e.folder ? e.path : QFileInfo(e.path).path()) ||
@@ -224,24 +267,37 @@ Unpack unpack(const QString& archive, const QString& into, const QString& top, Q
         // NewOnly: an archive naming one file twice is damaged, and nothing is written over.
         if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             if (out.exists())
-                return Unpack::refused;
+                return refuse(QStringLiteral("The backup holds %1 twice.").arg(quoted(e.path)));
             if (why)
                 *why = out.errorString();
             return Unpack::failed;
         }
         zip_file_t* zf = zip_fopen_index(z, e.index, 0);
         if (!zf)
-            return Unpack::refused;
+            return damaged(e.path);
         zip_uint64_t got = 0;
+        std::optional<StoreStream> check = streamCheck(e.path, top);
+        QByteArray checked;
         for (;;) {
             const zip_int64_t r = zip_fread(zf, buffer.data(), zip_uint64_t(buffer.size()));
             if (r < 0 || got + zip_uint64_t(r) > e.size) {  // damaged, or more than it declared
                 zip_fclose(zf);
-                return Unpack::refused;
+                return damaged(e.path);
             }
             if (r == 0)
                 break;
-            if (out.write(buffer.constData(), r) != r) {
+            const char* bytes = buffer.constData();
+            qint64 count = r;
+            if (check) {
+                checked.clear();
+                if (!check->take(bytes, r, checked)) {  // not a store's, or larger than its header says
+                    zip_fclose(zf);
+                    return refuse({});
+                }
+                bytes = checked.constData();
+                count = checked.size();
+            }
+            if (count > 0 && out.write(bytes, count) != count) {
                 zip_fclose(zf);
                 if (why)
                     *why = out.errorString();
@@ -256,7 +312,9 @@ Unpack unpack(const QString& archive, const QString& into, const QString& top, Q
         }
         zip_fclose(zf);
         if (got != e.size)
-            return Unpack::refused;
+            return damaged(e.path);
+        if (check && !check->finish())
+            return refuse({});
         if (!out.flush()) {
             if (why)
                 *why = out.errorString();
@@ -264,7 +322,7 @@ Unpack unpack(const QString& archive, const QString& into, const QString& top, Q
         }
     }
     if (!storeChecked && !storeIsOurs())
-        return Unpack::refused;
+        return refuse({});
     // Everything unpacked is on the disk, not only in the system's cache, before the caller moves
     // it into place: a power cut after the move must not find empty files there.
     const int fd = ::open(QFile::encodeName(into).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

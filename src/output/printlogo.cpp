@@ -269,11 +269,15 @@ std::optional<QByteArray> pngData(const QImage& image) {
     return pngOf(Picture{QSizeF(copy.size()), [copy](QPainter& p, const QRectF& r) { p.drawImage(r, copy); }});
 }
 
-Installed install(const QString& path) {
+Installed install(const QString& path, QString* why) {
+    const auto fail = [why](Installed result, const QString& reason) {
+        if (why) *why = reason;
+        return result;
+    };
     const std::optional<Rec> company = DB::shared().company();
     if (!company || !DB::plainComponent(company->id)) return Installed::unreadable;
     // The logo's files would outlive a record that is not kept, and replace the ones it names.
-    if (!DB::shared().writing()) return Installed::writingOff;
+    if (!DB::shared().writing()) return fail(Installed::writingOff, DB::shared().whyNotWriting());
     const std::optional<Picture> pic = readPicture(path);
     if (!pic) return Installed::unreadable;
     const std::optional<QByteArray> png = pngOf(*pic);
@@ -287,7 +291,8 @@ Installed install(const QString& path) {
 
     // The new logo is written first: a failed write leaves the old logo and its record as they were.
     SaveFile out(folder + QLatin1Char('/') + pngName);
-    if (!out.open(QIODevice::WriteOnly) || out.write(*png) != png->size() || !out.commit()) return Installed::notWritten;
+    if (!out.open(QIODevice::WriteOnly) || out.write(*png) != png->size() || !out.commit())
+        return fail(Installed::notWritten, out.errorString());
     QFile chosen(path);
     if (chosen.open(QIODevice::ReadOnly)) {
         SaveFile copy(folder + QLatin1Char('/') + originalName);
@@ -313,7 +318,8 @@ void choose() {
         QStringLiteral("Logo (*.png *.jpg *.jpeg *.tif *.tiff *.heic *.heif *.pdf *.svg *.gif *.bmp "
                        "*.PNG *.JPG *.JPEG *.TIF *.TIFF *.HEIC *.HEIF *.PDF *.SVG *.GIF *.BMP)"));
     if (path.isEmpty()) return;
-    switch (install(path)) {
+    QString why;
+    switch (install(path, &why)) {
     case Installed::installed:
         break;
     case Installed::unreadable:
@@ -322,14 +328,14 @@ void choose() {
         break;
     case Installed::notWritten:
         TnAlert::show(QStringLiteral("The logo could not be saved"),
-                      QStringLiteral("The logo folder %1 could not be written to. Nothing was changed.")
-                          .arg(QDir::toNativeSeparators(dir())));
+                      QStringLiteral("The logo folder %1 could not be written to (%2). Nothing was changed.")
+                          .arg(QDir::toNativeSeparators(dir()), why));
         break;
     case Installed::writingOff:
         TnAlert::show(QStringLiteral("The logo was not set"),
-                      QStringLiteral("Changes to the data folder are not being kept now (the data file "
-                                     "could not be opened for writing, as said at launch), so the logo "
-                                     "cannot be stored. Nothing was changed."));
+                      QStringLiteral("Changes to the data folder are not being kept now (%1), so the logo "
+                                     "cannot be stored. Nothing was changed.")
+                          .arg(why));
         break;
     }
 }

@@ -33,9 +33,9 @@ void choose();
 // Installs the file as the current company's logo. Nothing changes when it is not installed:
 // `unreadable` when there is no current company or the file cannot be read as a picture;
 // `notWritten` when the PNG cannot be written; `writingOff` when the store keeps no changes
-// (nothing is written then).
+// (nothing is written then). For those two, `why` says why.
 enum class Installed { installed, unreadable, notWritten, writingOff };
-Installed install(const QString& path);
+Installed install(const QString& path, QString* why = nullptr);
 // PNG data of the image scaled (up or down) to touch the 2400 x 600 box; none for an empty image.
 std::optional<QByteArray> pngData(const QImage& image);
 }  // namespace PrintLogo

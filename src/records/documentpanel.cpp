@@ -308,11 +308,13 @@ std::optional<PrintSource> DocumentPanel::printSource() const {
 void DocumentPanel::attach() {
     const QString path = TnSystem::openFile(this, QStringLiteral("Attach File"));
     if (path.isEmpty()) return;
-    const auto stored = DB::shared().importFile(path);
+    QString why;
+    const auto stored = DB::shared().importFile(path, &why);
     if (!stored) {
         TnAlert::show(QStringLiteral("Couldn't attach the file"),
                       QStringLiteral("\u201C") + QFileInfo(path).fileName() +
-                          QStringLiteral("\u201D could not be copied into the company's files."));
+                          QStringLiteral("\u201D could not be copied into the company's files (") + why +
+                          QStringLiteral(")."));
         return;
     }
     auto doc = DB::shared().get(docId_);

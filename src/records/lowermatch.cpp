@@ -38,7 +38,11 @@ const std::array<char16_t, 0x10000>& table()
 
 qsizetype plain(QStringView text, QStringView lowerQuery)
 {
-    return text.toString().toLower().contains(lowerQuery) ? 0 : -1;
+    // Lowered from a named copy, as the plain road lowers a field: a temporary is lowered in place,
+    // and in place this Qt turns a lone surrogate into U+FFFD when a character whose lower case is
+    // longer (U+0130) comes with it.
+    const QString copy = text.toString();
+    return copy.toLower().contains(lowerQuery) ? 0 : -1;
 }
 
 // The ASCII units that lower to a query unit: itself and its capital. A unit beyond ASCII has

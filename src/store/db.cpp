@@ -3,6 +3,7 @@
 #include "recdecoder.h"
 #include "rowpipe.h"
 #include "rowwriter.h"
+#include "savefile.h"
 #include "settings.h"
 
 #include <QCoreApplication>
@@ -124,8 +125,13 @@ QString DB::appFolder() {
 QString DB::sharedPath() { return appFolder() + QStringLiteral("/quarrow.sqlite"); }
 
 DB& DB::shared() {
-    static DB db(sharedPath());
-    db.livesToExit_ = true;
+    // Marked once, where it is made: a flag written at every call would be written by every
+    // thread that asks for the store.
+    static DB& db = []() -> DB& {
+        static DB made(sharedPath());
+        made.livesToExit_ = true;
+        return made;
+    }();
     return db;
 }
 
@@ -191,6 +197,7 @@ void DB::open() {
         if (conn_) sqlite3_close(conn_);
         conn_ = nullptr;
         writable_ = false;
+        notWriting_ = QStringLiteral("the data file could not be opened as this application's database: %1").arg(why);
         openProblem_ = QStringLiteral(
                            "The data file %1 could not be opened as this application's database (%2). "
                            "It has been left as it was. The application starts without records, and "
@@ -234,6 +241,7 @@ void DB::open() {
 void DB::prepareWrites() {
     const QString shown = QDir::toNativeSeparators(path_);
     if (sqlite3_db_readonly(conn_, "main") == 1) {
+        notWriting_ = QStringLiteral("the data file can only be read");
         openProblem_ = QStringLiteral(
                            "The data file %1 can only be read. The records in it are shown, but "
                            "changes made now are not kept after the application quits.")
@@ -249,6 +257,7 @@ void DB::prepareWrites() {
             sqlite3_finalize(st);
             if (rc != SQLITE_DONE) {
                 writable_ = false;
+                notWriting_ = QStringLiteral("the data file could not be prepared for use: %1").arg(err);
                 openProblem_ = QStringLiteral(
                                    "The data file %1 could not be prepared for use (%2). Its records "
                                    "are shown, but changes made now are not kept after the "
@@ -263,6 +272,8 @@ void DB::prepareWrites() {
              sqlite3_prepare_v3(conn_, kDelete, -1, SQLITE_PREPARE_PERSISTENT, &deleteStmt_, nullptr) !=
                  SQLITE_OK)) {
             writable_ = false;
+            notWriting_ = QStringLiteral("the data file could not be prepared for use: %1")
+                              .arg(QString::fromUtf8(sqlite3_errmsg(conn_)));
             openProblem_ = QStringLiteral(
                                "The data file %1 could not be prepared for use (%2). Its records are "
                                "shown, but changes made now are not kept after the application quits.")
@@ -325,6 +336,7 @@ bool DB::load() {
             if (rc != SQLITE_DONE) {
                 // A file that cannot be read whole is damaged: keep every write away from it.
                 whole = false;
+                notWriting_ = QStringLiteral("some records in the data file could not be read: %1").arg(err);
                 announceOpenProblem(QStringLiteral("Some records in the data file %1 could not be read "
                                                    "(%2). The others are shown, the file is left as it "
                                                    "was, and changes made now are not kept after the "
@@ -335,6 +347,8 @@ bool DB::load() {
             // The table is there but cannot be read (locked by another program, damaged schema):
             // starting empty and writing would mix new records into a book we cannot see.
             whole = false;
+            notWriting_ = QStringLiteral("the records in the data file could not be read: %1")
+                              .arg(QString::fromUtf8(sqlite3_errmsg(conn_)));
             announceOpenProblem(QStringLiteral("The records in the data file %1 could not be read "
                                                "(%2). The file is left as it was, and changes made "
                                                "now are not kept after the application quits.")
@@ -946,14 +960,26 @@ void DB::removeCompanyFolder(const QString& companyId) const {
     }
 }
 
-std::optional<QString> DB::importFile(const QString& outsidePath) {
+std::optional<QString> DB::importFile(const QString& outsidePath, QString* why) {
+    const auto fail = [why](const QString& reason) {
+        if (why) *why = reason;
+        return std::nullopt;
+    };
     // With writing off the record naming the copy is not kept: the copy would only litter the folder.
-    if (!writable_) return std::nullopt;
+    if (!writable_) return fail(whyNotWriting());
     const QFileInfo src(outsidePath);
-    if (!src.isFile()) return std::nullopt;
+    if (!src.isFile()) return fail(QStringLiteral("it is not a file"));
     const QString name = RecText::newId().left(8) + u'-' + src.fileName();
     const QString dest = fileURL(name);
-    if (dest.isEmpty()) return std::nullopt;
-    if (!QFile::copy(outsidePath, dest)) return std::nullopt;
+    if (dest.isEmpty()) return fail(QStringLiteral("the company's folder of stored files is not available"));
+    // A whole-file save: the record that names the copy is never left naming a half copy (or,
+    // after a power cut, none).
+    if (const QString failed = SaveFile::copy(outsidePath, dest); !failed.isEmpty()) return fail(failed);
     return name;
+}
+
+QString DB::whyNotWriting() const {
+    if (writable_) return {};
+    if (closedForMove_) return QStringLiteral("the data file is closed while the data folder is replaced");
+    return notWriting_.isEmpty() ? QStringLiteral("the data file is not open") : notWriting_;
 }

@@ -83,6 +83,9 @@ public:
     // False when the data file was refused or can only be read: then nothing at all is written to
     // the data folder (no rows, no stored files, no folders), and the opening said so once.
     bool writing() const { return writable_; }
+    // Why nothing is written now, in a few words that can stand in brackets ("" while writing):
+    // the real reason the data file was refused, can only be read, or is closed.
+    QString whyNotWriting() const;
 
     const QString& companyID() const { return companyID_; }
     const QString& userID() const { return userID_; }
@@ -109,7 +112,9 @@ public:
     Rec add(const QString& kind, const QString& project, const QString& parent,
             const RecFields& fields, const std::optional<QString>& company = std::nullopt);
     void remove(const QString& id);  // delete with cascade and stored files
-    std::optional<QString> importFile(const QString& outsidePath);
+    // Copies a file into the current company's stored files; its stored name, or none (`why` then
+    // says why not).
+    std::optional<QString> importFile(const QString& outsidePath, QString* why = nullptr);
 
     // Copying or replacing the data folder. checkpoint() folds the write-ahead log into the data
     // file (false when it could not). checkpointAndClose() also closes the file: until reopen(),
@@ -253,6 +258,7 @@ private:
     bool closedForMove_ = false;  // closed by checkpointAndClose(), until reopen()
     bool failing_ = false;        // a write failed and none has reached the file since
     QString openProblem_;
+    QString notWriting_;  // whyNotWriting() while the file is open but not written
 
     void open();
     bool load();  // false when the file could not be read to its end

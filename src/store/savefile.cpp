@@ -124,14 +124,12 @@ bool SaveFile::commit()
     }
     QFile::close();
     open_ = false;
-    if (std::rename(QFile::encodeName(temp_).constData(), QFile::encodeName(target_).constData()) != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(temp_);
-        done(temp_);
+    const QString why = renameIntoPlace(temp_, target_);
+    done(temp_);
+    if (!why.isEmpty()) {
         setErrorString(why);
         return false;
     }
-    done(temp_);
     return true;
 }
 
@@ -160,14 +158,58 @@ QString SaveFile::commitReserved(const QString& temporary, const QString& target
     if (fd >= 0)
         ::close(fd);
     QString why;
-    if (!synced)
+    if (!synced) {
         why = QString::fromLocal8Bit(std::strerror(syncError));
-    else if (std::rename(from.constData(), QFile::encodeName(target).constData()) != 0)
-        why = QString::fromLocal8Bit(std::strerror(errno));
-    if (!why.isEmpty())
         QFile::remove(temporary);
+    } else {
+        why = renameIntoPlace(temporary, target);
+    }
     done(temporary);
     return why;
+}
+
+QString SaveFile::renameIntoPlace(const QString& temporary, const QString& target)
+{
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(temporary);
+        return why;
+    }
+    // Until its folder is on the disk, a power cut can undo the rename: the old file, or none,
+    // would come back after the save said it was done.
+    return syncFolder(QFileInfo(target).absolutePath());
+}
+
+QString SaveFile::syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    const bool synced = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    return synced ? QString() : QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString SaveFile::copy(const QString& from, const QString& to)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return in.errorString();
+    SaveFile out(to);
+    if (!out.open(QIODevice::WriteOnly))
+        return out.errorString();
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), buffer.size());
+        if (n < 0)
+            return in.errorString();  // the save is abandoned with `out`
+        if (n == 0)
+            break;
+        if (out.write(buffer.constData(), n) != n)
+            return out.errorString();
+    }
+    return out.commit() ? QString() : out.errorString();
 }
 
 void SaveFile::abandonReserved(const QString& temporary)

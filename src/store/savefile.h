@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file saves that cannot half-happen: the bytes go to a temporary file beside the target,
-// which is synced and renamed over the target only when complete (as QSaveFile does). The
+// which is synced and renamed over the target only when complete, and the folder is synced after
+// the rename, so that a power cut cannot bring the old file back once a save has said it is done. The
 // temporary file has a name only such files have, "." + the target's name + ".qr-save-" + six
 // letters and digits, so that what a killed save leaves can be found again:
 // - in the data folder, by that name (removeLeftovers() at launch);
@@ -35,6 +36,13 @@ public:
     // Removes the file written under that name, if any.
     static void abandonReserved(const QString& temporary);
 
+    // Writes the folder's list of names to the disk: a rename or a new file in it survives a power
+    // cut only from then on. "" when done, else why not.
+    static QString syncFolder(const QString& folder);
+    // Copies the file `from` to `to` as a whole-file save (a file already at `to` is replaced only
+    // when the copy is complete). "" when done, else why not.
+    static QString copy(const QString& from, const QString& to);
+
     // At launch, while this copy holds the data folder: removes the temporary files that notes
     // name elsewhere (with the zip writer's own "<name>.XXXXXX" beside them), then the notes, and
     // with `dataFolderToo` every temporary file of a save in the data folder.
@@ -46,6 +54,7 @@ public:
 
 private:
     static void done(const QString& temporary);
+    static QString renameIntoPlace(const QString& temporary, const QString& target);
     QString target_;
     QString temp_;
     bool open_ = false;

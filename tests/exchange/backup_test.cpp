@@ -8,6 +8,7 @@
 
 #include "kit/tnabout.h"
 #include "kit/tnsystem.h"
+#include "output/docbody.h"
 #include "store/db.h"
 
 #include <QApplication>
@@ -18,8 +19,12 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <csignal>
+#include <cstring>
 #include <zip.h>
 
 namespace {
@@ -205,30 +210,43 @@ TEST_F(BackupRestore, CraftedArchivesAreRefusedAndChangeNothing) {
     const QByteArray store = storeFile();
     const QString evil = QFileInfo(parent).absolutePath() + "/evil.txt";
     const QString absolute = out.filePath("absolute-evil.txt");
+    // What the alert says is wrong: that there is no data of ours when the archive holds no data
+    // file under the data folder's name, else what is wrong with it.
+    const QString noData = "That file doesn't contain Quarrow Zuz data.";
+    const QString unsafe = "The backup holds \u201C%1\u201D, a name that reaches outside the folder it is unpacked into. "
+                           "Nothing was changed.";
+    const QString notPlain = "The backup holds \u201C%1\u201D as a link or a device; a backup holds only files and "
+                             "folders. Nothing was changed.";
     struct Case {
         const char* what;
         QList<Entry> entries;
+        QString message;
     };
     const QList<Case> cases{
-        {"zip slip", {{"Quarrow Zuz/quarrow.sqlite", store}, {"Quarrow Zuz/../../evil.txt", "x"}}},
-        {"absolute path", {{"Quarrow Zuz/quarrow.sqlite", store}, {absolute.toUtf8(), "x"}}},
-        {"backslash", {{"Quarrow Zuz/quarrow.sqlite", store}, {"Quarrow Zuz\\..\\..\\evil.txt", "x"}}},
-        {"symbolic link", {{"Quarrow Zuz/quarrow.sqlite", store}, {"Quarrow Zuz/files", "/etc", S_IFLNK}}},
-        {"device", {{"Quarrow Zuz/quarrow.sqlite", store}, {"Quarrow Zuz/tty", "", S_IFCHR}}},
-        {"no top folder", {{"quarrow.sqlite", store}, {"files/a.txt", "x"}}},
-        {"other top folder", {{"Other App/quarrow.sqlite", store}}},
-        {"second top entry", {{"Quarrow Zuz/quarrow.sqlite", store}, {"evil.txt", "x"}}},
-        {"not a database", {{"Quarrow Zuz/quarrow.sqlite", "SQLite format 3 but not really"}}},
-        {"no database", {{"Quarrow Zuz/files/a.txt", "x"}}},
+        {"zip slip", {{"Quarrow Zuz/quarrow.sqlite", store}, {"Quarrow Zuz/../../evil.txt", "x"}},
+         unsafe.arg("Quarrow Zuz/../../evil.txt")},
+        {"absolute path", {{"Quarrow Zuz/quarrow.sqlite", store}, {absolute.toUtf8(), "x"}}, unsafe.arg(absolute)},
+        {"backslash", {{"Quarrow Zuz/quarrow.sqlite", store}, {"Quarrow Zuz\\..\\..\\evil.txt", "x"}},
+         unsafe.arg("Quarrow Zuz\\..\\..\\evil.txt")},
+        {"symbolic link", {{"Quarrow Zuz/quarrow.sqlite", store}, {"Quarrow Zuz/files", "/etc", S_IFLNK}},
+         notPlain.arg("Quarrow Zuz/files")},
+        {"device", {{"Quarrow Zuz/quarrow.sqlite", store}, {"Quarrow Zuz/tty", "", S_IFCHR}}, notPlain.arg("Quarrow Zuz/tty")},
+        {"no top folder", {{"quarrow.sqlite", store}, {"files/a.txt", "x"}}, noData},
+        {"other top folder", {{"Other App/quarrow.sqlite", store}}, noData},
+        {"second top entry", {{"Quarrow Zuz/quarrow.sqlite", store}, {"evil.txt", "x"}},
+         "The backup holds \u201Cevil.txt\u201D beside the folder \u201CQuarrow Zuz\u201D; a backup holds that "
+         "folder alone. Nothing was changed."},
+        {"not a database", {{"Quarrow Zuz/quarrow.sqlite", "SQLite format 3 but not really"}}, noData},
+        {"no database", {{"Quarrow Zuz/files/a.txt", "x"}}, noData},
     };
-    auto check = [&](const QString& what, const QString& archive) {
+    auto check = [&](const QString& what, const QString& archive, const QString& message = {}) {
         const auto before = snapshot(data);
         alerts.clear();
         TnSystem::ScopedAnswers a;
         restoreFrom(archive, a);
         ASSERT_EQ(alerts.size(), 1) << what.toStdString();
         EXPECT_EQ(alerts[0].title, "Not a Quarrow Zuz backup") << what.toStdString();
-        EXPECT_EQ(alerts[0].message, "That file doesn't contain Quarrow Zuz data.");
+        EXPECT_EQ(alerts[0].message, message.isEmpty() ? noData : message) << what.toStdString();
         EXPECT_EQ(a->quits, 0);
         EXPECT_TRUE(snapshot(data) == before) << what.toStdString();
         EXPECT_FALSE(QFile::exists(evil)) << what.toStdString();
@@ -238,7 +256,7 @@ TEST_F(BackupRestore, CraftedArchivesAreRefusedAndChangeNothing) {
     for (const Case& c : cases) {
         const QString archive = out.filePath(QString(c.what) + ".zip");
         makeZip(archive, c.entries);
-        check(c.what, archive);
+        check(c.what, archive, c.message);
     }
 
     // Not a zip at all, a truncated one, and one that unpacks beyond the limit.
@@ -255,7 +273,8 @@ TEST_F(BackupRestore, CraftedArchivesAreRefusedAndChangeNothing) {
     const QString zero = out.filePath("zero.zip");
     makeZip(zero, {{"Quarrow Zuz/quarrow.sqlite", store}, {"Quarrow Zuz/a@b", "x"}});
     writeFile(zero, readAll(zero).replace(QByteArray("Quarrow Zuz/a@b"), QByteArray("Quarrow Zuz/a\0b", 15)));
-    check("zero byte in a name", zero);
+    check("zero byte in a name", zero,
+          "The backup holds a name with a zero byte in it, which no file name holds. Nothing was changed.");
     // The metadata folder that archives made elsewhere carry, and a lock file, are passed over.
     const QString mac = out.filePath("mac.zip");
     makeZip(mac, {{"__MACOSX/Quarrow Zuz/._quarrow.sqlite", "meta"},
@@ -290,8 +309,104 @@ TEST_F(BackupRestore, CraftedArchivesAreRefusedAndChangeNothing) {
     const QString bomb = out.filePath("bomb.zip");
     makeZip(bomb, {{"Quarrow Zuz/quarrow.sqlite", store}, {"Quarrow Zuz/zeros", QByteArray(2 << 20, '\0')}});
     EXPECT_LT(QFileInfo(bomb).size(), 100000);
-    check("zip bomb", bomb);
+    check("zip bomb", bomb, "The backup unpacks to more than 1 MB, more than a backup may hold. Nothing was changed.");
     Backup::limits() = saved;
+}
+
+// A zip of a few megabytes that unpacks to far more, posing as the data file or its log, is
+// stopped as it streams: nothing much larger than a real store is written before the refusal,
+// and the log is written up to its last valid frame (what the database reads of it).
+TEST_F(BackupRestore, AStoreEntryIsCheckedAsItStreams) {
+    // A store and its log as a running copy leaves them: a record in the file, another only in
+    // the log.
+    QTemporaryDir live;
+    const QString livePath = live.filePath("quarrow.sqlite");
+    {
+        DB first(livePath);
+        first.add("contact", "", "", {{"name", "In the file"}}, QString("C1"));
+        first.checkpointAndClose();
+    }
+    QByteArray store, log;
+    {
+        DB second(livePath);
+        second.add("contact", "", "", {{"name", "In the log"}}, QString("C2"));
+        second.waitForWrites();
+        store = readAll(livePath);
+        log = readAll(livePath + "-wal");
+    }
+    ASSERT_GT(log.size(), 32);
+    const QByteArray zeros(32 << 20, '\0');
+    struct Case {
+        const char* what;
+        QByteArray store, log, index;  // an empty log or index is left out of the archive
+        bool ok;
+        qint64 storeWritten, logWritten;  // at most, in bytes
+    };
+    const QList<Case> cases{
+        {"zeros as the data file", zeros, {}, {}, false, 0, 0},
+        {"a store and then zeros", store + zeros, {}, {}, false, store.size(), 0},
+        {"zeros as the log", store, zeros, {}, false, store.size(), 0},
+        {"a log and then zeros", store, log + zeros, {}, true, store.size(), log.size()},
+        {"zeros as the log's index", store, {}, zeros, true, store.size(), 0},
+    };
+    for (const Case& c : cases) {
+        QList<Entry> entries{{"Quarrow Zuz/quarrow.sqlite", c.store}};
+        if (!c.log.isEmpty()) entries.append({"Quarrow Zuz/quarrow.sqlite-wal", c.log});
+        if (!c.index.isEmpty()) entries.append({"Quarrow Zuz/quarrow.sqlite-shm", c.index});
+        const QString archive = out.filePath(QString(c.what) + ".zip");
+        makeZip(archive, entries);
+        ASSERT_LT(QFileInfo(archive).size(), 1 << 20) << c.what;
+        QTemporaryDir into;
+        const QString unpacked = into.filePath("Quarrow Zuz/quarrow.sqlite");
+        EXPECT_EQ(Backup::unpack(archive, into.path(), "Quarrow Zuz"), c.ok ? Backup::Unpack::ok : Backup::Unpack::refused)
+            << c.what;
+        // What a refusal leaves is removed by the caller; here it shows how far the entry got.
+        EXPECT_LE(QFileInfo(unpacked).size(), c.storeWritten) << c.what;
+        EXPECT_LE(QFileInfo(unpacked + "-wal").size(), c.logWritten) << c.what;
+        EXPECT_FALSE(QFile::exists(unpacked + "-shm")) << c.what;
+        if (c.ok) {
+            // The check that the data file is a store folds the log into it.
+            DB restored(unpacked);
+            QStringList names;
+            for (const Rec& r : restored.recs()) names << r.s("name");
+            const QStringList expected = c.log.isEmpty() ? QStringList{"In the file"} : QStringList{"In the file", "In the log"};
+            EXPECT_EQ(names, expected) << c.what;
+        }
+    }
+}
+
+// A document's edits are gathered for a moment before they go to its file; a backup, and the data
+// a restore sets aside, hold the last of them.
+TEST_F(BackupRestore, PendingDocumentEditsAreInTheBackupAndTheSetAside) {
+    if (!db().writing()) db().reopen();  // closed by an earlier restore of this run
+    const QString body = db().fileURL("doc-pending.html");
+    QTextDocument text;
+    text.setPlainText("Typed before the backup");
+    DocBodyWriter writer(body, &text);
+    writer.changed();
+    ASSERT_TRUE(writer.pending());
+    const QString archive = out.filePath("pending.zip");
+    {
+        TnSystem::ScopedAnswers a;
+        a->saveFile = [&](const QString&, const QString&, const QString&) { return archive; };
+        Backup::backupAll();
+    }
+    ASSERT_TRUE(alerts.isEmpty()) << alerts.first().message.toStdString();
+    const QString entry = "Quarrow Zuz/files/" + db().companyID() + "/doc-pending.html";
+    EXPECT_TRUE(ExchangeTest::run("unzip", {"-p", archive, entry}).contains("Typed before the backup"));
+
+    text.setPlainText("Typed before the restore");
+    writer.changed();
+    {
+        TnSystem::ScopedAnswers a;
+        restoreFrom(archive, a, 1767225622);
+        EXPECT_EQ(a->quits, 1);
+    }
+    ASSERT_TRUE(alerts.isEmpty()) << alerts.first().message.toStdString();
+    EXPECT_FALSE(writer.pending());
+    const QString aside = parent + "/Quarrow Zuz (before restore 1767225622)";
+    EXPECT_TRUE(readAll(aside + "/files/" + db().companyID() + "/doc-pending.html").contains("Typed before the restore"));
+    EXPECT_TRUE(readAll(body).contains("Typed before the backup")) << "the restored data stays as backed up";
 }
 
 TEST_F(BackupRestore, AFailedSwapLeavesTheDataInPlace) {
@@ -381,22 +496,48 @@ TEST_F(BackupRestore, CancelAndFailedBackups) {
     }
     EXPECT_TRUE(alerts.isEmpty());
 
+    // Each says why.
     const QList<QPair<QString, QString>> targets{
-        {out.filePath("no/such/folder/b.zip"), "b.zip"},
-        {data + "/files/inside.zip", "inside.zip"},  // the archive would hold itself
+        {out.filePath("no/such/folder/b.zip"), "Could not write b.zip (Failure to create temporary file: " +
+                                                   QString::fromLocal8Bit(strerror(ENOENT)) + ")."},
+        {data + "/files/inside.zip", "Could not write inside.zip. A backup cannot be saved inside the data folder"},
     };
-    for (const auto& [target, name] : targets) {
+    for (const auto& [target, message] : targets) {
         alerts.clear();
         TnSystem::ScopedAnswers a;
         a->saveFile = [&](const QString&, const QString&, const QString&) { return target; };
         Backup::backupAll();
         ASSERT_EQ(alerts.size(), 1) << target.toStdString();
         EXPECT_EQ(alerts[0].title, "Backup failed");
-        EXPECT_TRUE(alerts[0].message.startsWith("Could not write " + name + ".")) << alerts[0].message.toStdString();
+        EXPECT_TRUE(alerts[0].message.startsWith(message)) << alerts[0].message.toStdString();
         EXPECT_FALSE(QFile::exists(target));
         EXPECT_TRUE(a->shownInFileManager.isEmpty());
     }
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty()) << "no half archive is left";
+
+    // A disk that takes no more bytes (no file of this process may grow): the alert gives the
+    // system's reason.
+    db().checkpoint();  // nothing is left for the backup's own fold of the log to write
+    alerts.clear();
+    {
+        TnSystem::ScopedAnswers a;
+        const QString target = out.filePath("full.zip");
+        a->saveFile = [&](const QString&, const QString&, const QString&) { return target; };
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit before{};
+        getrlimit(RLIMIT_FSIZE, &before);
+        rlimit none = before;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+        Backup::backupAll();
+        setrlimit(RLIMIT_FSIZE, &before);
+        EXPECT_FALSE(QFile::exists(target));
+    }
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].title, "Backup failed");
+    EXPECT_TRUE(alerts[0].message.startsWith("Could not write full.zip (")) << alerts[0].message.toStdString();
+    EXPECT_TRUE(alerts[0].message.contains(QString::fromLocal8Bit(strerror(EFBIG)))) << alerts[0].message.toStdString();
+    EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 }  // namespace

@@ -103,6 +103,13 @@ TEST(ListSearch, LongerLowerCasesNearTheEnd)
     for (const auto& c : cases)
         EXPECT_EQ(LowerMatch::contains(QString::fromUtf8(c.text), QString::fromUtf8(c.query).toLower()), c.found)
             << c.text << " / " << c.query;
+    // A lone surrogate beside a character whose lower case is longer: kept as it is, as the plain
+    // road keeps it (lowering a temporary in place turns it into U+FFFD).
+    const QString lone(QChar(0xD801));
+    for (const QString& text : {QString(QChar(0x0130)) + lone, "x" + lone + QChar(0x0130) + lone}) {
+        ASSERT_TRUE(plainRoad(text, lone));
+        EXPECT_TRUE(LowerMatch::contains(text, lone)) << text.toStdString();
+    }
 }
 
 TEST(ListSearch, RememberedAnswersAreTodaysAnswers)

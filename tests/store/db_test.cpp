@@ -10,6 +10,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -282,6 +285,16 @@ TEST_F(StoreTest, DataFolderFollowsXdgAndSharedStoreLivesThere) {
     EXPECT_EQ(DB::shared().path(), folder + "/quarrow.sqlite");
     EXPECT_EQ(DB::shared().filesRoot(), folder + "/files");
     EXPECT_EQ(&DB::shared(), &DB::shared());
+    // Asked for from several threads at once, it is the same store, and asking writes nothing (a
+    // write at every call shows as a race under the thread sanitizer).
+    std::vector<std::thread> askers;
+    std::array<DB*, 4> seen{};
+    for (DB*& s : seen)
+        askers.emplace_back([&s] {
+            for (int i = 0; i < 1000; ++i) s = &DB::shared();
+        });
+    for (std::thread& t : askers) t.join();
+    for (DB* s : seen) EXPECT_EQ(s, &DB::shared());
 }
 
 // ---------------------------------------------------------------------------------------------

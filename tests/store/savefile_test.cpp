@@ -1,6 +1,7 @@
 // Whole-file saves: a committed save replaces the target and leaves nothing beside it; a save
 // killed half-way leaves a temporary file that the next launch finds again (by its name in the
-// data folder, by its note elsewhere), while look-alike files of the user stay.
+// data folder, by its note elsewhere), while look-alike files of the user stay; every way of
+// saving syncs the file, renames it into place and then syncs the folder, as the system calls show.
 #include "store/db.h"
 #include "store/savefile.h"
 
@@ -8,10 +9,54 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <mutex>
+
+// The file system calls of this test program, as the disk sees them: while `recording`, each sync
+// names what it synced and each rename its target, in order. Every other call passes straight on.
+namespace {
+std::mutex callsLock;
+bool recording = false;
+QStringList calls;
+
+void note(const QString& call)
+{
+    const std::lock_guard<std::mutex> l(callsLock);
+    if (recording)
+        calls.append(call);
+}
+
+QString pathOf(int fd)
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buffer, sizeof buffer);
+    return n > 0 ? QFile::decodeName(QByteArray(buffer, int(n))) : QString();
+}
+}  // namespace
+
+extern "C" int fsync(int fd)
+{
+    static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+    const int r = real(fd);
+    note("sync " + pathOf(fd));
+    return r;
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept
+{
+    static const auto real = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "rename"));
+    const int r = real(from, to);
+    if (r == 0)
+        note("rename " + QFileInfo(QFile::decodeName(to)).absoluteFilePath());
+    return r;
+}
 
 namespace {
 
@@ -109,6 +154,65 @@ TEST(SaveFile, WhatKilledSavesLeftIsFoundAgain)
     left.sort();
     EXPECT_EQ(left, expected);
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(data).absolutePath() + "/qr-unfinished-saves"));
+}
+
+// A save is done only when a power cut can no longer undo it: the file's bytes are synced, then it
+// is renamed over the target, then the folder that holds the new name is synced. Each way of
+// writing a whole file, and the copy of an attachment into the data folder, does that.
+TEST(SaveFile, EveryWayOfSavingSyncsTheFolderAfterTheRename)
+{
+    QTemporaryDir out;
+    const QString folder = QFileInfo(out.path()).canonicalFilePath();
+    const QString outside = folder + "/outside.pdf";
+    writeFile(outside, "%PDF-1.4 attached");
+    QDir().mkpath(folder + "/store");
+    DB store(folder + "/store/quarrow.sqlite");
+    store.setCompanyID("C1");
+    struct Way {
+        const char* what;
+        std::function<QString()> save;  // the target's path; "" when the save failed
+    };
+    const QList<Way> ways{
+        {"commit", [&] {
+             SaveFile f(folder + "/report.pdf");
+             return f.open(QIODevice::WriteOnly) && f.write("new") == 3 && f.commit() ? f.target() : QString();
+         }},
+        {"reserved", [&] {
+             const QString target = folder + "/backup.zip";
+             const QString temp = SaveFile::reserve(target);
+             writeFile(temp, "zip");
+             return SaveFile::commitReserved(temp, target).isEmpty() ? target : QString();
+         }},
+        {"copy", [&] {
+             const QString target = folder + "/copy.pdf";
+             return SaveFile::copy(outside, target).isEmpty() ? target : QString();
+         }},
+        {"attachment", [&] {
+             const auto name = store.importFile(outside);
+             return name ? store.fileURL(*name) : QString();
+         }},
+    };
+    for (const Way& way : ways) {
+        {
+            const std::lock_guard<std::mutex> l(callsLock);
+            calls.clear();
+            recording = true;
+        }
+        const QString target = way.save();
+        QStringList seen;
+        {
+            const std::lock_guard<std::mutex> l(callsLock);
+            recording = false;
+            seen = calls;
+        }
+        ASSERT_FALSE(target.isEmpty()) << way.what;
+        const qsizetype renamed = seen.indexOf("rename " + target);
+        ASSERT_GE(renamed, 1) << way.what << ": " << seen.join(", ").toStdString();
+        EXPECT_TRUE(seen[renamed - 1].startsWith("sync " + QFileInfo(target).absolutePath() + "/."))
+            << way.what << ": the file's bytes first, " << seen.join(", ").toStdString();
+        EXPECT_TRUE(seen.mid(renamed + 1).contains("sync " + QFileInfo(target).absolutePath()))
+            << way.what << ": " << seen.join(", ").toStdString();
+    }
 }
 
 }  // namespace
