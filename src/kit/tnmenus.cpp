@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QShortcutEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -102,16 +103,39 @@ static QAction* command(QMenu* menu, const QString& title, const QList<QKeySeque
     return a;
 }
 
+QList<QKeySequence> zoomKeys(ZoomKey k) {
+    switch (k) {
+    case ZoomKey::in:
+        return {QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus)};
+    case ZoomKey::out:
+        return {QKeySequence(Qt::CTRL | Qt::Key_Minus)};
+    case ZoomKey::actual:
+        return {QKeySequence(Qt::CTRL | Qt::Key_0)};
+    case ZoomKey::none:
+        break;
+    }
+    return {};
+}
+
+ZoomKey zoomKeyOf(const QKeyEvent* e) {
+    // Ctrl++ is Ctrl+Shift+= on many keyboards: Shift counts only as far as it made the key.
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    const QKeySequence pressed(QKeyCombination(mods, Qt::Key(e->key())));
+    for (const ZoomKey k : {ZoomKey::in, ZoomKey::out, ZoomKey::actual})
+        if (zoomKeys(k).contains(pressed)) return k;
+    return ZoomKey::none;
+}
+
 void addViewCommands(QMenu* view) {
     TnUI& ui = TnUI::shared();
-    QAction* in = command(view, QStringLiteral("Zoom In"), {QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    QAction* in = command(view, QStringLiteral("Zoom In"), zoomKeys(ZoomKey::in));
     QObject::connect(in, &QAction::triggered, &ui, [] { TnUI::shared().zoomIn(); });
-    QAction* out = command(view, QStringLiteral("Zoom Out"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
+    QAction* out = command(view, QStringLiteral("Zoom Out"), zoomKeys(ZoomKey::out));
     QObject::connect(out, &QAction::triggered, &ui, [] {
         TnUI& u = TnUI::shared();
         u.setZoom(TnUI::previousZoom(u.zoom()));
     });
-    QAction* actual = command(view, QStringLiteral("Actual Size (100%)"), {QKeySequence(Qt::CTRL | Qt::Key_0)});
+    QAction* actual = command(view, QStringLiteral("Actual Size (100%)"), zoomKeys(ZoomKey::actual));
     QObject::connect(actual, &QAction::triggered, &ui, [] { TnUI::shared().setZoom(1.0); });
 
     QAction* label = view->addAction(zoomLabel(ui.zoom()));

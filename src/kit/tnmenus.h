@@ -1,9 +1,12 @@
 #pragma once
 // The View and Help menu commands of the kit. The application makes the menu bar; these fill in
 // the kit's items. Every action has an application-wide shortcut, so it works in any window.
+#include <QKeySequence>
+#include <QList>
 #include <QString>
 
 class QAction;
+class QKeyEvent;
 class QMenu;
 class QMenuBar;
 class QWidget;
@@ -22,7 +25,7 @@ QString tnMenuText(const QString& text);
 void tnStyleMenu(QMenu* menu);
 
 namespace TnMenus {
-// Adds to `view`: "Zoom In" (Ctrl+=), "Zoom Out" (Ctrl+-), "Actual Size (100%)" (Ctrl+0), the
+// Adds to `view`: "Zoom In", "Zoom Out", "Actual Size (100%)" with the zoom keys below, the
 // live zoom label "Interface Zoom: N%", a divider, the "Theme" submenu (one checkable item per
 // finish), a divider.
 void addViewCommands(QMenu* view);
@@ -30,6 +33,12 @@ void addViewCommands(QMenu* view);
 // a divider, "Visit Tarnwick Software Online", and, since there is no application menu here, a
 // divider and "About <app>" at the end.
 void addHelpCommands(QMenu* help, const QString& appName);
+// The zoom keys, the same in every window: in Ctrl+= and Ctrl++, out Ctrl+-, the actual size
+// Ctrl+0; the keypad's + and - with Ctrl count as their twins on the main keys.
+enum class ZoomKey { none, in, out, actual };
+QList<QKeySequence> zoomKeys(ZoomKey k);
+// Which zoom command a key press is.
+ZoomKey zoomKeyOf(const QKeyEvent* e);
 // Convenience: new "View" and "Help" menus on a menu bar, filled as above.
 QMenu* addViewMenu(QMenuBar* bar);
 QMenu* addHelpMenu(QMenuBar* bar, const QString& appName);

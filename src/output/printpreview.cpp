@@ -1,8 +1,10 @@
 #include "output/printpreview.h"
 #include "kit/tnabout.h"
 #include "kit/tnicon.h"
+#include "kit/tnmenus.h"
 #include "kit/tnprogress.h"
 #include "kit/tnui.h"
+#include "kit/tnwidgets.h"
 #include "output/pagedprintview.h"
 #include "output/previewpages.h"
 #include "output/printsetup.h"
@@ -12,6 +14,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -21,6 +24,7 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -93,6 +97,32 @@ PrintPreview::PrintPreview(std::shared_ptr<PagedPrintView> view, std::shared_ptr
     pages_->setFocus();
 }
 
+bool PrintPreview::event(QEvent* e) {
+    // Before the shortcut map sees them: the main window's interface zoom holds the same keys.
+    if (e->type() == QEvent::ShortcutOverride && TnMenus::zoomKeyOf(static_cast<QKeyEvent*>(e)) != TnMenus::ZoomKey::none) {
+        e->accept();
+        return true;
+    }
+    return QDialog::event(e);
+}
+
+void PrintPreview::keyPressEvent(QKeyEvent* e) {
+    switch (TnMenus::zoomKeyOf(e)) {
+    case TnMenus::ZoomKey::in:
+        zoomIn_->trigger();
+        return;
+    case TnMenus::ZoomKey::out:
+        zoomOut_->trigger();
+        return;
+    case TnMenus::ZoomKey::actual:
+        pages_->setZoom(1);
+        return;
+    case TnMenus::ZoomKey::none:
+        break;
+    }
+    QDialog::keyPressEvent(e);
+}
+
 PrintPreview::~PrintPreview() = default;
 
 void PrintPreview::buildTools() {
@@ -124,6 +154,7 @@ void PrintPreview::buildTools() {
     zoomBox_->setEditable(true);
     zoomBox_->setInsertPolicy(QComboBox::NoInsert);
     zoomBox_->setToolTip(tr("Zoom"));
+    tnNameInput(zoomBox_, tr("Zoom"));
     for (const qreal z : zoomSteps) zoomBox_->addItem(percent(z));
     zoomBox_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     // Room for any zoom typed or shown ("112.5%"), not only for the steps it offers.
@@ -131,8 +162,8 @@ void PrintPreview::buildTools() {
     tools_->addWidget(zoomBox_);
     connect(zoomBox_->lineEdit(), &QLineEdit::editingFinished, this, &PrintPreview::zoomFromBox);
     connect(zoomBox_, &QComboBox::textActivated, this, &PrintPreview::zoomFromBox);
-    zoomIn_ = add(tr("Zoom in"), QKeySequence::ZoomIn);
-    zoomOut_ = add(tr("Zoom out"), QKeySequence::ZoomOut);
+    zoomIn_ = add(tr("Zoom in"));
+    zoomOut_ = add(tr("Zoom out"));
     connect(zoomIn_, &QAction::triggered, this, [this] { pages_->setZoom(pages_->zoom() * zoomStep); });
     connect(zoomOut_, &QAction::triggered, this, [this] { pages_->setZoom(pages_->zoom() / zoomStep); });
     tools_->addSeparator();
@@ -149,6 +180,7 @@ void PrintPreview::buildTools() {
     pageField_ = new QLineEdit(tools_);
     pageField_->setAlignment(Qt::AlignRight);
     pageField_->setToolTip(tr("Current page"));
+    pageField_->setAccessibleName(tr("Current page"));
     pageRange_ = new QIntValidator(1, std::max(1, pages_->pageCount()), pageField_);
     pageField_->setValidator(pageRange_);
     tools_->addWidget(pageField_);
@@ -179,6 +211,26 @@ void PrintPreview::buildTools() {
     print_ = add(tr("Print"), QKeySequence::Print);
     connect(setup_, &QAction::triggered, this, &PrintPreview::pageSetup);
     connect(print_, &QAction::triggered, this, &PrintPreview::print);
+
+    // Tab reaches every tool, in the order shown, and then the pages (made first, they would come
+    // first). The button that holds the tools a narrow window cannot show is one of them.
+    QWidget* previous = nullptr;
+    for (QAction* a : tools_->actions()) {
+        QWidget* w = tools_->widgetForAction(a);
+        if (!w || a->isSeparator()) continue;
+        if (qobject_cast<QToolButton*>(w)) w->setFocusPolicy(Qt::TabFocus);
+        if (w->focusPolicy() == Qt::NoFocus) continue;  // the page count beside the field
+        if (previous) setTabOrder(previous, w);
+        previous = w;
+    }
+    if (auto* more = tools_->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+        more->setFocusPolicy(Qt::TabFocus);
+        more->setAccessibleName(tr("More tools"));
+        setTabOrder(previous, more);
+        previous = more;
+    }
+    setTabOrder(previous, pages_);
+    pages_->setAccessibleName(tr("Pages"));
 }
 
 void PrintPreview::applyLook() {

@@ -56,6 +56,11 @@ public:
     static QString percent(qreal zoom);
     static std::optional<qreal> zoomOf(const QString& text);
 
+protected:
+    // The zoom keys of every window (TnMenus::zoomKeys) zoom the pages here, not the interface.
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
 private:
     void buildTools();
     void applyLook();

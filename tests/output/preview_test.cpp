@@ -4,11 +4,14 @@
 // Cancel, a failure said).
 #include "output_fixture.h"
 #include "kit/tnabout.h"
+#include "kit/tnmenus.h"
+#include "kit/tnui.h"
 #include "output/pagedprintview.h"
 #include "output/pdfout.h"
 #include "output/previewpages.h"
 #include "output/printengine.h"
 #include "output/printpreview.h"
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -16,9 +19,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -134,6 +140,72 @@ TEST(Preview, ZoomAndFitting) {
     for (const auto& [text, zoom] : typed) EXPECT_EQ(PrintPreview::zoomOf(text), zoom) << text;
     EXPECT_EQ(PrintPreview::percent(0.875), "87.5%");
     EXPECT_EQ(PrintPreview::percent(2), "200%");
+}
+
+// A keyboard user reaches every tool by Tab, in the order shown and then the pages, each named;
+// the zoom keys of the main window zoom the pages here, from the pages and from the fields alike,
+// and never the interface behind the preview.
+TEST(Preview, ToolsByKeyboardAndTheZoomKeys) {
+    OutFixture::freshCompany();
+    QMainWindow main;
+    TnMenus::addViewMenu(main.menuBar());
+    main.show();
+    const auto p = preview(300);
+    ASSERT_TRUE(p);
+    p->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(p.get()));
+    PreviewPages& pages = *p->pages();
+    pages.setFocus();
+
+    QList<QWidget*> tools;
+    for (QAction* a : p->findChild<QToolBar*>()->actions()) {
+        QWidget* w = p->findChild<QToolBar*>()->widgetForAction(a);
+        if (a->isSeparator() || !w || qobject_cast<QLabel*>(w)) continue;
+        if (!w->isEnabled()) continue;  // First and Previous on the first page
+        tools << (w->focusProxy() ? w->focusProxy() : w);
+    }
+    ASSERT_EQ(tools.size(), 15);
+    QList<QWidget*> reached;
+    for (int i = 0; i < tools.size() + 1; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << QApplication::focusWidget();
+    }
+    EXPECT_EQ(reached.mid(0, tools.size()), tools);
+    EXPECT_EQ(reached.last(), &pages);
+    for (QWidget* w : std::as_const(reached)) {
+        QAccessibleInterface* ai = QAccessible::queryAccessibleInterface(w);
+        ASSERT_TRUE(ai);
+        EXPECT_FALSE(ai->text(QAccessible::Name).trimmed().isEmpty()) << w->metaObject()->className();
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(p->findChild<QComboBox*>()->lineEdit())->text(QAccessible::Name), "Zoom");
+
+    const qreal interface = TnUI::shared().zoom();
+    QLineEdit* pageField = nullptr;
+    for (QLineEdit* e : p->findChildren<QLineEdit*>())
+        if (e->parentWidget() == p->findChild<QToolBar*>()) pageField = e;
+    ASSERT_TRUE(pageField);
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        qreal zoom;  // after the key, from 100 %
+    };
+    const Key keys[] = {
+        {Qt::Key_Equal, Qt::ControlModifier, 1.1},
+        {Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier, 1.1},
+        {Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, 1.1},
+        {Qt::Key_Minus, Qt::ControlModifier, 1 / 1.1},
+        {Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier, 1 / 1.1},
+    };
+    for (QWidget* from : {static_cast<QWidget*>(&pages), static_cast<QWidget*>(pageField)})
+        for (const Key& k : keys) {
+            pages.setZoom(1);
+            from->setFocus();
+            QTest::keyClick(from, k.key, k.mods);
+            EXPECT_NEAR(pages.zoom(), k.zoom, 1e-9) << k.key << " " << from->metaObject()->className();
+        }
+    QTest::keyClick(&pages, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_NEAR(pages.zoom(), 1.0, 1e-9);
+    EXPECT_EQ(TnUI::shared().zoom(), interface);
 }
 
 TEST(Preview, OrientationAndPaperLayOutAnewUnlessCancelled) {
