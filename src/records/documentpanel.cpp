@@ -88,21 +88,23 @@ protected:
 struct Tool {
     const char* symbol;
     const char* help;
+    bool checkable = false;  // shows whether the text at the cursor has it
 };
 const Tool toolList[] = {
-    {"bold", "Bold"},
-    {"italic", "Italic"},
-    {"underline", "Underline"},
+    {"bold", "Bold", true},
+    {"italic", "Italic", true},
+    {"underline", "Underline", true},
     {"textformat.size.larger", "Heading 1"},
     {"textformat.size", "Heading 2"},
     {"textformat", "Normal text"},
     {"list.bullet", "Bullet list"},
-    {"text.alignleft", "Align left"},
-    {"text.aligncenter", "Center"},
-    {"text.alignright", "Align right"},
+    {"text.alignleft", "Align left", true},
+    {"text.aligncenter", "Center", true},
+    {"text.alignright", "Align right", true},
     {"paintbrush.pointed.fill", "Red text"},
     {"textformat.abc", "Fonts\u2026"},
 };
+enum ToolIndex { boldTool, italicTool, underlineTool, leftTool = 7, centreTool, rightTool };
 
 }  // namespace
 
@@ -158,10 +160,18 @@ DocumentPanel::DocumentPanel(const QString& docId, QWidget* parent)
         b->setToolTip(QString::fromUtf8(t.help));
         b->setAccessibleName(QString::fromUtf8(t.help));
         b->setProperty("symbol", QString::fromLatin1(t.symbol));
-        connect(b, &QToolButton::clicked, this, actions[i++]);
+        b->setCheckable(t.checkable);
+        connect(b, &QToolButton::clicked, this, [this, act = actions[i++]] {
+            act();
+            // A press that changed nothing (bold without a selection) leaves the check as the text has it.
+            syncTools();
+        });
         bar->addWidget(b);
         tools_ << b;
     }
+    // A click on a tool gives the keyboard to the toolbar's nearest ancestor that takes clicks (a
+    // scroll area around the editor): the toolbar takes it instead and hands it to the text.
+    toolbar_->setFocusPolicy(Qt::ClickFocus);
     bar->addStretch(1);
     column_->addWidget(toolbar_);
 
@@ -214,6 +224,10 @@ void DocumentPanel::makePage() {
     view_ = new RichTextView(doc ? DocStore::bodyURL(*doc) : QString(), rc_, page_);
     view_->setAccessibleName(QStringLiteral("Document text"));
     page_->layout()->addWidget(view_);
+    toolbar_->setFocusProxy(view_);
+    connect(view_, &QTextEdit::currentCharFormatChanged, this, &DocumentPanel::syncTools);
+    connect(view_, &QTextEdit::cursorPositionChanged, this, &DocumentPanel::syncTools);
+    syncTools();
     if (view_->loadFailed()) {
         notice_->setText(QStringLiteral("This document's text could not be read from \u201C") +
                          QFileInfo(view_->path()).fileName() +
@@ -248,6 +262,18 @@ void DocumentPanel::applyLook() {
     }
     static_cast<PageFrame*>(page_)->applyLook();
     toolbar_->update();
+}
+
+void DocumentPanel::syncTools() {
+    if (!view_) return;
+    const QTextCharFormat f = view_->currentCharFormat();
+    const Qt::Alignment a = view_->alignment() & Qt::AlignHorizontal_Mask;
+    tools_[boldTool]->setChecked(f.fontWeight() >= QFont::Bold);
+    tools_[italicTool]->setChecked(f.fontItalic());
+    tools_[underlineTool]->setChecked(f.fontUnderline());
+    tools_[leftTool]->setChecked(!(a & (Qt::AlignHCenter | Qt::AlignRight | Qt::AlignJustify)));
+    tools_[centreTool]->setChecked(a & Qt::AlignHCenter);
+    tools_[rightTool]->setChecked(a & Qt::AlignRight);
 }
 
 void DocumentPanel::refresh() {

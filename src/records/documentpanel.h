@@ -63,6 +63,8 @@ public:
 private:
     void makePage();
     void applyLook();
+    // The checked tools follow the text at the cursor: bold, italic, underline and the alignment.
+    void syncTools();
 
     QString docId_;
     int version_ = 0;

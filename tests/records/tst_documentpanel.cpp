@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -121,6 +122,67 @@ private slots:
         QVERIFY(tv->document()->isUndoAvailable());
         // The coalesced write lands before anything reads the file.
         QCOMPARE(body(doc), QString("Hello world"));
+    }
+
+    // The tools never take the keyboard from the text, even inside a scroll area (as in the record
+    // editor) that would take a click's focus; and B, I, U and the alignments show what the text at
+    // the cursor has.
+    void toolsKeepTheTextsKeyboardAndShowItsFormat() {
+        const Rec doc = newDoc("Toolbar memo");
+        window = std::make_unique<QWidget>();
+        auto* l = new QVBoxLayout(window.get());
+        auto* scroll = new QScrollArea(window.get());
+        scroll->setWidgetResizable(true);
+        panel = new DocumentPanel(doc.id, nullptr);
+        scroll->setWidget(panel);
+        l->addWidget(scroll);
+        window->resize(900, 800);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        settle();
+        RichTextView* tv = panel->view();
+        tv->setFocus();
+        QTest::keyClicks(tv, "plain ");
+        const auto click = [this](int tool) {
+            QToolButton* b = panel->tools()[tool];
+            QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+        };
+        // Bold at the end of the text, then typing: the words go into the text and the file.
+        click(0);
+        QVERIFY(tv->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), "BBB");
+        QCOMPARE(tv->toPlainText(), QString("plain BBB"));
+        settle();
+        QCOMPARE(body(doc), QString("plain BBB"));
+        // Return after a tool is a new line, not the tool pressed again.
+        click(6);  // Bullet list
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(tv->toPlainText().count(QChar(0x2022)), 1);
+        QCOMPARE(tv->document()->blockCount(), 2);
+
+        // Checked while the cursor stands in bold text, and not in plain text.
+        QTextCursor c = tv->textCursor();
+        c.setPosition(2);
+        c.setPosition(7, QTextCursor::KeepAnchor);  // "plain" after the bullet
+        tv->setTextCursor(c);
+        click(0);
+        c.setPosition(4);
+        tv->setTextCursor(c);
+        QVERIFY(panel->tools()[0]->isChecked());
+        QVERIFY(!panel->tools()[1]->isChecked());
+        c.movePosition(QTextCursor::End);
+        tv->setTextCursor(c);
+        QVERIFY(!panel->tools()[0]->isChecked());
+        // Bold with nothing selected changes nothing, and the button says so.
+        click(0);
+        QVERIFY(!panel->tools()[0]->isChecked());
+        // One alignment is checked: the paragraph's.
+        QVERIFY(panel->tools()[7]->isChecked());
+        click(8);  // Center
+        QVERIFY(panel->tools()[8]->isChecked());
+        QVERIFY(!panel->tools()[7]->isChecked());
+        QVERIFY(tv->hasFocus());
     }
 
     void templateAskedFirstCancelEscapeAndUse() {
