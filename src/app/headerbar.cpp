@@ -1,4 +1,5 @@
 #include "app/headerbar.h"
+#include "kit/tnfocus.h"
 #include "kit/tnplain.h"
 #include "shell/nav.h"
 #include "kit/tnhelp.h"
@@ -8,14 +9,12 @@
 #include "kit/tnwidgets.h"
 #include "store/db.h"
 #include <QGraphicsOpacityEffect>
-#include <QHelpEvent>
 #include <QPropertyAnimation>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolTip>
 #include <cmath>
 
 namespace {
@@ -159,7 +158,7 @@ void ChromeMenu::paintEvent(QPaintEvent*)
     if (isDown() || underMouse())
         p.fillPath(TnPaint::capsule(r), Look::alpha(t.raised, isDown() ? 0.55 : 0.3));
     if (hasFocus())
-        TnPaint::innerBorder(&p, TnPaint::capsule(r), 1.5, Look::alpha(t.accent, 0.9));
+        tnFocusRing(&p, TnPaint::capsule(r), t);
 
     const QFont iconFont = tnFont(13, TnWeight::bold);
     const qreal iconSize = tnLen(13) * 1.2;
@@ -191,10 +190,53 @@ void ChromeMenu::paintEvent(QPaintEvent*)
 // ---------------------------------------------------------------------------------------------
 // Finish swatches
 
+namespace {
+// One swatch: a checkable button the row paints (circle, ring, glow and focus ring); it only takes
+// the clicks and the keyboard and tells a screen reader which finish it is.
+class SwatchButton : public QAbstractButton {
+public:
+    SwatchButton(const TnTheme& t, QWidget* parent) : QAbstractButton(parent) {
+        setCheckable(true);
+        setFocusPolicy(Qt::TabFocus);
+        setCursor(Qt::PointingHandCursor);
+        setText(QStringLiteral("Theme: ") + t.name);
+        setToolTip(text());
+        setAccessibleName(text());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+    // The row repaints the ring of the swatch that takes or leaves the keyboard.
+    void focusInEvent(QFocusEvent* e) override {
+        QAbstractButton::focusInEvent(e);
+        parentWidget()->update();
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QAbstractButton::focusOutEvent(e);
+        parentWidget()->update();
+    }
+    // A press never unchecks the current finish: the row picks, and the check follows the finish.
+    void nextCheckState() override {}
+};
+}  // namespace
+
 ThemeSwatches::ThemeSwatches(QWidget* parent) : QWidget(parent)
 {
-    setCursor(Qt::PointingHandCursor);
-    setMouseTracking(true);
+    const QList<TnTheme>& all = TnTheme::all();
+    for (int i = 0; i < all.size(); ++i) {
+        auto* b = new SwatchButton(all[i], this);
+        connect(b, &QAbstractButton::clicked, this, [this, i] { pick(i); });
+        buttons_ << b;
+    }
+    follow();
+    connect(&TnUI::shared(), &TnUI::themeChanged, this, &ThemeSwatches::follow);
+}
+
+void ThemeSwatches::follow()
+{
+    const TnTheme& cur = tnTheme();
+    for (int i = 0; i < buttons_.size(); ++i)
+        buttons_[i]->setChecked(TnTheme::all()[i] == cur);
 }
 
 QSize ThemeSwatches::sizeHint() const
@@ -212,10 +254,20 @@ QRectF ThemeSwatches::swatchRect(int index) const
 
 int ThemeSwatches::swatchAt(const QPointF& pos) const
 {
-    for (int i = 0; i < TnTheme::all().size(); ++i)
-        if (swatchRect(i).adjusted(-tnLen(2.5), -tnLen(5), tnLen(2.5), tnLen(5)).contains(pos))
+    for (int i = 0; i < buttons_.size(); ++i)
+        if (buttons_[i]->geometry().contains(pos.toPoint()))
             return i;
     return -1;
+}
+
+void ThemeSwatches::resizeEvent(QResizeEvent*)
+{
+    // Each button takes its circle and half the gap on either side, and the row's whole height.
+    for (int i = 0; i < buttons_.size(); ++i) {
+        const QRectF r = swatchRect(i).adjusted(-tnLen(2.5), 0, tnLen(2.5), 0);
+        buttons_[i]->setGeometry(QRect(QPoint(int(std::floor(r.left())), 0),
+                                       QPoint(int(std::ceil(r.right())) - 1, height() - 1)));
+    }
 }
 
 void ThemeSwatches::paintEvent(QPaintEvent*)
@@ -238,13 +290,17 @@ void ThemeSwatches::paintEvent(QPaintEvent*)
             TnPaint::innerBorder(&p, circle, 2, Qt::white);
         else
             TnPaint::innerBorder(&p, circle, 1, QColor(0, 0, 0, 102));
+        if (buttons_.value(i) && buttons_[i]->hasFocus()) {
+            QPainterPath ring;
+            ring.addEllipse(r.adjusted(-tnLen(2.5), -tnLen(2.5), tnLen(2.5), tnLen(2.5)));
+            tnFocusRing(&p, ring, cur);
+        }
     }
 }
 
-void ThemeSwatches::mousePressEvent(QMouseEvent* e)
+void ThemeSwatches::pick(int i)
 {
-    const int i = swatchAt(e->position());
-    if (i < 0 || TnTheme::all()[i] == tnTheme())
+    if (i < 0 || i >= TnTheme::all().size() || TnTheme::all()[i] == tnTheme())
         return;
     // The window's colours change smoothly: the old look fades out over the new one in 0.25 s.
     QWidget* win = window();
@@ -265,21 +321,6 @@ void ThemeSwatches::mousePressEvent(QMouseEvent* e)
     anim->setEasingCurve(QEasingCurve::InOutQuad);
     connect(anim, &QPropertyAnimation::finished, cover, &QObject::deleteLater);
     anim->start();
-}
-
-bool ThemeSwatches::event(QEvent* e)
-{
-    if (e->type() == QEvent::ToolTip) {
-        auto* he = static_cast<QHelpEvent*>(e);
-        const int i = swatchAt(he->pos());
-        if (i >= 0)
-            QToolTip::showText(he->globalPos(), "Theme: " + TnTheme::all()[i].name, this,
-                               swatchRect(i).toAlignedRect());
-        else
-            QToolTip::hideText();
-        return true;
-    }
-    return QWidget::event(e);
 }
 
 // ---------------------------------------------------------------------------------------------

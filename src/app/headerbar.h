@@ -62,7 +62,8 @@ private:
     std::function<void(QMenu*)> fill_;
 };
 
-// The row of finish swatches; a click picks that finish.
+// The row of finish swatches. Each swatch is a button of its own ("Theme: Rose Gold", checked for
+// the current finish) that Tab reaches and Space or a click presses; the row paints them all.
 class ThemeSwatches : public QWidget {
     Q_OBJECT
 public:
@@ -70,11 +71,18 @@ public:
     QSize sizeHint() const override;
     QRectF swatchRect(int index) const;
     int swatchAt(const QPointF& pos) const;
+    // The button of finish `index` of TnTheme::all().
+    QAbstractButton* swatch(int index) const { return buttons_.value(index); }
+    // Picks finish `index`, the old look fading out over the new one.
+    void pick(int index);
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    bool event(QEvent* e) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void follow();
+    QList<QAbstractButton*> buttons_;
 };
 
 // The compact finish control: a circle of the current finish opening a menu of all finishes.

@@ -130,6 +130,7 @@ void QrMainWindow::buildShell()
     scroll_ = new QScrollArea(backdrop_);
     scroll_->setObjectName("mainScroll");
     scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setFocusPolicy(Qt::NoFocus);  // its controls are the Tab stops, each scrolled into view
     scroll_->setWidgetResizable(true);
     scroll_->setAutoFillBackground(false);
     scroll_->viewport()->setAutoFillBackground(false);

@@ -1,5 +1,6 @@
 #include "app/modulearea.h"
 #include "shell/emptystate.h"
+#include "shell/focusorder.h"
 #include "shell/nav.h"
 #include "kit/tncontrols.h"
 #include "store/db.h"
@@ -116,6 +117,9 @@ void ModuleArea::refresh()
     content_ = next;
     layout_->addWidget(next);
     next->show();
+    // The keyboard goes with the user into the screen now open (it would otherwise fall to the
+    // window's first control, the header's link).
+    FocusOrder::give(next);
     emit contentReplaced(next);
 }
 

@@ -1,4 +1,5 @@
 #include "app/modulerail.h"
+#include "kit/tnfocus.h"
 #include "shell/look.h"
 #include "shell/nav.h"
 #include "kit/tncontrols.h"
@@ -103,8 +104,8 @@ void RailButton::paintEvent(QPaintEvent*)
     } else if (hover_ || isDown()) {
         p.fillPath(cap, Look::alpha(t.raised, 0.7));
     }
-    if (hasFocus() && !on_)
-        TnPaint::innerBorder(&p, cap, 1.2, Look::alpha(t.accent, 0.8));
+    if (hasFocus())
+        tnFocusRing(&p, cap, t);
 
     // The icon circle.
     const qreal d = tnLen(24);
@@ -140,6 +141,7 @@ ModuleRail::ModuleRail(QWidget* parent) : TnPanel(22, 8, parent)
     setObjectName("moduleRail");
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setFocusPolicy(Qt::NoFocus);  // its controls are the Tab stops, each scrolled into view
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(true);
     scroll_->viewport()->setAutoFillBackground(false);

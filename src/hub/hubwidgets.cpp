@@ -1,4 +1,5 @@
 #include "hub/hubwidgets.h"
+#include "kit/tnfocus.h"
 #include "kit/tnpaint.h"
 #include "kit/tnsystem.h"
 #include "kit/tnui.h"
@@ -316,8 +317,10 @@ void ProjectCard::paintFace(QPainter& p)
     face.setColorAt(1, t.panel);
     p.fillPath(shape, face);
     TnPaint::rim(&p, shape, r, t, 1.2);
-    if (isDown() || hasFocus()) {
-        p.setPen(QPen(t.accent, hasFocus() ? 1.5 : 1));
+    if (hasFocus()) {
+        tnFocusRing(&p, shape, t);
+    } else if (isDown()) {
+        p.setPen(QPen(t.accent, 1));
         p.drawPath(shape);
     }
 

@@ -1,4 +1,5 @@
 #include "hub/lazytiles.h"
+#include "shell/focusorder.h"
 #include <QApplication>
 #include <QEvent>
 #include <QScrollArea>
@@ -189,10 +190,15 @@ void LazyTiles::place(bool refill)
         if (!t->isHidden())
             t->hide();
     placed_ = next;
-    // Tab goes through the tiles in row order.
-    if (changed)
-        for (qsizetype i = 1; i < placed_.size(); ++i)
-            setTabOrder(placed_[i - 1].tile, placed_[i].tile);
+    // Tab goes through the tiles in row order, where the grid stands among the screen's controls
+    // (tiles made later would otherwise come after everything below the grid).
+    if (changed) {
+        QList<QWidget*> tiles;
+        tiles.reserve(placed_.size());
+        for (const Placed& p : std::as_const(placed_))
+            tiles.append(p.tile);
+        FocusOrder::tabThrough(this, tiles);
+    }
     placing_ = false;
 }
 

@@ -57,6 +57,7 @@ QScrollArea* plainScroll(QWidget* parent, Qt::ScrollBarPolicy across, Qt::Scroll
     auto* scroll = new QScrollArea(parent);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);  // its controls are the Tab stops, each scrolled into view
     scroll->setHorizontalScrollBarPolicy(across);
     scroll->setVerticalScrollBarPolicy(down);
     scroll->viewport()->setAutoFillBackground(false);

@@ -1,4 +1,5 @@
 #include "tncontrols.h"
+#include "kit/tnfocus.h"
 #include <QShortcutEvent>
 #include "tnicon.h"
 #include <QFontMetricsF>
@@ -192,12 +193,7 @@ void TnChromeButton::paintButton(QPainter& p) const {
     gloss.setColorAt(1, QColor(255, 255, 255, 0));
     p.fillPath(TnPaint::capsule(gr), gloss);
     TnPaint::rim(&p, cap, r, t, rimWidth);
-    if (hasFocus()) {
-        QPen ring(alpha(t.accent, 0.9), 1.5);
-        p.setPen(ring);
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(TnPaint::capsule(r.adjusted(0.75, 0.75, -0.75, -0.75)));
-    }
+    if (hasFocus()) tnFocusRing(&p, cap, t);
 
     // Label: symbol and text, centred, with a one-point shadow of the opposite tone.
     const QColor fg = labelColor(t, prominent_, destructive_);
@@ -353,9 +349,9 @@ void TnOrbButton::paintEvent(QPaintEvent*) {
     p.setBrush(hg);
     p.drawEllipse(hr);
     if (hasFocus()) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(alpha(t.accent, 0.9), 1.5));
-        p.drawEllipse(outer.adjusted(0.75, 0.75, -0.75, -0.75));
+        QPainterPath ring;
+        ring.addEllipse(outer);
+        tnFocusRing(&p, ring, t);
     }
 }
 
@@ -520,11 +516,7 @@ void TnSegment::paintEvent(QPaintEvent*) {
         p.fillPath(text, fg);
     }
     TnPaint::rim(&p, track, r, t, 1);
-    if (hasFocus()) {
-        p.setPen(QPen(alpha(t.accent, 0.9), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(TnPaint::capsule(r.adjusted(0.75, 0.75, -0.75, -0.75)));
-    }
+    if (hasFocus()) tnFocusRing(&p, TnPaint::capsule(r), t);
 }
 
 // --- TnSwitch -----------------------------------------------------------------------------------
@@ -639,11 +631,7 @@ void TnSwitch::paintEvent(QPaintEvent*) {
     knob.addEllipse(kr);
     TnPaint::shadow(&p, knob, QColor(0, 0, 0, 128), 1, 0, 1);
     p.fillPath(knob, t.chrome(kr.top(), kr.bottom()));
-    if (hasFocus()) {
-        p.setPen(QPen(alpha(t.accent, 0.9), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(TnPaint::capsule(tr.adjusted(-1.5, -1.5, 1.5, 1.5)));
-    }
+    if (hasFocus()) tnFocusRing(&p, track, t);
     if (!text().isEmpty()) {
         const QFontMetricsF fm(font());
         p.setPen(t.text);

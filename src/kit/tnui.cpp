@@ -1,4 +1,5 @@
 #include "tnui.h"
+#include "kit/tnfocus.h"
 #include "store/settings.h"
 #include "tnmenus.h"
 #include "tnpaint.h"
@@ -292,7 +293,7 @@ void TnUI::applyPalette() {
     if (!app) return;
     if (!paletteApplied_) {
         paletteApplied_ = true;
-        if (QStyle* fusion = QStyleFactory::create("Fusion")) QApplication::setStyle(fusion);
+        if (QStyle* fusion = QStyleFactory::create("Fusion")) QApplication::setStyle(new TnStyle(fusion));
         app->installEventFilter(new MenuLook(app));
         app->installEventFilter(new ToolTipNames(app));
     }

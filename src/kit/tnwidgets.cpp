@@ -292,7 +292,19 @@ QColor KOVABadge::labelColor() { return TnPaint::labelOn({labelGround()}); }
 
 QString KOVACredit::website() { return QStringLiteral(QR_MAKER_WEBSITE); }
 
-KOVACredit::KOVACredit(QWidget* parent) : QWidget(parent), badge_(new KOVABadge(this)), link_(new QLabel(this)) {
+namespace {
+// The maker's link. Tab and Shift+Tab leave it like any control: a label's own handling walks its
+// links first and, with a single link, never lets Shift+Tab out.
+class CreditLink : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+}  // namespace
+
+KOVACredit::KOVACredit(QWidget* parent) : QWidget(parent), badge_(new KOVABadge(this)), link_(new CreditLink(this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(badge_, 0, Qt::AlignVCenter);

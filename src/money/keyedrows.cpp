@@ -9,6 +9,7 @@ QScrollArea* rowScroll(QWidget* parent, QVBoxLayout*& list, bool barAlwaysShown)
 {
     auto* scroll = new QScrollArea(parent);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);  // its controls are the Tab stops, each scrolled into view
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (barAlwaysShown)

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVBoxLayout>
 #include <QWidget>
+#include "shell/focusorder.h"
 
 template <class Row>
 class KeyedRows {
@@ -40,10 +41,13 @@ public:
         if (relayout) {
             for (const QString& id : order)
                 list_->removeWidget(rows_.value(id));
+            QList<QWidget*> shown;
             for (const QString& id : order) {
                 list_->addWidget(rows_.value(id));
                 rows_.value(id)->show();
+                shown.append(rows_.value(id));
             }
+            FocusOrder::tabThrough(list_->parentWidget(), shown);
         }
         order_ = order;
     }

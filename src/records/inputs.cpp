@@ -1,4 +1,5 @@
 #include "inputs.h"
+#include "kit/tnfocus.h"
 #include "kit/tnplain.h"
 #include "badges.h"
 #include "store/fmt.h"
@@ -44,6 +45,15 @@ void paintBox(QPainter& p, const QRectF& r, bool errorFrame) {
                           });
 }
 }  // namespace InputLook
+
+namespace {
+// The box with the focus ring while it has the keyboard (an empty box has no caret to find it by);
+// a red frame says more than the ring and stays alone.
+void paintFocusableBox(QPainter& p, const QRectF& r, bool focused, bool errorFrame = false) {
+    InputLook::paintBox(p, r, errorFrame);
+    if (focused && !errorFrame) tnFocusRing(&p, TnPaint::rounded(r, tnLen(9)), tnTheme());
+}
+}  // namespace
 
 namespace {
 // Transparent base, finish text colour.
@@ -134,7 +144,7 @@ void ThemedTextField::setErrorFrame(bool on) {
 void ThemedTextField::paintEvent(QPaintEvent* e) {
     {
         QPainter p(this);
-        InputLook::paintBox(p, QRectF(rect()), errorFrame_);
+        paintFocusableBox(p, QRectF(rect()), hasFocus(), errorFrame_);
     }
     QLineEdit::paintEvent(e);
 }
@@ -246,7 +256,7 @@ bool ThemedLongText::eventFilter(QObject* o, QEvent* e) {
     // The box is drawn on the frame around the viewport (the viewport's own paint is the text).
     if (o == this && e->type() == QEvent::Paint) {
         QPainter p(this);
-        InputLook::paintBox(p, QRectF(rect()));
+        paintFocusableBox(p, QRectF(rect()), hasFocus());
         if (tooLong_) {
             const qreal m = tnLen(6);
             const QRectF band(m, height() - m - noteHeight(), width() - 2 * m, noteHeight());
@@ -658,7 +668,7 @@ QSize ThemedChoice::minimumSizeHint() const {
 
 void ThemedChoice::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    InputLook::paintBox(p, QRectF(rect()));
+    paintFocusableBox(p, QRectF(rect()), hasFocus());
     const TnTheme& t = tnTheme();
     const qreal padX = tnLen(10);
     const qreal chevW = tnLen(12);

@@ -225,6 +225,7 @@ PhotoStrip::PhotoStrip(const QString& ownerId, QWidget* parent)
     scroll_->setWidget(strip_);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setFocusPolicy(Qt::NoFocus);  // its photos are the Tab stops, each scrolled into view
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);

@@ -1,10 +1,12 @@
 #include "screen.h"
+#include "kit/tnfocus.h"
 #include "badges.h"
 #include "editor.h"
 #include "store/fmt.h"
 #include "inputs.h"
 #include "listlogic.h"
 #include "shell/emptystate.h"
+#include "shell/focusorder.h"
 #include "shell/nav.h"
 #include "shell/screentitle.h"
 #include "kit/tncontrols.h"
@@ -163,6 +165,8 @@ public:
         } else {
             p->drawPixmap(opt.rect.topLeft(), plainBox(opt.rect.size(), p->device()->devicePixelRatioF(), fill));
         }
+        // The row the arrow keys move from, while the list has the keyboard (selected or not).
+        if (opt.state & QStyle::State_HasFocus) tnFocusRing(p, shape, t);
         const QRectF content = rowContent(opt.rect);
         const auto& cols = model_->columns();
         const auto spans = columnSpans(cols, model_->compliance(), content.width());
@@ -511,6 +515,7 @@ RecordScreen::RecordScreen(const ModuleDef& m, QWidget* parent) : QWidget(parent
     // A click gives the list the keyboard (Up and Down then move through the rows); Tab reaches it.
     view_->setFocusPolicy(Qt::StrongFocus);
     view_->setAccessibleName(m_.title);
+    FocusOrder::declare(this, view_);
     view_->viewport()->setAutoFillBackground(false);
     view_->setAutoFillBackground(false);
     {

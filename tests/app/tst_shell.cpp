@@ -594,10 +594,12 @@ private slots:
         ThemeSwatches* sw = h->swatches();
         const auto labels = [this] { return w->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).size(); };
         const auto labelsBefore = labels();
-        QTest::mouseClick(sw, Qt::LeftButton, {}, sw->swatchRect(2).center().toPoint());
+        QCOMPARE(sw->swatchAt(sw->swatchRect(2).center()), 2);
+        QTest::mouseClick(sw->swatch(2), Qt::LeftButton);
         QCOMPARE(TnUI::shared().theme().id, TnTheme::all().at(2).id);
-        QTest::mouseClick(sw, Qt::LeftButton, {}, sw->swatchRect(2).center().toPoint());
+        QTest::mouseClick(sw->swatch(2), Qt::LeftButton);
         QCOMPARE(TnUI::shared().theme().id, TnTheme::all().at(2).id);
+        QVERIFY(sw->swatch(2)->isChecked());
         QTRY_COMPARE(labels(), labelsBefore);  // the fade has ended and its cover is gone
 
         // The compact finish menu lists every finish with one check mark.

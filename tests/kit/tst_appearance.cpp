@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QSignalSpy>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QtTest>
 
@@ -223,7 +224,10 @@ private slots:
         QCOMPARE(QApplication::palette().color(QPalette::Window), t.base);
         QCOMPARE(QApplication::palette().color(QPalette::ButtonText), t.text);
         QCOMPARE(QApplication::palette().color(QPalette::Link), t.accent2);
-        QCOMPARE(QApplication::style()->name().toLower(), QString("fusion"));
+        // Fusion, under the kit's own focus ring.
+        auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+        QVERIFY(style);
+        QCOMPARE(style->baseStyle()->name().toLower(), QString("fusion"));
         // A change of finish or zoom reaches the application's palette and font.
         ui.setTheme(TnTheme::named("anodized-red"));
         QCOMPARE(QApplication::palette().color(QPalette::Window), TnTheme::named("anodized-red").base);
