@@ -106,21 +106,30 @@ bool PrintPreview::event(QEvent* e) {
     return QDialog::event(e);
 }
 
-void PrintPreview::keyPressEvent(QKeyEvent* e) {
+bool PrintPreview::zoomByKey(const QKeyEvent* e) {
     switch (TnMenus::zoomKeyOf(e)) {
     case TnMenus::ZoomKey::in:
         zoomIn_->trigger();
-        return;
+        return true;
     case TnMenus::ZoomKey::out:
         zoomOut_->trigger();
-        return;
+        return true;
     case TnMenus::ZoomKey::actual:
         pages_->setZoom(1);
-        return;
+        return true;
     case TnMenus::ZoomKey::none:
         break;
     }
-    QDialog::keyPressEvent(e);
+    return false;
+}
+
+void PrintPreview::keyPressEvent(QKeyEvent* e) {
+    if (!zoomByKey(e)) QDialog::keyPressEvent(e);
+}
+
+bool PrintPreview::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::KeyPress && zoomByKey(static_cast<QKeyEvent*>(e))) return true;
+    return QDialog::eventFilter(o, e);
 }
 
 PrintPreview::~PrintPreview() = default;
@@ -231,6 +240,8 @@ void PrintPreview::buildTools() {
     }
     setTabOrder(previous, pages_);
     pages_->setAccessibleName(tr("Pages"));
+    zoomBox_->lineEdit()->installEventFilter(this);
+    pageField_->installEventFilter(this);
 }
 
 void PrintPreview::applyLook() {

@@ -60,6 +60,9 @@ protected:
     // The zoom keys of every window (TnMenus::zoomKeys) zoom the pages here, not the interface.
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    // The fields would take Ctrl with the keypad's + or - as typing.
+    bool eventFilter(QObject* o, QEvent* e) override;
+    bool zoomByKey(const QKeyEvent* e);
 
 private:
     void buildTools();
