@@ -6,6 +6,7 @@
 #include "kit/tnhelp.h"
 #include "kit/tnui.h"
 #include "store/db.h"
+#include "store/readstop.h"
 #include "store/savefile.h"
 #include <QApplication>
 #include <QDebug>
@@ -103,6 +104,10 @@ int run(int& argc, char** argv)
     // for the store before then.
     std::atomic<bool> read = false;
     std::function<void()> openWindow;
+    // A quit while the book is still being read stops the read, so that the process ends (and
+    // lets go of the data folder's lock) at once instead of when the whole book is in memory; the
+    // store then writes nothing.
+    QObject::connect(&qapp, &QCoreApplication::aboutToQuit, [] { StoreReading::stop(); });
     QThread* const ui = QThread::currentThread();
     std::jthread store([&read, &openWindow, ui] {
         DB& db = DB::shared();

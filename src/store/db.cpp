@@ -3,6 +3,7 @@
 #include "recdecoder.h"
 #include "rowpipe.h"
 #include "rowwriter.h"
+#include "readstop.h"
 #include "savefile.h"
 #include "settings.h"
 
@@ -18,6 +19,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -124,6 +126,15 @@ QString DB::appFolder() {
 
 QString DB::sharedPath() { return appFolder() + QStringLiteral("/quarrow.sqlite"); }
 
+namespace {
+std::atomic<bool>& readingStopped() {
+    static std::atomic<bool> stopped = false;
+    return stopped;
+}
+}  // namespace
+
+void StoreReading::stop(bool stop) { readingStopped() = stop; }
+
 DB& DB::shared() {
     // Marked once, where it is made: a flag written at every call would be written by every
     // thread that asks for the store.
@@ -156,6 +167,8 @@ DB::DB(const QString& path, QObject* parent) : QObject(parent), path_(path) {
         sqlite3_close(conn_);
         conn_ = nullptr;
     }
+    // A read stopped at quit holds only part of the book: the chosen company and user stay chosen.
+    if (readingStopped().load()) return;
     if (!company()) {
         const auto cs = listRefs(kCompanyKind);
         setCompanyID(cs.isEmpty() ? QString() : cs.first()->id);
@@ -321,6 +334,7 @@ bool DB::load() {
                 RowPipe pipe(st, rows);
                 RecText::Decoder decoder;
                 while (const RowPipe::Batch* batch = pipe.next()) {
+                    if (readingStopped().load(std::memory_order_relaxed)) break;
                     for (size_t k = 0; k < batch->size(); ++k) {
                         const RowPipe::Batch::Row row = (*batch)[k];
                         auto r = decoder.decodePadded(row.data, row.size);
@@ -333,7 +347,11 @@ bool DB::load() {
             if (cacheSize != 0)
                 sqlite3_exec(conn_, QByteArray("PRAGMA cache_size = " + QByteArray::number(cacheSize)).constData(),
                              nullptr, nullptr, nullptr);
-            if (rc != SQLITE_DONE) {
+            if (readingStopped().load()) {
+                // Quitting: what was read goes unused, and nothing is written.
+                whole = false;
+                notWriting_ = QStringLiteral("the application is quitting");
+            } else if (rc != SQLITE_DONE) {
                 // A file that cannot be read whole is damaged: keep every write away from it.
                 whole = false;
                 notWriting_ = QStringLiteral("some records in the data file could not be read: %1").arg(err);

@@ -1,5 +1,6 @@
 #include "store_fixture.h"
 #include "../../bench/book.h"
+#include "store/readstop.h"
 #include "store/recdecoder.h"
 #include "store/rowpipe.h"
 
@@ -207,6 +208,31 @@ TEST_F(StoreTest, LoadedBookEqualsTheRecordReadersBook) {
     db = std::make_unique<DB>(dbPath());
     expectBook(*db, expected);
     EXPECT_EQ(db->get("T")->s("a"), QString(QChar(0xFFFD)));
+}
+
+// A quit while the book is being read stops the read: the store keeps nothing of it and writes
+// nothing (the file, and the company and user chosen, stay as they were), so the process can end
+// at once.
+TEST_F(StoreTest, AReadStoppedAtQuitKeepsAndWritesNothing) {
+    Book::Options o;
+    o.records = 20000;
+    o.companies = 2;
+    const QList<Rec> book = Book::make(o);
+    db->saveAll(book);
+    db->setCompanyID(book.last().company);
+    db.reset();
+    const QByteArray before = readAll(dbPath());
+    StoreReading::stop();
+    db = std::make_unique<DB>(dbPath());
+    StoreReading::stop(false);
+    EXPECT_LT(db->recs().size(), qsizetype(RowPipe::kBatchRows));
+    EXPECT_FALSE(db->writing());
+    EXPECT_EQ(db->whyNotWriting(), "the application is quitting");
+    db.reset();
+    EXPECT_EQ(readAll(dbPath()), before);
+    EXPECT_EQ(AppSettings::open().value("qr.company").toString(), book.last().company);
+    reopen();
+    EXPECT_EQ(db->recs().size(), book.size());
 }
 
 // The load reads its rows in batches on a thread of its own. Two rows of one id, next to each
