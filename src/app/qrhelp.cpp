@@ -1,4 +1,5 @@
 #include "app/qrhelp.h"
+#include "exchange/backup.h"
 #include "kit/tnwidgets.h"
 #include "store/db.h"
 #include <QDir>
@@ -20,6 +21,43 @@ QString dataFolder()
     return path;
 }
 
+// The data folder's own name, which the folder set aside by a restore begins with.
+QString dataFolderName() { return QDir(DB::appFolderPath()).dirName(); }
+
+// Module titles as a list in a sentence: "A", "A and B", "A, B and C".
+QString listed(const QStringList& titles)
+{
+    if (titles.size() < 2)
+        return titles.join(QString());
+    return titles.mid(0, titles.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + titles.last();
+}
+
+QStringList titlesOf(const QStringList& ids)
+{
+    QStringList titles;
+    for (const QString& id : ids)
+        if (const ModuleDef* m = Modules::get(id))
+            titles << m->title;
+    return titles;
+}
+
+// The modules a role may open, by title in catalogue order.
+QString offeredTo(const QString& role)
+{
+    QStringList ids;
+    for (const ModuleDef& m : Modules::all())
+        if (Roles::offered(m, role))
+            ids << m.id;
+    return listed(titlesOf(ids));
+}
+
+QString printTip()
+{
+    return "Records, Budget, Job Costing, Pay Apps, Schedule and Reports have a PDF button next to Print (Ctrl+P), "
+           "and every list has Print. " + listed(titlesOf(printOnly())) + " have Print but no PDF; " +
+           listed(titlesOf(noPrint())) + " has neither.";
+}
+
 QList<HelpPage> fixedPages()
 {
     using B = HelpBlock;
@@ -31,8 +69,9 @@ QList<HelpPage> fixedPages()
                          "stored on this computer and works with no internet."),
          B::steps({"The first time you open the app it loads a sample company (Grand Valley Builders) so you can "
                    "explore. Make your own with File > New Company…",
-                   "Pick a company, project and user in the chrome bar at the top. \"All projects\" shows every job; "
-                   "choosing one project filters every screen to it.",
+                   "Pick a company, project and user with the COMPANY, PROJECT and OWNER chips at the top (the third "
+                   "chip names the current user's role). \"All projects\" shows every job; choosing one project "
+                   "filters every screen to it.",
                    "Use the module rail on the left. Click New on any list to add a record; edit it in the panel on "
                    "the right. Changes save instantly.",
                    "Start a job: Projects > New, then Estimates > New, add lines (or assemblies), and click Use as "
@@ -40,8 +79,8 @@ QList<HelpPage> fixedPages()
                    "Bill it: Pay Apps (AIA) > New Pay App, enter This period and Stored for each line, then G702 / "
                    "G703 PDF.",
                    "Back up often: File > Back Up Everything…"}),
-         B::tip("Every screen has a PDF button and a Print button (Ctrl+P). Theme circles at the top right recolour "
-                "the whole app; Ctrl+= and Ctrl+− zoom the interface.")}};
+         B::tip(printTip() + " Theme circles at the top right recolour the whole app; Ctrl+= and Ctrl+− zoom the "
+                             "interface.")}};
     list << HelpPage{
         "keys", "Keyboard Shortcuts", "keyboard",
         {B::key("Ctrl+N", "New record in the current list"), B::key("Ctrl+Shift+N", "New project"),
@@ -60,19 +99,21 @@ QList<HelpPage> fixedPages()
          B::control("Project Manager", "Everything except Team & Roles."),
          B::control("Accounting", "Everything except Team & Roles."),
          B::control("Field", "No money screens: logs, timecards, punch, safety, schedule, RFIs, plans."),
-         B::control("Subcontractor", "Only what a sub needs: daily logs, punch, safety, schedule, RFIs, submittals, "
-                                     "plans, meetings, compliance, pay apps and lien waivers."),
+         B::control("Subcontractor", "Only what a sub needs: " + offeredTo("Subcontractor") +
+                                         ". The Command Hub shows them no money, as for Field."),
          B::tip("Switch the current user with the person menu at the top to see the app as that role.")}};
     list << HelpPage{
         "printing", "Printing", "printer.fill",
         {B::text("Every PDF button has a Print button (printer icon) next to it, and list and report screens have "
-                 "one too. Print opens the standard print dialog with a live preview."),
+                 "one too. Print opens a preview of the pages; the print dialog comes after it."),
          B::steps({"Open the record or report you want — an estimate, a pay app, an invoice, Job Costing, a plan "
                    "sheet, the RFI log …",
                    "Click Print (or press Ctrl+P, or choose File > Print…).",
-                   "In the print dialog pick the printer, the number of copies, which pages (All or From … to …) and "
-                   "Portrait or Landscape. The preview on the left updates as you change them.",
-                   "To make a PDF instead of paper, choose Print to File (PDF) as the printer in the print dialog."}),
+                   "The preview shows the pages as they will print: one page, facing pages or all pages, Portrait or "
+                   "Landscape, and a zoom to read them by. Page setup there changes the paper.",
+                   "Click Print in the preview's toolbar. The print dialog opens (it has no preview of its own): pick "
+                   "the printer, the number of copies and which pages (All or From … to …).",
+                   "To make a PDF instead of paper, choose Print to File (PDF) as the printer in that dialog."}),
          B::heading("What prints"),
          B::control("Records", "Estimates, proposals, change orders, purchase orders, invoices, lien waivers, daily "
                                "reports, RFIs, submittals, timecards — the same layout as their PDF."),
@@ -88,8 +129,9 @@ QList<HelpPage> fixedPages()
          B::bullets({"US Letter with 0.6-inch margins. File > Page Setup… (Ctrl+Shift+P) changes the paper size or "
                      "orientation for later printouts.",
                      "Always black on white, whatever theme the app is using.",
-                     "Your company name, address and phone at the top, with the project and date. Add a logo with "
-                     "File > Set Company Logo for Printouts…",
+                     "Your company name, address and phone at the top, with the project and its address. A company "
+                     "made with File > New Company… has no place to enter an address or phone, so its printouts carry "
+                     "the name only. Add a logo with File > Set Company Logo for Printouts…",
                      "Table rows are never cut in half — a row that doesn't fit moves to the next page.",
                      "Every page has Page n of N and \"Printed with " + app() + " · " + KOVACredit::website() +
                          "\" at the bottom."}),
@@ -99,14 +141,28 @@ QList<HelpPage> fixedPages()
         "backup", "Backup, Restore & Export", "externaldrive.fill",
         {B::control("Back Up Everything…",
                     "Saves one .zip with every company, record, photo, document and plan sheet."),
-         B::control("Restore From Backup…", "Replaces all data with a backup. The current data is kept in a folder "
-                                            "named \"before restore\" next to it."),
+         B::control("Restore From Backup…", "Replaces all data with a backup; then " + app() + " closes, and opening it "
+                                            "again shows the restored data. The data it replaced is kept next to it, in "
+                                            "a folder named \"" + Backup::asideName(dataFolderName(), "N") +
+                                                "\" (N is a number that tells restores apart)."),
          B::control("Export Company as CSV Folder…", "One spreadsheet per record type for the current company."),
          B::text("Data lives in " + dataFolder() + ".")}};
     return list;
 }
 
 }  // namespace
+
+const QStringList& printOnly()
+{
+    static const QStringList ids{QStringLiteral("hub"), QStringLiteral("plans")};
+    return ids;
+}
+
+const QStringList& noPrint()
+{
+    static const QStringList ids{QStringLiteral("qb")};
+    return ids;
+}
 
 const QHash<QString, QList<HelpBlock>>& extra()
 {
@@ -115,14 +171,14 @@ const QHash<QString, QList<HelpBlock>>& extra()
         {"hub",
          {B::text("KPI tiles total the selected project (or all active projects): revised contracts, billed to date, "
                   "retainage held, cost to date and pending change-order exposure."),
-          B::text("Project cards show a chrome gauge of percent billed (field roles see percent of schedule time "
-                  "instead). Alerts list expired or expiring insurance, overdue RFIs and submittals, pending change "
+          B::text("Project cards show a chrome gauge of percent billed. Field users and subcontractors get a view "
+                  "without money: no KPI tiles or chart, and the cards show percent of schedule time instead. Alerts list expired or expiring insurance, overdue RFIs and submittals, pending change "
                   "orders, equipment service and bids due. Click an alert to open it.")}},
         {"documents",
-         {B::steps({"Click New, then choose Template: Business letter, Scope of work, Subcontract agreement, Notice to "
-                    "proceed, Change order request, RFI or Transmittal.",
+         {B::steps({"Click New, then choose Template: Blank document, Business letter, Scope of work, Subcontract "
+                    "agreement, Notice to proceed, Change order request, Request for information or Transmittal.",
                     "The template fills in today's date, your company, the project, its address and the owner.",
-                    "Format with the toolbar (bold, italic, underline, headings, bullets, alignment, colour, fonts).",
+                    "Format with the toolbar (bold, italic, underline, headings, bullets, alignment, red text, fonts).",
                     "Export PDF or Export Word (.docx). Attach File… stores any file (contract, permit, photo) with "
                     "the document."}),
           B::tip("The subcontract template is a starting point only — have an attorney licensed in your state review "
@@ -178,10 +234,11 @@ const QHash<QString, QList<HelpBlock>>& extra()
         {"plans",
          {B::steps({"Add Sheets (PDF)… — name files like \"A-101 Floor Plan.pdf\" and the number and title are filled "
                     "in.",
-                    "Pick a tool: Pen (freehand), Box, Highlight or Note (click to place text). Pan scrolls and zooms "
-                    "(pinch or Ctrl+scroll).",
-                    "Markups save into the sheet's PDF immediately. Undo Markup removes the last one.",
-                    "Upload New Version… marks older revisions Superseded and keeps them in the list."})}},
+                    "Pick a tool: Pen (freehand), Box, Mark (a see-through highlight) or Note (click to place text). "
+                    "Pan drags the sheet; Ctrl+wheel zooms with any tool.",
+                    "Each markup is saved into the sheet's PDF within a moment of the stroke. Undo removes the last "
+                    "markup added since the sheet was opened.",
+                    "New Version… marks older revisions Superseded and keeps them in the list."})}},
         {"bids",
          {B::text("Add each bidder's base bid and a plug for anything they excluded, so bids compare apples to apples. "
                   "Leveling ranks low to high and shows the spread. Award marks the bid and creates an issued "

@@ -12,6 +12,10 @@ inline constexpr const char* appName = "KOVA Quarrow Zuz";
 QList<HelpPage> pages();
 HelpPage page(const ModuleDef& m);
 QString fieldHelp(const FT& type);
+// The modules whose screen has a Print button but no PDF button, and those with neither; every
+// other screen has both (a record list's PDF is on the chosen record). The Quick Start says so.
+const QStringList& printOnly();
+const QStringList& noPrint();
 // The extra blocks of the modules that have them.
 const QHash<QString, QList<HelpBlock>>& extra();
 // Who may open a module, as a sentence.

@@ -206,6 +206,11 @@ void backupAll()
     TnSystem::showWritten(target, QStringLiteral("Backup saved"));
 }
 
+QString asideName(const QString& top, const QString& stamp)
+{
+    return top + QStringLiteral(" (before restore ") + stamp + QLatin1Char(')');
+}
+
 void restore()
 {
     TnSystem::Confirmation ask;
@@ -275,9 +280,7 @@ void restore()
     DocBodyWriter::flushFor({});
     DB& db = DB::shared();
     db.checkpointAndClose();
-    const QString aside = QStringLiteral("%1/%2 (before restore %3)")
-                              .arg(parent, top)
-                              .arg(TnSystem::now().toSecsSinceEpoch());
+    const QString aside = parent + QLatin1Char('/') + asideName(top, QString::number(TnSystem::now().toSecsSinceEpoch()));
     switch (swapIn(temp, data, aside, &why)) {
     case Swap::done:
         TnSystem::quit();

@@ -52,6 +52,10 @@ enum class Unpack { ok, refused, failed, cancelled };
 Unpack unpack(const QString& archive, const QString& into, const QString& top, QString* why = nullptr,
               const Progress& progress = {});
 
+// The name of the folder a restore sets the replaced data folder `top` aside as, beside it:
+// "<top> (before restore <stamp>)"; the stamp tells restores apart.
+QString asideName(const QString& top, const QString& stamp);
+
 // The CSV-folder export's folder name: the company name (made safe as one path component), " export "
 // and the date; "Company" when there is no company.
 QString csvFolderName(const std::optional<QString>& companyName, const QString& isoDate);
