@@ -11,6 +11,7 @@
 #include "scheduletasklist.h"
 #include "shell/screentitle.h"
 #include "store/db.h"
+#include "store/fmt.h"
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -198,7 +199,7 @@ void GanttView::showPlan(const QList<Calc::DaySpan>& dates, const QString& name)
     for (const Calc::DaySpan& d : dates)
         if (d.start.isValid() && d.finish.isValid() && (!finish.isValid() || d.finish > finish))
             finish = d.finish;
-    title_->setSubtitle(name + QStringLiteral(" · ") + QString::number(dates.size()) + QStringLiteral(" tasks · finish ")
+    title_->setSubtitle(name + QStringLiteral(" · ") + Fmt::count(dates.size(), QStringLiteral("task")) + QStringLiteral(" · finish ")
                         + (finish.isValid() ? DateFmt::nice(finish) : QStringLiteral("—")));
     if (!named_ || name != shownName_) {
         named_ = true;

@@ -88,6 +88,17 @@ void roundDecimal(double v, int places, std::string& intPart, std::string& frac)
 
 namespace Fmt {
 
+QString count(qint64 n, const QString& noun) {
+    return QString::number(n) + QLatin1Char(' ') + noun + (n == 1 ? QString() : QStringLiteral("s"));
+}
+
+QString dotted(const QStringList& parts) {
+    QStringList shown;
+    for (const QString& part : parts)
+        if (!part.isEmpty()) shown << part;
+    return shown.join(QStringLiteral(" \u00B7 "));
+}
+
 QString waiverKindLabel(const QString& code, bool* known) {
     for (const auto& k : Calc::waiverKinds()) {
         if (k.first == code) {

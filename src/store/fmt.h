@@ -19,6 +19,12 @@ QString qty(double v);
 QString num(double v);
 // A compact dollar text: "$1.2M", "$45K", "$999" (halves to even, "." always).
 QString shortDollars(double dollars);
+// A count with its noun, given in the singular: "1 current sheet", "0 tasks", "3 tasks" (the
+// noun takes an "s" for every count but 1).
+QString count(qint64 n, const QString& noun);
+// The parts that are not empty, joined with " · " (type and address, "Commercial" alone when
+// there is no address).
+QString dotted(const QStringList& parts);
 // The label of a lien-waiver kind code; the code itself when it is none.
 QString waiverKindLabel(const QString& code, bool* known = nullptr);
 }

@@ -50,6 +50,8 @@ private slots:
         QCOMPARE(v.title()->subtitleText(), QString("Dock & <Pier> · 0 tasks · finish —"));
 
         GanttView::addTask(p.id);
+        settle();
+        QCOMPARE(v.title()->subtitleText(), QString("Dock & <Pier> · 1 task · finish Dec 19, 2026"));
         GanttView::addTask(p.id);
         const QList<Rec> tasks = db().list("task", p.id);
         QCOMPARE(tasks.size(), 2);
