@@ -173,6 +173,7 @@ void QrMainWindow::open(DB& db, Nav& nav)
         notice_->deleteLater();
         notice_ = nullptr;
     }
+    applyLook();
     for (QAction* a : recordActions_)
         a->setEnabled(true);
     print_->setEnabled(PrintCenter::shared().hasJob());
@@ -191,7 +192,9 @@ void QrMainWindow::applyLook()
     row->setContentsMargins(tnPx(12), tnPx(12), tnPx(12), tnPx(12));
     row->setSpacing(tnPx(12));
     rail_->setFixedWidth(tnPx(232));
-    content_->setMinimumSize(tnPx(1400), tnPx(680));
+    // The room the module area's screens are laid out for; the launch notice asks for none, so
+    // that it stands in the middle of what can be seen at any zoom.
+    content_->setMinimumSize(area_ ? QSize(tnPx(1400), tnPx(680)) : QSize(0, 0));
 }
 
 void QrMainWindow::buildMenus()

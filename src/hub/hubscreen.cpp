@@ -12,6 +12,7 @@
 #include "records/badges.h"
 #include "shell/nav.h"
 #include "shell/screentitle.h"
+#include "store/fmt.h"
 #include "store/money.h"
 #include <QHBoxLayout>
 #include <QLabel>
@@ -492,8 +493,9 @@ void HubScreen::refresh()
         if (i < h.pulse.size()) {
             const Rec& log = h.pulse[i];
             row->setLog(DateFmt::show(log.s(QStringLiteral("date"))), db.label(log.project),
-                        log.s(QStringLiteral("weather")) + QStringLiteral(" \u00B7 ") + log.s(QStringLiteral("crew"))
-                            + QStringLiteral(" crew \u00B7 ") + log.s(QStringLiteral("work")));
+                        Fmt::dotted({log.s(QStringLiteral("weather")),
+                                     log.s(QStringLiteral("crew")).isEmpty() ? QString() : log.s(QStringLiteral("crew")) + QStringLiteral(" crew"),
+                                     log.s(QStringLiteral("work"))}));
         }
         row->setVisible(i < h.pulse.size());
     }

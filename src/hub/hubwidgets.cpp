@@ -5,6 +5,7 @@
 #include "kit/tnui.h"
 #include "kit/tnwidgets.h"
 #include "records/badges.h"
+#include "store/fmt.h"
 #include "store/money.h"
 #include <QCache>
 #include <QConicalGradient>
@@ -208,6 +209,11 @@ double ProjectCard::scheduleFraction(const Rec& p, double now)
 
 QString ProjectCard::miniText(qint64 cents) { return Money::fmt(cents, true); }
 
+QString ProjectCard::subline(const Rec& p)
+{
+    return Fmt::dotted({tnOneLine(p.s(QStringLiteral("type")), 500), tnOneLine(p.s(QStringLiteral("address")), 500)});
+}
+
 void ProjectCard::set(const Rec& p, const ProjectFigures& f, bool money)
 {
     const bool same = p == p_ && f == f_ && money == money_;
@@ -354,7 +360,7 @@ void ProjectCard::paintFace(QPainter& p)
     y += h2 + gap;
     p.setPen(t.dim);
     p.setFont(subF);
-    const QString sub = tnOneLine(p_.s(QStringLiteral("type")), 500) + QStringLiteral(" \u00B7 ") + tnOneLine(p_.s(QStringLiteral("address")), 500);
+    const QString sub = subline(p_);
     p.drawText(QRectF(x, y, w, h3), Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(subF).elidedText(sub, Qt::ElideRight, w));
     y += h3;
 

@@ -71,6 +71,9 @@ public:
     static double scheduleFraction(const Rec& p, double now);
     // One line of a mini figure: upper-case label over the amount.
     static QString miniText(qint64 cents);
+    // The line under the name: the project's type and address, each on one line, joined by a dot
+    // only when both are there.
+    static QString subline(const Rec& p);
 
     // Every card is as tall as its content with or without the money row, at the current zoom.
     static int heightFor(bool money);

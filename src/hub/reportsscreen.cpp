@@ -1,7 +1,6 @@
 #include "hub/reportsscreen.h"
 #include "kit/tnplain.h"
 #include "kit/tncontrols.h"
-#include "kit/tnicon.h"
 #include "kit/tnmenus.h"
 #include "kit/tnwidgets.h"
 #include "money/gridhead.h"
@@ -19,7 +18,6 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QShowEvent>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,20 +32,11 @@ const QList<GridCol>& columns()
     return cols;
 }
 
-QToolButton* menuButton(const QString& symbol, const QString& text, QMenu* menu, QWidget* parent)
+// A themed button like its neighbours in the title row that opens a menu of projects.
+TnChromeButton* menuButton(const QString& symbol, const QString& text, QMenu* menu, QWidget* parent)
 {
-    auto* b = new QToolButton(parent);
-    b->setText(text);
-    b->setAutoRaise(true);
-    b->setPopupMode(QToolButton::InstantPopup);
+    auto* b = new TnChromeButton(symbol, text, false, false, parent);
     b->setMenu(menu);
-    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    b->setToolButtonStyle(symbol.isEmpty() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
-    tnOnAppearance(b, [b, symbol] {
-        b->setFont(tnFont(12, TnWeight::semibold));
-        if (!symbol.isEmpty())
-            b->setIcon(TnIcon::icon(symbol, 13, tnTheme().text));
-    });
     return b;
 }
 
@@ -212,7 +201,7 @@ ReportsScreen::ReportsScreen(const ModuleDef& m, QWidget* parent) : QWidget(pare
     tr->addWidget(pdf);
     tr->addWidget(print);
     tr->addWidget(csv);
-    tr->addWidget(menuButton(QString(), QStringLiteral("Project Reports"), saveMenu_, trailing));
+    tr->addWidget(menuButton(QStringLiteral("doc.richtext"), QStringLiteral("Project Reports"), saveMenu_, trailing));
     tr->addWidget(menuButton(QStringLiteral("printer.fill"), QStringLiteral("Print Project Report"), printMenu_, trailing));
     col->addWidget(new ScreenTitle(m_, QStringLiteral("Work in progress, billing and cost for every project"), trailing, this));
 

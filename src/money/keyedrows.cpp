@@ -18,8 +18,15 @@ QScrollArea* rowScroll(QWidget* parent, QVBoxLayout*& list, bool barAlwaysShown)
     tnStyleScrollBars(scroll);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
-    list = new QVBoxLayout(content);
-    list->setAlignment(Qt::AlignTop);
+    // The rows stand at the top with a stretch below them, not by aligning the layout: an aligned
+    // layout is given the height of its size hint, which for a wrapped text counts the lines of
+    // another width and cuts the text at this one.
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    list = new QVBoxLayout;
+    column->addLayout(list);
+    column->addStretch(1);
     scroll->setWidget(content);
     tnScrollToFocus(content);
     return scroll;

@@ -55,13 +55,29 @@ public:
     }
     QString text() const { return title_ + QLatin1Char('|') + status_ + QLatin1Char('|') + period_ + QLatin1Char('|') + due_; }
     bool selected() const { return selected_; }
+    // The title, period and amount due as drawn: each cut with "…" to the room it has.
+    QStringList drawnLines() const
+    {
+        const qreal w = inner().width();
+        return {QFontMetricsF(titleFont()).elidedText(title_, Qt::ElideRight, w - pillWidth() - tnLen(6)),
+                QFontMetricsF(periodFont()).elidedText(period_, Qt::ElideRight, w),
+                QFontMetricsF(dueFont()).elidedText(due_, Qt::ElideRight, w)};
+    }
 
 protected:
+    static QFont titleFont() { return tnFont(13, TnWeight::heavy); }
+    static QFont periodFont() { return tnFont(11, TnWeight::regular); }
+    static QFont dueFont() { return tnMono(12, TnWeight::bold); }
+    QRectF inner() const
+    {
+        const qreal pad = tnLen(10);
+        return QRectF(rect()).adjusted(pad, pad, -pad, -pad);
+    }
+    qreal pillWidth() const { return StatusPill(status_).sizeHint().width(); }
     qreal heightFor() const
     {
-        return 2 * tnLen(10) + std::max(QFontMetricsF(tnFont(13, TnWeight::heavy)).height(), tnLen(20)) + tnLen(3) +
-               QFontMetricsF(tnFont(11, TnWeight::regular)).height() + tnLen(3) +
-               QFontMetricsF(tnMono(12, TnWeight::bold)).height();
+        return 2 * tnLen(10) + std::max(QFontMetricsF(titleFont()).height(), tnLen(20)) + tnLen(3) +
+               QFontMetricsF(periodFont()).height() + tnLen(3) + QFontMetricsF(dueFont()).height();
     }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
@@ -81,29 +97,27 @@ protected:
         if (selected_)
             TnPaint::innerBorder(&p, shape, 1.0, t.accent);
 
-        const qreal pad = tnLen(10);
-        const QRectF inner = r.adjusted(pad, pad, -pad, -pad);
-        const QFont f1 = tnFont(13, TnWeight::heavy), f2 = tnFont(11, TnWeight::regular), f3 = tnMono(12, TnWeight::bold);
-        const qreal h1 = std::max(QFontMetricsF(f1).height(), tnLen(20));
-        const QRectF line1(inner.left(), inner.top(), inner.width(), h1);
+        const QRectF in = inner();
+        const QStringList lines = drawnLines();
+        const qreal h1 = std::max(QFontMetricsF(titleFont()).height(), tnLen(20));
+        const QRectF line1(in.left(), in.top(), in.width(), h1);
         // The pill at the right end of the first line.
-        const qreal pillW = StatusPill(status_).sizeHint().width();
+        const qreal pillW = pillWidth();
         const QRectF pillRect(line1.right() - pillW, line1.top(), pillW, h1);
         StatusPill::paint(p, pillRect, status_);
-        p.setFont(f1);
+        p.setFont(titleFont());
         p.setPen(t.text);
-        p.drawText(line1.adjusted(0, 0, -pillW - tnLen(6), 0), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(f1).elidedText(title_, Qt::ElideRight, line1.width() - pillW - tnLen(6)));
+        p.drawText(line1.adjusted(0, 0, -pillW - tnLen(6), 0), Qt::AlignLeft | Qt::AlignVCenter, lines[0]);
         qreal y = line1.bottom() + tnLen(3);
-        p.setFont(f2);
+        p.setFont(periodFont());
         p.setPen(t.dim);
-        const qreal h2 = QFontMetricsF(f2).height();
-        p.drawText(QRectF(inner.left(), y, inner.width(), h2), Qt::AlignLeft | Qt::AlignVCenter, period_);
+        const qreal h2 = QFontMetricsF(periodFont()).height();
+        p.drawText(QRectF(in.left(), y, in.width(), h2), Qt::AlignLeft | Qt::AlignVCenter, lines[1]);
         y += h2 + tnLen(3);
-        p.setFont(f3);
+        p.setFont(dueFont());
         p.setPen(t.accent2);
-        p.drawText(QRectF(inner.left(), y, inner.width(), QFontMetricsF(f3).height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   due_);
+        p.drawText(QRectF(in.left(), y, in.width(), QFontMetricsF(dueFont()).height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   lines[2]);
     }
 
 private:
@@ -253,6 +267,12 @@ QString PayAppScreen::rowText(const QString& appId) const
 {
     PayAppRow* r = rows_.value(appId);
     return r ? r->text() : QString();
+}
+
+QStringList PayAppScreen::rowLines(const QString& appId) const
+{
+    PayAppRow* r = rows_.value(appId);
+    return r ? r->drawnLines() : QStringList();
 }
 
 bool PayAppScreen::rowSelected(const QString& appId) const

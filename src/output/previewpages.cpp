@@ -113,8 +113,11 @@ void PreviewPages::relayout(bool keepPlace) {
     const qreal was = zoom_;
     if (fit_ != Fit::None) zoom_ = std::clamp(fittedZoom(), minZoom, maxZoom);
     const QSizeF after = contentSize();
-    h->setRange(0, std::max(0, int(std::ceil(after.width())) - viewport()->width()));
-    v->setRange(0, std::max(0, int(std::ceil(after.height())) - viewport()->height()));
+    // A fitted length equals the view's only up to the last bits of the arithmetic: it is not a
+    // pixel more to scroll to.
+    const auto pixels = [](qreal length) { return int(std::ceil(length - 1e-6)); };
+    h->setRange(0, std::max(0, pixels(after.width()) - viewport()->width()));
+    v->setRange(0, std::max(0, pixels(after.height()) - viewport()->height()));
     h->setPageStep(viewport()->width());
     v->setPageStep(viewport()->height());
     if (keepPlace) {

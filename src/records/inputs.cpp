@@ -405,7 +405,9 @@ qint64 shownCents(const QString& s) {
 
 QString NumberField::display() const {
     const QString s = stored();
-    if (!money_) return s;
+    // One number format: a value written elsewhere in another form ("60.0" from an assembly)
+    // shows as the box would store it ("60").
+    if (!money_) return numberText(s).value_or(s);
     if (s.isEmpty()) return {};
     return Money::fmt(shownCents(s), false);
 }

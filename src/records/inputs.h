@@ -111,8 +111,9 @@ class NumberField : public QWidget {
 public:
     NumberField(TextBinding value, bool money, const QString& placeholder, QWidget* parent = nullptr);
 
-    // The text shown for the stored value: number mode the stored text; money mode "" or the
-    // formatted cents ("1,234.56"; text that is not whole cents counts as 0).
+    // The text shown for the stored value: number mode its canonical form ("60" for "60.0"; a
+    // text that is no number as it is); money mode "" or the formatted cents ("1,234.56"; text
+    // that is not whole cents counts as 0).
     QString display() const;
     QString text() const;
     std::optional<QString> error() const { return error_; }

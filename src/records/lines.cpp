@@ -199,13 +199,13 @@ void LinesEditor::applyLook() {
         l->setPalette(pal);
         if (l->objectName() == QLatin1String("colhead")) {
             if (i < fields_.size()) {
+                // A label longer than its column wraps onto a second line rather than losing
+                // its end ("AMOUNT (NEGATIVE = CREDIT)").
                 const QString full = fields_[i].label.toUpper();
                 l->setToolTip(full);
-                if (const auto lim = width(fields_[i])) {
-                    const int w = tnPx(*lim);
-                    l->setFixedWidth(w);
-                    l->setText(QFontMetrics(hf).elidedText(full, Qt::ElideRight, w));
-                }
+                l->setText(full);
+                l->setWordWrap(true);
+                if (const auto lim = width(fields_[i])) l->setFixedWidth(tnPx(*lim));
             }
             ++i;
         } else if (l->objectName() == QLatin1String("colhead-amount")) {

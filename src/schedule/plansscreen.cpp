@@ -18,6 +18,7 @@
 #include "shell/nav.h"
 #include "shell/screentitle.h"
 #include "store/db.h"
+#include "store/fmt.h"
 #include <QAbstractButton>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -73,8 +74,7 @@ protected:
                    m1.elidedText(line1(), Qt::ElideRight, int(w)));
         p.setFont(f2);
         p.setPen(t.dim);
-        const QString l2 = QStringLiteral("Rev ") + sheet_.s("version") + QStringLiteral(" · ") + sheet_.s("discipline") +
-                           QStringLiteral(" · ") + DateFmt::show(sheet_.s("date"));
+        const QString l2 = Fmt::dotted({QStringLiteral("Rev ") + sheet_.s("version"), sheet_.s("discipline"), DateFmt::show(sheet_.s("date"))});
         p.drawText(QRectF(x, pad + m1.height(), w, m2.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    m2.elidedText(l2, Qt::ElideRight, int(w)));
     }
@@ -193,11 +193,11 @@ void PlansScreen::refresh()
     qsizetype current = 0;
     for (const Rec& s : sheets)
         current += PlanSheets::isCurrent(s);
-    title_->setSubtitle(project->s("name") + QStringLiteral(" · ") + QString::number(current) +
-                        QStringLiteral(" current sheets"));
+    title_->setSubtitle(project->s("name") + QStringLiteral(" · ") + Fmt::count(current, QStringLiteral("current sheet")));
     newVersion_->setVisible(sel.has_value());
     fillList(sheets, sel ? sel->id : QString());
-    if ((sel ? sel->id : QString()) != sheetId_ || !sheetColumn_ == sel.has_value())
+    // The right side is the selected sheet, or an empty space that keeps the list at the left.
+    if ((sel ? sel->id : QString()) != sheetId_ || !(sel ? sheetColumn_ : rightSpace_))
         buildSheet(sel, *project);
     else if (sel && notice_) {
         const bool old = !PlanSheets::isCurrent(*sel);

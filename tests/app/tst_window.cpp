@@ -108,6 +108,27 @@ private slots:
         QCOMPARE(w.findChildren<HeaderBar*>().size(), 1);
     }
 
+    // The notice stands in the middle of what can be seen, at any zoom: the module area's room
+    // (wider than the window at 200 %) is not asked for before there is a module area.
+    void openingNoticeCentredInView()
+    {
+        for (const double zoom : {1.0, 2.0}) {
+            TnUI::shared().setZoom(zoom);
+            QrMainWindow w;
+            w.resize(1600, 1000);
+            w.show();
+            AppFixture::settle();
+            QScrollArea* scroll = w.scroller();
+            QWidget* notice = w.openingNotice();
+            QVERIFY(scroll && notice);
+            const QPoint centre = notice->mapTo(scroll->viewport(), notice->rect().center());
+            QVERIFY2(scroll->viewport()->rect().contains(centre), qPrintable(QString::number(zoom)));
+            w.open(DB::shared(), Nav::shared());
+            QCOMPARE(scroll->widget()->minimumSize(), QSize(tnPx(1400), tnPx(680)));  // then it is
+        }
+        TnUI::shared().setZoom(1.0);
+    }
+
     void titleAndEmptyState()
     {
         const ModuleDef& m = *Modules::get("contacts");

@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(visibleRows(rows), 3);
         QCOMPARE(rows[0]->text(), QString("Rain · 6 crew · Pour"));
         QCOMPARE(rows[1]->text(), QString("Sun · 4 crew · Forms"));
-        QCOMPARE(rows[2]->text(), QString(" ·  crew · No date"));
+        QCOMPARE(rows[2]->text(), QString("No date"));  // no separator stands for a field left empty
         QCOMPARE(hub->counters()[0]->value(), 1);
         QCOMPARE(hub->counters()[1]->value(), 1);
         QCOMPARE(hub->counters()[2]->value(), 1);

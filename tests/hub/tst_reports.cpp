@@ -10,7 +10,7 @@
 #include "output/printengine.h"
 #include "store/modules.h"
 #include <QMenu>
-#include <QToolButton>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -130,7 +130,7 @@ private slots:
         HubFixture::project("Later");
         HubFixture::settle();
         QList<QMenu*> menus;
-        for (QToolButton* b : screen->findChildren<QToolButton*>())
+        for (QPushButton* b : screen->findChildren<QPushButton*>())
             if (b->menu())
                 menus.append(b->menu());
         QCOMPARE(menus.size(), 2);

@@ -54,6 +54,28 @@ private slots:
         QVERIFY(ProjectCard::scheduleFraction(p, now) < 0.0);  // not started
     }
 
+    // A separator stands only between two parts that are there.
+    void cardSublineLeavesNoDanglingDot_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("both") << "Commercial" << "100 Ridge Dr" << "Commercial · 100 Ridge Dr";
+        QTest::newRow("no address") << "Commercial" << "" << "Commercial";
+        QTest::newRow("no type") << "" << "100 Ridge Dr" << "100 Ridge Dr";
+        QTest::newRow("neither") << "" << "" << "";
+        QTest::newRow("address in lines") << "Civil" << "US-50\nMile 32" << "Civil · US-50 Mile 32";
+    }
+    void cardSublineLeavesNoDanglingDot()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, address);
+        QFETCH(QString, line);
+        Rec p;
+        p.f = {{"type", type}, {"address", address}};
+        QCOMPARE(ProjectCard::subline(p), line);
+    }
+
     void ticksAreUniqueOneTwoFive()
     {
         for (double max : {0.0, 3.0, 1999.0, 2000.0, 12345.0, 987654.0, 1.2e6, 3.3e7}) {

@@ -61,6 +61,31 @@ private slots:
         QVERIFY(screen.picker());
     }
 
+    // The list's texts fit the well: the empty text shows whole, and a row's amount too wide for
+    // it ends in "…" instead of being cut.
+    void listTextsFitTheirRoom()
+    {
+        const Setup s = project({{"retainage", "10"}});
+        PayAppScreen screen;
+        screen.resize(1300, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        screen.flush();
+        QLabel* empty = screen.emptyText();
+        QVERIFY(empty->isVisibleTo(&screen));
+        QVERIFY(empty->heightForWidth(empty->width()) <= empty->height());
+
+        const Rec a = app(s, "1");
+        db().add("pay_line", s.project.id, a.id, {{"sov", s.s1.id}, {"thisPeriod", "1000000000000000000"}});
+        screen.flush();
+        settle();
+        const QString full = screen.rowText(a.id).section('|', 3);
+        const QStringList drawn = screen.rowLines(a.id);
+        QCOMPARE(drawn.size(), 3);
+        QVERIFY2(drawn[2] != full && drawn[2].endsWith(QStringLiteral("…")), qPrintable(drawn[2]));
+        QVERIFY(full.startsWith(drawn[2].chopped(1)));
+    }
+
     void numberingAndSelection()
     {
         TnSystem::ScopedAnswers answers;

@@ -100,6 +100,28 @@ TEST(Preview, ShowsAtOnceDrawingOnlyThePagesInView) {
     EXPECT_TRUE(room.contains(pages.pageRect(n - 1).toRect()));
 }
 
+// The overview of all pages fits its window whatever the window's size and the number of pages:
+// no page beyond the view, nothing to scroll sideways.
+// The overview of all pages fits its window, whatever the window's size: every page in view and
+// nothing to scroll sideways (a fitted width came out a fraction of a pixel wider than the view).
+TEST(Preview, OverviewFitsItsWindow) {
+    OutFixture::freshCompany();
+    for (const int rows : {40, 300, 1500}) {
+        const auto p = preview(rows);
+        ASSERT_TRUE(p);
+        PreviewPages& pages = *p->pages();
+        pages.setMode(PreviewPages::Mode::All);
+        for (const QSize size : {QSize(886, 619), QSize(765, 1010), QSize(732, 840), QSize(900, 900), QSize(1234, 777)}) {
+            p->resize(size);
+            p->grab();
+            const int n = pages.pageCount();
+            const QString what = QString("%1 pages in %2x%3").arg(n).arg(size.width()).arg(size.height());
+            EXPECT_EQ(pages.horizontalScrollBar()->maximum(), 0) << what.toStdString();
+            EXPECT_TRUE(pages.viewport()->rect().contains(pages.pageRect(n - 1).toAlignedRect())) << what.toStdString();
+        }
+    }
+}
+
 TEST(Preview, ZoomAndFitting) {
     OutFixture::freshCompany();
     const auto p = preview(300);

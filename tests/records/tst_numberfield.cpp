@@ -209,6 +209,10 @@ private slots:
     void numberNormalisedOnAppear() {
         Harness a(false, "10.50");
         QCOMPARE(a.stored, QString("10.5"));
+        QCOMPARE(a.field->text(), QString("10.5"));
+        Harness whole(false, "60.0");  // as an assembly writes a quantity
+        QCOMPARE(whole.field->text(), QString("60"));
+        QCOMPARE(whole.stored, QString("60"));
         Harness b(false, "1,500");
         QCOMPARE(b.stored, QString("1500"));
         Harness c(false, "10");

@@ -206,6 +206,31 @@ private slots:
         QCOMPARE(ls.first().project, p.id);
     }
 
+    // A column heading longer than its column wraps: every word of "AMOUNT (NEGATIVE = CREDIT)"
+    // shows, none cut.
+    void lineHeadersShowTheirWholeLabel() {
+        RecFixture::freshCompany();
+        const Rec p = RecFixture::project("Alpha");
+        for (const ModuleDef& m : Modules::all()) {
+            if (m.lineFields.isEmpty()) continue;
+            const Rec owner = DB::shared().add(m.kind, p.id, {}, {});
+            QWidget host;
+            auto* lay = new QVBoxLayout(&host);
+            lay->addWidget(new LinesEditor(owner.id, m.lineKind, m.lineFields));
+            host.resize(640, 300);
+            host.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&host));
+            int heads = 0;
+            for (QLabel* l : host.findChildren<QLabel*>(QStringLiteral("colhead"))) {
+                ++heads;
+                const QString what = m.id + ": " + l->text();
+                QCOMPARE(l->text(), l->toolTip());
+                QVERIFY2(l->heightForWidth(l->width()) <= l->height(), qPrintable(what));
+            }
+            QCOMPARE(heads, m.lineFields.size());
+        }
+    }
+
     void deleteAsksThenRemoves() {
         RecFixture::freshCompany();
         DB& db = DB::shared();

@@ -3,6 +3,7 @@
 #include "kit/tnabout.h"
 #include "kit/tncontrols.h"
 #include "kit/tnsystem.h"
+#include "kit/tnwidgets.h"
 #include "output/printcenter.h"
 #include "plans_fixture.h"
 #include "records/badges.h"
@@ -10,6 +11,7 @@
 #include "schedule/plansscreen.h"
 #include "schedule/planview.h"
 #include "shell/nav.h"
+#include "shell/screentitle.h"
 #include "store/db.h"
 #include <QAbstractButton>
 #include <QFile>
@@ -67,6 +69,11 @@ private slots:
         screen.flush();
         QCOMPARE(screen.projectShown(), projectId);
         QVERIFY(screen.sheetShown().isEmpty());
+        // The empty list stands at the left, where the sheets will be listed.
+        settle();
+        const QList<TnWell*> wells = screen.findChildren<TnWell*>();
+        QCOMPARE(wells.size(), 1);
+        QVERIFY(wells[0]->mapTo(&screen, QPoint(0, 0)).x() < 20);
         const auto job = frontJob();
         QVERIFY(job);
         QCOMPARE(job->title, QString("Plan sheet"));
@@ -90,6 +97,7 @@ private slots:
         const QList<Rec> sheets = DB::shared().list("plan_sheet", projectId);
         QCOMPARE(sheets.size(), 2);
         QCOMPARE(screen.sheetShown(), sheets[1].id);  // the last filed is selected
+        QCOMPARE(screen.findChild<ScreenTitle*>()->subtitleText(), QString("Mesa <Clinic> · 2 current sheets"));
         QVERIFY(screen.view());
         QCOMPARE(screen.view()->document().state(), PlanDocument::State::ready);
 
@@ -142,6 +150,7 @@ private slots:
         screen.flush();
         QVERIFY(!QFile::exists(copyPath));
         QCOMPARE(screen.sheetShown(), sheets[1].id);
+        QCOMPARE(screen.findChild<ScreenTitle*>()->subtitleText(), QString("Mesa <Clinic> · 1 current sheet"));
     }
 
     void oldRevisionShowsItsNotice()
