@@ -56,7 +56,7 @@ QString zoomLabel(double zoom) {
 void openWebsite() {
     const QUrl url(KOVACredit::website());
     if (url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
-        TnSystem::openUrl(url);
+        if (!TnSystem::openUrl(url)) TnAlert::notice(QStringLiteral("No browser opened the website"), url.toString());
 }
 
 namespace {

@@ -22,6 +22,38 @@ Answers*& installed()
 
 QWidget* owner(QWidget* parent) { return parent ? parent->window() : QApplication::activeWindow(); }
 
+// A chosen file that is already there is replaced only when the user says so, in the kit's own
+// confirmation (the file dialog's stock box would come in the platform's look, unzoomed).
+bool mayReplace(QWidget* parent, const QString& path)
+{
+    const QFileInfo fi(path);
+    if (!fi.exists() || fi.isDir())
+        return true;
+    Confirmation c;
+    c.title = QStringLiteral("Replace \u201C") + fi.fileName() + QStringLiteral("\u201D?");
+    c.message = QStringLiteral("A file with that name already exists in \u201C") + fi.absoluteDir().dirName() +
+                QStringLiteral("\u201D. Replacing it writes over what it holds.");
+    c.accept = QStringLiteral("Replace");
+    c.destructive = true;
+    c.acceptIsDefault = false;
+    return confirm(parent, c);
+}
+
+// The save picker: asks about a file that is there before it closes, so a "Cancel" leaves the
+// user in the picker to choose another name.
+class SavePicker : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        const QStringList chosen = selectedFiles();
+        if (chosen.size() == 1 && !mayReplace(this, chosen.first()))
+            return;
+        QFileDialog::accept();
+    }
+};
+
 }  // namespace
 
 ScopedAnswers::ScopedAnswers() : outer_(installed()) { installed() = &answers_; }
@@ -45,9 +77,20 @@ QString saveFile(QWidget* parent, const QString& title, const QString& proposed,
 {
     if (Answers* a = installed()) {
         a->savePanels << proposed;
-        return a->saveFile ? a->saveFile(title, proposed, filter) : QString();
+        const QString chosen = a->saveFile ? a->saveFile(title, proposed, filter) : QString();
+        return chosen.isEmpty() || mayReplace(parent, chosen) ? chosen : QString();
     }
-    return QFileDialog::getSaveFileName(owner(parent), title, proposed, filter);
+    // Qt's own dialog (a platform one could not be kept open while the user is asked), which
+    // leaves the question about an existing file to SavePicker.
+    SavePicker picker(owner(parent), title, proposed, filter);
+    picker.setAcceptMode(QFileDialog::AcceptSave);
+    picker.setFileMode(QFileDialog::AnyFile);
+    picker.setOptions(QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog);
+    if (!proposed.isEmpty())
+        picker.selectFile(QFileInfo(proposed).fileName());
+    if (picker.exec() != QDialog::Accepted)
+        return {};
+    return picker.selectedFiles().value(0);
 }
 
 QString chooseFolder(QWidget* parent, const QString& title)
@@ -114,9 +157,16 @@ bool openUrl(const QUrl& url)
 {
     if (Answers* a = installed()) {
         a->opened << url;
-        return true;
+        return a->open ? a->open(url) : true;
     }
     return QDesktopServices::openUrl(url);
+}
+
+void openOrTell(const QString& path, const QString& title)
+{
+    // Without a viewer nothing would show at all, and the file would seem lost.
+    if (!openFile(path))
+        TnAlert::notice(title, QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
 }
 
 QDateTime now()

@@ -39,6 +39,8 @@ struct Prompt {
 
 // Pickers: the chosen path(s), or empty when cancelled. `filter` is a Qt name filter
 // ("PDF files (*.pdf *.PDF)"); `proposed` is the proposed file name (or path) of a save panel.
+// Choosing a file that is already there in a save panel asks, through confirm(), whether to
+// replace it; "Cancel" goes back to the panel (with answers installed: the save is cancelled).
 QString openFile(QWidget* parent, const QString& title, const QString& filter = {});
 QStringList openFiles(QWidget* parent, const QString& title, const QString& filter = {});
 QString saveFile(QWidget* parent, const QString& title, const QString& proposed, const QString& filter = {});
@@ -58,6 +60,9 @@ void showWritten(const QString& path, const QString& title);
 // Opens a local file or a web address with its default application; false when nothing opened it.
 bool openFile(const QString& path);
 bool openUrl(const QUrl& url);
+// Opens a local file with its default application (a saved PDF, an attached file), and where none
+// answers, says in a short notice titled `title` where the file is: the user asked to see it.
+void openOrTell(const QString& path, const QString& title);
 
 // The current instant and the local calendar day.
 QDateTime now();
@@ -80,6 +85,8 @@ struct Answers {
     std::function<QDateTime()> now;
     // Whether the file manager showed the path; without it every showing succeeds.
     std::function<bool(const QString& path)> showInFileManager;
+    // Whether an application opened the file or address; without it every opening succeeds.
+    std::function<bool(const QUrl& url)> open;
 
     // Recorded effects.
     QList<Confirmation> confirmations;

@@ -142,9 +142,14 @@ QString credit() {
            esc(KOVACredit::website()) + QStringLiteral("</p>");
 }
 
+QString fileBase(const QString& name) {
+    // 80 characters of up to three bytes each, "…" and an extension stay within 255 bytes.
+    QString base = name.isEmpty() ? QStringLiteral("Document") : tnOneLine(name, 80);
+    return base.replace(QLatin1Char('/'), QLatin1Char('-'));
+}
+
 QString ask(const QString& name, const QString& ext) {
-    QString base = name.isEmpty() ? QStringLiteral("Document") : name;
-    base.replace(QLatin1Char('/'), QLatin1Char('-'));
+    const QString base = fileBase(name);
     const QString filter = ext == QLatin1String("pdf")
                                ? QStringLiteral("PDF (*.pdf)")
                                : ext.toUpper() + QStringLiteral(" (*.") + ext + QLatin1Char(')');
@@ -183,7 +188,7 @@ void report(const QString& path, const QString& why) {
 void saveSource(const PrintSource& source, const QString& path, bool landscape = false) {
     QString why;
     bool cancelled = false;
-    if (writeSource(source, path, landscape, &why, &cancelled)) TnSystem::openFile(path);
+    if (writeSource(source, path, landscape, &why, &cancelled)) TnSystem::openOrTell(path, QStringLiteral("PDF saved"));
     else if (!cancelled) report(path, why);
 }
 }  // namespace

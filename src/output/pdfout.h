@@ -32,8 +32,12 @@ QString credit();
 // True for one figure as the printouts write it: money ("-$1,234.56"), a percent, a plain number.
 bool isFigure(const QString& text);
 
-// The save panel for a file of that base name ("Document" when empty) and extension (no point);
-// "/" in the name becomes "-". The chosen path, or "" when cancelled.
+// A title made a file's base name: "Document" when empty, "/" (which no file name may hold)
+// becomes "-" ("G702 / G703" gives "G702 - G703"), line breaks become spaces, and a title longer
+// than 80 characters is cut there with "…" (a file name holds at most 255 bytes).
+QString fileBase(const QString& name);
+// The save panel for a file of that base name (cleaned by fileBase) and extension (no point).
+// The chosen path, or "" when cancelled.
 QString ask(const QString& name, const QString& ext);
 // Writes the rich text as paged PDF (US Letter portrait, the saved-file footer) into the file,
 // through a temporary file renamed only when every page was written. False with the reason in

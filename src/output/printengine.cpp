@@ -4,10 +4,12 @@
 #include "kit/tnsystem.h"
 #include "kit/tnwidgets.h"
 #include "output/pagedprintview.h"
+#include "output/pdfout.h"
 #include "output/printmaking.h"
 #include "output/printpreview.h"
 #include "output/printsetup.h"
 #include <QApplication>
+#include <QDir>
 #include <QPrinter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -26,6 +28,10 @@ Presenter& presenter() {
 }  // namespace
 
 void setPresenter(Presenter p) { presenter() = std::move(p); }
+
+QString defaultFile(const QString& title) {
+    return QDir::home().filePath(PDFOut::fileBase(title) + QStringLiteral(".pdf"));
+}
 
 QString printedFooter() { return QStringLiteral("Printed with KOVA Quarrow Zuz \u00B7 ") + KOVACredit::website(); }
 
@@ -111,6 +117,11 @@ void run(const PrintJob& job) {
     printer->setFullPage(true);
     printer->setPageLayout(layout);
     printer->setDocName(tnShortened(job.title));
+    // The print dialog's "Print to File" otherwise makes its file name from the document name, and
+    // a title holding "/" ("G702 / G703") names a folder that is not there. The file is proposed
+    // as the PDF buttons propose theirs; a real printer stays the dialog's first choice.
+    printer->setOutputFileName(defaultFile(job.title));
+    printer->setOutputFormat(QPrinter::NativeFormat);
     if (presenter()) {
         presenter()(*view, *printer);
         return;

@@ -19,6 +19,9 @@ void run(const PrintJob& job);
 void blackOnWhite(QTextDocument& doc);
 // 0.2126 R + 0.7152 G + 0.0722 B on the sRGB components; 0 for an invalid or nearly clear colour.
 double lum(const QColor& c);
+// The file a job's "Print to File" proposes: the title cleaned as the PDF buttons clean theirs,
+// with ".pdf", in the home folder.
+QString defaultFile(const QString& title);
 // The footer of printed pages: "Printed with KOVA Quarrow Zuz · " + the maker's website.
 QString printedFooter();
 

@@ -360,7 +360,7 @@ void DocumentPanel::openAttached() {
                       QStringLiteral("The attached file \u201C") + openLabel(file).mid(5) + QStringLiteral("\u201D is missing."));
         return;
     }
-    TnSystem::openFile(path);
+    TnSystem::openOrTell(path, QStringLiteral("No application opened the file"));
 }
 
 }  // namespace Panels

@@ -195,7 +195,7 @@ void PhotoTile::open()
         return;
     const QString path = photoPath(*photo);
     if (!path.isEmpty() && QFileInfo(path).isFile())
-        TnSystem::openFile(path);
+        TnSystem::openOrTell(path, QStringLiteral("No application opened the photo"));
 }
 
 bool PhotoTile::eventFilter(QObject* o, QEvent* e)

@@ -406,7 +406,7 @@ void PlansScreen::buildSheet(const std::optional<Rec>& sheet, const Rec& project
         if (auto s = db_.get(id)) {
             if (view_)
                 view_->document().waitForSaves();
-            TnSystem::openFile(PlanSheets::filePath(db_, *s));
+            TnSystem::openOrTell(PlanSheets::filePath(db_, *s), QStringLiteral("No application opened the sheet"));
         }
     });
     connect(del, &QPushButton::clicked, this, [this, id] { deleteSheet(id); });

@@ -39,6 +39,7 @@ TEST(Written, ShownInTheFileManagerOrTold) {
             a->saveFile = [&](const QString&, const QString&, const QString&) { return archive; };
             a->chooseFolder = [&](const QString&) { return chosen.path(); };
             a->showInFileManager = [&](const QString&) { return answered; };
+            a->confirm = [](const TnSystem::Confirmation&) { return true; };  // the archive of the last case goes
             c.run();
             ASSERT_EQ(a->shownInFileManager.size(), 1) << c.what;
             const QString written = a->shownInFileManager.first();

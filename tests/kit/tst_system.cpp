@@ -1,6 +1,12 @@
 // The seam for outside effects: installed answers replace every real dialog and record each effect.
 #include "kit/tnabout.h"
+#include "kit/tnconfirm.h"
 #include "kit/tnsystem.h"
+#include "kit/tncontrols.h"
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -58,6 +64,68 @@ private slots:
         }
         QCOMPARE(told, QStringList{"Backup saved: /tmp/out/Backup.zip"});
         TnAlert::setPresenter(nullptr);
+    }
+
+    // A file the user asked to see is opened in its viewer; where none answers, a notice says where.
+    void openedFileIsOpenedOrTold()
+    {
+        told.clear();
+        TnAlert::setPresenter(keep);
+        for (bool answered : {true, false}) {
+            TnSystem::ScopedAnswers a;
+            a->open = [&](const QUrl&) { return answered; };
+            QCOMPARE(TnSystem::openFile(QStringLiteral("/tmp/out/a.pdf")), answered);
+            TnSystem::openOrTell("/tmp/out/Report.pdf", "PDF saved");
+            QCOMPARE(a->opened.size(), 2);
+            QCOMPARE(a->opened[1], QUrl::fromLocalFile("/tmp/out/Report.pdf"));
+        }
+        QCOMPARE(told, QStringList{"PDF saved: /tmp/out/Report.pdf"});
+        TnAlert::setPresenter(nullptr);
+    }
+
+    // Choosing a file that is there asks, in the kit's confirmation, whether to replace it: "Cancel"
+    // goes back to the picker, "Replace" gives the file; no stock box is ever shown.
+    void savePickerAsksBeforeReplacing()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Report.pdf");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        int picks = 0;
+        QStringList asked;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                asked << "stock: " + box->text();
+                QMetaObject::invokeMethod(box, [box] { box->done(QMessageBox::Yes); }, Qt::QueuedConnection);
+            } else if (auto* kit = qobject_cast<TnConfirmDialog*>(modal)) {
+                asked << kit->titleLabel()->text() + " / " + kit->acceptButton()->text();
+                QMetaObject::invokeMethod(kit, asked.size() == 1 ? "reject" : "accept", Qt::QueuedConnection);
+            } else if (auto* picker = qobject_cast<QFileDialog*>(modal); picker && picker->isVisible()) {
+                picker->selectFile(path);
+                QMetaObject::invokeMethod(picker, ++picks > 3 ? "reject" : "accept", Qt::QueuedConnection);
+            }
+        });
+        poll.start(20);
+        QCOMPARE(TnSystem::saveFile(nullptr, "Save", "Report.pdf", "PDF (*.pdf)"), path);
+        const QString question = QString::fromUtf8("Replace \u201CReport.pdf\u201D? / Replace");
+        QCOMPARE(asked, (QStringList{question, question}));
+        QCOMPARE(picks, 2);
+
+        // With answers installed the same question is asked; declined, the save is cancelled.
+        for (bool replace : {false, true}) {
+            TnSystem::ScopedAnswers a;
+            a->saveFile = [&](const QString&, const QString&, const QString&) { return path; };
+            a->confirm = [&](const TnSystem::Confirmation&) { return replace; };
+            QCOMPARE(TnSystem::saveFile(nullptr, "Save", "Report.pdf"), replace ? path : QString());
+            QCOMPARE(a->confirmations.size(), 1);
+            QVERIFY(a->confirmations[0].destructive);
+            a->saveFile = [&](const QString&, const QString&, const QString&) { return dir.filePath("New.pdf"); };
+            QCOMPARE(TnSystem::saveFile(nullptr, "Save", "New.pdf"), dir.filePath("New.pdf"));
+            QCOMPARE(a->confirmations.size(), 1);  // a new file asks nothing
+        }
     }
 
     void answersAndNesting()

@@ -141,6 +141,7 @@ TEST(Word, CancelLeavesWhatWasThere) {
     QDateTime now(QDate(2026, 1, 2), QTime(9, 0));
     answers->now = [&] { return now = now.addMSecs(100); };
     answers->saveFile = [&](const QString&, const QString&, const QString&) { return target; };
+    answers->confirm = [](const TnSystem::Confirmation&) { return true; };  // replace it
     QTimer::singleShot(0, [] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) dialog->reject();

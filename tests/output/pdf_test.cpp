@@ -5,6 +5,10 @@
 #include "kit/tnsystem.h"
 #include "output/pdfout.h"
 #include "output/printreports.h"
+#include "store/db.h"
+#include "store/modules.h"
+#include <QTextDocument>
+#include <functional>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -89,6 +93,37 @@ TEST(Pdf, SaveFailureIsSaidAndNothingOpens) {
     EXPECT_EQ(answers->savePanels.value(1), QStringLiteral("Document.pdf"));
     EXPECT_EQ(alerts.size(), 1);
     EXPECT_TRUE(answers->opened.isEmpty());
+    TnAlert::setPresenter(nullptr);
+}
+
+// A saved PDF is opened in its viewer; where none answers, a notice says where the file went (a
+// report's page, a record and a document body all save through the same road).
+TEST(Pdf, SavedFileWithoutAViewerIsToldWithItsPath) {
+    OutFixture::freshCompany();
+    const Rec log = DB::shared().add("daily_log", "", "", {{"date", "2026-03-01"}});
+    QTextDocument body;
+    body.setPlainText("Notice to proceed");
+    const struct {
+        const char* what;
+        std::function<void()> save;
+    } saves[] = {
+        {"page", [] { PDFOut::saveHTML("<p>WIP</p>", "WIP Report"); }},
+        {"record", [&] { PDFOut::record(*Modules::get("dailylogs"), log); }},
+        {"document", [&] { PDFOut::save(body, "Notice"); }},
+    };
+    TnAlert::setPresenter(recordAlert);
+    for (const auto& s : saves)
+        for (bool answered : {true, false}) {
+            alerts.clear();
+            const QString path = OutFixture::tempDir() + "/Saved.pdf";
+            TnSystem::ScopedAnswers answers;
+            answers->saveFile = [&](const QString&, const QString&, const QString&) { return path; };
+            answers->open = [&](const QUrl&) { return answered; };
+            s.save();
+            EXPECT_EQ(answers->opened.value(0).toLocalFile(), path) << s.what;
+            EXPECT_EQ(alerts, answered ? QStringList() : QStringList{"PDF saved | " + QDir::toNativeSeparators(path)})
+                << s.what;
+        }
     TnAlert::setPresenter(nullptr);
 }
 
