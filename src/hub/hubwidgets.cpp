@@ -7,6 +7,7 @@
 #include "records/badges.h"
 #include "store/fmt.h"
 #include "store/money.h"
+#include "store/fmt.h"
 #include <QCache>
 #include <QConicalGradient>
 #include <QPainter>
@@ -64,7 +65,7 @@ QString RingGauge::percentText(double fraction)
     if (std::isnan(v))
         return QStringLiteral("0%");
     // Cents::round: halves away from zero, saturating beyond the 64-bit range.
-    return QString::number(Cents::round(v)) + QLatin1Char('%');
+    return Fmt::wholePercent(Cents::round(v));
 }
 
 double RingGauge::ringShare(double fraction)

@@ -1,5 +1,6 @@
 #include "hub/projectfigures.h"
 #include "store/money.h"
+#include "store/fmt.h"
 #include <cmath>
 
 namespace {
@@ -64,5 +65,5 @@ QString percentOneDecimal(double fraction)
     // Beyond a trillion percent the digits say nothing more; keep the text bounded.
     constexpr double limit = 1e12;
     pct = std::clamp(pct, -limit, limit);
-    return QString::asprintf("%.1f%%", pct);
+    return Fmt::percent(pct, 1);
 }

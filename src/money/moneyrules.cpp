@@ -1,6 +1,7 @@
 #include "moneyrules.h"
 #include "records/badges.h"
 #include "store/money.h"
+#include "store/fmt.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,9 +12,7 @@ QString pct(double percent)
 {
     if (!std::isfinite(percent))
         percent = 0;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.1f%%", percent);
-    return QString::fromLatin1(buf);
+    return Fmt::percent(percent, 1);
 }
 
 bool locked(const QString& status)

@@ -4,6 +4,7 @@
 #include "money/payappdetail.h"
 #include "output/pdfout.h"
 #include "store/money.h"
+#include "store/fmt.h"
 
 namespace {
 QString money(qint64 v) { return Money::fmt(v, true); }
@@ -26,9 +27,9 @@ QString PayAppDetail::payHTML(const Rec& pa, const DB::PayAppData& data)
         {QStringLiteral("2. Net change by change orders"), money(g.l2)},
         {QStringLiteral("3. Contract sum to date"), money(g.l3)},
         {QStringLiteral("4. Total completed & stored to date"), money(g.l4)},
-        {QStringLiteral("5a. Retainage — ") + pa.s(QStringLiteral("retWork")) + QStringLiteral("% of completed work"),
+        {QStringLiteral("5a. Retainage — ") + Fmt::percentLabel(pa.s(QStringLiteral("retWork"))) + QStringLiteral(" of completed work"),
          money(g.l5a)},
-        {QStringLiteral("5b. Retainage — ") + pa.s(QStringLiteral("retMat")) + QStringLiteral("% of stored material"),
+        {QStringLiteral("5b. Retainage — ") + Fmt::percentLabel(pa.s(QStringLiteral("retMat"))) + QStringLiteral(" of stored material"),
          money(g.l5b)},
         {QStringLiteral("5. Total retainage"), money(g.l5)},
         {QStringLiteral("6. Total earned less retainage"), money(g.l6)},

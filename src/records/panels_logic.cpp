@@ -111,7 +111,7 @@ UnitProgress unitProgress(double bidQty, qint64 unitPrice, double installed, con
     u.earned = Cents::round(installed * double(unitPrice));
     u.percent = bidQty == 0 ? 0.0 : round1(installed / bidQty * 100.0);
     const QString label = QStringLiteral("Earned to date (") + Fmt::qty(installed) + QLatin1Char(' ') + unit +
-                          QStringLiteral(", ") + QString::asprintf("%.1f%%", u.percent) + QLatin1Char(')');
+                          QStringLiteral(", ") + Fmt::percent(u.percent, 1) + QLatin1Char(')');
     u.rows = {{"Bid amount", u.bidAmount, {}}, {label, u.earned, {}}};
     const double over = installed - bidQty;
     if (over > 0)
@@ -126,23 +126,23 @@ UnitProgress unitProgress(double bidQty, qint64 unitPrice, double installed, con
 TotalRows estimateRows(const Rec& est, const Calc::EstimateTotals& t)
 {
     return {{"Subtotal", t.subtotal, {}},
-            {"Markup " + est.s("markup") + "%", t.markup, {}},
-            {"Tax " + est.s("tax") + "%", t.tax, {}},
+            {"Markup " + Fmt::percentLabel(est.s("markup")), t.markup, {}},
+            {"Tax " + Fmt::percentLabel(est.s("tax")), t.tax, {}},
             {"Proposal total", t.total, {}}};
 }
 
 TotalRows coRows(const Rec& co, const Calc::COTotals& t)
 {
     return {{"Subtotal", t.subtotal, {}},
-            {"Markup " + co.s("markup") + "%", t.markup, {}},
+            {"Markup " + Fmt::percentLabel(co.s("markup")), t.markup, {}},
             {"Change order total", t.total, {}}};
 }
 
 TotalRows invoiceRows(const Rec& inv, const Calc::InvoiceTotals& t)
 {
     return {{"Subtotal", t.subtotal, {}},
-            {"Tax " + inv.s("tax") + "%", t.tax, {}},
-            {"Retainage " + inv.s("ret") + "%", Cents::sub(0, t.retainage), {}},
+            {"Tax " + Fmt::percentLabel(inv.s("tax")), t.tax, {}},
+            {"Retainage " + Fmt::percentLabel(inv.s("ret")), Cents::sub(0, t.retainage), {}},
             {"Amount due", t.amountDue, {}}};
 }
 

@@ -2,6 +2,7 @@
 #include "output/pdfout.h"
 #include "output/printreports.h"
 #include "schedulemath.h"
+#include "store/fmt.h"
 #include "store/db.h"
 #include <QStringList>
 
@@ -29,7 +30,7 @@ QString scheduleHTML(const Rec& p)
             labels.append(db.label(id));
         rows.append({t->s(QStringLiteral("name")), dated ? DateFmt::nice(d->start) : QString(),
                      dated ? DateFmt::nice(d->finish) : QString(), t->s(QStringLiteral("duration")),
-                     labels.join(QStringLiteral(", ")), t->s(QStringLiteral("progress"))});
+                     labels.join(QStringLiteral(", ")), Fmt::storedNumber(t->s(QStringLiteral("progress")))});
     }
     html += PDFOut::table({QStringLiteral("Task"), QStringLiteral("Start"), QStringLiteral("Finish"),
                            QStringLiteral("Days"), QStringLiteral("Depends on"), QStringLiteral("% done")},

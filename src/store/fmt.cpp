@@ -3,9 +3,11 @@
 #include "store/money.h"
 #include <QLocale>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 QString capitalizedIfLower(const QString& text) {
@@ -37,17 +39,34 @@ QString capitalizedIfLower(const QString& text) {
 
 namespace {
 
+// The shortest decimal digits that read back as |v| (finite), written out without an exponent:
+// 1e300 gives "1" and three hundred zeros, not the binary value's own long tail of digits.
+void plainDigits(double v, std::string& ip, std::string& fp) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
+    const std::string s(buf, res.ptr);  // "d.ddde+XX"
+    const auto e = s.find('e');
+    std::string digits = s.substr(0, e);
+    digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+    const int point = std::atoi(s.c_str() + e + 1) + 1;  // digits before the decimal point
+    if (point <= 0) {
+        ip = "0";
+        fp = std::string(size_t(-point), '0') + digits;
+    } else if (size_t(point) >= digits.size()) {
+        ip = digits + std::string(size_t(point) - digits.size(), '0');
+        fp.clear();
+    } else {
+        ip = digits.substr(0, size_t(point));
+        fp = digits.substr(size_t(point));
+    }
+    while (!fp.empty() && fp.back() == '0') fp.pop_back();
+}
+
 // Rounds the decimal digits of |v| (shortest round-trip form) to `places` fraction digits, halves
 // to even; gives integer and fraction digit strings.
 void roundDecimal(double v, int places, std::string& intPart, std::string& frac) {
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed);
-    std::string s(buf, res.ptr);
-    std::string ip = s, fp;
-    if (auto dot = s.find('.'); dot != std::string::npos) {
-        ip = s.substr(0, dot);
-        fp = s.substr(dot + 1);
-    }
+    std::string ip, fp;
+    plainDigits(v, ip, fp);
     if (int(fp.size()) > places) {
         const std::string keep = fp.substr(0, places);
         const std::string rest = fp.substr(places);
@@ -121,7 +140,7 @@ QString value(const Rec& r, const FD& fd) {
     case FT::number:
         return v.isEmpty() ? QString() : qty(r.d(fd.key));
     case FT::percent:
-        return v.isEmpty() ? QString() : v + QLatin1Char('%');
+        return percent(v);
     case FT::date:
         return DateFmt::show(v);
     case FT::boolean:
@@ -141,10 +160,10 @@ QString value(const Rec& r, const FD& fd) {
     return v;
 }
 
-QString qty(double v) {
-    if (!std::isfinite(v)) return num(v);
-    std::string ip, fp;
-    roundDecimal(v, 2, ip, fp);
+namespace {
+// Integer and fraction digits in the user's decimal style: the group separator every three
+// places, the decimal point, a minus sign unless every digit is zero.
+QString grouped(const std::string& ip, const std::string& fp, bool negative) {
     const QLocale loc;
     QString group = loc.groupSeparator();
     QString point = loc.decimalPoint();
@@ -159,9 +178,53 @@ QString qty(double v) {
         out += QLatin1Char(ip[i]);
     }
     if (!fp.empty()) out += point + QString::fromStdString(fp);
-    const bool zero = ip == "0" && fp.empty();
-    if (v < 0 && !zero) out.prepend(QLatin1Char('-'));
+    const bool zero = (ip + fp).find_first_not_of('0') == std::string::npos;
+    if (negative && !zero) out.prepend(QLatin1Char('-'));
     return out;
+}
+
+}  // namespace
+
+QString qty(double v) {
+    if (!std::isfinite(v)) return num(v);
+    std::string ip, fp;
+    roundDecimal(v, 2, ip, fp);
+    return grouped(ip, fp, v < 0);
+}
+
+QString storedNumber(const QString& stored) {
+    const std::optional<double> v = RecText::parseDecimal(stored);
+    if (!v) return stored;
+    std::string ip, fp;
+    plainDigits(*v, ip, fp);
+    return grouped(ip, fp, *v < 0);
+}
+
+QString percent(const QString& stored) { return stored.isEmpty() ? QString() : storedNumber(stored) + QLatin1Char('%'); }
+
+QString percentLabel(const QString& stored) { return stored.isEmpty() ? QStringLiteral("%") : percent(stored); }
+
+QString wholePercent(qint64 v) {
+    const unsigned long long magnitude = v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    return grouped(std::to_string(magnitude), std::string(), v < 0) + QLatin1Char('%');
+}
+
+QString percent(double v, int decimals) {
+    if (!std::isfinite(v)) return num(v) + QLatin1Char('%');
+    std::string ip, fp;
+    if (std::fabs(v) < 1e15) {
+        // Within a double's exact digits: rounded as printf rounds.
+        char buf[64];
+        const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed, decimals);
+        const std::string s(buf, res.ptr);
+        const auto dot = s.find('.');
+        ip = s.substr(0, dot);
+        if (dot != std::string::npos) fp = s.substr(dot + 1);
+    } else {
+        plainDigits(v, ip, fp);  // no fraction digits this large
+        fp = std::string(size_t(std::max(decimals, 0)), '0');
+    }
+    return grouped(ip, fp, v < 0) + QLatin1Char('%');
 }
 
 QString num(double v) {

@@ -14,6 +14,18 @@ QString value(const Rec& r, const FD& fd);
 // A quantity in the user's decimal style: at most two fraction digits, no trailing zeros,
 // halves to even ("1,234.5", "3", "2.12").
 QString qty(double v);
+// A stored number as shown in full ("1234.125" gives "1,234.125", "1e+300" gives "1,000,…,000"):
+// every digit it holds, in the user's decimal style, never in exponent form; a text that is no
+// number is shown as stored.
+QString storedNumber(const QString& stored);
+// A stored percentage as shown: storedNumber and "%"; the empty text stays empty.
+QString percent(const QString& stored);
+// The same in a label ("Tax 7.25%"), where an empty text still shows its "%".
+QString percentLabel(const QString& stored);
+// A whole percentage, every digit in the same style ("9,223,372,036,854,775,807%").
+QString wholePercent(qint64 v);
+// A computed percentage with that many fraction digits, in the same style ("45.0%", "1,250.5%").
+QString percent(double v, int decimals);
 // The stored text of a number: integer digits for whole values below 10^15, else the shortest
 // round-trip decimal (exponent form below 0.0001: "1e-05"); "nan", "inf", "-inf".
 QString num(double v);

@@ -110,7 +110,7 @@ TEST(ProjectFigures, BilledFractionStaysFinite)
         {100000, 45000, 0.45, "45.0%"},
         {100000, 130000, 1.3, "130.0%"},
         {100000, -2000, -0.02, "-2.0%"},
-        {1, std::numeric_limits<qint64>::max(), 9.223372036854775807e18, "1000000000000.0%"},  // the limit, not garbage
+        {1, std::numeric_limits<qint64>::max(), 9.223372036854775807e18, "1,000,000,000,000.0%"},  // the limit, not garbage
     };
     for (const Case& c : cases) {
         ProjectFigures f;

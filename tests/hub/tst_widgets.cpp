@@ -29,7 +29,7 @@ private slots:
         QTest::newRow("half down") << -0.125 << "-13%" << 0.0;
         QTest::newRow("37.5") << 0.375 << "38%" << 0.375;
         QTest::newRow("zero") << 0.0 << "0%" << 0.0;
-        QTest::newRow("beyond range") << 1e300 << "9223372036854775807%" << 1.0;
+        QTest::newRow("beyond range") << 1e300 << "9,223,372,036,854,775,807%" << 1.0;
         QTest::newRow("not a number") << std::nan("") << "0%" << 0.0;
     }
     void gaugePercentage()

@@ -116,6 +116,14 @@ private slots:
         QVERIFY(none.contains("<td align=left style='font-size:6.5pt'></td><td align=left style='font-size:6.5pt'>TOTAL</td>"));
         const QString noneHead = PDFOut::header(QStringLiteral("Application for Payment #1"), empty);
         QCOMPARE(none.mid(noneHead.size()).count("<tr>"), 11 + 1);  // the G702 lines and TOTAL
+
+        // Retainage percentages print in the number style, never in exponent form.
+        const Rec huge = db().add("pay_app", empty.id, "", {{"number", "3"}, {"retWork", "1e+300"}, {"retMat", "12500.5"}});
+        const QString wide = PayAppDetail::payHTML(huge, db().payAppData(huge, 0));
+        QVERIFY(wide.contains("5a. Retainage \u2014 1,000,000,"));
+        QVERIFY(wide.contains(",000% of completed work"));
+        QVERIFY(wide.contains("5b. Retainage \u2014 12,500.5% of stored material"));
+        QVERIFY(!wide.contains("e+"));
     }
 
     // The pay application through the save road: text, checks, and a long sheet kept whole.

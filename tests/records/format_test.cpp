@@ -47,6 +47,10 @@ TEST(Format, ValueByFieldType) {
         {"10", FT::percent, "v", "10%"},
         {"abc", FT::percent, "v", "abc%"},
         {"7.5", FT::percent, "v", "7.5%"},
+        {"8.875", FT::percent, "v", "8.875%"},
+        {"12500.5", FT::percent, "v", "12,500.5%"},
+        {"1e+20", FT::percent, "v", "100,000,000,000,000,000,000%"},
+        {"-0.00001", FT::percent, "v", "-0.00001%"},
         {"1", FT::boolean, "v", "Yes"},
         {"0", FT::boolean, "v", "No"},
         {"", FT::boolean, "v", "No"},
@@ -121,6 +125,28 @@ TEST(Format, QuantityRoundsHalvesToEven) {
         {-0.001, "0"},       {0, "0"},
     };
     for (const auto& c : cases) EXPECT_EQ(Fmt::qty(c.first), c.second) << c.first;
+}
+
+// Percentages, stored or computed, are shown in the user's decimal style and never in exponent form:
+// a retainage typed as 1e300 is not printed "1e+300%".
+TEST(Format, PercentagesInTheNumberStyle) {
+    const QString huge = Fmt::percent(QStringLiteral("1e+300"));
+    EXPECT_TRUE(huge.startsWith("1,000,000,")) << huge.left(40).toStdString();
+    EXPECT_TRUE(huge.endsWith(",000%"));
+    EXPECT_EQ(huge.size(), 1 + 300 + 100 + 1);  // every digit, a separator every three
+    EXPECT_EQ(Fmt::storedNumber("0.00001"), "0.00001");
+    EXPECT_EQ(Fmt::storedNumber("some"), "some");
+    EXPECT_EQ(Fmt::percentLabel(""), "%");
+    EXPECT_EQ(Fmt::percentLabel("7.25"), "7.25%");
+    const QList<QPair<double, QString>> computed = {
+        {45, "45.0%"},         {33.33, "33.3%"},    {1250.55, "1,250.5%"}, {-0.04, "0.0%"},
+        {-12.5, "-12.5%"},     {1e15, "1,000,000,000,000,000.0%"},
+    };
+    for (const auto& c : computed) EXPECT_EQ(Fmt::percent(c.first, 1), c.second) << c.first;
+    EXPECT_EQ(Fmt::percent(1e300, 1).size(), 1 + 300 + 100 + 2 + 1);
+    EXPECT_EQ(Fmt::percent(2.0, 0), "2%");
+    EXPECT_EQ(Fmt::wholePercent(-1234), "-1,234%");
+    EXPECT_EQ(Fmt::wholePercent(std::numeric_limits<qint64>::min()), "-9,223,372,036,854,775,808%");
 }
 
 TEST(Format, ShortDollars) {
