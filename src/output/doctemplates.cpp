@@ -4,6 +4,7 @@
 #include "output/docbody.h"
 #include "output/printfonts.h"
 #include "output/printlogo.h"
+#include "output/printphotos.h"
 
 #include "store/db.h"
 
@@ -139,6 +140,7 @@ std::unique_ptr<QTextDocument> richText(const QString& html) {
     doc->setHtml(QStringLiteral("<html><head><style>body{font-family:'Helvetica Neue';font-size:12pt;color:#111} "
                                 "h1{font-size:22pt} h2{font-size:15pt} td,th{font-size:10pt}</style></head><body>") +
                  html + QStringLiteral("</body></html>"));
+    PrintPhotos::load(*doc);
     return doc;
 }
 

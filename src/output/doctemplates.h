@@ -28,8 +28,8 @@ QString fill(const QString& html, const std::optional<Rec>& project);
 // picture given the current company's logo (removed without one).
 std::unique_ptr<QTextDocument> attributed(const QString& html);
 // The same without the logo step (the token stays) and not laid out (no page size, which the
-// printout gives it): it reads nothing but the text, so it may run off the main thread;
-// PrintLogo::attach then finishes it on the main thread.
+// printout gives it): it reads nothing but the text and the photos it names (PrintPhotos), so it
+// may run off the main thread; PrintLogo::attach then finishes it on the main thread.
 std::unique_ptr<QTextDocument> richText(const QString& html);
 
 }  // namespace DocTemplates

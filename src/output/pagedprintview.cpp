@@ -393,7 +393,9 @@ void PagedPrintView::drawPage(QPainter& p, int index) const {
         p.translate(42, 40);
         p.scale(1 / U, 1 / U);
         p.translate(0, -top * U);
-        const QRectF clip(-42 * U, top * U, W * U, (bottom - top) * U);
+        // A tenth of a point short of the cut: a picture that begins the next page starts exactly
+        // there, and a clip ending on its edge still lets a hairline of it onto this page.
+        const QRectF clip(-42 * U, top * U, W * U, std::max<qreal>((bottom - top) * U - 1, 0));
         p.setClipRect(clip, Qt::IntersectClip);
         QAbstractTextDocumentLayout::PaintContext ctx;
         ctx.clip = clip;

@@ -5,7 +5,12 @@
 #include "output/pdfout.h"
 #include "output/printreports.h"
 #include "store/modules.h"
+#include <QFile>
+#include <QAbstractTextDocumentLayout>
 #include <QImage>
+#include <QRegularExpression>
+#include <QTextImageFormat>
+#include <QTextLayout>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QUrl>
@@ -132,6 +137,77 @@ TEST(RecordPrintout, PhotoAddressIsEncodedAndCaptionEscaped) {
     TnSystem::ScopedAnswers answers;
     PDFOut::record(mod("cos"), add("co", "", "", {{"number", "3"}}));
     EXPECT_EQ(answers->savePanels.value(0), QStringLiteral("Change Orders 3.pdf"));
+}
+
+// A record's photos print one after another, each 300 wide with its caption right under it: an
+// ordinary JPEG, a PNG, a camera-sized JPEG (read scaled down) and a file that is no picture (its
+// caption and "(not a picture)" in place of the image).
+TEST(RecordPrintout, PhotosPrintInTurnScaledAndNoPictureSaid) {
+    const QString company = OutFixture::freshCompany();
+    const Rec log = add("daily_log", "", "", {{"date", "2026-03-01"}});
+    const auto photo = [&](const QString& file, const QString& caption) {
+        add("photo", "", log.id, {{"file", file}, {"caption", caption}});
+        return DB::shared().fileURL(file, company);
+    };
+    QImage site(800, 600, QImage::Format_RGB32);
+    site.fill(Qt::darkBlue);
+    ASSERT_TRUE(site.save(photo("site.jpg", "site"), "JPEG"));
+    QImage plan(640, 480, QImage::Format_RGB32);
+    plan.fill(Qt::darkRed);
+    ASSERT_TRUE(plan.save(photo("plan.png", "plan"), "PNG"));
+    {
+        QImage huge(8000, 8000, QImage::Format_RGB888);
+        huge.fill(Qt::darkGreen);
+        ASSERT_TRUE(huge.save(photo("huge.jpg", "huge"), "JPEG", 50));
+    }
+    QFile corrupt(photo("corrupt.jpg", "corrupt"));
+    ASSERT_TRUE(corrupt.open(QIODevice::WriteOnly));
+    QByteArray noise(4096, 0);
+    for (int i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) % 251);
+    corrupt.write(noise);
+    corrupt.close();
+
+    const QString pdf = OutFixture::tempDir() + "/Log.pdf";
+    TnSystem::ScopedAnswers answers;
+    answers->saveFile = [&](const QString&, const QString&, const QString&) { return pdf; };
+    PDFOut::record(mod("dailylogs"), log);
+    ASSERT_TRUE(QFile::exists(pdf));
+    QFile::remove("/tmp/photos-look.pdf");
+    QFile::copy(pdf, "/tmp/photos-look.pdf");
+
+    // Three pictures, each drawn once and kept at most 1200 pixels on its longer side; the first
+    // right under "Photos" on the first page, the two ordinary ones together there.
+    const QStringList listed = OutFixture::run("pdfimages", {"-list", pdf}).split('\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_EQ(listed.size(), 3) << listed.join('\n').toStdString();
+    QStringList pages;
+    for (const QString& row : listed) {
+        const QStringList col = row.simplified().split(' ');
+        EXPECT_LE(std::max(col[3].toInt(), col[4].toInt()), 1200) << row.toStdString();
+        pages << col[0];
+    }
+    EXPECT_EQ(pages, (QStringList{"1", "1", "2"}));  // the huge one does not fit under them
+    const QString text = OutFixture::run("pdftotext", {"-layout", pdf, "-"});
+    const QRegularExpression order("Photos\\s+site\\s+plan\\s[\\s\\S]*huge\\s+\\(not a picture\\)\\s+corrupt");
+    EXPECT_TRUE(order.match(text).hasMatch()) << text.toStdString();
+
+    // In the laid-out page each picture's line is as tall as the picture, so nothing is drawn
+    // over the caption under it, and a picture is 300 wide unless that would make it too tall.
+    const auto doc = DocTemplates::attributed(PDFOut::recordHTML(mod("dailylogs"), log));
+    doc->setPageSize(QSizeF(612 - 84, 1e6));
+    doc->documentLayout()->documentSize();  // laid out
+    int pictures = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            if (!it.fragment().charFormat().isImageFormat()) continue;
+            const QTextImageFormat f = it.fragment().charFormat().toImageFormat();
+            ++pictures;
+            EXPECT_EQ(f.width(), 300);
+            EXPECT_GT(f.height(), 0);
+            const QTextLine line = b.layout()->lineForTextPosition(it.fragment().position() - b.position());
+            ASSERT_TRUE(line.isValid());
+            EXPECT_GE(line.height() + 0.5, f.height()) << line.height() << " " << f.height();
+        }
+    EXPECT_EQ(pictures, 3);
 }
 
 TEST(ListPrintout, ColumnsScopeAndCount) {

@@ -1,0 +1,77 @@
+#include "output/printphotos.h"
+#include <QImageReader>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextImageFormat>
+#include <QUrl>
+#include <algorithm>
+#include <vector>
+
+namespace PrintPhotos {
+
+namespace {
+
+// The photo of that file, scaled down to keptSide as it is read; a null image when it is none.
+QImage read(const QString& path) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) return {};
+    if (std::max(size.width(), size.height()) > keptSide) {
+        // The scaled size is of the stored picture, before it is turned upright.
+        reader.setScaledSize(size.scaled(keptSide, keptSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    }
+    return reader.read();
+}
+
+struct Picture {
+    int position;
+    QTextImageFormat format;
+};
+
+}  // namespace
+
+void load(QTextDocument& doc) {
+    const auto local = [](const QTextFormat& f) {
+        return f.isImageFormat() && f.toImageFormat().name().startsWith(QLatin1String("file:"));
+    };
+    // The formats are few: a page without photos is not walked.
+    const QList<QTextFormat> formats = doc.allFormats();
+    if (std::none_of(formats.cbegin(), formats.cend(), local)) return;
+    std::vector<Picture> pictures;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (const QTextFragment frag = it.fragment(); local(frag.charFormat()))
+                for (int i = 0; i < frag.length(); ++i)  // one character per picture
+                    pictures.push_back({frag.position() + i, frag.charFormat().toImageFormat()});
+    // From the end, so that a replaced picture does not move the ones still to do.
+    for (auto p = pictures.rbegin(); p != pictures.rend(); ++p) {
+        QTextCursor c(&doc);
+        c.setPosition(p->position);
+        c.setPosition(p->position + 1, QTextCursor::KeepAnchor);
+        const QUrl url(p->format.name());
+        const QImage image = read(url.toLocalFile());
+        if (image.isNull()) {
+            QTextCharFormat text;
+            text.setFontItalic(true);
+            c.insertText(QLatin1String(notAPicture), text);
+            continue;
+        }
+        doc.addResource(QTextDocument::ImageResource, url, image);
+        // As wide as the page asks (its own width without one), as high as that makes it, and
+        // never taller than tallestShown.
+        qreal width = p->format.width() > 0 ? p->format.width() : image.width();
+        qreal height = width * image.height() / image.width();
+        if (height > tallestShown) {
+            width = width * tallestShown / height;
+            height = tallestShown;
+        }
+        QTextImageFormat sized = p->format;
+        sized.setWidth(width);
+        sized.setHeight(height);
+        c.setCharFormat(sized);
+    }
+}
+
+}  // namespace PrintPhotos
