@@ -18,6 +18,7 @@
 #include <QTextImageFormat>
 #include <QTextTable>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <libheif/heif.h>
@@ -194,25 +195,32 @@ qreal widestWord(const QTextTableCell& cell) {
 }
 
 // With a wide logo the header's company and title columns would share what is left equally, and
-// the company's name and phone number would wrap. The company's column asks for its first line
-// (the name) whole instead, and the title wraps at its words. The share is a percentage of the
-// table, worked out for the narrowest usual page (A4 portrait): on a wider page it is more than
-// enough, on a narrower one the name wraps rather than running off the page.
-void fitCompanyColumn(QTextTable* table, int logoColumn, qreal logoPoints) {
+// the company's name or the title would wrap. Each asks for its widest line whole instead (the
+// company's first line, its name; every line of the title's column); where the three columns do
+// not fit, the logo gives up room first, down to a third of its width. Only a title that does not
+// fit even then wraps at its words. The share is a percentage of the table, worked out for the
+// narrowest usual page (A4 portrait): on a wider page it is more than enough, on a narrower one
+// the texts wrap rather than running off the page. Gives the width the logo is shown at.
+qreal fitColumns(QTextTable* table, int logoColumn, qreal logoPoints) {
     constexpr qreal narrowestText = 595 - 84;  // A4 portrait, less the page's own margins
     constexpr qreal slack = 12;                // cell paddings and rounding
     const int company = logoColumn + 1, title = logoColumn + 2;
-    if (title >= table->columns()) return;
-    const QList<qreal> lines = lineWidths(table->cellAt(0, company));
-    const qreal need = lines.first() + slack;
-    const qreal room = narrowestText - logoPoints - widestWord(table->cellAt(0, title)) - 2 * slack;
-    if (room <= 0) return;
+    if (title >= table->columns()) return logoPoints;
+    const qreal companyNeed = lineWidths(table->cellAt(0, company)).first() + slack;
+    const QList<qreal> titleLines = lineWidths(table->cellAt(0, title));
+    const qreal titleNeed = *std::max_element(titleLines.cbegin(), titleLines.cend()) + slack;
+    const qreal logo = std::clamp(narrowestText - slack - companyNeed - titleNeed, logoPoints / 3, logoPoints);
+    // What the title keeps when it cannot have all it asks: its widest word.
+    const qreal titleLeast = std::min(titleNeed, widestWord(table->cellAt(0, title)) + slack);
+    const qreal room = narrowestText - slack - logo - titleLeast;
+    if (room <= 0) return logo;
     QTextTableFormat tf = table->format();
     QList<QTextLength> widths = tf.columnWidthConstraints();
     widths.resize(table->columns());
-    widths[company] = QTextLength(QTextLength::PercentageLength, std::min(need, room) * 100 / narrowestText);
+    widths[company] = QTextLength(QTextLength::PercentageLength, std::min(companyNeed, room) * 100 / narrowestText);
     tf.setColumnWidthConstraints(widths);
     table->setFormat(tf);
+    return logo;
 }
 
 }  // namespace
@@ -238,28 +246,29 @@ void attach(QTextDocument& doc) {
         found.removeSelectedText();  // gone since the page was made: the cell stays empty
         return;
     }
-    const QSizeF pt = shownSize(QSizeF(logo->size()));
+    QSizeF pt = shownSize(QSizeF(logo->size()));
     // Image sizes in rich text are in pixels of the standard 96-dpi screen; the layout scales them
     // to its device, so a print layout in points shows them at the sizes computed here.
     const double px = qt_defaultDpiY() / 72.0;
     doc.addResource(QTextDocument::ImageResource, QUrl(QLatin1String(logoName)), *logo);
+    QTextTable* table = found.currentTable();
+    const QTextTableCell cell = table ? table->cellAt(found.selectionStart()) : QTextTableCell();
+    if (cell.isValid()) pt *= fitColumns(table, cell.column(), pt.width()) / pt.width();
     QTextImageFormat img = found.charFormat().toImageFormat();
     img.setWidth(pt.width() * px);
     img.setHeight(pt.height() * px);
     found.setCharFormat(img);
     // The logo's cell asks for 90 pixels; a wider logo widens its column, as it does on screen,
     // instead of being drawn over the company's name beside it.
-    if (QTextTable* table = found.currentTable()) {
-        const QTextTableCell cell = table->cellAt(found.selectionStart());
+    if (cell.isValid()) {
         QTextTableFormat tf = table->format();
         QList<QTextLength> widths = tf.columnWidthConstraints();
-        if (cell.isValid() && widths.size() == table->columns() && widths[cell.column()].type() == QTextLength::FixedLength &&
+        if (widths.size() == table->columns() && widths[cell.column()].type() == QTextLength::FixedLength &&
             widths[cell.column()].rawValue() < img.width()) {
             widths[cell.column()] = QTextLength(QTextLength::FixedLength, img.width());
             tf.setColumnWidthConstraints(widths);
             table->setFormat(tf);
         }
-        if (cell.isValid()) fitCompanyColumn(table, cell.column(), pt.width());
     }
 }
 

@@ -21,6 +21,8 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPdfWriter>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QAbstractTextDocumentLayout>
@@ -111,6 +113,36 @@ TEST(PrintRunner, MakesOnceBeepsOnNothingAndFollowsPageSetup) {
     EXPECT_TRUE(PDFOut::write(doc, pdf));
     PrintSetup::apply(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF()));
     EXPECT_TRUE(OutFixture::run("pdfinfo", {pdf}).contains("612 x 792 pts"));
+}
+
+// The print dialog proposes, for "Print to File", the file the runner gave the printer: a name the
+// PDF buttons would propose, in a folder that is there, whatever the title holds.
+TEST(PrintRunner, PrintToFileProposesAWritableName) {
+    OutFixture::freshCompany();
+    const QString huge(5000, QChar('x'));
+    const struct {
+        QString title, file;
+    } cases[] = {
+        {"Pay Application #2 G702 / G703", "Pay Application #2 G702 - G703.pdf"},
+        {"Proposal 1 Kitchen/Bath", "Proposal 1 Kitchen-Bath.pdf"},
+        {"Daily Log\n2026-03-01", "Daily Log 2026-03-01.pdf"},
+        {"", "Document.pdf"},
+        {huge, QString(80, QChar('x')) + QString::fromUtf8("\u2026.pdf")},
+    };
+    for (const auto& c : cases) {
+        QString proposed;
+        PrintEngine::setPresenter([&](PagedPrintView&, QPrinter& printer) {
+            QPrintDialog dialog(&printer);
+            for (auto* field : dialog.findChildren<QLineEdit*>())
+                if (field->objectName() == "filename") proposed = field->text();
+        });
+        PrintEngine::run({c.title, [] { return std::optional<PrintSource>(PrintSource::fromHtml("<p>x</p>")); }});
+        PrintEngine::setPresenter({});
+        const QFileInfo file(proposed);
+        EXPECT_EQ(file.fileName(), c.file) << c.title.left(40).toStdString();
+        EXPECT_EQ(file.absolutePath(), QDir::homePath());
+        EXPECT_TRUE(QFileInfo(file.absolutePath()).isWritable());
+    }
 }
 
 TEST(PrintRunner, PdfSourcesChooseOrientationAndCaptionEveryPage) {
@@ -396,6 +428,38 @@ TEST(Logo, WideLogoLeavesTheCompanyColumnItsRoom) {
 }
 
 // The print button names what the preview and its print dialog offer, and its title as typed.
+// Beside a wide logo the title's column keeps its lines whole as well: the logo gives up room
+// first, and only a title too long for any page wraps.
+TEST(Logo, WideLogoLeavesTheTitleColumnItsRoom) {
+    const QString src = wideLogoFile();
+    struct Case {
+        QString title;
+        bool whole;
+    };
+    const Case cases[] = {{"Dashboard Summary", true},
+                          {"Change Order #4", true},
+                          {"Project Budget", true},
+                          {QString("Very long title ").repeated(8).trimmed(), false}};
+    for (const Case& c : cases) {
+        OutFixture::freshCompany({{"name", "Grand Valley Builders (Sample)"}, {"address", "2500 North Ave, Grand Junction, CO 81501"},
+                                  {"phone", "(970) 555-0140"}});
+        ASSERT_EQ(PrintLogo::install(src), PrintLogo::Installed::installed);
+        const Rec project = OutFixture::project("Monument Ridge Clubhouse", {{"number", "001"}, {"address", "880 Ridge Rd, Fruita, CO 81521"}});
+        PagedPrintView view(PrintSource::fromHtml(PDFOut::header(c.title, project)), "T", std::nullopt);
+        const QTextDocument& doc = *view.document();
+        auto* head = qobject_cast<QTextTable*>(doc.rootFrame()->childFrames().value(0));
+        ASSERT_TRUE(head);
+        const QTextBlock title = head->cellAt(0, 2).firstCursorPosition().block();
+        const QTextBlock company = head->cellAt(0, 1).firstCursorPosition().block();
+        // One line for each of title, project and address when whole.
+        EXPECT_EQ(title.layout()->lineCount() == 3, c.whole) << c.title.toStdString() << " " << title.layout()->lineCount();
+        const QTextLine first = company.layout()->lineAt(0);
+        EXPECT_EQ(company.text().mid(first.textStart(), first.textLength()).trimmed(), "Grand Valley Builders (Sample)");
+        const QRectF box = doc.documentLayout()->frameBoundingRect(head);
+        EXPECT_LE(box.width(), (612 - 84) * PrintFonts::unitsPerPoint + 1) << c.title.toStdString();
+    }
+}
+
 TEST(PrintButtonTip, NamesTheDialogsChoicesAndTheTitleAsTyped) {
     OutFixture::app();
     PrintButton b("Budget <b>Main</b> & Co", false, false, {});
