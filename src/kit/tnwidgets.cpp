@@ -11,6 +11,7 @@
 #include "tnicon.h"
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QAbstractScrollArea>
 #include <QPainter>
 #include <QScrollBar>
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QApplication>
 #include <QScrollArea>
+#include <QTimer>
 #include <QUrl>
 #include <cmath>
 
@@ -369,18 +371,48 @@ void tnClosesWithKeys(QWidget* window) {
     }
 }
 
+namespace {
+// Scrolls each scroll area around a control until it shows whole; the innermost area first, so
+// that an outer one finds the control where the inner one put it.
+void showWhole(QWidget* now) {
+    for (QWidget* w = now->parentWidget(); w; w = w->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(w);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(now)) continue;
+        const QPoint c = now->mapTo(area->widget(), now->rect().center());
+        const int xm = std::min(now->width() / 2, area->viewport()->width() / 2);
+        const int ym = std::min(now->height() / 2 + tnPx(4), area->viewport()->height() / 2);
+        area->ensureVisible(c.x(), c.y(), xm, ym);
+    }
+}
+}  // namespace
+
+void tnFocusNewRow(QWidget* field) {
+    if (!field) return;
+    // A field made of parts (a number's box and its message) gives the keyboard to its first part
+    // that Tab stops at.
+    QWidget* taker = field;
+    while (taker->focusProxy()) taker = taker->focusProxy();
+    if (!(taker->focusPolicy() & Qt::TabFocus))
+        for (QWidget* w = taker->nextInFocusChain(); w && w != taker; w = w->nextInFocusChain())
+            if (taker->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && !w->isHidden()) {
+                taker = w;
+                break;
+            }
+    taker->setFocus(Qt::OtherFocusReason);
+    // The new row's controls come on screen, and its place and the height of the lists around it
+    // are known, once the showing and the layouts queued on its making have run, one after
+    // another: run them, then select (a field shows its value as it comes on screen) and scroll.
+    QTimer::singleShot(0, taker, [taker] {
+        if (taker->window()->focusWidget() != taker) return;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (auto* edit = qobject_cast<QLineEdit*>(taker)) edit->selectAll();
+        showWhole(taker);
+    });
+}
+
 void tnScrollToFocus(QWidget* list) {
     QObject::connect(qApp, &QApplication::focusChanged, list, [list](QWidget*, QWidget* now) {
-        if (!now || !list->isAncestorOf(now)) return;
-        // Innermost area first: an outer one then finds the control where the inner one put it.
-        for (QWidget* w = now->parentWidget(); w; w = w->parentWidget()) {
-            auto* area = qobject_cast<QScrollArea*>(w);
-            if (!area || !area->widget() || !area->widget()->isAncestorOf(now)) continue;
-            const QPoint c = now->mapTo(area->widget(), now->rect().center());
-            const int xm = std::min(now->width() / 2, area->viewport()->width() / 2);
-            const int ym = std::min(now->height() / 2 + tnPx(4), area->viewport()->height() / 2);
-            area->ensureVisible(c.x(), c.y(), xm, ym);
-        }
+        if (now && list->isAncestorOf(now)) showWhole(now);
     });
 }
 

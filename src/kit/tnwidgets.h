@@ -36,6 +36,11 @@ void tnStyleScrollBars(QAbstractScrollArea* area);
 // Shift+Tab, a click on a row only partly shown). Lives as long as `list`.
 void tnScrollToFocus(QWidget* list);
 
+// Gives the keyboard to the first field of a row just added ("Add Line", "Add Task"), as Tab would
+// reach it: its text selected, so typing replaces a made-up value; the scroll areas around it bring
+// it into view where the new row stands once laid out.
+void tnFocusNewRow(QWidget* field);
+
 // A raised panel holding a group of content. Put the content into body(); its margins are the
 // padding x zoom, kept up to date. The drop shadow is painted under the panel by its parent.
 class TnPanel : public QWidget, public TnHalo {

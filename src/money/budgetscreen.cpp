@@ -287,7 +287,12 @@ void BudgetScreen::addLine()
            {QStringLiteral("original"), QStringLiteral("0")},
            {QStringLiteral("description"), db.label(addCode_)}};
     db.save(r);
+    const QString code = addCode_;
     setAddCode(QString());
+    // The user goes on typing the new line's amount (a cost code with one line is edited in its row).
+    flush();
+    if (BudgetRowView* row = rows_.value(code))
+        tnFocusNewRow(row->originalEditor());
 }
 
 QString BudgetScreen::budgetHTML(const Rec& p, const Calc::BudgetSummary& s)

@@ -32,7 +32,8 @@ public:
     // The row name of a cost code: "Uncoded" for "", else its label.
     static QString codeName(const QString& codeId);
 
-    // Adds a budget line for the chosen cost code (nothing while none is chosen).
+    // Adds a budget line for the chosen cost code (nothing while none is chosen); the row's amount
+    // takes the keyboard when the row edits it.
     void addLine();
     QString addCode() const { return addCode_; }
     void setAddCode(const QString& id);

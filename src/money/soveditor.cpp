@@ -155,6 +155,11 @@ void SOVEditor::addLine()
            {QStringLiteral("scheduled"), QStringLiteral("0")},
            {QStringLiteral("sort"), n}};
     db.save(r);
+    // The user goes on typing in the new line: its item box, the row's first.
+    refresh_.cancel();
+    refresh();
+    if (QWidget* row = rows_.value(r.id))
+        tnFocusNewRow(row->findChild<ThemedTextField*>());
 }
 
 SOVEditor::Billing SOVEditor::billing(const QString& projectId, const QString& sovId)

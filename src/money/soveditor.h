@@ -25,7 +25,8 @@ public:
     explicit SOVEditor(const QString& projectId, QWidget* parent = nullptr);
 
     const QString& projectId() const { return project_; }
-    // Adds a line: item and sort = number of lines + 1, empty description, scheduled "0".
+    // Adds a line: item and sort = number of lines + 1, empty description, scheduled "0"; its item
+    // box takes the keyboard, scrolled into view.
     void addLine();
     // Deletes the line, asking first when pay applications bill against it.
     void deleteLine(const QString& sovId);

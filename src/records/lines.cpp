@@ -276,6 +276,9 @@ void LinesEditor::add() {
     if (fieldOf(fields_, QStringLiteral("qty"))) f.insert(QStringLiteral("qty"), QStringLiteral("1"));
     if (fieldOf(fields_, QStringLiteral("qtyPer"))) f.insert(QStringLiteral("qtyPer"), QStringLiteral("1"));
     if (kind_ == QLatin1String("po_line")) f.insert(QStringLiteral("costCode"), owner->s(QStringLiteral("costCode")));
-    db.add(kind_, owner->project, parent_, f);
+    const Rec line = db.add(kind_, owner->project, parent_, f);
     refreshCOLineOf(parent_);
+    // The user goes on typing in the new line.
+    refresh();
+    if (LineRow* r = rows_.value(line.id); r && !fields_.isEmpty()) tnFocusNewRow(r->editor(fields_.first().key));
 }

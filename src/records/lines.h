@@ -28,7 +28,8 @@ public:
     // The amount of a line in cents: quantity ("qtyPer" or "qty") x price ("unitPrice" or
     // "unitCost"), halves away from zero.
     static qint64 amount(const Rec& line, const QList<FD>& fields);
-    // Adds one line (sort = count + 1, quantity 1, a purchase order's cost code).
+    // Adds one line (sort = count + 1, quantity 1, a purchase order's cost code) and gives its first
+    // field the keyboard, scrolled into view.
     void add();
     // The row widget of a line (tests); null when not shown.
     LineRow* row(const QString& lineId) const { return rows_.value(lineId); }

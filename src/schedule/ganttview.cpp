@@ -74,7 +74,12 @@ GanttView::GanttView(const ModuleDef& m, const QString& projectId, QWidget* pare
     connect(list_, &ScheduleTaskList::wheeled, vbar, [vbar](QWheelEvent* e) { QApplication::sendEvent(vbar, e); });
     connect(list_, &ScheduleTaskList::offsetWanted, vbar, &QScrollBar::setValue);
 
-    connect(add_, &QPushButton::clicked, this, [this] { addTask(projectId_); });
+    connect(add_, &QPushButton::clicked, this, [this] {
+        // The user goes on typing the new task's name.
+        const QString id = addTask(projectId_);
+        refreshNow();
+        list_->focusTask(id);
+    });
     connect(pdf_, &QPushButton::clicked, this, [this] {
         // Saving shows the busy cursor while a long plan is laid out (not over the save panel).
         PDFOut::saveHTML(ScheduleOut::scheduleHTML(projectId_), ScheduleOut::jobTitle(shownName_));
@@ -209,14 +214,14 @@ void GanttView::showPlan(const QList<Calc::DaySpan>& dates, const QString& name)
     }
 }
 
-void GanttView::addTask(const QString& projectId)
+QString GanttView::addTask(const QString& projectId)
 {
     DB& db = DB::shared();
     const Rec* p = db.find(projectId);
     if (!p)
-        return;
+        return {};
     const QMap<QString, QString> f = ScheduleMath::newTaskFields(db.listRefs(taskKind(), projectId), *p, TnSystem::today());
-    db.add(taskKind(), projectId, QString(), f);
+    return db.add(taskKind(), projectId, QString(), f).id;
 }
 
 void GanttView::togglePred(const QString& taskId, const QString& predId)

@@ -26,8 +26,9 @@ public:
     GanttView(const ModuleDef& m, const QString& projectId, QWidget* parent = nullptr);
 
     const QString& projectId() const { return projectId_; }
-    // Adds a task after the last one of the list (or, for the first, at the project's start or today).
-    static void addTask(const QString& projectId);
+    // Adds a task after the last one of the list (or, for the first, at the project's start or today);
+    // gives its id ("" without the project).
+    static QString addTask(const QString& projectId);
     // Adds or removes one predecessor of a task, read afresh by id (a menu may have stayed open
     // while it changed), and saves it.
     static void togglePred(const QString& taskId, const QString& predId);

@@ -272,6 +272,15 @@ TaskRow* ScheduleTaskList::rowFor(const QString& id) const
     return nullptr;
 }
 
+void ScheduleTaskList::focusTask(const QString& id)
+{
+    const qsizetype at = index_.value(id, -1);
+    if (at < 0)
+        return;
+    if (TaskRow* r = reveal(at))
+        tnFocusNewRow(r->nameField());
+}
+
 TaskRow* ScheduleTaskList::rowOf(const QWidget* w) const
 {
     for (; w && w != this; w = w->parentWidget())

@@ -91,6 +91,8 @@ public:
 
     // The row showing a task, or null when it has none (not in view).
     TaskRow* rowFor(const QString& id) const;
+    // Scrolls the task into view and gives its name box the keyboard (a task just added).
+    void focusTask(const QString& id);
     // Every row made so far (shown or kept for reuse).
     const QList<TaskRow*>& rows() const { return rows_; }
 

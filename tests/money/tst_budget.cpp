@@ -112,7 +112,8 @@ private slots:
         QVERIFY(found);
     }
 
-    // The row whose amount box takes the focus scrolls into view.
+    // The row whose amount box takes the focus scrolls into view. "Add Budget Line" pressed from
+    // the keyboard gives the new row's amount the focus, in view, and what is typed next is its amount.
     void focusedRowScrollsIntoView()
     {
         RecFixture::freshCompany();
@@ -120,6 +121,7 @@ private slots:
         Nav::shared().setProjectID(p.id);
         for (int i = 10; i < 40; ++i)
             db().add("budget_line", p.id, "", {{"costCode", code(QString::number(i) + "-000")}, {"original", "100"}});
+        const QString fresh = code("99-000");
         BudgetScreen screen;
         screen.resize(1400, 700);
         screen.show();
@@ -131,6 +133,18 @@ private slots:
         };
         const QString fault = RecFixture::focusScrollFault(amount(screen.rowOrder().first()), amount(screen.rowOrder().last()));
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
+
+        QVERIFY(!RecFixture::shownWhole(amount(screen.rowOrder().last())));
+        screen.codePicker()->choose(fresh);
+        screen.addButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(screen.addButton(), Qt::Key_Space);
+        settle();
+        QVERIFY(screen.row(fresh));
+        QVERIFY(amount(fresh)->hasFocus());
+        QVERIFY(RecFixture::shownWhole(amount(fresh)));
+        QTest::keyClicks(amount(fresh), "250");
+        settle();
+        QCOMPARE(db().get(screen.row(fresh)->editableLine())->s("original"), QString("25000"));
     }
 
     void jobCostRows()

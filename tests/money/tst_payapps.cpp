@@ -260,7 +260,8 @@ private slots:
         QCOMPARE(d->grid()->order().size(), 3);
     }
 
-    // The G703 grid and the schedule-of-values editor scroll to the row whose box takes the focus.
+    // The G703 grid and the schedule-of-values editor scroll to the row whose box takes the focus,
+    // also the row a new line makes.
     void focusedRowsScrollIntoView()
     {
         const Setup s = project();
@@ -287,6 +288,20 @@ private slots:
         auto amount = [&ed](const QString& id) { return ed.row(id)->findChild<NumberField*>()->box(); };
         const QString sovFault = RecFixture::focusScrollFault(amount(ed.order().first()), amount(ed.order().last()));
         QVERIFY2(sovFault.isEmpty(), qPrintable(sovFault));
+
+        // "Add Line" pressed from the keyboard: the new line's item box takes the focus, in view,
+        // and what is typed next replaces its number.
+        QVERIFY(!RecFixture::shownWhole(amount(ed.order().last())));
+        ed.addButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(ed.addButton(), Qt::Key_Space);
+        settle();
+        const Rec added = db().list("sov_line", s.project.id).last();
+        QCOMPARE(added.s("item"), QString("31"));
+        auto* item = ed.row(added.id)->findChild<ThemedTextField*>();
+        QVERIFY(item->hasFocus());
+        QVERIFY(RecFixture::shownWhole(item));
+        QTest::keyClicks(item, "31A");
+        QCOMPARE(fresh(added).s("item"), QString("31A"));
     }
 
     void fillAndWaivers()

@@ -192,6 +192,44 @@ private slots:
         QCOMPARE(lines->shownIds().last(), ls.last().id);
     }
 
+    // "Add Line" and "Add Bid" pressed from the keyboard: the new row's first field takes the
+    // focus and is scrolled into view below lines that fill the editor, so typing goes on there.
+    void addedLineTakesTheKeyboard_data() {
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("estimate line") << "estimates" << "Add Line";
+        QTest::newRow("bid") << "bids" << "Add Bid";
+    }
+    void addedLineTakesTheKeyboard() {
+        QFETCH(QString, module);
+        QFETCH(QString, button);
+        RecFixture::freshCompany();
+        DB& db = DB::shared();
+        const ModuleDef& m = *Modules::get(module);
+        const Rec p = RecFixture::project("Alpha");
+        const Rec owner = db.add(m.kind, p.id, {}, {{"title", "Roof"}});
+        for (int i = 0; i < 40; ++i) db.add(m.lineKind, p.id, owner.id, {{"sort", QString::number(i + 1)}});
+        Nav::shared().setSelected(module, owner.id);
+        open(qPrintable(module));
+        QPushButton* add = nullptr;
+        for (auto* b : screen->findChildren<QPushButton*>())
+            if (b->text() == button) add = b;
+        QVERIFY(add);
+        const QString lastOld = db.list(m.lineKind, std::nullopt, owner.id).last().id;
+        QVERIFY(!RecFixture::shownWhole(screen->editor()->lines()->row(lastOld)));
+        add->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(add, Qt::Key_Space);
+        RecFixture::settle();
+        const QList<Rec> lines = db.list(m.lineKind, std::nullopt, owner.id);
+        QCOMPARE(lines.size(), 41);
+        LineRow* row = screen->editor()->lines()->row(lines.last().id);
+        QVERIFY(row);
+        QWidget* first = row->editor(m.lineFields.first().key);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus && (focus == first || first->isAncestorOf(focus)));
+        QVERIFY(RecFixture::shownWhole(focus));
+    }
+
     void purchaseOrderLineTakesTheCostCode() {
         RecFixture::freshCompany();
         DB& db = DB::shared();

@@ -1,5 +1,6 @@
 // The schedule of one project: adding and linking tasks, typing through refreshes, rows that line
 // up with the chart, a virtualised list, and a plan of absurd length.
+#include "kit/tncontrols.h"
 #include "kit/tnsystem.h"
 #include "kit/tnui.h"
 #include "records/inputs.h"
@@ -83,6 +84,27 @@ private slots:
         QCOMPARE(v.taskList()->rowFor(tasks[1].id)->afterButton()->label(), QString("?"));
         QCOMPARE(v.chart()->plan().rows.size(), 1);
         QVERIFY(v.chart()->plan().rows[0].links.isEmpty());
+    }
+
+    // "Add Task" pressed from the keyboard below tasks that fill the list: the new task's name box
+    // takes the focus, its row in view, and what is typed next replaces "New task".
+    void addedTaskTakesTheKeyboard()
+    {
+        const Rec p = project("Adding");
+        chain(p.id, 40);
+        GanttView v(schedule(), p.id);
+        QVERIFY(showActive(v));
+        v.addButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(v.addButton(), Qt::Key_Space);
+        settle();
+        const Rec added = db().list("task", p.id).last();
+        TaskRow* row = v.taskList()->rowFor(added.id);
+        QVERIFY(row);
+        QVERIFY(v.taskList()->rect().contains(row->geometry()));
+        QVERIFY(row->nameField()->hasFocus());
+        QTest::keyClicks(row->nameField(), "Pour slab");
+        settle();
+        QCOMPARE(db().get(added.id)->s("name"), QString("Pour slab"));
     }
 
     // Typing in TASK, DAYS and % survives the refresh each keystroke's save causes.
