@@ -21,10 +21,14 @@
 //   - Failures: TnAlert::show(title, message) from any thread; TnAlert::serveStoreFailures(DB::shared())
 //     once at launch. A notice that is no warning (where a saved file went): TnAlert::notice.
 //   - Screen readers: tnNameInput(input, caption) names an input by the caption beside it.
+//   - Lists of rows drawn by hand: lay the rows out on a TnKeyList and tell it their keys and names;
+//     it is the list's Tab stop, moves with the arrows, opens with Return and reads as a list.
+//   - A row just added ("Add Line"): tnFocusNewRow(its first field) gives it the keyboard, in view.
 #include "tnabout.h"
 #include "tncontrols.h"
 #include "tnhelp.h"
 #include "tnicon.h"
+#include "tnkeylist.h"
 #include "tnmenus.h"
 #include "tnpaint.h"
 #include "tnui.h"

@@ -2,6 +2,7 @@
 #include "tnconfirm.h"
 #include "tnui.h"
 #include "tnwidgets.h"
+#include "tnwindow.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
@@ -143,7 +144,7 @@ QWidget* window() { return aboutWindow(); }
 void show(const QString& appName) {
     QPointer<QWidget>& w = aboutWindow();
     if (!w) {
-        w = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+        w = new TnWindow(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         w->setWindowTitle(QStringLiteral("About ") + appName);
         w->setFixedSize(420, 380);

@@ -1,11 +1,14 @@
 #include "tnhelp.h"
 #include "tnicon.h"
+#include "tnkeylist.h"
+#include "tnwindow.h"
 #include "tnui.h"
 #include "tnwidgets.h"
 #include <QAbstractButton>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -315,7 +318,9 @@ TnHelpView::TnHelpView(const QList<HelpPage>& pages, const QString& appName, con
     auto* listScroll = new QScrollArea(sidebar_);
     transparentScroll(listScroll);
     listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    listHost_ = new QWidget(listScroll);
+    listScroll->setFocusPolicy(Qt::NoFocus);  // the list in it is the stop
+    listHost_ = new TnKeyList(QStringLiteral("Help pages"), listScroll);
+    connect(listHost_, &TnKeyList::activated, this, &TnHelpView::select);
     listLayout_ = new QVBoxLayout(listHost_);
     listLayout_->setContentsMargins(0, 0, 0, 0);
     listScroll->setWidget(listHost_);
@@ -326,6 +331,12 @@ TnHelpView::TnHelpView(const QList<HelpPage>& pages, const QString& appName, con
     connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& s) {
         if (s != search_) setSearch(s);
     });
+    // Return opens the result the list points at: the first after each change of the search.
+    connect(searchField_, &QLineEdit::returnPressed, this, [this] {
+        if (!listHost_->current().isEmpty()) select(listHost_->current());
+    });
+    searchField_->installEventFilter(this);
+    listHost_->installEventFilter(this);
     tnOnAppearance(this, [this, side, title] {
         const int m = z(14);
         side->setContentsMargins(m, m, m, m);
@@ -373,6 +384,24 @@ void TnHelpView::setSearch(const QString& s) {
         searchField_->setText(s);
     }
     rebuildList();
+    if (!listHost_->rows().isEmpty()) listHost_->setCurrent(listHost_->rows().first().key);
+}
+
+bool TnHelpView::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        const bool plain = !(k->modifiers() & ~Qt::KeypadModifier);
+        if (plain && watched == searchField_ && k->key() == Qt::Key_Down && !listHost_->rows().isEmpty()) {
+            listHost_->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        if (plain && watched == listHost_ && k->key() == Qt::Key_Up && !listHost_->rows().isEmpty() &&
+            listHost_->current() == listHost_->rows().first().key) {
+            searchField_->setFocus(Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 QStringList TnHelpView::listedIds() const {
@@ -388,14 +417,18 @@ void TnHelpView::rebuildList() {
     }
     rows_.clear();
     clearLayout(listLayout_);
+    QList<TnKeyList::Row> keyed;
     for (const HelpPage& p : filtered()) {
         auto* r = new PageRow(p, p.id == selected_, listHost_);
         const QString id = p.id;
         connect(r, &QAbstractButton::clicked, this, [this, id] { select(id); });
         listLayout_->addWidget(r);
         rows_ << r;
+        keyed.append({id, r, p.title});
     }
     listLayout_->addStretch(1);
+    listHost_->setRows(keyed);
+    listHost_->setOpen(selected_);
 }
 
 void TnHelpView::rebuildDetail() {
@@ -558,7 +591,7 @@ void show(const QString& page) {
     QString id = page;
     if (id.isEmpty()) id = s.pages.isEmpty() ? QString() : s.pages.first().id;
     if (!s.window) {
-        auto* w = new QWidget(nullptr, Qt::Window);
+        auto* w = new TnWindow(Qt::Window);
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         w->setWindowTitle(s.appName + QStringLiteral(" Help"));
         w->setMinimumSize(640, 420);

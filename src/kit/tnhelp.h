@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QLineEdit;
+class TnKeyList;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -46,6 +47,8 @@ QList<HelpPage> pages(const QString& app);
 }
 
 // The help view: a searchable list of page titles on the left, the selected page on the right.
+// By keyboard: Down from the search field goes to the results, Up from the first result back;
+// Return in the field opens the first result, in the list the result reached.
 class TnHelpView : public QWidget {
     Q_OBJECT
 public:
@@ -59,12 +62,16 @@ public:
     QString search() const { return search_; }
     void setSearch(const QString& s);
     QLineEdit* searchField() const { return searchField_; }
+    TnKeyList* list() const { return listHost_; }
     // The ids of the rows now listed in the sidebar.
     QStringList listedIds() const;
     // The width the sidebar and the shown page need at the current zoom without scrolling sideways.
     int neededWidth() const;
     // The widget of one block, as the detail shows it.
     static QWidget* block(const HelpBlock& b, QWidget* parent = nullptr);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void rebuildList();
@@ -77,7 +84,7 @@ private:
     QString search_;
     QWidget* sidebar_;
     QLineEdit* searchField_;
-    QWidget* listHost_;
+    TnKeyList* listHost_;
     QVBoxLayout* listLayout_;
     QScrollArea* detailScroll_;
     QList<QWidget*> rows_;

@@ -5,7 +5,7 @@
 #include <QHBoxLayout>
 #include <QScrollArea>
 
-QScrollArea* rowScroll(QWidget* parent, QVBoxLayout*& list, bool barAlwaysShown)
+QScrollArea* rowScroll(QWidget* parent, QVBoxLayout*& list, bool barAlwaysShown, QWidget* content)
 {
     auto* scroll = new QScrollArea(parent);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -16,7 +16,10 @@ QScrollArea* rowScroll(QWidget* parent, QVBoxLayout*& list, bool barAlwaysShown)
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->viewport()->setAutoFillBackground(false);
     tnStyleScrollBars(scroll);
-    auto* content = new QWidget;
+    if (content)
+        scroll->setFocusPolicy(Qt::NoFocus);  // the list in it is the stop
+    else
+        content = new QWidget;
     content->setAutoFillBackground(false);
     // The rows stand at the top with a stretch below them, not by aligning the layout: an aligned
     // layout is given the height of its size hint, which for a wrapped text counts the lines of

@@ -74,8 +74,9 @@ private:
 
 class QScrollArea;
 // A transparent, frameless vertical scroll area in the kit's scroll-bar style holding a column of
-// rows aligned to the top; `list` receives the column's layout.
-QScrollArea* rowScroll(QWidget* parent, QVBoxLayout*& list, bool barAlwaysShown = false);
+// rows aligned to the top; `list` receives the column's layout. The column is `content` when given
+// (a list that takes the keyboard itself), else a plain widget.
+QScrollArea* rowScroll(QWidget* parent, QVBoxLayout*& list, bool barAlwaysShown = false, QWidget* content = nullptr);
 
 class KPITile;
 class QHBoxLayout;

@@ -3,6 +3,7 @@
 #include "money/payappdetail.h"
 #include "money/soveditor.h"
 #include "kit/tncontrols.h"
+#include "kit/tnkeylist.h"
 #include "kit/tnsystem.h"
 #include "kit/tnui.h"
 #include "kit/tnwidgets.h"
@@ -26,7 +27,7 @@ const QString kSubtitle = QStringLiteral(" · schedule of values, retainage on w
 }  // namespace
 
 // One application in the list: "Pay App #n" with its status pill, the period and the amount due.
-// A plain button: a click selects the application.
+// A plain button: a click selects the application. The keyboard is the list's (TnKeyList).
 class PayAppRow : public QWidget {
 public:
     PayAppRow(const QString& id, QWidget* parent) : QWidget(parent), id_(id)
@@ -42,10 +43,16 @@ public:
     {
         const QString title = QStringLiteral("Pay App #") + app.s(QStringLiteral("number"));
         const QString period = QStringLiteral("Period to ") + DateFmt::show(app.s(QStringLiteral("periodTo")));
-        const QString dueText = QStringLiteral("Due ") + Money::fmt(due, true);
+        const QString amount = Money::fmt(due, true);
+        const QString dueText = QStringLiteral("Due ") + amount;
         const QString status = app.s(QStringLiteral("status"));
         if (title == title_ && period == period_ && dueText == due_ && status == status_ && selected == selected_)
             return;
+        QStringList said{title};
+        if (!status.isEmpty())
+            said << status;
+        said << amount + QStringLiteral(" due");
+        name_ = said.join(QStringLiteral(" · "));
         title_ = title;
         period_ = period;
         due_ = dueText;
@@ -63,6 +70,8 @@ public:
                 QFontMetricsF(periodFont()).elidedText(period_, Qt::ElideRight, w),
                 QFontMetricsF(dueFont()).elidedText(due_, Qt::ElideRight, w)};
     }
+    // What a screen reader reads: "Pay App #2 · submitted · $95,895.24 due".
+    const QString& name() const { return name_; }
 
 protected:
     static QFont titleFont() { return tnFont(13, TnWeight::heavy); }
@@ -121,7 +130,7 @@ protected:
     }
 
 private:
-    QString id_, title_, period_, due_, status_;
+    QString id_, title_, period_, due_, status_, name_;
     bool selected_ = false;
 };
 
@@ -176,7 +185,9 @@ QWidget* PayAppScreen::makeContent(const Rec& p)
 
     main_ = new QHBoxLayout;
     auto* well = new TnWell(16, content);
-    auto* scroll = rowScroll(well, list_);
+    keys_ = new TnKeyList(QStringLiteral("Pay applications"));
+    connect(keys_, &TnKeyList::activated, this, [](const QString& id) { Nav::shared().setSelected(kModule, id); });
+    auto* scroll = rowScroll(well, list_, false, keys_);
     rows_.setList(list_);
     empty_ = new QLabel(QStringLiteral("No pay apps yet. Set up the schedule of values, then click New Pay App."),
                         list_->parentWidget());
@@ -234,8 +245,14 @@ void PayAppScreen::updateContent(const Rec& p)
         ids.append(a.id);
     rows_.sync(ids, [this](const QString& id) { return new PayAppRow(id, list_->parentWidget()); });
     empty_->setVisible(apps_.isEmpty());
-    for (const Rec& a : std::as_const(apps_))
-        rows_.value(a.id)->set(a, figures.byApp.value(a.id).g702.l8, sel && sel->id == a.id);
+    QList<TnKeyList::Row> keyed;
+    for (const Rec& a : std::as_const(apps_)) {
+        PayAppRow* row = rows_.value(a.id);
+        row->set(a, figures.byApp.value(a.id).g702.l8, sel && sel->id == a.id);
+        keyed.append({a.id, row, row->name()});
+    }
+    keys_->setRows(keyed);
+    keys_->setOpen(sel ? sel->id : QString());
 
     // The detail of the selected application, made again when the selection changes.
     if (detail_ && (!sel || sel->id != detail_->id())) {

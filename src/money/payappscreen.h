@@ -5,7 +5,8 @@
 //
 //   PayAppScreen(parent)  the screen of the module "payapps"; the picker while no project is chosen.
 // Every refresh computes the figures of all the project's applications once (DB::payAppsData)
-// and hands them to the list rows and the detail. The list rows are keyed by application id and
+// and hands them to the list rows and the detail. The list is used by keyboard as a list (TnKeyList):
+// the arrows move, Return or Space opens the application. The list rows are keyed by application id and
 // update in place; the detail is made again only when the selection changes.
 #include "money/keyedrows.h"
 #include "money/projectscreen.h"
@@ -17,6 +18,7 @@ class PayAppDetail;
 class SOVEditor;
 class ScreenTitle;
 class TnChromeButton;
+class TnKeyList;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -41,6 +43,7 @@ public:
     TnChromeButton* sovButton() const { return sovButton_; }
     TnChromeButton* newButton() const { return newButton_; }
     QLabel* emptyText() const { return empty_; }
+    TnKeyList* list() const { return keys_; }
     // The listed applications as drawn: id, and the texts of the row.
     QStringList listedIds() const { return rows_.order(); }
     QString rowText(const QString& appId) const;
@@ -62,6 +65,7 @@ private:
     QWidget* sovSlot_ = nullptr;
     SOVEditor* sov_ = nullptr;
     QVBoxLayout* list_ = nullptr;
+    TnKeyList* keys_ = nullptr;
     QLabel* empty_ = nullptr;
     KeyedRows<PayAppRow> rows_;
     QHBoxLayout* main_ = nullptr;

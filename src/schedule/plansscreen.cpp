@@ -3,6 +3,7 @@
 #include "kit/tnabout.h"
 #include "kit/tncontrols.h"
 #include "kit/tnicon.h"
+#include "kit/tnkeylist.h"
 #include "kit/tnsystem.h"
 #include "kit/tnui.h"
 #include "kit/tnwidgets.h"
@@ -30,12 +31,13 @@
 
 namespace {
 
-// One sheet of the list: the whole row is the button.
+// One sheet of the list: the whole row is the button for the mouse; the keyboard is the list's.
 class SheetRow : public QAbstractButton {
 public:
     SheetRow(const Rec& sheet, bool selected, QWidget* parent) : QAbstractButton(parent), sheet_(sheet), selected_(selected)
     {
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
         setToolTip(tnPlainTip(tnShortened(line1())));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
@@ -44,6 +46,8 @@ public:
         const QFontMetrics a(tnFont(12, QFont::Bold)), b(tnFont(10, QFont::Normal));
         return QSize(tnPx(200), int(tnLen(14) + a.height() + b.height()));
     }
+    // What a screen reader reads: number, title and revision ("A-101 Floor Plan · Rev 2").
+    QString name() const { return line1() + QStringLiteral(" · Rev ") + sheet_.s("version"); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -177,6 +181,7 @@ void PlansScreen::refresh()
             body_->deleteLater();
         body_ = nullptr;
         view_ = nullptr;
+        keys_ = nullptr;
         job_ = nullptr;
         built_ = true;
         if (!project) {
@@ -244,8 +249,11 @@ void PlansScreen::buildProject(const Rec& project)
     auto* scroll = new QScrollArea(well);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);  // the list in it is the stop
     scroll->viewport()->setAutoFillBackground(false);
-    auto* listHost = new QWidget;
+    auto* listHost = new TnKeyList(QStringLiteral("Plan sheets"));
+    keys_ = listHost;
+    connect(keys_, &TnKeyList::activated, this, [this](const QString& id) { nav_.setSelected(QStringLiteral("plans"), id); });
     listHost->setAutoFillBackground(false);
     listBox_ = new QVBoxLayout(listHost);
     listBox_->setContentsMargins(tnPx(8), tnPx(8), tnPx(8), tnPx(8));
@@ -296,13 +304,17 @@ void PlansScreen::fillList(const QList<Rec>& sheets, const QString& selectedId)
         empty->setContentsMargins(tnPx(8), tnPx(8), tnPx(8), tnPx(8));
         listBox_->addWidget(empty);
     }
+    QList<TnKeyList::Row> keyed;
     for (const Rec& s : sheets) {
         auto* row = new SheetRow(s, s.id == selectedId, nullptr);
         const QString id = s.id;
         connect(row, &QAbstractButton::clicked, this, [this, id] { nav_.setSelected(QStringLiteral("plans"), id); });
         listBox_->addWidget(row);
+        keyed.append({id, row, row->name()});
     }
     listBox_->addStretch(1);
+    keys_->setRows(keyed);
+    keys_->setOpen(selectedId);
 }
 
 void PlansScreen::buildSheet(const std::optional<Rec>& sheet, const Rec& project)

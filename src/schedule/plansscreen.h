@@ -19,6 +19,7 @@ class QVBoxLayout;
 class QHBoxLayout;
 class ScreenTitle;
 class TnChromeButton;
+class TnKeyList;
 class TnSegment;
 class Notice;
 struct RecChange;
@@ -38,6 +39,8 @@ public:
     QString projectShown() const { return projectId_; }
     QString sheetShown() const { return sheetId_; }
     PlanView* view() const { return view_; }
+    // The sheet list (null while the picker shows).
+    TnKeyList* list() const { return keys_; }
     QString tool() const { return tool_; }
     QColor markColor() const;
     // Runs a pending refresh now (tests).
@@ -68,6 +71,7 @@ private:
     ScreenTitle* title_ = nullptr;
     TnChromeButton* newVersion_ = nullptr;
     QVBoxLayout* listBox_ = nullptr;
+    TnKeyList* keys_ = nullptr;
     QHBoxLayout* work_ = nullptr;
     QPointer<QWidget> sheetColumn_;
     QPointer<QWidget> rightSpace_;

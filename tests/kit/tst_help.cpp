@@ -1,7 +1,9 @@
 // Help pages, the help window, the View and Help menus, the About window and the warning alert.
 #include "kit/kit.h"
 #include "kit/tnconfirm.h"
+#include "kit/tnkeylist.h"
 #include "store/settings.h"
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -150,6 +152,46 @@ private slots:
         w->resize(500, 400);
         TnHelpWindow::show();
         QCOMPARE(w->size(), QSize(900, 640));
+    }
+
+    // Help by keyboard: after a search, Return opens the first result; Down goes to the results,
+    // where the arrows move and Return opens; Up from the first goes back to the search. A screen
+    // reader meets a list of the pages found, the one shown selected.
+    void helpByKeys() {
+        TnHelpWindow::setAppName("KOVA Quarrow Zuz");
+        TnHelpWindow::setPages(samplePages());
+        TnHelpWindow::show("quickstart");
+        QWidget* w = TnHelpWindow::window();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        TnHelpView* v = TnHelpWindow::view();
+        v->searchField()->setFocus();
+        auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+        QTest::keyClicks(v->searchField(), "pr");
+        QCOMPARE(v->listedIds(), (QStringList{"keys", "cos"}));
+        press(Qt::Key_Return);
+        QCOMPARE(v->selected(), QString("keys"));
+        press(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), v->list());
+        press(Qt::Key_Down);
+        QCOMPARE(v->selected(), QString("keys"));  // moving opens nothing
+        press(Qt::Key_Return);
+        QCOMPARE(v->selected(), QString("cos"));
+
+        QAccessibleInterface* ai = QAccessible::queryAccessibleInterface(v->list());
+        QCOMPARE(ai->role(), QAccessible::List);
+        QCOMPARE(ai->childCount(), 2);
+        QCOMPARE(ai->child(1)->role(), QAccessible::ListItem);
+        QCOMPARE(ai->child(1)->text(QAccessible::Name), QString("Change Orders"));
+        QVERIFY(ai->child(1)->state().selected);
+        QVERIFY(ai->child(1)->state().focused);
+        QVERIFY(!ai->child(0)->state().selected);
+
+        press(Qt::Key_Up);
+        press(Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), v->searchField());
+        QCOMPARE(v->selected(), QString("cos"));
+        w->close();
     }
 
     void blocksFollowZoom() {
@@ -476,6 +518,8 @@ private slots:
     }
 
     // Help and About are secondary windows: Escape and Ctrl+W close them.
+    // The help and About windows close with the desktop's keys; a screen reader meets them as
+    // windows.
     void secondaryWindowsCloseWithKeys() {
         TnHelpWindow::setPages(samplePages());
         for (QKeyCombination key : {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::ControlModifier, Qt::Key_W)}) {
@@ -484,6 +528,7 @@ private slots:
             for (QWidget* w : {TnHelpWindow::window(), TnAbout::window()}) {
                 QApplication::setActiveWindow(w);
                 QVERIFY(QTest::qWaitForWindowActive(w));
+                QCOMPARE(QAccessible::queryAccessibleInterface(w)->role(), QAccessible::Window);
                 if (w == TnHelpWindow::window()) TnHelpWindow::view()->searchField()->setFocus();
                 QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, key.key(),
                                 key.keyboardModifiers());

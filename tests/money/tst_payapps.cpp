@@ -2,6 +2,7 @@
 // their redraw, Fill, lien waivers, the schedule-of-values editor and its billed-line question.
 #include "money_fixture.h"
 #include "kit/tncontrols.h"
+#include "kit/tnkeylist.h"
 #include "kit/tnsystem.h"
 #include "money/g702panel.h"
 #include "money/g703grid.h"
@@ -13,6 +14,7 @@
 #include "records/inputs.h"
 #include "shell/nav.h"
 #include "store/money.h"
+#include <QAccessible>
 #include <QtTest>
 
 using RecFixture::settle;
@@ -135,6 +137,72 @@ private slots:
         QCOMPARE(screen.sovButton()->text(), QString("Hide Schedule of Values"));
         QTest::mouseClick(screen.sovButton(), Qt::LeftButton);
         QCOMPARE(screen.sovButton()->text(), QString("Schedule of Values"));
+    }
+
+    // The list by keyboard: one Tab stop; the arrows, Home and End move without opening; Return
+    // and Space open the application reached. A screen reader meets a list of named items, the
+    // open one selected, the one reached focused.
+    void listByKeys()
+    {
+        const Setup s = project();
+        const Rec a1 = app(s, "1");
+        const Rec a2 = app(s, "2", "submitted");
+        db().setPayLine(a2, s.s1.id, 250000, 0);
+        const Rec a3 = app(s, "3", "");
+        PayAppScreen screen;
+        screen.resize(1400, 900);
+        screen.show();
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        screen.flush();
+        TnKeyList* list = screen.list();
+        QVERIFY(list);
+        QCOMPARE(list->focusPolicy(), Qt::StrongFocus);
+        list->setFocus(Qt::TabFocusReason);
+        QCOMPARE(list->current(), a3.id);  // the one shown
+        auto press = [&](Qt::Key key) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            settle();
+            screen.flush();
+        };
+        press(Qt::Key_Up);
+        QCOMPARE(list->current(), a2.id);
+        QCOMPARE(screen.detail()->id(), a3.id);
+        press(Qt::Key_Return);
+        QCOMPARE(Nav::shared().selectedIn("payapps"), a2.id);
+        QCOMPARE(screen.detail()->id(), a2.id);
+        QVERIFY(screen.rowSelected(a2.id));
+        QVERIFY(list->hasFocus());
+        press(Qt::Key_Home);
+        press(Qt::Key_Up);
+        QCOMPARE(list->current(), a1.id);
+        press(Qt::Key_Space);
+        QCOMPARE(screen.detail()->id(), a1.id);
+        press(Qt::Key_End);
+        press(Qt::Key_Down);
+        QCOMPARE(list->current(), a3.id);
+        QCOMPARE(screen.detail()->id(), a1.id);
+        press(Qt::Key_Up);
+
+        QAccessibleInterface* ai = QAccessible::queryAccessibleInterface(list);
+        QCOMPARE(ai->role(), QAccessible::List);
+        QCOMPARE(ai->text(QAccessible::Name), QString("Pay applications"));
+        QCOMPARE(ai->childCount(), 3);
+        QStringList names;
+        for (int i = 0; i < ai->childCount(); ++i) {
+            QAccessibleInterface* item = ai->child(i);
+            QCOMPARE(item->role(), QAccessible::ListItem);
+            QCOMPARE(ai->indexOfChild(item), i);
+            names << item->text(QAccessible::Name);
+            QCOMPARE(item->state().selected, i == 0);
+            QCOMPARE(item->state().focused, i == 1);
+        }
+        QCOMPARE(names, (QStringList{"Pay App #1 · draft · $0.00 due", "Pay App #2 · submitted · $2,250.00 due",
+                                     "Pay App #3 · $0.00 due"}));
+        // Pressed by a screen reader, an item opens as Return does.
+        ai->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        screen.flush();
+        QCOMPARE(screen.detail()->id(), a3.id);
     }
 
     void lockPerStatus_data()

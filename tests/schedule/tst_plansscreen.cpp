@@ -2,6 +2,7 @@
 // filing through the pickers, delete, the print job and the old-revision notice.
 #include "kit/tnabout.h"
 #include "kit/tncontrols.h"
+#include "kit/tnkeylist.h"
 #include "kit/tnsystem.h"
 #include "kit/tnwidgets.h"
 #include "output/printcenter.h"
@@ -14,6 +15,7 @@
 #include "shell/screentitle.h"
 #include "store/db.h"
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QFile>
 #include <QtTest>
 
@@ -151,6 +153,60 @@ private slots:
         QVERIFY(!QFile::exists(copyPath));
         QCOMPARE(screen.sheetShown(), sheets[1].id);
         QCOMPARE(screen.findChild<ScreenTitle*>()->subtitleText(), QString("Mesa <Clinic> · 1 current sheet"));
+    }
+
+    // The sheet list by keyboard: one Tab stop; the arrows, Home and End move, Return and Space
+    // open the sheet reached as a click does. A screen reader meets a list whose items are named
+    // by number, title and revision.
+    void sheetListByKeys()
+    {
+        Nav::shared().setProjectID(projectId);
+        PlansScreen screen(*Modules::get("plans"));
+        screen.resize(1300, 850);
+        screen.show();
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        TnSystem::ScopedAnswers answers;
+        const QString a = plan("K-101 Keys Plan.pdf"), b = plan("K-102 Keys Roof.pdf");
+        answers->openFiles = [&](const QString&, const QString&) { return QStringList{a, b}; };
+        screen.addSheets(*DB::shared().get(projectId));
+        screen.flush();
+        TnKeyList* list = screen.list();
+        QVERIFY(list);
+        QVERIFY(list->rows().size() >= 2);
+        const QString first = list->rows().first().key, last = list->rows().last().key;
+        list->setFocus(Qt::TabFocusReason);
+        QCOMPARE(list->current(), screen.sheetShown());
+        auto press = [&](Qt::Key key) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            screen.flush();
+            settle();
+        };
+        press(Qt::Key_Home);
+        QCOMPARE(list->current(), first);
+        QVERIFY(screen.sheetShown() != first);
+        press(Qt::Key_Return);
+        QCOMPARE(screen.sheetShown(), first);
+        QVERIFY(list->hasFocus());
+        press(Qt::Key_End);
+        press(Qt::Key_Space);
+        QCOMPARE(screen.sheetShown(), last);
+        press(Qt::Key_Up);
+        QCOMPARE(list->current(), list->rows()[list->rows().size() - 2].key);
+
+        QAccessibleInterface* ai = QAccessible::queryAccessibleInterface(list);
+        QCOMPARE(ai->role(), QAccessible::List);
+        QCOMPARE(ai->text(QAccessible::Name), QString("Plan sheets"));
+        QCOMPARE(ai->childCount(), int(list->rows().size()));
+        QStringList names;
+        for (int i = 0; i < ai->childCount(); ++i) {
+            QCOMPARE(ai->child(i)->role(), QAccessible::ListItem);
+            names << ai->child(i)->text(QAccessible::Name);
+        }
+        QVERIFY2(names.contains("K-101 Keys Plan · Rev 0") && names.contains("K-102 Keys Roof · Rev 0"),
+                 qPrintable(names.join(" | ")));
+        QVERIFY(ai->child(ai->childCount() - 1)->state().selected);
+        QVERIFY(ai->child(ai->childCount() - 2)->state().focused);
     }
 
     void oldRevisionShowsItsNotice()
