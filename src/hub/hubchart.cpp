@@ -5,6 +5,8 @@
 #include "kit/tnui.h"
 #include "kit/tnwidgets.h"
 #include "store/fmt.h"
+#include "store/money.h"
+#include <array>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -121,6 +123,7 @@ HubChart::HubChart(QWidget* parent) : QWidget(parent), area_(nullptr), legend_(n
     lay->addWidget(legend_);
     area_ = new HubPlotArea(this);
     lay->addWidget(area_);
+    setAccessibleName(QStringLiteral("Contract, billed and cost by project"));
     tnOnAppearance(this, [this, lay] {
         lay->setSpacing(tnPx(8));
         fitNames();
@@ -180,7 +183,6 @@ void HubChart::makePlot()
     p.view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A picture with nothing to do from the keyboard, named as its caption reads.
     p.view->setFocusPolicy(Qt::NoFocus);
-    p.view->setAccessibleName(QStringLiteral("Contract, billed and cost by project"));
     p.view->hide();
     stale_ = true;
     applyLook();
@@ -252,6 +254,34 @@ HubChart::Values HubChart::valuesOf(const QList<ProjectRow>& rows)
     return v;
 }
 
+const QStringList& HubChart::spoken() const
+{
+    if (!spokenStale_)
+        return spoken_;
+    spokenStale_ = false;
+    spoken_.clear();
+    // Grouped as the bars are: projects of one name share a category and their sums.
+    QStringList names;
+    QList<std::array<Cents::Sum, 3>> sums;
+    for (const ProjectRow& r : rows_) {
+        const QString name = tnShortened(r.p.s(QStringLiteral("name")), categoryChars);
+        qsizetype at = names.indexOf(name);
+        if (at < 0) {
+            at = names.size();
+            names.append(name);
+            sums.append(std::array<Cents::Sum, 3>{});
+        }
+        const qint64 add[3] = {r.f.contract.revised, r.f.billed, r.f.cost};
+        for (int k = 0; k < 3; ++k)
+            sums[at][k] += add[k];
+    }
+    for (qsizetype i = 0; i < names.size(); ++i)
+        spoken_ << tnOneLine(names[i]) + QStringLiteral(": contract ") + Money::fmt(sums[i][0].value()) +
+                       QStringLiteral(", billed ") + Money::fmt(sums[i][1].value()) + QStringLiteral(", cost ") +
+                       Money::fmt(sums[i][2].value());
+    return spoken_;
+}
+
 HubChart::Ticks HubChart::ticksFor(double min, double max)
 {
     Ticks t;
@@ -299,6 +329,7 @@ void HubChart::setRows(const QList<ProjectRow>& rows)
 {
     rows_ = rows;
     stale_ = true;
+    spokenStale_ = true;
     // Given to the plot at once when it is made; else when it is.
     if (plot_)
         applyRows();

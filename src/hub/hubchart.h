@@ -2,6 +2,7 @@
 // The hub's grouped bar chart of contract, billed and cost per project, with its own legend row
 // above the plot. One bar series of three sets, updated in place on every refresh.
 #include "hub/hubdata.h"
+#include "kit/tnaccess.h"
 #include <QList>
 #include <QStringList>
 #include <QWidget>
@@ -14,7 +15,9 @@ class QCategoryAxis;
 class QChart;
 class QChartView;
 
-class HubChart : public QWidget {
+// A screen reader meets a chart named as its caption reads, with one item per project giving its
+// three amounts.
+class HubChart : public QWidget, public TnAccessible {
     Q_OBJECT
 public:
     explicit HubChart(QWidget* parent = nullptr);
@@ -50,11 +53,19 @@ public:
     // letters. With hundreds of projects they would be cut to nothing, one measured text at a time.
     bool namesShown() const;
 
+    QAccessible::Role accessibleRole() const override { return QAccessible::Chart; }
+    int accessibleItemCount() const override { return int(spoken().size()); }
+    QString accessibleItemName(int i) const override { return spoken().value(i); }
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
     friend class HubPlotArea;
+    // The projects as a screen reader reads them, made when first asked after the rows changed.
+    const QStringList& spoken() const;
+    mutable QStringList spoken_;
+    mutable bool spokenStale_ = true;
     // The plot: made when it first comes into view (below hundreds of project cards it seldom
     // does), since the chart library makes, lays out and keeps an item per bar.
     struct Plot {

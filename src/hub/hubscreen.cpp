@@ -149,7 +149,9 @@ void HubRow::setLog(const QString& date, const QString& project, const QString& 
         summary_ = summary;
         clampSummary();
     }
-    setAccessibleName(date + QLatin1Char(' ') + shownProject);
+    // The note is read with the row, as the eye reads it beside the date and project.
+    const QString note = tnOneLine(summary, summaryChars);
+    setAccessibleName(date + QLatin1Char(' ') + shownProject + (note.isEmpty() ? QString() : QStringLiteral(": ") + note));
 }
 
 QString HubRow::text() const { return pulse_ ? summary_ : body_->text(); }

@@ -221,16 +221,35 @@ void ProjectCard::set(const Rec& p, const ProjectFigures& f, bool money)
     p_ = p;
     f_ = f;
     money_ = money;
-    setAccessibleName(p.s(QStringLiteral("name")));
     const double now = double(TnSystem::now().toMSecsSinceEpoch()) / 1000.0;
     if (money)
         gauge_->set(f.billedFraction(), QStringLiteral("BILLED"));
     else
         gauge_->set(scheduleFraction(p, now), QStringLiteral("TIME"));
+    setAccessibleName(spoken());
     if (!same) {
         updateGeometry();
         update();
     }
+}
+
+QString ProjectCard::spoken() const
+{
+    // What the face shows, in the order the eye reads it: number and status, name, type and
+    // address, the gauge, and the money row.
+    QStringList parts;
+    for (const char* key : {"number", "status", "name", "type", "address"}) {
+        const QString v = tnOneLine(p_.s(QLatin1String(key)), 500);
+        if (!v.isEmpty())
+            parts << v;
+    }
+    parts << gauge_->percentText() + QLatin1Char(' ') + gauge_->label().toLower();
+    if (money_) {
+        parts << QStringLiteral("Contract ") + miniText(f_.contract.revised);
+        parts << QStringLiteral("Billed ") + miniText(f_.billed);
+        parts << QStringLiteral("Margin ") + miniText(f_.margin());
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 int ProjectCard::heightFor(bool money)

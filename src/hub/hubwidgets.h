@@ -65,6 +65,8 @@ public:
     const Rec& project() const { return p_; }
     bool money() const { return money_; }
     RingGauge* gauge() const { return gauge_; }
+    // What a screen reader is told: what the face shows, in reading order.
+    QString spoken() const;
 
     // The share of the scheduled time that has passed at `now` (seconds since 1970): (now - start)
     // / (end - start) when both dates read and end is after start, else 0. Not clamped.

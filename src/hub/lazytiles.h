@@ -37,6 +37,8 @@ protected:
     virtual int minimumTileWidth() const = 0;
     // Call when the tiles' height, the gap or the columns may have changed (zoom, finish).
     void relayout();
+    // Where the tile of a row stands (made or not), in this widget's coordinates.
+    QRect tileRect(qsizetype index) const;
 
     void resizeEvent(QResizeEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
@@ -53,7 +55,6 @@ private:
     void place(bool refill);
     // The part of this widget its ancestors let be seen, in its own coordinates.
     QRect inView() const;
-    QRect tileRect(qsizetype index) const;
     QRect tileRect(qsizetype index, int height) const;
     void watchAncestors();
 

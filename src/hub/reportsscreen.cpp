@@ -169,6 +169,20 @@ int WipList::widestStatus() const
     return widest;
 }
 
+QString WipList::accessibleItemName(int i) const
+{
+    if (!rows_ || i < 0 || i >= rows_->size())
+        return {};
+    const ProjectRow& r = (*rows_)[i];
+    const QStringList cells = ReportsScreen::line(r);
+    const QStringList& heads = ReportsScreen::wipHeaders();
+    QStringList spoken{tnOneLine(cells[0], 200) + QLatin1Char(' ') + tnOneLine(cells[1], 200),
+                       tnOneLine(r.p.s(QStringLiteral("status")), 200)};
+    for (qsizetype k = 2; k < cells.size(); ++k)
+        spoken << heads[k] + QLatin1Char(' ') + cells[k];
+    return spoken.join(QStringLiteral(", "));
+}
+
 QWidget* WipList::makeTile() { return new WipRow(this); }
 
 void WipList::fill(QWidget* tile, qsizetype index) { static_cast<WipRow*>(tile)->set((*rows_)[index]); }
@@ -220,6 +234,7 @@ ReportsScreen::ReportsScreen(const ModuleDef& m, QWidget* parent) : QWidget(pare
     tableCol->addLayout(headBox_);
     auto* scroll = plainScroll(table_, Qt::ScrollBarAlwaysOff, Qt::ScrollBarAlwaysOn);
     list_ = new WipList;
+    list_->setAccessibleName(QStringLiteral("Work in progress"));
     list_->setAutoFillBackground(false);
     scroll->setWidget(list_);
     tableCol->addWidget(scroll, 1);

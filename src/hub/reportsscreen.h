@@ -4,6 +4,7 @@
 // saved or printed. Reads only; refreshes in place, coalesced, after a change of the figures.
 #include "hub/hubdata.h"
 #include "hub/lazytiles.h"
+#include "kit/tnaccess.h"
 #include "kit/tnrefresh.h"
 #include "store/modules.h"
 #include <QList>
@@ -86,7 +87,9 @@ private:
 };
 
 // The rows of the on-screen WIP grid, made only for the projects in view.
-class WipList : public LazyTiles {
+// A screen reader meets a table with a row per project, each read as its cells with their
+// headings, whether its tile is made or not.
+class WipList : public LazyTiles, public TnAccessible {
     Q_OBJECT
 public:
     explicit WipList(QWidget* parent = nullptr);
@@ -94,6 +97,12 @@ public:
     QList<WipRow*> rows() const;
     // The widest status pill of all rows, made or not.
     int widestStatus() const;
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::Table; }
+    int accessibleItemCount() const override { return rows_ ? int(rows_->size()) : 0; }
+    QString accessibleItemName(int i) const override;
+    QRect accessibleItemRect(int i) const override { return tileRect(i); }
+    QAccessible::Role accessibleItemRole() const override { return QAccessible::Row; }
 
 protected:
     QWidget* makeTile() override;

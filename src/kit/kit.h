@@ -10,8 +10,8 @@
 //     Colours come from tnTheme() at paint time (or in that lambda for palettes).
 //   - Windows: kovaRoot(window) paints the finish's background gradient and keeps the palette;
 //     TnUI::shared().applyPalette() once at launch sets Fusion, the dark palette and the zoomed
-//     application font, and keeps them current; it also names every symbol-only button by its
-//     tooltip for screen readers. tnClosesWithKeys(window) makes a secondary window close with
+//     application font, and keeps them current; it also installs what screen readers are told of
+//     the painted controls (tnaccess.h) and names Qt's symbol-only buttons by their tooltips. tnClosesWithKeys(window) makes a secondary window close with
 //     Escape and Ctrl+W.
 //   - Symbols: TnIcon::paint / pixmap / icon with a symbol name ("printer.fill") and a size at 100 %.
 //   - Surfaces: TnPanel(radius, padding) and TnWell(radius) hold content in body(); a shadow or glow
@@ -20,7 +20,8 @@
 //     go into TnHelpWindow::pages() before the first TnHelpWindow::show(id).
 //   - Failures: TnAlert::show(title, message) from any thread; TnAlert::serveStoreFailures(DB::shared())
 //     once at launch. A notice that is no warning (where a saved file went): TnAlert::notice.
-//   - Screen readers: tnNameInput(input, caption) names an input by the caption beside it.
+//   - Screen readers: tnNameInput(input, caption) names an input by the caption beside it; a control
+//     drawn by hand derives from TnAccessible to say its role, value and items.
 //   - Lists of rows drawn by hand: lay the rows out on a TnKeyList and tell it their keys and names;
 //     it is the list's Tab stop, moves with the arrows, opens with Return and reads as a list.
 //   - A row just added ("Add Line"): tnFocusNewRow(its first field) gives it the keyboard, in view.

@@ -94,6 +94,9 @@ QLineEdit* TnConfirmDialog::addField(const QString& text, const QString& placeho
     field_->setText(text);
     field_->setPlaceholderText(placeholder);
     field_->selectAll();
+    // A screen reader names the field by the question above it; the words under it describe it.
+    field_->setAccessibleName(title_->text());
+    if (!message_->isHidden()) field_->setAccessibleDescription(message_->text());
     auto* texts = static_cast<QBoxLayout*>(layout()->itemAt(0)->layout()->itemAt(1)->layout());
     texts->addWidget(field_, 0, Qt::AlignLeft);
     symbol_->hide();  // a prompt asks for text; the warning sign belongs to warnings and questions

@@ -1,5 +1,6 @@
 #include "tncontrols.h"
 #include "kit/tnfocus.h"
+#include <QAccessible>
 #include <QShortcutEvent>
 #include "tnicon.h"
 #include <QFontMetricsF>
@@ -40,6 +41,12 @@ TnChromeButton::TnChromeButton(const QString& text, bool prominent, bool compact
     connect(this, &QAbstractButton::pressed, this, [this] { TnHalo::refresh(this); });
     connect(this, &QAbstractButton::released, this, [this] { TnHalo::refresh(this); });
     tnOnAppearance(this, [this] { applyLook(); });
+    // While a screen reader listens, the text set by QPushButton's constructor may have made Qt
+    // keep an interface for a plain push button; the kit's own (named by the text as painted, by
+    // the tooltip or the symbol when there is no text) replaces it.
+    if (QAccessible::isActive())
+        if (QAccessibleInterface* i = QAccessible::queryAccessibleInterface(this))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(i));
 }
 
 TnChromeButton::TnChromeButton(const QString& symbol, const QString& text, bool prominent, bool compact, QWidget* parent)
@@ -102,12 +109,6 @@ bool TnChromeButton::event(QEvent* e) {
     if (e->type() == QEvent::Shortcut && !text().isEmpty() &&
         static_cast<QShortcutEvent*>(e)->key() == QKeySequence::mnemonic(text()))
         return true;
-    // A button that shows only a symbol is announced by its tooltip, else by the symbol's name.
-    if ((e->type() == QEvent::ToolTipChange || e->type() == QEvent::Polish) && text().isEmpty() &&
-        (accessibleName().isEmpty() || property("tnAutoName").toBool())) {
-        setAccessibleName(toolTip().isEmpty() ? symbol_ : toolTip());
-        setProperty("tnAutoName", true);
-    }
     return QPushButton::event(e);
 }
 
@@ -381,10 +382,27 @@ void TnSegment::setItems(const QList<Item>& items) {
 }
 
 void TnSegment::setSelection(const QVariant& v) {
+    if (selection_ == v) return;
     selection_ = v;
     update();
     TnHalo::refresh(this);
+    TnAccess::valueChanged(this);
 }
+
+int TnSegment::chosenIndex() const {
+    for (int i = 0; i < items_.size(); ++i)
+        if (items_[i].first == selection_) return i;
+    return -1;
+}
+
+QString TnSegment::accessibleValue() const {
+    const int i = chosenIndex();
+    return i < 0 ? QString() : items_[i].second;
+}
+
+QString TnSegment::accessibleItemName(int i) const { return items_.value(i).second; }
+
+QRect TnSegment::accessibleItemRect(int i) const { return segmentRects().value(i).toAlignedRect(); }
 
 qreal TnSegment::trackPadding() const { return tnLen(3); }
 qreal TnSegment::spacing() const { return tnLen(3); }
@@ -442,6 +460,7 @@ void TnSegment::choose(int i) {
     selection_ = items_[i].first;
     update();
     TnHalo::refresh(this);
+    TnAccess::valueChanged(this);
     emit selected(selection_);
 }
 

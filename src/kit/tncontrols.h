@@ -2,6 +2,7 @@
 // The kit's four interactive controls: the metal (or accent) capsule button, the round orb button
 // with a symbol, the segmented choice and the labelled on/off switch. Colours come from the current
 // finish; lengths are x zoom except the fixed hairlines and small shadows.
+#include "tnaccess.h"
 #include "tnpaint.h"
 #include "tnui.h"
 #include <QAbstractButton>
@@ -110,7 +111,9 @@ private:
 // A segmented choice between a few values, shown in a capsule track. A click writes the item's
 // value: selection() changes and selected(value) is emitted (also for the selected segment). It
 // takes the keyboard focus: the arrow keys choose the previous or next item.
-class TnSegment : public QWidget, public TnHalo {
+// A screen reader meets it as a list of its items' names, the chosen one selected and its name
+// the value.
+class TnSegment : public QWidget, public TnHalo, public TnAccessible {
     Q_OBJECT
 public:
     using Item = QPair<QVariant, QString>;
@@ -130,6 +133,13 @@ public:
     qreal haloReach() const override;
     void paintHalo(QPainter* p) const override;
 
+    QAccessible::Role accessibleRole() const override { return QAccessible::List; }
+    QString accessibleValue() const override;
+    int accessibleItemCount() const override { return int(items_.size()); }
+    QString accessibleItemName(int i) const override;
+    QRect accessibleItemRect(int i) const override;
+    bool accessibleItemChosen(int i) const override { return i == chosenIndex(); }
+
 signals:
     void selected(const QVariant& value);
 
@@ -144,6 +154,7 @@ protected:
 private:
     void applyLook();
     void choose(int i);
+    int chosenIndex() const;
     int segmentAt(const QPointF& pos) const;
     QList<Item> items_;
     QVariant selection_;

@@ -1,6 +1,8 @@
 #include "tnui.h"
 #include "kit/tnfocus.h"
 #include "store/settings.h"
+#include "tnaccess.h"
+#include "tncontrols.h"
 #include "tnmenus.h"
 #include "tnpaint.h"
 #include <QAbstractButton>
@@ -11,6 +13,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QWidget>
@@ -269,19 +273,25 @@ public:
 }  // namespace
 
 namespace {
-// A button that shows only a symbol is announced by its tooltip, the words a sighted user gets
-// from it, unless it was given a name of its own: a screen reader would otherwise meet an unnamed
-// button (a line's delete, a date's clear, a zoom step).
+// One of Qt's own buttons that shows only a symbol (a line's delete, a date's clear) is announced
+// by its tooltip, the words a sighted user gets from it, unless it was given a name of its own: a
+// screen reader would otherwise meet an unnamed button. The name written here is remembered, so a
+// name given before or after the tooltip is never overwritten. Buttons that paint their own text
+// are named by the kit's accessibility factory instead (tnaccess.h).
 class ToolTipNames : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() != QEvent::Polish && e->type() != QEvent::ToolTipChange) return false;
         auto* b = qobject_cast<QAbstractButton*>(o);
-        if (!b || !b->text().isEmpty() || b->toolTip().isEmpty()) return false;
-        if (b->accessibleName().isEmpty() || b->property("tnToolTipName").toBool()) {
+        if (!b || !b->text().isEmpty() || !(qobject_cast<QToolButton*>(b) || qobject_cast<QPushButton*>(b)) ||
+            qobject_cast<TnChromeButton*>(b))
+            return false;
+        const QVariant written = b->property("tnToolTipName");
+        if (!written.isValid() && b->toolTip().isEmpty()) return false;
+        if (b->accessibleName().isEmpty() || (written.isValid() && b->accessibleName() == written.toString())) {
             b->setAccessibleName(b->toolTip());
-            b->setProperty("tnToolTipName", true);
+            b->setProperty("tnToolTipName", b->toolTip());
         }
         return false;
     }
@@ -296,6 +306,7 @@ void TnUI::applyPalette() {
         if (QStyle* fusion = QStyleFactory::create("Fusion")) QApplication::setStyle(new TnStyle(fusion));
         app->installEventFilter(new MenuLook(app));
         app->installEventFilter(new ToolTipNames(app));
+        TnAccess::install();
     }
     QApplication::setPalette(paletteFor(theme_));
     const QFont f = font(13, TnWeight::regular, TnDesign::Default);

@@ -68,6 +68,29 @@ void G703Row::set(const Rec& sov, const Calc::PayRow& r, bool locked)
     stored_->setEnabled(!locked);
     this_->refresh();
     stored_->refresh();
+    nameForReaders();
+}
+
+void G703Row::nameForReaders()
+{
+    // The boxes are named with their line, and the row reads as the eye reads it across.
+    const auto& cols = G703Grid::columns();
+    const QStringList shown = texts();
+    QString line = QStringLiteral("Line");
+    for (const QString& t : {shown[0], shown[1]})
+        if (const QString one = tnOneLine(t, 80); !one.isEmpty())
+            line += QLatin1Char(' ') + one;
+    if (line != line_) {
+        line_ = line;
+        tnNameInput(this_, line + QStringLiteral(": ") + cols[4].title);
+        tnNameInput(stored_, line + QStringLiteral(": ") + cols[5].title);
+    }
+    QStringList cells;
+    for (qsizetype k = 2; k < shown.size() && k < cols.size(); ++k)
+        cells << cols[k].title + QLatin1Char(' ') + shown[k];
+    const QString name = line + QStringLiteral(": ") + cells.join(QStringLiteral(", "));
+    if (accessibleName() != name)
+        setAccessibleName(name);
 }
 
 QStringList G703Row::texts() const
@@ -94,6 +117,7 @@ G703Grid::G703Grid(Binder bind, QWidget* parent) : TnWell(12, parent), bind_(std
     body()->addWidget(new GridHead(columns(), this));
     body()->addWidget(rowScroll(this, list_, true), 1);
     rows_.setList(list_);
+    setAccessibleName(QStringLiteral("Continuation sheet"));
     tnOnAppearance(this, [this] { applyLook(); });
 }
 

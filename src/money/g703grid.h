@@ -9,6 +9,7 @@
 // owner gives (PayAppDetail::lineBinding); update() refreshes them, and a field with the keyboard
 // focus keeps its text. The figures come from the store's pay-application figures, computed once
 // per refresh by the owner and handed in.
+#include "kit/tnaccess.h"
 #include "kit/tnwidgets.h"
 #include "money/gridhead.h"
 #include "money/keyedrows.h"
@@ -26,7 +27,9 @@ class TextCell;
 class QScrollArea;
 class QVBoxLayout;
 
-class G703Row : public QWidget {
+// A screen reader meets a row named by its line and what its columns show; its two boxes are
+// named with their line.
+class G703Row : public QWidget, public TnAccessible {
     Q_OBJECT
 public:
     G703Row(const TextBinding& thisPeriod, const TextBinding& stored, QWidget* parent = nullptr);
@@ -35,9 +38,12 @@ public:
     NumberField* stored() const { return stored_; }
     // The shown texts of the ten columns (tests): item, description, money texts, the percent.
     QStringList texts() const;
+    QAccessible::Role accessibleRole() const override { return QAccessible::Row; }
 
 private:
     void applyLook();
+    void nameForReaders();
+    QString line_;
     TextCell* item_;
     TextCell* desc_;
     MoneyCell* scheduled_;
@@ -50,7 +56,8 @@ private:
     MoneyCell* retainage_;
 };
 
-class G703Grid : public TnWell {
+// A screen reader meets a table of the rows.
+class G703Grid : public TnWell, public TnAccessible {
     Q_OBJECT
 public:
     using Binder = std::function<TextBinding(const QString& sovId, const QString& key)>;
@@ -63,6 +70,7 @@ public:
     static const QList<GridCol>& columns();
     G703Row* row(const QString& sovId) const { return rows_.value(sovId); }
     const QStringList& order() const { return rows_.order(); }
+    QAccessible::Role accessibleRole() const override { return QAccessible::Table; }
 
 private:
     void applyLook();

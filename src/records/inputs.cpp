@@ -647,6 +647,7 @@ void ThemedChoice::refresh() {
     shown_ = s;
     setToolTip(tnPlainTip(tnShortened(s)));
     update();
+    TnAccess::valueChanged(this);
 }
 
 void ThemedChoice::choose(const QString& value) {

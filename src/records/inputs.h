@@ -5,6 +5,7 @@
 // only when their text differs. Inputs bound to a record field refresh themselves when that record
 // changes in the store (RecWatch); inputs on other bindings are refreshed by their owner.
 #include "binding.h"
+#include "kit/tnaccess.h"
 #include <QLineEdit>
 #include <QList>
 #include <QPlainTextEdit>
@@ -174,7 +175,8 @@ struct ChoiceOption {
 
 // A pop-up menu over (value, label) pairs. The closed control shows the label of the first pair
 // whose value equals the bound value, else "Choose…" for an empty value, else the value itself.
-class ThemedChoice : public QWidget {
+// A screen reader meets a combo box whose value is that text.
+class ThemedChoice : public QWidget, public TnAccessible {
     Q_OBJECT
 public:
     using Options = std::function<QList<ChoiceOption>()>;
@@ -198,6 +200,9 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::ComboBox; }
+    QString accessibleValue() const override { return shown_; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;

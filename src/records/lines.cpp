@@ -117,6 +117,22 @@ void LineRow::applyLook() {
     del->setIconSize(QSize(int(tnLen(15)), int(tnLen(15))));
 }
 
+void LineRow::nameWithin(int number, const Rec& line) {
+    // A screen reader names each box with its line, as the eye reads it along the row: "Line 3
+    // Framing lumber: Qty". The line is told by its number and its first text.
+    QString context = QStringLiteral("Line ") + QString::number(number);
+    for (const FD& fd : fields_)
+        if (fd.type.kind == FT::text) {
+            const QString text = tnOneLine(line.s(fd.key), 80);
+            if (!text.isEmpty()) context += QLatin1Char(' ') + text;
+            break;
+        }
+    if (context == context_) return;
+    context_ = context;
+    for (int i = 0; i < editors_.size(); ++i) tnNameInput(editors_[i]->input(), context + QStringLiteral(": ") + fields_[i].label);
+    delete_->setAccessibleName(context + QStringLiteral(": Delete line"));
+}
+
 FieldEditor* LineRow::editor(const QString& key) const {
     for (auto* e : editors_)
         if (e->field().key == key) return e;
@@ -264,6 +280,8 @@ void LinesEditor::refresh() {
         order_ = ids;
     }
     for (LineRow* r : std::as_const(rows_)) r->updateAmount();
+    for (qsizetype k = 0; k < ids.size(); ++k)
+        if (const Rec* l = db.find(ids[k])) rows_.value(ids[k])->nameWithin(int(k) + 1, *l);
     empty_->setVisible(ids.isEmpty());
 }
 

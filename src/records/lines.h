@@ -66,9 +66,12 @@ public:
     QWidget* deleteButton() const { return delete_; }
     void updateAmount();
     void applyLook();
+    // Names the row's boxes for a screen reader with the line's number and text.
+    void nameWithin(int number, const Rec& line);
 
 private:
     QString id_;
+    QString context_;
     QList<FD> fields_;
     QList<class FieldEditor*> editors_;
     QLabel* amount_ = nullptr;

@@ -42,9 +42,14 @@ TotalsPanel::TotalsPanel(const QString& moduleId, const QString& recId, QWidget*
         h->setContentsMargins(0, 0, 0, 0);
         for (const QString& word : coStates()) {
             auto* b = new TnChromeButton(capitalizedIfLower(word), false, true, row);
+            // Checked is the order's status (lit as the prominent one), for a screen reader too.
+            b->setCheckable(true);
             h->addWidget(b);
             statusButtons_.append(b);
-            connect(b, &QPushButton::clicked, this, [this, word] { setCOStatus(DB::shared(), this->recId(), word); });
+            connect(b, &QPushButton::clicked, this, [this, word] {
+                setCOStatus(DB::shared(), this->recId(), word);
+                refresh();  // a click on the status it has already must not leave it unchecked
+            });
         }
         h->addStretch(1);
         column()->addWidget(row);
@@ -73,7 +78,10 @@ void TotalsPanel::refresh()
     if (moduleId_ == QLatin1String("cos")) {
         const QString status = r->s("status");
         for (int i = 0; i < statusButtons_.size(); ++i)
+        {
             statusButtons_[i]->setProminent(coStates()[i] == status);
+            statusButtons_[i]->setChecked(coStates()[i] == status);
+        }
         const QString text = coCaption(r->s("kind"));
         if (caption_->text() != text)
             caption_->setText(text);

@@ -360,6 +360,17 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
     const Rec* r = recAt(index.row());
     if (!r) return {};
     if (role == IdRole) return r->id;
+    if (role == Qt::AccessibleTextRole) {
+        // A screen reader reads a row as the eye does: what each of its columns shows, in order,
+        // a line's worth of each.
+        QStringList shown;
+        for (int c = 0; c < columnCount(); ++c) {
+            QString text = tnShortened(data(index.siblingAtColumn(c), Qt::DisplayRole).toString());
+            text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            if (!text.isEmpty()) shown << text;
+        }
+        return shown.join(QStringLiteral(", "));
+    }
     const int c = index.column();
     if (c >= cols_.size()) {
         if (role == Qt::DisplayRole) return ComplianceBadge::state(r->s(QStringLiteral("expires")), RecText::now()).pill;
@@ -507,7 +518,10 @@ RecordScreen::RecordScreen(const ModuleDef& m, QWidget* parent) : QWidget(parent
     view_->setModel(model_);
     view_->setModelColumn(0);
     view_->setUniformItemSizes(true);
-    view_->setSelectionMode(QAbstractItemView::NoSelection);
+    // The rows draw the selection themselves; the view's own follows it (followSelection) so that a
+    // screen reader hears the row the keys reach.
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setAutoScroll(false);  // the list scrolls where the keys or a new record take it, not on every refresh
     view_->setFrameShape(QFrame::NoFrame);
     view_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -670,7 +684,20 @@ void RecordScreen::finishRefresh() {
         shownSelection_ = selected;
         view_->viewport()->update();
     }
+    followSelection();
     updateEditor();
+}
+
+void RecordScreen::followSelection() {
+    const int row = model_->rowOf(shownSelection_);
+    const QModelIndex at = row >= 0 ? model_->index(row, 0) : QModelIndex();
+    QItemSelectionModel* sm = view_->selectionModel();
+    if (at.isValid()) {
+        if (sm->currentIndex() != at || !sm->isSelected(at))
+            sm->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect);
+    } else if (sm->hasSelection() || sm->currentIndex().isValid()) {
+        sm->clear();
+    }
 }
 
 void RecordScreen::updateEditor() {

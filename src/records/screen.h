@@ -124,6 +124,8 @@ private:
     void scheduleFull();
     void storeChanged(const RecChange& change);
     void finishRefresh();
+    // The view's current and selected row is the selected record's.
+    void followSelection();
     void applyLook();
     void updateEditor();
     ModuleDef m_;

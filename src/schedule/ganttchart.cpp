@@ -1,6 +1,8 @@
 #include "ganttchart.h"
 #include "kit/tnsystem.h"
 #include "kit/tnui.h"
+#include "kit/tnwidgets.h"
+#include "store/money.h"
 #include <QImage>
 #include <QLinearGradient>
 #include <QLocale>
@@ -95,7 +97,26 @@ QList<qsizetype> GanttPlan::rowsToPaint(qsizetype from, qsizetype to) const
 GanttChart::GanttChart(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setAccessibleName(QStringLiteral("Gantt chart"));
     tnOnAppearance(this, [this] { applyLook(); });
+}
+
+QString GanttChart::accessibleItemName(int i) const
+{
+    if (i < 0 || i >= plan_.rows.size())
+        return {};
+    const GanttPlan::Row& t = plan_.rows[i];
+    QString s = tnOneLine(t.name);
+    if (!t.dated)
+        return s + QStringLiteral(": no dates");
+    s += QStringLiteral(": ") + DateFmt::nice(plan_.first.addDays(t.start)) + QStringLiteral(" to ") +
+         DateFmt::nice(plan_.first.addDays(t.finish));
+    return s + QStringLiteral(", ") + QString::number(Cents::round(t.pct)) + QStringLiteral("% done");
+}
+
+QRect GanttChart::accessibleItemRect(int i) const
+{
+    return QRect(0, m_.headerH + i * m_.rowH, width(), m_.rowH);
 }
 
 void GanttChart::applyLook()

@@ -3,6 +3,7 @@
 // line, a bar per task with its percent done and name, and elbow links from each predecessor's
 // finish to the task's start. It paints only the exposed rectangle: the day columns, the rows and
 // the links that cross it, so a plan of thousands of tasks costs what is on screen.
+#include "kit/tnaccess.h"
 #include "schedulemath.h"
 #include "store/scheduleinputs.h"
 #include <QDate>
@@ -46,7 +47,8 @@ struct GanttPlan {
     void redate(const ScheduleInputs& in, const QList<Calc::DaySpan>& dates, const ScheduleMath::Range& range);
 };
 
-class GanttChart : public QWidget {
+// A screen reader meets a chart with a row per task: its name, dates and percent done.
+class GanttChart : public QWidget, public TnAccessible {
     Q_OBJECT
 public:
     explicit GanttChart(QWidget* parent = nullptr);
@@ -57,6 +59,12 @@ public:
     void planChanged();
     ScheduleMath::Metrics metrics() const { return m_; }
     QSize sizeHint() const override;
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::Chart; }
+    int accessibleItemCount() const override { return int(plan_.rows.size()); }
+    QString accessibleItemName(int i) const override;
+    QRect accessibleItemRect(int i) const override;
+    QAccessible::Role accessibleItemRole() const override { return QAccessible::Row; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;

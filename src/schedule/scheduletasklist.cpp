@@ -160,6 +160,16 @@ void TaskRow::refresh()
     const DB& db = DB::shared();
     after_->setLabel(ScheduleMath::afterLabel(read(QStringLiteral("preds")),
                                               [&db](const QString& id) { return db.find(id); }));
+    // The boxes after the name are named with their task, as the eye reads them along the row.
+    const QString task = tnOneLine(read(QStringLiteral("name")), 80);
+    const QString prefix = task.isEmpty() ? QString() : task + QStringLiteral(": ");
+    if (prefix != namedFor_) {
+        namedFor_ = prefix;
+        tnNameInput(start_, prefix + QStringLiteral("Fixed start"));
+        tnNameInput(days_, prefix + QStringLiteral("Days"));
+        tnNameInput(pct_, prefix + QStringLiteral("% complete"));
+        delete_->setAccessibleName(prefix + QStringLiteral("Delete task"));
+    }
 }
 
 QList<QWidget*> TaskRow::tabStops() const

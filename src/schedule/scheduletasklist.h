@@ -66,6 +66,7 @@ private:
     AfterButton* after_ = nullptr;
     NumberField* pct_ = nullptr;
     QToolButton* delete_ = nullptr;
+    QString namedFor_;  // the task name the boxes were last named with
 };
 
 class ScheduleTaskList : public QWidget {

@@ -5,7 +5,20 @@
 #include "app/modulearea.h"
 #include "app_fixture.h"
 #include "exchange/sample.h"
+#include "hub/hubchart.h"
+#include "hub/hubscreen.h"
 #include "hub/hubwidgets.h"
+#include "hub/reportsscreen.h"
+#include "money/g703grid.h"
+#include "money/payappdetail.h"
+#include "records/fieldeditor.h"
+#include "records/lines.h"
+#include "schedule/ganttchart.h"
+#include "schedule/scheduletasklist.h"
+#include "app/modulerail.h"
+#include "app/qrhelp.h"
+#include "kit/tncontrols.h"
+#include "kit/tnwidgets.h"
 #include "kit/tnhelp.h"
 #include "kit/tnsystem.h"
 #include "money/kpitile.h"
@@ -14,9 +27,13 @@
 #include "store/modules.h"
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QScrollArea>
 #include <QTest>
+#include <functional>
+#include <memory>
 
 namespace {
 QString nameOf(QWidget* w)
@@ -34,18 +51,68 @@ QString describe(QWidget* w)
     return path.mid(std::max<qsizetype>(0, path.size() - 4)).join(" > ");
 }
 
-// The controls under `root` that take the keyboard and carry no name.
-QStringList unnamedControls(QWidget* root)
+// Whether a button draws its own face (Qt's own buttons draw a "&" as an Alt key's mark).
+bool paintsOwnText(QAbstractButton* b)
+{
+    const QString cls = QString::fromLatin1(b->metaObject()->className());
+    return qobject_cast<TnChromeButton*>(b) || b->metaObject() == &QAbstractButton::staticMetaObject ||
+           !cls.startsWith(QLatin1Char('Q'));
+}
+
+// A list's rows as a screen reader reads them: each row is named by what each column shows, in
+// order, not by one column.
+QStringList rowsNamedByOneColumn(QAbstractItemView* v)
+{
+    QStringList out;
+    QAbstractItemModel* m = v->model();
+    QAccessibleInterface* ai = QAccessible::queryAccessibleInterface(v);
+    QAccessibleTableInterface* table = ai ? ai->tableInterface() : nullptr;
+    if (!m || !table)
+        return out;
+    for (int r = 0; r < std::min(m->rowCount(), 20); ++r) {
+        QAccessibleInterface* cell = table->cellAt(r, 0);
+        const QString name = cell ? cell->text(QAccessible::Name) : QString();
+        qsizetype from = 0;
+        for (int c = 0; c < m->columnCount(); ++c) {
+            const QString shown = m->index(r, c).data().toString();
+            if (shown.isEmpty())
+                continue;
+            const qsizetype at = name.indexOf(shown, from);
+            if (at < 0) {
+                out << describe(v) + QStringLiteral(" row %1 \"%2\" lacks \"%3\"").arg(r).arg(name, shown);
+                break;
+            }
+            from = at + shown.size();
+        }
+    }
+    return out;
+}
+
+// What a screen reader would be told wrongly under `root`: a control that takes the keyboard
+// without a name or as a filler with a value, a button whose name is not the text it shows, a
+// list row named by one column.
+QStringList faultsUnder(QWidget* root)
 {
     QStringList out;
     for (QWidget* w : root->findChildren<QWidget*>()) {
-        if (!w->isVisible() || !w->isEnabled() || w->focusPolicy() == Qt::NoFocus || w->focusProxy())
+        if (!w->isVisible() || !w->isEnabled())
+            continue;
+        if (auto* v = qobject_cast<QAbstractItemView*>(w))
+            out << rowsNamedByOneColumn(v);
+        if (auto* b = qobject_cast<QAbstractButton*>(w);
+            b && paintsOwnText(b) && b->accessibleName().isEmpty() && !b->text().isEmpty() && nameOf(b) != b->text())
+            out << describe(w) + " named \"" + nameOf(b) + "\" shows \"" + b->text() + "\"";
+        if (w->focusPolicy() == Qt::NoFocus || w->focusProxy())
             continue;
         // A scroll area around a screen or the rail holds the controls; it is not one itself.
         if (w->metaObject() == &QScrollArea::staticMetaObject)
             continue;
+        QAccessibleInterface* ai = QAccessible::queryAccessibleInterface(w);
         if (nameOf(w).isEmpty())
-            out << describe(w);
+            out << describe(w) + " unnamed";
+        else if (ai->role() == QAccessible::Client &&
+                 !(ai->text(QAccessible::Value).isEmpty() && ai->text(QAccessible::Description).isEmpty()))
+            out << describe(w) + " is a filler with a value";
     }
     return out;
 }
@@ -53,44 +120,230 @@ QStringList unnamedControls(QWidget* root)
 
 class TestAccessible : public QObject {
     Q_OBJECT
+    std::unique_ptr<TnSystem::ScopedAnswers> answers_;
+    std::unique_ptr<QrMainWindow> w_;
+
+    // Opens a module with its first record chosen, and lets the screen settle.
+    void open(const ModuleDef& m)
+    {
+        DB& db = DB::shared();
+        Nav& nav = Nav::shared();
+        nav.setModule(m.id);
+        const QList<const Rec*> recs = db.listRefs(m.kind);
+        if (!m.kind.isEmpty() && !recs.isEmpty())
+            nav.setSelected(m.id, recs.first()->id);
+        AppFixture::settle();
+        w_->area()->flush();
+        AppFixture::settle();
+    }
+
 private slots:
     void initTestCase()
     {
         AppFixture::isolate();
         AppFixture::applyLook();
+        answers_ = std::make_unique<TnSystem::ScopedAnswers>();
+        DB& db = DB::shared();
+        Sample::create();
+        // A project whose name holds what Qt would take for an Alt key's mark and for markup.
+        db.add("project", "", "", {{"number", "003"}, {"name", "Smith & \"Sons\" <Barn>, Phase 2"}});
+        // The money, schedule and plan screens show a project's records: the first sample project.
+        Nav::shared().setProjectID(db.listRefs("project").first()->id);
+        w_ = std::make_unique<QrMainWindow>(db, Nav::shared());
+        w_->resize(1600, 1000);
+        w_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
     }
 
-    void everyControlIsNamed()
+    void cleanupTestCase()
     {
-        DB& db = DB::shared();
+        w_.reset();
+        answers_.reset();
+    }
+
+    // Every module's rail button is named by the module's title it shows, its blurb (the
+    // tooltip) its description.
+    void railButtonsNamedByTheirModules()
+    {
+        auto* rail = w_->findChild<ModuleRail*>();
+        QVERIFY(rail);
+        QVERIFY(rail->shownModules().size() > 30);
+        for (const QString& id : rail->shownModules()) {
+            const ModuleDef* m = Modules::get(id);
+            RailButton* b = rail->button(id);
+            QAccessibleInterface* ai = QAccessible::queryAccessibleInterface(b);
+            QCOMPARE(ai->text(QAccessible::Name), m->title);
+            QCOMPARE(ai->text(QAccessible::Description), m->blurb);
+            QCOMPARE(ai->role(), QAccessible::PushButton);
+        }
+    }
+
+    // A name reads as the text shows, "&" and quotes included: the help's topics and the project
+    // picker's buttons.
+    void namesReadAsShown()
+    {
         Nav& nav = Nav::shared();
-        TnSystem::ScopedAnswers answers;
-        Sample::create();
-        // The money, schedule and plan screens show a project's records: the first sample project.
-        nav.setProjectID(db.listRefs("project").first()->id);
-        QrMainWindow w(db, nav);
-        w.resize(1600, 1000);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QString project = nav.projectID();
+        nav.setProjectID(QString());
+        nav.setModule("budget");
+        AppFixture::settle();
+        w_->area()->flush();
+        AppFixture::settle();
+        QStringList picker;
+        for (auto* b : w_->findChildren<TnChromeButton*>())
+            if (b->isVisible() && b->text().contains('&'))
+                picker << nameOf(b);
+        QCOMPARE(picker, QStringList{"003 Smith & \"Sons\" <Barn>, Phase 2"});
+        nav.setProjectID(project);
+
+        TnHelpWindow::setPages(QrHelp::pages());
+        TnHelpWindow::show("companies");
+        QWidget* help = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != w_.get() && top->isVisible() && top->findChild<TnHelpView*>())
+                help = top;
+        QVERIFY(help);
+        QStringList names;
+        std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* i, int depth) {
+            if (!i || depth > 40)
+                return;
+            names << i->text(QAccessible::Name);
+            for (int k = 0; k < i->childCount(); ++k)
+                walk(i->child(k), depth + 1);
+        };
+        walk(QAccessible::queryAccessibleInterface(help), 0);
+        QVERIFY(names.contains("Companies, Users & Roles"));
+        QVERIFY(!names.contains("Companies, Users  Roles"));
+        help->close();
+    }
+
+    // The arrow keys in a record list move the row a screen reader is told of: the current and
+    // selected row is the chosen record's.
+    void recordListFollowsTheKeys()
+    {
+        const ModuleDef* m = Modules::get("cos");
+        QVERIFY(m);
+        open(*m);
+        QAbstractItemView* view = nullptr;
+        for (auto* v : w_->findChildren<QAbstractItemView*>())
+            if (v->isVisible())
+                view = v;
+        QVERIFY(view);
+        QVERIFY(view->model()->rowCount() >= 3);
+        view->setFocus();
+        QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(view)->tableInterface();
+        QVERIFY(table);
+        for (int step = 1; step <= 2; ++step) {
+            QTest::keyClick(view, Qt::Key_Down);
+            AppFixture::settle();
+            const QString id = Nav::shared().selectedIn(m->id);
+            int row = -1;
+            for (int r = 0; r < view->model()->rowCount() && row < 0; ++r)
+                if (view->model()->index(r, 0).data(Qt::UserRole + 1).toString() == id)
+                    row = r;
+            QCOMPARE(row, step);
+            const QList<QAccessibleInterface*> selected = table->selectedCells();
+            QCOMPARE(selected.size(), 1);
+            QCOMPARE(selected.first()->tableCellInterface()->rowIndex(), row);
+            QVERIFY(selected.first()->state().focused);
+            QVERIFY(selected.first()->state().selected);
+            QVERIFY(!table->cellAt(row - 1, 0)->state().focused);
+        }
+    }
+
+    // Controls are named with their context, and painted views say what they show: the hub's
+    // cards, pulse rows and chart; a change order's status buttons; a line's boxes; the G703 rows;
+    // the schedule's task boxes and Gantt chart; the WIP table.
+    void controlsCarryTheirContext()
+    {
+        auto firstVisible = [this](auto* sample) {
+            using T = std::remove_pointer_t<decltype(sample)>;
+            for (T* t : w_->findChildren<T*>())
+                if (t->isVisible())
+                    return t;
+            return static_cast<T*>(nullptr);
+        };
+        auto iface = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w); };
+
+        open(*Modules::get("hub"));
+        auto* card = firstVisible(static_cast<ProjectCard*>(nullptr));
+        QVERIFY(card);
+        const QString cardName = nameOf(card);
+        for (const QString& shown : {card->project().s("number"), card->project().s("status"), card->project().s("name"),
+                                     card->gauge()->percentText() + " billed", QString("Contract $"), QString("Billed $"),
+                                     QString("Margin ")})
+            QVERIFY2(cardName.contains(shown), qPrintable(cardName + " lacks " + shown));
+        auto* hub = firstVisible(static_cast<HubScreen*>(nullptr));
+        QVERIFY(hub && !hub->pulseRowWidgets().isEmpty());
+        for (HubRow* r : hub->pulseRowWidgets())
+            QVERIFY2(nameOf(r).contains(tnOneLine(r->text()).left(30)), qPrintable(nameOf(r)));
+        auto* chart = firstVisible(static_cast<HubChart*>(nullptr));
+        QVERIFY(chart);
+        QCOMPARE(iface(chart)->role(), QAccessible::Chart);
+        QVERIFY(iface(chart)->childCount() > 0);
+        QVERIFY(iface(chart)->child(0)->text(QAccessible::Name).contains(": contract $"));
+
+        open(*Modules::get("cos"));
+        const Rec* co = DB::shared().find(Nav::shared().selectedIn("cos"));
+        QStringList checked;
+        for (auto* b : w_->findChildren<TnChromeButton*>())
+            if (b->isVisible() && iface(b)->state().checked)
+                checked << nameOf(b).toLower();
+        QCOMPARE(checked, QStringList{co->s("status").toLower()});
+
+        open(*Modules::get("estimates"));
+        auto* line = firstVisible(static_cast<LineRow*>(nullptr));
+        QVERIFY(line);
+        const QString qty = nameOf(line->editor("qty")->input());
+        QVERIFY2(qty.startsWith("Line 1 ") && qty.endsWith(": Qty") && qty.size() > 12, qPrintable(qty));
+
+        open(*Modules::get("payapps"));
+        auto* detail = firstVisible(static_cast<PayAppDetail*>(nullptr));
+        QVERIFY(detail && !detail->grid()->order().isEmpty());
+        G703Row* g = detail->grid()->row(detail->grid()->order().first());
+        QCOMPARE(nameOf(g->thisPeriod()), "Line " + g->texts()[0] + " " + g->texts()[1] + ": This period");
+        QCOMPARE(iface(g)->role(), QAccessible::Row);
+        QVERIFY(nameOf(g).contains("Scheduled " + g->texts()[2]));
+
+        open(*Modules::get("schedule"));
+        auto* tasks = firstVisible(static_cast<ScheduleTaskList*>(nullptr));
+        QVERIFY(tasks && !tasks->rows().isEmpty());
+        TaskRow* task = tasks->rows().first();
+        QCOMPARE(nameOf(task->daysField()), task->nameField()->text() + ": Days");
+        auto* gantt = firstVisible(static_cast<GanttChart*>(nullptr));
+        QVERIFY(gantt);
+        QCOMPARE(iface(gantt)->role(), QAccessible::Chart);
+        QCOMPARE(iface(gantt)->childCount(), int(gantt->plan().rows.size()));
+        QVERIFY(iface(gantt)->child(0)->text(QAccessible::Name).startsWith(task->nameField()->text() + ": "));
+
+        open(*Modules::get("reports"));
+        auto* wip = firstVisible(static_cast<WipList*>(nullptr));
+        QVERIFY(wip);
+        QCOMPARE(iface(wip)->role(), QAccessible::Table);
+        QCOMPARE(iface(wip)->childCount(), int(DB::shared().listRefs("project").size()));
+        QVERIFY(iface(wip)->child(0)->text(QAccessible::Name).contains("Revised contract $"));
+    }
+
+    // On every screen of the sample company with a record open, and in the sheets and the help
+    // window: no control that takes the keyboard is unnamed or a filler with a value, no button
+    // is named otherwise than the text it shows, no list row by one column; each key figure and
+    // counter reads its caption and value.
+    void everyControlSaysWhatItShows()
+    {
+        Nav& nav = Nav::shared();
         int tiles = 0, counters = 0;
-        QStringList unnamed;
+        QStringList faults;
         for (const ModuleDef& m : Modules::all()) {
-            nav.setModule(m.id);
-            const QList<const Rec*> recs = db.listRefs(m.kind);
-            if (!m.kind.isEmpty() && !recs.isEmpty())
-                nav.setSelected(m.id, recs.first()->id);
-            AppFixture::settle();
-            w.area()->flush();
-            AppFixture::settle();
-            for (const QString& u : unnamedControls(&w))
-                unnamed << m.id + ": " + u;
-            for (KPITile* t : w.findChildren<KPITile*>()) {
+            open(m);
+            for (const QString& u : faultsUnder(w_.get()))
+                faults << m.id + ": " + u;
+            for (KPITile* t : w_->findChildren<KPITile*>()) {
                 if (!t->isVisible())
                     continue;
                 ++tiles;
                 QCOMPARE(nameOf(t), t->title() + ": " + t->value());
             }
-            for (Counter* c : w.findChildren<Counter*>()) {
+            for (Counter* c : w_->findChildren<Counter*>()) {
                 if (!c->isVisible())
                     continue;
                 ++counters;
@@ -104,17 +357,17 @@ private slots:
         AppFixture::settle();
         TnHelpWindow::show("keys");
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top == &w || !top->isVisible())
+            if (top == w_.get() || !top->isVisible())
                 continue;
-            for (const QString& u : unnamedControls(top))
-                unnamed << top->metaObject()->className() + QString(": ") + u;
+            for (const QString& u : faultsUnder(top))
+                faults << top->metaObject()->className() + QString(": ") + u;
         }
         nav.setNewProject(false);
         nav.setNewCompany(false);
-        unnamed.removeDuplicates();
-        for (const QString& u : std::as_const(unnamed))
-            qWarning("unnamed: %s", qPrintable(u));
-        QVERIFY(unnamed.isEmpty());
+        faults.removeDuplicates();
+        for (const QString& u : std::as_const(faults))
+            qWarning("%s", qPrintable(u));
+        QVERIFY(faults.isEmpty());
         QVERIFY(tiles > 0);
         QVERIFY(counters > 0);
     }

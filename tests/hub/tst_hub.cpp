@@ -313,7 +313,7 @@ private slots:
             auto* card = qobject_cast<ProjectCard*>(QApplication::focusWidget());
             QVERIFY2(card, qPrintable(QString::number(i)));
             QCOMPARE(card->project().id, projects[i].id);
-            QCOMPARE(card->accessibleName(), projects[i].s("name"));
+            QVERIFY(card->accessibleName().split(", ").contains(projects[i].s("name")));
         }
         QVERIFY(!hub->chart()->namesShown());
     }

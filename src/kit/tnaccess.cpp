@@ -1,0 +1,210 @@
+#include "tnaccess.h"
+#include "tncontrols.h"
+#include <QAbstractButton>
+#include <QAccessibleWidget>
+#include <QCheckBox>
+#include <QHash>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextDocumentFragment>
+#include <QToolButton>
+#include <QWindow>
+
+namespace {
+// A button whose face the application draws itself (the rail's modules, the kit's capsules, cards
+// and rows). Qt's own buttons draw a "&" as the mark of an Alt key and drop it from their name;
+// these draw their text as written.
+bool paintsOwnText(const QAbstractButton* b) {
+    if (qobject_cast<const TnChromeButton*>(b)) return true;
+    return !qobject_cast<const QPushButton*>(b) && !qobject_cast<const QToolButton*>(b) &&
+           !qobject_cast<const QCheckBox*>(b) && !qobject_cast<const QRadioButton*>(b);
+}
+
+// The description unless it only repeats what the name or the value already say.
+QString description(const QWidget* w, const QString& name, const QString& value) {
+    QString d = w->accessibleDescription();
+    if (d.isEmpty()) d = w->toolTip();
+    // A tooltip that holds text looking like markup is made rich text to show it as written.
+    if (Qt::mightBeRichText(d)) d = QTextDocumentFragment::fromHtml(d).toPlainText();
+    return d == name || d == value ? QString() : d;
+}
+
+QAccessible::State withPlace(QAccessible::State s, const QWidget* w) {
+    if (TnAccess::scrolledAway(w)) s.offscreen = true;
+    return s;
+}
+
+// A button that paints its own text: named by that text whatever order its name and tooltip were
+// set in (a name given to it wins), by its tooltip when it shows only a symbol, by the symbol's
+// name when it has neither. The tooltip is its description.
+class ButtonFace : public QAccessibleWidget {
+public:
+    explicit ButtonFace(QAbstractButton* b) : QAccessibleWidget(b, QAccessible::PushButton) {}
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(object()); }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) return name();
+        if (t == QAccessible::Description) return description(button(), name(), {});
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        QAbstractButton* b = button();
+        s.checkable = b->isCheckable();
+        s.checked = b->isChecked();
+        s.pressed = b->isDown();
+        return withPlace(s, b);
+    }
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (button()->isEnabled()) names.prepend(button()->isCheckable() ? toggleAction() : pressAction());
+        return names;
+    }
+    void doAction(const QString& action) override {
+        if (!button()->isEnabled()) return;
+        if (action == pressAction() || action == toggleAction()) button()->click();
+        else QAccessibleWidget::doAction(action);
+    }
+
+private:
+    QString name() const {
+        const QAbstractButton* b = button();
+        if (!b->accessibleName().isEmpty()) return b->accessibleName();
+        if (!b->text().isEmpty()) return b->text();
+        if (!b->toolTip().isEmpty()) return b->toolTip();
+        if (auto* c = qobject_cast<const TnChromeButton*>(b)) return c->symbol();
+        return {};
+    }
+};
+
+// One item of a painted list or choice.
+class PaintedItem : public QAccessibleInterface {
+public:
+    PaintedItem(QWidget* w, TnAccessible* a, int i) : w_(w), a_(a), i_(i) {}
+    bool isValid() const override { return w_ && i_ < a_->accessibleItemCount(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return w_ ? w_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(w_); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        return isValid() && t == QAccessible::Name ? a_->accessibleItemName(i_) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    // An item that has no place of its own (a chart's project) stands for the whole control.
+    QRect place() const {
+        const QRect r = a_->accessibleItemRect(i_);
+        return r.isNull() ? w_->rect() : r;
+    }
+    QRect rect() const override { return isValid() ? place().translated(w_->mapToGlobal(QPoint(0, 0))) : QRect(); }
+    QAccessible::Role role() const override { return a_->accessibleItemRole(); }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        const bool chosen = a_->accessibleItemChosen(i_);
+        s.selectable = true;
+        s.selected = chosen;
+        s.checkable = role() == QAccessible::RadioButton;
+        s.checked = s.checkable && chosen;
+        s.focused = chosen && w_->hasFocus();
+        if (!w_->isVisible()) s.invisible = true;
+        if (!TnAccess::visiblePart(w_).intersects(place())) s.offscreen = true;
+        return s;
+    }
+
+private:
+    QPointer<QWidget> w_;
+    TnAccessible* a_;
+    int i_;
+};
+
+// A control drawn by hand that says what it is through TnAccessible.
+class Painted : public QAccessibleWidget {
+public:
+    Painted(QWidget* w, TnAccessible* a) : QAccessibleWidget(w, a->accessibleRole()), a_(a) {}
+    ~Painted() override {
+        for (QAccessible::Id id : std::as_const(items_)) QAccessible::deleteAccessibleInterface(id);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return a_->accessibleValue();
+        if (t == QAccessible::Description)
+            return description(widget(), QAccessibleWidget::text(QAccessible::Name), a_->accessibleValue());
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (role() == QAccessible::ComboBox) s.hasPopup = true;
+        return withPlace(s, widget());
+    }
+    int childCount() const override {
+        const int n = a_->accessibleItemCount();
+        return n > 0 ? n : QAccessibleWidget::childCount();
+    }
+    QAccessibleInterface* child(int i) const override {
+        const int n = a_->accessibleItemCount();
+        if (n == 0) return QAccessibleWidget::child(i);
+        if (i < 0 || i >= n) return nullptr;
+        QAccessible::Id& id = items_[i];
+        if (!id) id = QAccessible::registerAccessibleInterface(new PaintedItem(widget(), a_, i));
+        return QAccessible::accessibleInterface(id);
+    }
+    int indexOfChild(const QAccessibleInterface* c) const override {
+        if (a_->accessibleItemCount() == 0) return QAccessibleWidget::indexOfChild(c);
+        for (auto it = items_.cbegin(); it != items_.cend(); ++it)
+            if (QAccessible::accessibleInterface(it.value()) == c) return it.key();
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const int n = a_->accessibleItemCount();
+        if (n == 0) return QAccessibleWidget::childAt(x, y);
+        const QPoint p = widget()->mapFromGlobal(QPoint(x, y));
+        for (int i = 0; i < n; ++i)
+            if (a_->accessibleItemRect(i).contains(p)) return child(i);
+        return nullptr;
+    }
+
+private:
+    TnAccessible* a_;
+    mutable QHash<int, QAccessible::Id> items_;
+};
+
+QAccessibleInterface* factory(const QString&, QObject* o) {
+    if (!o || !o->isWidgetType()) return nullptr;
+    auto* w = static_cast<QWidget*>(o);
+    if (auto* a = dynamic_cast<TnAccessible*>(w)) return new Painted(w, a);
+    if (auto* b = qobject_cast<QAbstractButton*>(w); b && paintsOwnText(b)) return new ButtonFace(b);
+    return nullptr;
+}
+}  // namespace
+
+void TnAccess::install() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    QAccessible::installFactory(factory);
+}
+
+void TnAccess::valueChanged(QWidget* w) {
+    if (!QAccessible::isActive()) return;
+    auto* a = dynamic_cast<TnAccessible*>(w);
+    QAccessibleValueChangeEvent e(w, a ? a->accessibleValue() : QString());
+    QAccessible::updateAccessibility(&e);
+}
+
+QRect TnAccess::visiblePart(const QWidget* w) {
+    if (!w->isVisible()) return {};
+    const QWidget* top = w->window();
+    const QPoint origin = w->mapTo(top, QPoint(0, 0));
+    QRect r(origin, w->size());
+    for (const QWidget* p = w->parentWidget(); p && !r.isEmpty(); p = p->isWindow() ? nullptr : p->parentWidget())
+        r &= QRect(p->mapTo(top, QPoint(0, 0)), p->size());
+    return r.translated(-origin);
+}
+
+bool TnAccess::scrolledAway(const QWidget* w) { return w->isVisible() && visiblePart(w).isEmpty(); }

@@ -1,0 +1,40 @@
+#pragma once
+// What a screen reader is told about the controls that paint themselves. Qt's own widgets bring
+// their accessibility with them; a control drawn by hand says here what it is (its role), what it
+// holds and, for a list or a choice among a few, its items. The kit's one factory (installed with
+// the application's look) reads it, and names every button that paints its own text by that text
+// as written ("&" included), its tooltip becoming its description.
+#include <QAccessible>
+#include <QRect>
+#include <QString>
+
+class QWidget;
+
+class TnAccessible {
+public:
+    virtual ~TnAccessible() = default;
+    // What the control is: a combo box, a list, a chart…
+    virtual QAccessible::Role accessibleRole() const = 0;
+    // What it holds, as shown (a choice's label, the chosen segment). Its name is the widget's
+    // accessible name.
+    virtual QString accessibleValue() const { return {}; }
+    // Its items, for a list or a choice among a few: how many, each one's name and place (in the
+    // control's coordinates), and whether it is the chosen one.
+    virtual int accessibleItemCount() const { return 0; }
+    virtual QString accessibleItemName(int) const { return {}; }
+    virtual QRect accessibleItemRect(int) const { return {}; }
+    virtual bool accessibleItemChosen(int) const { return false; }
+    virtual QAccessible::Role accessibleItemRole() const { return QAccessible::ListItem; }
+};
+
+namespace TnAccess {
+// The factory, once per application.
+void install();
+// Tells a listening screen reader that a control's value (and so its chosen item) changed.
+void valueChanged(QWidget* w);
+// True when none of the widget can be seen: scrolled out of its scroll area or hidden under a
+// parent's edge. A screen reader is told it is not showing.
+bool scrolledAway(const QWidget* w);
+// The part of the widget that can be seen, in its own coordinates (empty when none).
+QRect visiblePart(const QWidget* w);
+}  // namespace TnAccess

@@ -1,0 +1,142 @@
+// What a screen reader is told about the kit's painted controls: buttons named by the text they
+// show whatever order name and tooltip are given in, a segmented choice as a list with its value,
+// and a prompt's field named by its question.
+#include "kit/tnaccess.h"
+#include "kit/tnconfirm.h"
+#include "kit/tncontrols.h"
+#include "kit/tnui.h"
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+QString text(QObject* o, QAccessible::Text t) {
+    QAccessibleInterface* i = QAccessible::queryAccessibleInterface(o);
+    return i ? i->text(t) : QStringLiteral("<no interface>");
+}
+
+// A button of its own painting, like the rail's: its face shows a title it keeps itself.
+class FaceButton : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+}  // namespace
+
+class TstAccess : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { TnUI::shared().applyPalette(); }
+
+    // The name is what the button shows and the tooltip its description, in either order of
+    // setting them; a symbol-only button is named by its tooltip, a name given to it wins.
+    void buttonsNamedByWhatTheyShow_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("tipFirst");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("description");
+        for (bool tipFirst : {true, false}) {
+            const QByteArray order = tipFirst ? " (tooltip first)" : " (name first)";
+            QTest::newRow("own painting, named" + order) << "face" << tipFirst << "Pay Apps (AIA)" << "Progress billing.";
+            QTest::newRow("capsule with text" + order) << "chrome" << tipFirst << "Team & Roles" << "Who may do what.";
+            QTest::newRow("Qt tool button, named" + order) << "tool" << tipFirst << "Delete line 3" << "Delete line";
+        }
+        QTest::newRow("symbol-only capsule") << "symbol" << true << "Undo the last markup" << "";
+        QTest::newRow("symbol-only tool button") << "bare tool" << true << "Clear date" << "Clear date";
+    }
+    void buttonsNamedByWhatTheyShow() {
+        QFETCH(QString, kind);
+        QFETCH(bool, tipFirst);
+        QFETCH(QString, name);
+        QFETCH(QString, description);
+        QWidget host;
+        auto* box = new QVBoxLayout(&host);
+        QAbstractButton* b = nullptr;
+        const QString tip = description.isEmpty() ? name : description;  // a symbol-only button's tooltip names it
+        if (kind == "face") b = new FaceButton(&host);
+        if (kind == "chrome") b = new TnChromeButton(name, false, false, &host);
+        if (kind == "symbol") b = new TnChromeButton(QStringLiteral("arrow.uturn.backward"), {}, false, true, &host);
+        if (kind == "tool" || kind == "bare tool") b = new QToolButton(&host);
+        box->addWidget(b);
+        const bool named = kind == "face" || kind == "tool";
+        if (tipFirst) b->setToolTip(tip);
+        if (named) b->setAccessibleName(name);
+        if (!tipFirst) b->setToolTip(tip);
+        host.show();  // polished, as on a screen
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QCOMPARE(text(b, QAccessible::Name), name);
+        QCOMPARE(text(b, QAccessible::Description), description);
+    }
+
+    // A segmented choice reads as a list of its items with the chosen one as its value and
+    // selected, after a click or an arrow key as after the program sets it.
+    void segmentIsAListWithItsValue() {
+        TnSegment seg({{1, "Pan"}, {2, "Pen"}, {3, "Box"}}, 2);
+        seg.setAccessibleName("Markup tool");
+        seg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&seg));
+        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(&seg);
+        QCOMPARE(i->role(), QAccessible::List);
+        QCOMPARE(i->text(QAccessible::Name), QStringLiteral("Markup tool"));
+        QCOMPARE(i->childCount(), 3);
+        QStringList names;
+        for (int k = 0; k < i->childCount(); ++k) names << i->child(k)->text(QAccessible::Name);
+        QCOMPARE(names, (QStringList{"Pan", "Pen", "Box"}));
+        auto chosen = [&] {
+            QStringList on;
+            for (int k = 0; k < i->childCount(); ++k)
+                if (i->child(k)->state().selected) on << i->child(k)->text(QAccessible::Name);
+            return on.join(",") + " = " + i->text(QAccessible::Value);
+        };
+        QCOMPARE(chosen(), QStringLiteral("Pen = Pen"));
+        seg.setFocus();
+        QTest::keyClick(&seg, Qt::Key_Right);
+        QCOMPARE(chosen(), QStringLiteral("Box = Box"));
+        seg.setSelection(1);
+        QCOMPARE(chosen(), QStringLiteral("Pan = Pan"));
+        // Where each item is drawn, so that a pointer reading the screen finds it.
+        const QRect first = i->child(0)->rect();
+        QCOMPARE(i->childAt(first.center().x(), first.center().y()), i->child(0));
+    }
+
+    // The field of a prompt is named by the question and described by the words under it.
+    void promptFieldIsNamed() {
+        TnConfirmDialog box(QStringLiteral("Markup note"), QStringLiteral("The text shown on the sheet."),
+                            QStringLiteral("Add"), QStringLiteral("Cancel"), false, true);
+        QLineEdit* field = box.addField({}, QStringLiteral("Note"));
+        QCOMPARE(text(field, QAccessible::Name), QStringLiteral("Markup note"));
+        QCOMPARE(text(field, QAccessible::Description), QStringLiteral("The text shown on the sheet."));
+    }
+
+    // A control scrolled out of its scroll area is reported as not showing.
+    void scrolledAwayIsNotShowing() {
+        QScrollArea area;
+        auto* content = new QWidget;
+        auto* col = new QVBoxLayout(content);
+        auto* first = new TnChromeButton(QStringLiteral("First"));
+        auto* last = new TnChromeButton(QStringLiteral("Last"));
+        col->addWidget(first);
+        col->addSpacing(2000);
+        col->addWidget(last);
+        area.setWidget(content);
+        area.resize(300, 200);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        auto offscreen = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->state().offscreen; };
+        QVERIFY(!offscreen(first));
+        QVERIFY(offscreen(last));
+        area.ensureWidgetVisible(last);
+        QVERIFY(offscreen(first));
+        QVERIFY(!offscreen(last));
+    }
+};
+
+QTEST_MAIN(TstAccess)
+#include "tst_access.moc"
