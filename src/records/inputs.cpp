@@ -320,7 +320,7 @@ NumberField::NumberField(TextBinding value, bool money, const QString& placehold
     col->addWidget(msg_);
     connect(box_, &QLineEdit::textEdited, this, &NumberField::textChanged);
     connect(box_, &QLineEdit::returnPressed, this, [this] {
-        if (money_ && error_) reset();
+        if (error_) reset();
     });
     box_->installEventFilter(this);
     lastStored_ = stored();
@@ -333,8 +333,9 @@ NumberField::~NumberField() {
     if (msg_ && msg_->parentWidget() != this) delete msg_;
 }
 
-void NumberField::setMessageFloating(bool on) {
+void NumberField::setMessageFloating(bool on, bool roomBelow) {
     floating_ = on;
+    roomBelow_ = on && roomBelow;
     if (on) layout()->removeWidget(msg_);
     // Over the rows below, the message is only to be read: clicks go to the control under it.
     msg_->setAttribute(Qt::WA_TransparentForMouseEvents, on);
@@ -349,9 +350,11 @@ void NumberField::applyLook() {
 
 void NumberField::placeMessage() {
     if (!floating_ || !msg_) return;
-    // It covers the next rows' controls: shown only while the user is still at this box.
-    if (!error_ || !isVisible() || away_) {
+    // Over the next rows' controls it shows only while the user is still at this box; in the room
+    // its owner makes below the row it stays, as an editor's message does.
+    if (!error_ || !isVisible() || (away_ && !roomBelow_)) {
         msg_->hide();
+        setRoom(0);
         return;
     }
     // The host: the content of the nearest scroll area (the message scrolls with the rows and is
@@ -379,6 +382,13 @@ void NumberField::placeMessage() {
     msg_->setGeometry(at.x(), at.y(), w, msg_->heightForWidth(w));
     msg_->raise();
     msg_->show();
+    setRoom(msg_->height() + 2);
+}
+
+void NumberField::setRoom(int height) {
+    if (!roomBelow_ || height == room_) return;
+    room_ = height;
+    emit messageRoomChanged(height);
 }
 
 QString NumberField::text() const { return box_->text(); }
@@ -412,17 +422,20 @@ QString NumberField::display() const {
     return Money::fmt(shownCents(s), false);
 }
 
-QString NumberField::message(bool tooLarge, const QString& original) {
-    QString kept;
-    if (original.isEmpty()) {
-        kept = QStringLiteral("blank");
-    } else {
-        kept = Money::fmt(shownCents(original), true);
-    }
-    const QString first = tooLarge ? QStringLiteral("Too large. The most a money box takes is $999,999,999.99.")
-                                   : QStringLiteral("Not a valid amount. Use a form like 1,234.56 or (5.00).");
-    return first + QStringLiteral(" Kept ") + kept + QLatin1Char('.');
+QString NumberField::keptText(bool money, const QString& kept) {
+    if (kept.isEmpty()) return QStringLiteral("blank");
+    return money ? Money::fmt(shownCents(kept), true) : kept;
 }
+
+QString NumberField::refusal(const QString& problem, bool money, const QString& kept) {
+    return problem + QStringLiteral(" Kept ") + keptText(money, kept) + QLatin1Char('.');
+}
+
+QString NumberField::message(bool tooLarge, const QString& original) {
+    return refusal(Money::message(tooLarge ? Money::ParseError::tooLarge : Money::ParseError::invalid), true, original);
+}
+
+QString NumberField::notANumber() { return QStringLiteral("Not a valid number. Use a form like 1,234.5 or 12%."); }
 
 std::optional<QString> NumberField::numberText(const QString& typed) {
     QString t = typed;
@@ -443,45 +456,63 @@ void NumberField::store(const QString& t) {
     lastStored_ = stored();
 }
 
-void NumberField::textChanged(const QString& t) {
-    if (!money_) {
-        const auto out = numberText(t);
-        if (!out) return;
-        if (stored() != *out) store(*out);
-        return;
-    }
-    const Money::Parsed p = Money::parseChecked(t);
-    if (p.ok) {
-        setError(std::nullopt);
+// What a typed text stores, or why it cannot be stored (the first part of the message).
+NumberField::Entry NumberField::read(const QString& t) const {
+    Entry e;
+    if (money_) {
+        const Money::Parsed p = Money::parseChecked(t);
+        if (!p.ok) {
+            e.problem = Money::message(p.error);
+            return e;
+        }
         bool blank = true;
         for (QChar c : t)
             if (c != QLatin1Char(' ') && c != QLatin1Char('\t')) blank = false;
-        const QString out = blank ? QString() : QString::number(p.cents);
-        if (stored() != out) store(out);
+        e.stored = blank ? QString() : QString::number(p.cents);
+    } else {
+        e.stored = numberText(t);
+        if (!e.stored) {
+            e.problem = notANumber();
+            return e;
+        }
+    }
+    // A figure made from the entry may not be one the books can hold (a line's amount).
+    if (check_ && !e.stored->isEmpty()) {
+        if (auto refused = check_(*e.stored)) {
+            e.stored.reset();
+            e.problem = *refused;
+        }
+    }
+    return e;
+}
+
+// Both modes: an entry that reads is stored at once; one that does not puts back the value the box
+// had when editing began and says so, with the typed text left for the user to mend.
+void NumberField::textChanged(const QString& t) {
+    const Entry e = read(t);
+    if (e.stored) {
+        setError(std::nullopt);
+        if (stored() != *e.stored) store(*e.stored);
         return;
     }
     if (stored() != original_) store(original_);
     // Named from the store: a binding may keep a form of its own (an emptied amount kept as 0).
-    setError(message(p.error == Money::ParseError::tooLarge, stored()));
+    setError(refusal(e.problem, money_, stored()));
 }
 
-// The field's own changes of the shown text run the handler only in number mode (normalising on
-// appear); in money mode they are never validated, so the reset keeps its message and merely
-// showing or formatting a value never writes it.
-void NumberField::setShown(const QString& t, bool runHandler) {
+// The field's own changes of the shown text are never validated: a reset keeps its message, and
+// merely showing or formatting a value never writes it.
+void NumberField::setShown(const QString& t) {
     if (box_->text() == t) return;
-    {
-        QSignalBlocker block(box_);
-        box_->setText(t);
-    }
-    if (runHandler) textChanged(t);
+    QSignalBlocker block(box_);
+    box_->setText(t);
 }
 
 void NumberField::reset() {
     const QString d = display();
     if (d == box_->text()) return;
     // The field's own change: not validated, the message stays.
-    setShown(d, false);
+    setShown(d);
 }
 
 void NumberField::setError(std::optional<QString> e) {
@@ -489,6 +520,7 @@ void NumberField::setError(std::optional<QString> e) {
     box_->setErrorFrame(error_.has_value());
     if (!error_) {
         msg_->hide();
+        setRoom(0);
         return;
     }
     if (floating_) {
@@ -523,19 +555,20 @@ void NumberField::showEvent(QShowEvent* e) {
     showStoredValue();
 }
 
-// Coming on screen: show the stored value. Number mode then stores its canonical form; money mode
-// writes nothing here, so a stored text it cannot show exactly is left as it is.
+// Coming on screen: show the stored value. Number mode then stores its canonical form (a stored
+// text that is no number is left as it is, without a message: the user did not type it); money
+// mode writes nothing here, so a stored text it cannot show exactly is left as it is.
 void NumberField::showStoredValue() {
     original_ = stored();
     lastStored_ = original_;
     const QString d = display();
-    if (box_->text() != d) {
-        if (money_) {
-            setShown(d, false);
-            setError(std::nullopt);
-        } else {
-            setShown(d, true);
-        }
+    if (box_->text() == d) return;
+    setShown(d);
+    setError(std::nullopt);
+    if (money_) return;
+    if (const auto canonical = numberText(d); canonical && *canonical != stored()) {
+        store(*canonical);
+        original_ = stored();
     }
 }
 
@@ -562,15 +595,17 @@ bool NumberField::eventFilter(QObject* o, QEvent* e) {
             away_ = true;
         placeMessage();
     }
-    if (o == box_ && money_) {
+    if (o == box_) {
         if (e->type() == QEvent::FocusIn) {
             original_ = stored();
         } else if (e->type() == QEvent::FocusOut) {
+            // Moving on from a refused entry shows what was kept; a number that was taken stays
+            // as typed, an amount is shown formatted.
             if (error_) {
                 reset();
             } else {
                 original_ = stored();
-                setShown(display(), false);
+                if (money_) setShown(display());
             }
         }
     }
@@ -590,7 +625,7 @@ void NumberField::refresh() {
     lastStored_ = s;
     original_ = s;
     if (error_) setError(std::nullopt);
-    setShown(display(), false);
+    setShown(display());
 }
 
 // --- ThemedChoice ---------------------------------------------------------------------------

@@ -105,8 +105,10 @@ private:
     QString edited_;  // shown_ with the user's edits since then applied
 };
 
-// Money and number entry: validates while typing, stores what parses at once. Money mode keeps the
-// last good value on a bad entry, frames the box red and says why under it (" Kept …").
+// Money and number entry: validates while typing, stores what parses at once. On an entry that
+// does not read, or that the field's check refuses, both modes store back the value the box had
+// when editing began, frame the box red and say why under it (" Kept …"); moving on shows the kept
+// value in the box.
 class NumberField : public QWidget {
     Q_OBJECT
 public:
@@ -125,29 +127,51 @@ public:
     // Shows the stored value afresh, as on coming on screen, and drops what was typed and any
     // message: for a field whose binding now reads another record (a row given to another task).
     void reload();
-    // In a narrow cell (the line items) the message floats under the box over what follows, at
-    // least 170 wide, so the row keeps its height and the box does not move. It takes no click
-    // and shows only until the focus moves on to another control (the red frame stays).
-    void setMessageFloating(bool on);
+    // In a narrow cell the message floats under the box, at least 170 wide, so the box does not
+    // move. It takes no click. Over what follows (a task row of fixed height) it shows only until
+    // the focus moves on to another control (the red frame stays); with roomBelow the owner makes
+    // room under its row for it (messageRoomChanged), and it stays while the entry is refused.
+    void setMessageFloating(bool on, bool roomBelow = false);
     QLabel* messageLabel() const { return msg_; }
+    int messageRoom() const { return room_; }
     ~NumberField() override;
+
+    // A further test of an entry that reads: given the text it would store, the first part of a
+    // message refusing it (a figure made from it would be too large), or none to take it.
+    using Check = std::function<std::optional<QString>(const QString& stored)>;
+    void setCheck(Check check) { check_ = std::move(check); }
 
     // Texts of the messages (for tests and other screens).
     static QString message(bool tooLarge, const QString& original);
+    // The first part of number mode's message.
+    static QString notANumber();
+    // How a message names the kept stored text: "blank", "$1,234.56" or the number as stored.
+    static QString keptText(bool money, const QString& kept);
+    // The whole message: the problem, then " Kept " and the kept value.
+    static QString refusal(const QString& problem, bool money, const QString& kept);
     // Number mode: the stored text for a typed text, or none when it is not a number.
     static std::optional<QString> numberText(const QString& typed);
     // Whether a stored text is exactly the canonical whole-cents form ("-12", "0", "123456").
     static bool canonicalCents(const QString& stored);
+
+signals:
+    // The room a floating message wants under the row (0: none), for an owner that makes it.
+    void messageRoomChanged(int height);
 
 protected:
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    struct Entry {
+        std::optional<QString> stored;  // the text to store, or none when refused
+        QString problem;                // why it was refused
+    };
+    Entry read(const QString& t) const;
     void textChanged(const QString& t);
     void reset();
     void showStoredValue();
-    void setShown(const QString& t, bool runHandler);
+    void setShown(const QString& t);
     void setError(std::optional<QString> e);
     void applyLook();
     QString stored() const { return b_.read(); }
@@ -155,12 +179,16 @@ private:
 
     TextBinding b_;
     bool money_ = false;
+    Check check_;
     ThemedTextField* box_ = nullptr;
     QPointer<QLabel> msg_;
     std::optional<QString> error_;
     QString original_;
     QString lastStored_;  // the stored text as this field last read or wrote it
     bool floating_ = false;
+    bool roomBelow_ = false;
+    int room_ = 0;  // the room last asked for under the row
+    void setRoom(int height);
     bool away_ = false;  // the focus went from the box to another control
     QList<QPointer<QWidget>> watched_;  // the ancestors whose moves move the floating message
     void placeMessage();

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -72,7 +73,16 @@ LineRow::LineRow(const Rec& line, const QList<FD>& fields, bool amount, QWidget*
     row->setContentsMargins(0, 0, 0, 0);
     for (const FD& fd : fields) {
         auto* ed = new FieldEditor(fd, recBinding(line.id, fd.key), line.project, true, this);
-        if (auto* nf = qobject_cast<NumberField*>(ed->input())) nf->setMessageFloating(true);
+        if (auto* nf = qobject_cast<NumberField*>(ed->input())) {
+            // A refused entry's message stays under its box, in room the row makes below itself,
+            // until the entry is mended: the other lines' boxes are never covered.
+            nf->setMessageFloating(true, true);
+            connect(nf, &NumberField::messageRoomChanged, this, [this, row] {
+                int room = 0;
+                for (NumberField* f : findChildren<NumberField*>()) room = std::max(room, f->messageRoom());
+                row->setContentsMargins(0, 0, 0, room);
+            });
+        }
         editors_.append(ed);
         addColumn(row, ed, fd);
     }

@@ -107,7 +107,25 @@ TaskRow::TaskRow(ScheduleTaskList* list) : QWidget(list), list_(list)
         if (!id_.isEmpty())
             DB::shared().remove(id_);
     });
+    // A key typed into a box of this row while the row is out of view brings it back first.
+    for (QWidget* w : findChildren<QWidget*>())
+        w->installEventFilter(this);
     tnOnAppearance(this, [this] { applyLook(); });
+}
+
+bool TaskRow::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::InputMethod)
+        list_->bringIntoView(this);
+    return QWidget::eventFilter(o, e);
+}
+
+void TaskRow::releaseFocus()
+{
+    // Given up before the row's task changes, so the box's own leaving (a refused entry shown as
+    // kept) still concerns the task it showed.
+    if (QWidget* f = QApplication::focusWidget(); f && isAncestorOf(f))
+        f->clearFocus();
 }
 
 void TaskRow::applyLook()
@@ -144,7 +162,9 @@ void TaskRow::bind(const QString& id)
         refresh();
         return;
     }
-    // Given to another task: what was typed for the last one must not show as this one's.
+    // Given to another task: keys meant for the last one must not reach this one, and what was
+    // typed for the last one must not show as this one's.
+    releaseFocus();
     id_ = id;
     days_->reload();
     pct_->reload();
@@ -315,15 +335,18 @@ TaskRow* ScheduleTaskList::reveal(qsizetype at)
     return rowFor(ids_.value(at));
 }
 
+void ScheduleTaskList::bringIntoView(TaskRow* r)
+{
+    const qsizetype at = r ? index_.value(r->taskId(), -1) : -1;
+    if (at >= 0)
+        reveal(at);
+}
+
 void ScheduleTaskList::focusChanged(QWidget* now)
 {
     // A control of a row that is out of view, or only partly in it, took the focus: typing there
     // must change a task the user can see.
-    if (TaskRow* r = rowOf(now)) {
-        const qsizetype at = index_.value(r->taskId(), -1);
-        if (at >= 0)
-            reveal(at);
-    }
+    bringIntoView(rowOf(now));
 }
 
 bool ScheduleTaskList::focusNextPrevChild(bool next)
@@ -400,8 +423,11 @@ void ScheduleTaskList::layoutRows()
         kept.insert(ids_[i], r);
     }
     // Spare rows keep their last task until they are given another (scrolling back finds them).
-    for (TaskRow* r : free)
+    // A row whose task left the list lets the focus go rather than pass it to another row.
+    for (TaskRow* r : free) {
+        r->releaseFocus();
         r->hide();
+    }
     for (TaskRow* r : std::as_const(kept)) {
         const qsizetype at = index_.value(r->taskId());
         r->setGeometry(0, int(headH + at * rowH - offset_), width(), rowH);

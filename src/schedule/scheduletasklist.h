@@ -2,7 +2,8 @@
 // The editable task list beside the chart. It builds rows of editors only for the tasks in view
 // plus a margin and gives them to other tasks as the list scrolls, so a plan of thousands of tasks
 // keeps a few dozen rows. A row shows one task by id: a refresh re-reads its fields in place, and
-// the row that holds the keyboard focus is never handed to another task.
+// the row that holds the keyboard focus is never handed to another task. A key typed there while
+// the row is scrolled out of view brings the row back into view before it changes anything.
 #include <QHash>
 #include <QList>
 #include <QPushButton>
@@ -46,6 +47,8 @@ public:
     QMenu* makeAfterMenu(QWidget* parent);
     // The controls Tab stops at, in the order of the row (those shown and enabled).
     QList<QWidget*> tabStops() const;
+    // Takes the keyboard focus from the row's control that holds it, if any.
+    void releaseFocus();
 
     ThemedTextField* nameField() const { return name_; }
     ThemedDate* startField() const { return start_; }
@@ -53,6 +56,9 @@ public:
     NumberField* progressField() const { return pct_; }
     AfterButton* afterButton() const { return after_; }
     QToolButton* deleteButton() const { return delete_; }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void applyLook();
@@ -94,6 +100,8 @@ public:
     TaskRow* rowFor(const QString& id) const;
     // Scrolls the task into view and gives its name box the keyboard (a task just added).
     void focusTask(const QString& id);
+    // Scrolls a row that is out of view, or only partly in it, wholly into view.
+    void bringIntoView(TaskRow* r);
     // Every row made so far (shown or kept for reuse).
     const QList<TaskRow*>& rows() const { return rows_; }
 

@@ -173,24 +173,28 @@ private slots:
         }
     }
 
+    // Number mode takes what reads as a number; anything else is refused as money mode refuses a
+    // bad amount: the value the box had is kept and named, and shown once the user moves on.
     void numberMode_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("percent sign") << "12%" << "12";
-        QTest::newRow("grouping") << "1,500" << "1500";
-        QTest::newRow("blanks") << " 7 " << "7";
-        QTest::newRow("exponent") << "1e3" << "1000";
-        QTest::newRow("trailing zero") << "2.50" << "2.5";
-        QTest::newRow("letters") << "abc" << "old";
-        QTest::newRow("huge exponent") << "1e400" << "old";
-        QTest::newRow("infinity") << "inf" << "old";
-        QTest::newRow("nan") << "nan" << "old";
-        QTest::newRow("empty") << "" << "";
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("percent sign") << "12%" << "12" << false;
+        QTest::newRow("grouping") << "1,500" << "1500" << false;
+        QTest::newRow("blanks") << " 7 " << "7" << false;
+        QTest::newRow("exponent") << "1e3" << "1000" << false;
+        QTest::newRow("trailing zero") << "2.50" << "2.5" << false;
+        QTest::newRow("letters") << "abc" << "5" << true;
+        QTest::newRow("huge exponent") << "1e400" << "5" << true;
+        QTest::newRow("infinity") << "inf" << "5" << true;
+        QTest::newRow("nan") << "nan" << "5" << true;
+        QTest::newRow("empty") << "" << "" << false;
     }
     void numberMode() {
         QFETCH(QString, typed);
         QFETCH(QString, stored);
-        Harness h(false, "old");
+        QFETCH(bool, refused);
+        Harness h(false, "5");
         h.selectAll();
         // One change: the text is pasted over the selection.
         if (typed.isEmpty()) {
@@ -200,10 +204,59 @@ private slots:
             QTest::keyClick(h.field->box(), Qt::Key_V, Qt::ControlModifier);
         }
         QCOMPARE(h.stored, stored);
-        QVERIFY(!h.field->error());
-        QCOMPARE(h.field->text(), typed);  // shown as typed, also after leaving
+        QCOMPARE(h.field->text(), typed);  // as typed while the user is at the box
+        QCOMPARE(h.field->error().has_value(), refused);
+        QCOMPARE(h.field->box()->errorFrame(), refused);
+        if (refused) QCOMPARE(*h.field->error(), NumberField::notANumber() + " Kept 5.");
         h.leave();
-        QCOMPARE(h.field->text(), typed);
+        // Moving on: a number taken stays as typed, a refused entry gives way to the kept value.
+        QCOMPARE(h.field->text(), refused ? QString("5") : typed);
+        QCOMPARE(h.field->error().has_value(), refused);
+    }
+
+    // A refused number keeps the value the box had when editing began, as money mode does; Return
+    // shows it, and a later number that reads clears the message.
+    void numberKeepsOriginalOnError() {
+        Harness h(false, "");
+        h.type("4");
+        QCOMPARE(h.stored, QString("4"));
+        h.type("x");
+        QCOMPARE(h.stored, QString(""));
+        QCOMPARE(*h.field->error(), NumberField::notANumber() + " Kept blank.");
+        QTest::keyClick(h.field->box(), Qt::Key_Return);
+        QCOMPARE(h.field->text(), QString(""));
+        QVERIFY(h.field->error());
+        h.type("12");
+        QCOMPARE(h.stored, QString("12"));
+        QVERIFY(!h.field->error());
+    }
+
+    // A check of the field refuses an entry that reads (a figure made from it too large), in
+    // either mode, with the check's words and the kept value.
+    void checkRefusesAnEntry() {
+        for (const bool money : {false, true}) {
+            Harness h(money, "300");
+            h.field->setCheck([](const QString& v) -> std::optional<QString> {
+                if (v.size() > 4) return QString("Too large for this.");
+                return std::nullopt;
+            });
+            h.selectAll();
+            h.type("99");
+            QVERIFY(!h.field->error());
+            h.type("999");
+            QCOMPARE(h.stored, QString("300"));
+            QCOMPARE(*h.field->error(), QString("Too large for this. Kept ") + (money ? "$3.00." : "300."));
+            h.leave();
+            QCOMPARE(h.field->text(), money ? QString("3.00") : QString("300"));
+        }
+    }
+
+    // A stored text that is no number is shown as it is, without a message: the user did not type it.
+    void numberOddStoredValueShownQuietly() {
+        Harness h(false, "abc");
+        QCOMPARE(h.field->text(), QString("abc"));
+        QVERIFY(!h.field->error());
+        QCOMPARE(h.writes, 0);
     }
 
     void numberNormalisedOnAppear() {

@@ -15,6 +15,7 @@
 #include "records/screen.h"
 #include "records_fixture.h"
 #include "store/modules.h"
+#include "store/money.h"
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDir>
@@ -428,8 +429,9 @@ private slots:
         QCOMPARE(title->toolTip(), title->fullText());
     }
 
-    // A money error in a line-item cell floats under the box, at least 170 wide: the row keeps
-    // its height and the box stays where it was.
+    // A money error in a line-item cell shows under the box, at least 170 wide, in room its line
+    // makes below itself: the box stays where it was, no other line's box is covered, and the
+    // message stays after the focus moves on (as an editor's does) until the entry is mended.
     void lineMoneyErrorFloatsUnderItsBox() {
         RecFixture::freshCompany();
         DB& db = DB::shared();
@@ -458,7 +460,6 @@ private slots:
         QTest::keyClicks(nf->box(), "12,5x");
         RecFixture::settle();
         QVERIFY(nf->error());
-        QCOMPARE(row->height(), height);
         QCOMPARE(nf->box()->mapTo(window.get(), QPoint(0, 0)), boxAt);
         QLabel* msg = nf->messageLabel();
         QVERIFY(msg->isVisible());
@@ -466,27 +467,27 @@ private slots:
         QVERIFY(msg->width() > nf->box()->width());
         QVERIFY(msg->mapTo(window.get(), QPoint(0, 0)).y() >= boxAt.y() + nf->box()->height());
         QVERIFY2(msg->height() < 4 * QFontMetrics(msg->font()).lineSpacing(), "the message squeezed into the cell");
-
-        // Over the next line's box the message is only to be read: a click there reaches that box.
-        // Once the focus has moved on the message gives way (the red frame stays), and it is back
-        // when the user returns to the bad entry.
+        QVERIFY(row->height() >= height + msg->height());
+        auto windowRect = [this](QWidget* w) { return QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()); };
         QLineEdit* below = money[1]->box();
-        QWidget* host = msg->parentWidget();
-        const QRect under(below->mapTo(host, QPoint(0, 0)), below->size());
-        QVERIFY(msg->geometry().intersects(under));
-        const QPoint at = msg->geometry().intersected(under).center();
-        QCOMPARE(host->childAt(at), below);
-        QTest::mouseClick(below, Qt::LeftButton, {}, below->mapFrom(host, at));
+        QVERIFY(!windowRect(msg).intersects(windowRect(below)));
+        QVERIFY(windowRect(row).contains(windowRect(msg)));
+
+        // Moving on to the next line's box: the box shows what was kept, the message stays.
+        QTest::mouseClick(below, Qt::LeftButton);
+        RecFixture::settle();
         QVERIFY(below->hasFocus());
-        QVERIFY(!msg->isVisible());
+        QCOMPARE(nf->box()->text(), QString(""));
+        QVERIFY(msg->isVisible());
+        QCOMPARE(*nf->error(), NumberField::message(false, ""));
         QVERIFY(nf->box()->errorFrame());
         nf->box()->setFocus(Qt::MouseFocusReason);
-        QVERIFY(msg->isVisible());
         nf->box()->selectAll();
-        QTest::keyClicks(nf->box(), "12.50");  // mended: the message goes
+        QTest::keyClicks(nf->box(), "12.50");  // mended: the message goes, the line its room
         RecFixture::settle();
         QVERIFY(!nf->error());
         QVERIFY(!msg->isVisible());
+        QCOMPARE(row->height(), height);
     }
 
     // A line's box that takes the focus out of view is scrolled into view within the editor.

@@ -10,11 +10,13 @@
 #include "schedule_fixture.h"
 #include "shell/screentitle.h"
 #include <QApplication>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace SchedFixture;
@@ -220,6 +222,47 @@ private slots:
         }
     }
 
+    // Tasks added one after another as fast as a user clicks: every row shows its own task's fixed
+    // start (a date and its clear button only for the task that has one).
+    void quickAddsShowEachTasksStart()
+    {
+        TnSystem::ScopedAnswers answers;
+        answers->now = [] { return QDateTime(QDate(2026, 12, 29), QTime(9, 0)); };
+        const Rec p = project("Quick");
+        GanttView v(schedule(), p.id);
+        QVERIFY(showActive(v));
+        QPushButton* add = v.addButton();
+        ScheduleTaskList* list = v.taskList();
+        auto check = [&](const QString& when) {
+            for (TaskRow* r : list->rows()) {
+                if (r->isHidden())
+                    continue;
+                const Rec t = *db().get(r->taskId());
+                const bool fixed = !t.s("start").isEmpty();
+                const QString what = when + " " + t.s("sort");
+                QVERIFY2(r->startField()->picker()->isVisibleTo(r) == fixed, qPrintable(what));
+                QVERIFY2(r->startField()->clearButton()->isVisibleTo(r) == fixed, qPrintable(what));
+                QVERIFY2(r->startField()->setButton()->isVisibleTo(r) == !fixed, qPrintable(what));
+                if (fixed)
+                    QCOMPARE(r->startField()->picker()->date(), QDate(2026, 12, 29));
+            }
+        };
+        for (int k = 0; k < 34; ++k) {
+            QTest::mouseClick(add, Qt::LeftButton);
+            QTest::qWait(k % 3 == 0 ? 0 : 20);
+            check(QString("after add %1, row").arg(k + 1));
+        }
+        settle();
+        QCOMPARE(list->taskIds().size(), 34);
+        check("settled, row");
+        QScrollBar* bar = v.chartArea()->verticalScrollBar();
+        for (int y : {bar->maximum(), 0, bar->maximum() / 2}) {
+            bar->setValue(y);
+            settle();
+            check(QString("scrolled to %1, row").arg(y));
+        }
+    }
+
     // Tab and Shift+Tab walk the rows in task order and scroll each focused row into view; past
     // the last task the focus leaves the list.
     void tabFollowsTheTasksAndScrolls()
@@ -270,6 +313,48 @@ private slots:
         settle();
         QVERIFY(QApplication::focusWidget());
         QVERIFY(!list->isAncestorOf(QApplication::focusWidget()));
+    }
+
+    // Keys never change a task the user cannot see: a key typed into a box whose row was wheeled
+    // out of view brings the row back first, and a row whose task leaves the list lets the focus go
+    // instead of handing it to another task's box.
+    void keysReachOnlyATaskInView()
+    {
+        const Rec p = project("Wheeled");
+        const QStringList ids = chain(p.id, 60);
+        GanttView v(schedule(), p.id);
+        QVERIFY(showActive(v));
+        ScheduleTaskList* list = v.taskList();
+        TaskRow* row = list->rowFor(ids[1]);
+        QVERIFY(row);
+        const QString before = db().get(ids[1])->s("duration");
+        QLineEdit* days = row->daysField()->box();
+        days->setFocus(Qt::MouseFocusReason);
+        days->end(false);
+        QWheelEvent wheel(QPointF(10, 100), list->mapToGlobal(QPointF(10, 100)), QPoint(), QPoint(0, -120 * 10),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list, &wheel);
+        settle();
+        QVERIFY(list->offset() > list->headerHeight() + 2 * list->rowHeight());  // the row is out of view
+        QVERIFY(days->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), "7");
+        settle();
+        QCOMPARE(db().get(ids[1])->s("duration"), before + "7");
+        QCOMPARE(list->rowFor(ids[1]), row);
+        QVERIFY(list->rect().contains(row->geometry()));  // the user sees what the key changed
+
+        // The focused task goes away: no other task's box takes the keys.
+        QMap<QString, Rec> others;
+        for (const QString& id : ids.mid(2))
+            others.insert(id, *db().get(id));
+        db().remove(ids[1]);
+        settle();
+        for (TaskRow* r : list->rows())
+            QVERIFY2(!r->isAncestorOf(QApplication::focusWidget()), qPrintable(r->taskId()));
+        QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(&v), "9");
+        settle();
+        for (const QString& id : ids.mid(2))
+            QCOMPARE(db().get(id)->f, others.value(id).f);
     }
 
     void editsShowWhatAFreshViewShows()
