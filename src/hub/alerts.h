@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QUuid>
+#include <array>
 #include <optional>
 
 struct HubAlert {
@@ -23,6 +24,12 @@ struct HubAlert {
 };
 
 namespace Alerts {
+// The kinds the rules read (a change order's total reads its lines); a write to any of them may
+// change the alerts. The records whose labels the texts show are named one by one (`labelled`).
+inline constexpr std::array<QLatin1String, 7> kinds{QLatin1String("compliance"), QLatin1String("rfi"),
+                                                    QLatin1String("co"),         QLatin1String("co_line"),
+                                                    QLatin1String("equipment"),  QLatin1String("submittal"),
+                                                    QLatin1String("bid_package")};
 // Every alert of the current company, rule by rule, each rule in list order. `project`: one
 // project's id, or none for all projects (certificates and equipment are company-wide and ignore
 // it). The current instant is read once, from the kit's clock.

@@ -12,21 +12,24 @@ namespace {
 // thread.
 constexpr qsizetype kSpreadFrom = 16;
 
-// Filed under the project: the first four also have lines, filed under them as their parent.
-const std::array<QString, 10> kFiled{QStringLiteral("co"),         QStringLiteral("invoice"),  QStringLiteral("po"),
-                                     QStringLiteral("pay_app"),    QStringLiteral("sov_line"), QStringLiteral("payment"),
-                                     QStringLiteral("budget_line"), QStringLiteral("expense"), QStringLiteral("timecard"),
-                                     QStringLiteral("equip_log")};
-constexpr int kWithLines = 4;
-const std::array<QString, 4> kLines{QStringLiteral("co_line"), QStringLiteral("inv_line"), QStringLiteral("po_line"),
-                                    QStringLiteral("pay_line")};
+// The kinds the figures read (FigureKinds), as text the store's counts take.
+template <size_t N>
+std::array<QString, N> texts(const std::array<QLatin1String, N>& kinds)
+{
+    std::array<QString, N> out;
+    for (size_t i = 0; i < N; ++i)
+        out[i] = kinds[i];
+    return out;
+}
+const std::array<QString, FigureKinds::filed.size()> kFiled = texts(FigureKinds::filed);
 
 // Only lines count: a record of another kind under the same parent neither changes the figures nor
 // may hide a line that left.
 qsizetype linesOf(const DB& db, const QString& parent)
 {
-    return db.countChildren(parent, {QLatin1String("co_line"), QLatin1String("inv_line"), QLatin1String("po_line"),
-                                     QLatin1String("pay_line")});
+    static_assert(FigureKinds::lines.size() == 4);
+    const auto& l = FigureKinds::lines;
+    return db.countChildren(parent, {l[0], l[1], l[2], l[3]});
 }
 
 int filedIndex(const QString& kind)
@@ -37,7 +40,10 @@ int filedIndex(const QString& kind)
     return -1;
 }
 
-bool isLine(const QString& kind) { return std::find(kLines.begin(), kLines.end(), kind) != kLines.end(); }
+bool isLine(const QString& kind)
+{
+    return std::find(FigureKinds::lines.begin(), FigureKinds::lines.end(), kind) != FigureKinds::lines.end();
+}
 
 }  // namespace
 
@@ -59,17 +65,16 @@ void FigureCache::clear()
 
 FigureCache::Entry FigureCache::read(const Rec& p, const DB& db)
 {
-    static_assert(std::tuple_size_v<decltype(kFiled)> == kFiledKinds);
     Entry e;
     e.f = ProjectFigures::of(p, db);
     for (int k = 0; k < kFiledKinds; ++k)
         e.filed[size_t(k)] = db.countFiled(p.id, kFiled[size_t(k)]);
-    for (int k = 0; k < kWithLines; ++k)
+    for (int k = 0; k < FigureKinds::withLines; ++k)
         for (const Rec* r : db.filedUnordered(p.id, kFiled[size_t(k)])) {
             e.parents.append(r->id);
             e.counts.append(linesOf(db, r->id));
         }
-    const QString kEquipment = QStringLiteral("equipment");
+    const QString kEquipment = FigureKinds::equipment;
     for (const Rec* g : db.filedUnordered(p.id, QStringLiteral("equip_log"))) {
         const QString id = g->s(kEquipment);
         if (!id.isEmpty() && !e.equipment.contains(id))
@@ -166,12 +171,12 @@ void FigureCache::changed(const RecChange& c)
         leftParent = leftParent || parent == parents_.cend() || linesOf(db_, r->parent) != parent->count;
     }
     for (const RecChange::Item& item : c.items) {
-        if (equipment_.contains(item.id) || item.kind == QLatin1String("equipment")) {
+        if (equipment_.contains(item.id) || item.kind == FigureKinds::equipment) {
             // An equipment rate may be read by any project's logs.
             clear();
             return;
         }
-        if (item.kind == QLatin1String("project")) {
+        if (item.kind == FigureKinds::project) {
             forget(item.id);
             continue;
         }

@@ -35,8 +35,8 @@ private:
     friend T& perStore(const DB&);
     explicit FigureCache(const DB& db);
 
-    // The kinds filed under a project that its figures read, and those whose lines they read.
-    static constexpr int kFiledKinds = 10;
+    // The kinds filed under a project that its figures read (FigureKinds::filed).
+    static constexpr int kFiledKinds = int(FigureKinds::filed.size());
     struct Entry {
         ProjectFigures f;
         // What the figures were read from, to notice a record leaving: the count of each filed

@@ -3,6 +3,7 @@
 #include "hub/hubkept.h"
 #include "kit/tnsystem.h"
 #include "store/money.h"
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -27,20 +28,23 @@ bool moneyShown(const QString& role)
     return role != QLatin1String("Field") && role != QLatin1String("Subcontractor");
 }
 
-bool touchesFigures(const RecChange& c)
+bool touchesAny(const RecChange& c, std::span<const QLatin1String> kinds)
 {
-    return c.touches({QLatin1String("project"), QLatin1String("pay_app"), QLatin1String("pay_line"), QLatin1String("sov_line"),
-                      QLatin1String("invoice"), QLatin1String("inv_line"), QLatin1String("payment"), QLatin1String("budget_line"),
-                      QLatin1String("co"), QLatin1String("co_line"), QLatin1String("po"), QLatin1String("po_line"),
-                      QLatin1String("expense"), QLatin1String("timecard"), QLatin1String("equip_log"), QLatin1String("equipment")});
+    if (c.reload)
+        return true;
+    for (const RecChange::Item& i : c.items)
+        if (std::find(kinds.begin(), kinds.end(), i.kind) != kinds.end())
+            return true;
+    return false;
 }
+
+bool touchesFigures(const RecChange& c) { return touchesAny(c, FigureKinds::all); }
 
 bool touchesHub(const RecChange& c)
 {
-    return touchesFigures(c)
-        || c.touches({QLatin1String("compliance"), QLatin1String("contact"), QLatin1String("rfi"), QLatin1String("submittal"),
-                      QLatin1String("bid_package"), QLatin1String("daily_log"), QLatin1String("punch"), QLatin1String("safety"),
-                      QLatin1String("user"), QLatin1String("company")});
+    // Beside the kept readings: the labels the alerts show, the user's role and the company's name.
+    return touchesFigures(c) || touchesAny(c, Alerts::kinds) || touchesAny(c, pulseKinds) || touchesAny(c, counterKinds)
+        || c.touches({QLatin1String("contact"), QLatin1String("user"), QLatin1String("company")});
 }
 
 QList<ProjectRow> projectRows(const std::optional<Rec>& scope, const DB& db, unsigned helpers)
@@ -73,7 +77,7 @@ QList<Rec> fieldPulse(const std::optional<QString>& project, const DB& db, int c
     const QString kDate = QStringLiteral("date");
     QList<const Rec*> top;
     QStringList dates;
-    for (const Rec* r : db.listRefs(QStringLiteral("daily_log"), project)) {
+    for (const Rec* r : db.listRefs(QString(pulseKinds[0]), project)) {
         const QString d = r->s(kDate);
         if (top.size() == count && !(d > dates.last()))
             continue;

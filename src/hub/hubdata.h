@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QList>
 #include <optional>
+#include <span>
 
 struct ProjectRow {
     Rec p;
@@ -49,6 +50,8 @@ unsigned helperThreads();
 // to work out, up to `helpers` threads besides the calling one share the work (the store must not
 // be written meanwhile: the caller waits for them).
 QList<ProjectRow> withFigures(const QList<const Rec*>& projects, const DB& db = DB::shared(), unsigned helpers = 0);
+// True when the change may concern records of one of these kinds (always on reload).
+bool touchesAny(const RecChange& c, std::span<const QLatin1String> kinds);
 // True when a write may change project figures (the projects and every kind their money is made of).
 bool touchesFigures(const RecChange& c);
 // True when a write may change anything the hub shows: the figures, the alerts (labels included),
@@ -58,5 +61,7 @@ bool touchesHub(const RecChange& c);
 // compute reads everything, as the first one after a launch does (benches).
 void forgetKept(const DB& db = DB::shared());
 // The five daily logs of the field pulse: greatest "date" text first, equal texts in list order.
+// The kinds it reads:
+inline constexpr std::array<QLatin1String, 1> pulseKinds{QLatin1String("daily_log")};
 QList<Rec> fieldPulse(const std::optional<QString>& project, const DB& db = DB::shared(), int count = 5);
 }  // namespace Hub

@@ -1,4 +1,5 @@
 #include "hub/hubkept.h"
+#include "hub/hubdata.h"
 #include "hub/perstore.h"
 
 HubKept& HubKept::of(const DB& db) { return perStore<HubKept>(db); }
@@ -20,10 +21,9 @@ void HubKept::changed(const RecChange& c)
         clear();
         return;
     }
-    const bool alerts = c.touches({QLatin1String("compliance"), QLatin1String("rfi"), QLatin1String("co"), QLatin1String("co_line"),
-                                   QLatin1String("equipment"), QLatin1String("submittal"), QLatin1String("bid_package")});
-    const bool pulse = c.touches({QLatin1String("daily_log")});
-    const bool counters = c.touches({QLatin1String("punch"), QLatin1String("rfi"), QLatin1String("safety")});
+    const bool alerts = Hub::touchesAny(c, Alerts::kinds);
+    const bool pulse = Hub::touchesAny(c, Hub::pulseKinds);
+    const bool counters = Hub::touchesAny(c, Hub::counterKinds);
     for (Parts& p : kept_) {
         bool relabelled = false;
         for (qsizetype i = 0; i < c.items.size() && !relabelled && !p.labelled.isEmpty(); ++i)
@@ -43,11 +43,11 @@ HubKept::Counters Hub::counters(const std::optional<QString>& project, const DB&
 {
     HubKept::Counters n;
     const QString kStatus = QStringLiteral("status");
-    for (const Rec* r : db.listRefs(QStringLiteral("punch"), project))
+    for (const Rec* r : db.listRefs(QString(counterKinds[0]), project))
         n.openPunch += r->s(kStatus) != QLatin1String("Closed");
-    for (const Rec* r : db.listRefs(QStringLiteral("rfi"), project))
+    for (const Rec* r : db.listRefs(QString(counterKinds[1]), project))
         n.openRFIs += r->s(kStatus) == QLatin1String("Open");
-    for (const Rec* r : db.listRefs(QStringLiteral("safety"), project))
+    for (const Rec* r : db.listRefs(QString(counterKinds[2]), project))
         n.incidents += r->s(QStringLiteral("type")) == QLatin1String("Incident");
     return n;
 }

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <array>
 #include <optional>
 
 class HubKept : public QObject {
@@ -41,6 +42,9 @@ private:
 };
 
 namespace Hub {
-// The three counters of the hub: open punch items, open RFIs, safety incidents.
+// The three counters of the hub: open punch items, open RFIs, safety incidents; and the kinds they
+// read.
+inline constexpr std::array<QLatin1String, 3> counterKinds{QLatin1String("punch"), QLatin1String("rfi"),
+                                                           QLatin1String("safety")};
 HubKept::Counters counters(const std::optional<QString>& project, const DB& db);
 }  // namespace Hub

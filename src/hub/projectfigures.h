@@ -6,6 +6,37 @@
 #include "store/calc.h"
 #include "store/db.h"
 #include "store/rec.h"
+#include <array>
+
+// What ProjectFigures::of() reads, declared once: a write to any of these kinds may change figures
+// (Hub::touchesFigures), and the kept figures watch them (FigureCache). A test records the kinds
+// the reading visits and fails on one missing here.
+namespace FigureKinds {
+// The project's own record.
+inline constexpr QLatin1String project{"project"};
+// Filed under the project; the first `withLines` also have lines filed under them as their parent.
+inline constexpr std::array<QLatin1String, 10> filed{
+    QLatin1String("co"),         QLatin1String("invoice"), QLatin1String("po"),       QLatin1String("pay_app"),
+    QLatin1String("sov_line"),   QLatin1String("payment"), QLatin1String("budget_line"), QLatin1String("expense"),
+    QLatin1String("timecard"),   QLatin1String("equip_log")};
+inline constexpr int withLines = 4;
+inline constexpr std::array<QLatin1String, 4> lines{QLatin1String("co_line"), QLatin1String("inv_line"),
+                                                    QLatin1String("po_line"), QLatin1String("pay_line")};
+// Named by the equipment logs (their "equipment" field).
+inline constexpr QLatin1String equipment{"equipment"};
+// All of them.
+inline constexpr auto all = [] {
+    std::array<QLatin1String, 2 + filed.size() + lines.size()> a{};
+    size_t n = 0;
+    a[n++] = project;
+    for (QLatin1String k : filed)
+        a[n++] = k;
+    for (QLatin1String k : lines)
+        a[n++] = k;
+    a[n++] = equipment;
+    return a;
+}();
+}  // namespace FigureKinds
 
 struct ProjectFigures {
     Calc::ContractSummary contract;

@@ -1,12 +1,10 @@
 #include "schedule/plandoc.h"
+#include "schedule/planjobs.h"
 #include "schedule/planmarkup.h"
 #include <QFileInfo>
 #include <QThread>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <poppler-qt6.h>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -27,7 +25,8 @@ bool shouldAbort(const QVariant& payload)
 
 }  // namespace
 
-// The library's document, touched only by the render thread once the constructor has opened it.
+// The library's document, touched only by the document's jobs (one at a time) once the constructor
+// has opened it.
 struct PlanDocument::Renderer {
     QString path;
     std::unique_ptr<Poppler::Document> doc;
@@ -78,51 +77,7 @@ struct PlanDocument::Renderer {
     }
 };
 
-// The render thread's queue. Stopping drops what is queued; the job under way runs to its end.
-struct PlanDocument::Jobs {
-    std::mutex m;
-    std::condition_variable cv;
-    std::deque<std::function<void()>> queue;
-    bool stop = false;
-
-    void push(std::function<void()> job)
-    {
-        {
-            std::lock_guard<std::mutex> l(m);
-            if (stop)
-                return;
-            queue.push_back(std::move(job));
-        }
-        cv.notify_one();
-    }
-    void finish()
-    {
-        std::deque<std::function<void()>> dropped;
-        {
-            std::lock_guard<std::mutex> l(m);
-            stop = true;
-            dropped.swap(queue);
-        }
-        cv.notify_one();
-    }
-    void run()
-    {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock<std::mutex> l(m);
-                cv.wait(l, [this] { return stop || !queue.empty(); });
-                if (stop)
-                    return;
-                job = std::move(queue.front());
-                queue.pop_front();
-            }
-            job();
-        }
-    }
-};
-
-// How the render thread reaches the document: only while it is alive. The document's destructor
+// How the jobs reach the document: only while it is alive. The document's destructor
 // closes the box under the same lock a delivery holds, so a delivery never meets a freed document;
 // one posted just before is dropped by Qt with the document's other pending events.
 struct PlanDocument::Outbox {
@@ -141,7 +96,7 @@ struct PlanDocument::Outbox {
 
 PlanDocument::PlanDocument(const QString& path, QObject* parent)
     : QObject(parent), path_(path), cancelBelow_(std::make_shared<std::atomic<quint64>>(0)),
-      renderer_(std::make_shared<Renderer>()), jobs_(std::make_shared<Jobs>()), outbox_(std::make_shared<Outbox>())
+      renderer_(std::make_shared<Renderer>()), jobs_(PlanJobs::make()), outbox_(std::make_shared<Outbox>())
 {
     outbox_->doc = this;
     // Opening reads only the file's table of objects and the page sizes.
@@ -151,7 +106,6 @@ PlanDocument::PlanDocument(const QString& path, QObject* parent)
         sizes_.clear();
         return;
     }
-    std::thread([jobs = jobs_, keep = renderer_] { jobs->run(); }).detach();
     markup_ = new PlanMarkupFile(path);
     writer_ = new QThread;
     writer_->setObjectName(QStringLiteral("plan sheet writer"));
@@ -167,9 +121,8 @@ PlanDocument::~PlanDocument()
         std::lock_guard<std::mutex> l(outbox_->m);
         outbox_->doc = nullptr;
     }
-    // A render under way is not waited for: the thread ends after it and frees the library's
-    // document itself.
-    jobs_->finish();
+    // A render under way is not waited for: it ends alone and frees the library's document itself.
+    jobs_->close();
     renderer_.reset();
     if (writer_) {
         // Saves already asked for run first: the writer's queue is worked in order.
@@ -214,9 +167,8 @@ quint64 PlanDocument::requestRender(int page, double scale, const QRect& region)
     const QRect want = region.isEmpty() ? bounds : region.intersected(bounds);
     if (want.isEmpty() || want.width() > kMaxSide || want.height() > kMaxSide)
         return ticket;
-    jobs_->push([r = renderer_.get(), cancel = cancelBelow_, out = outbox_, ticket, page, scale, want,
-                 whole = region.isEmpty()] {
-        // The renderer outlives every job: the thread holds it until its loop ends.
+    jobs_->push(PlanJobs::Kind::render, [r = renderer_, cancel = cancelBelow_, out = outbox_, ticket, page, scale,
+                                         want, whole = region.isEmpty()] {
         if (ticket < cancel->load() || !r->doc)
             return;
         AbortContext ctx{cancel.get(), ticket};
@@ -237,19 +189,23 @@ quint64 PlanDocument::requestRender(int page, double scale, const QRect& region)
     return ticket;
 }
 
-void PlanDocument::cancelRenders() { cancelBelow_->store(nextTicket_.load()); }
+void PlanDocument::cancelRenders()
+{
+    cancelBelow_->store(nextTicket_.load());
+    jobs_->dropRenders();
+}
 
-// Runs an edit of the markups and a save on the writer thread; a save that worked has the render
-// thread read the file again.
+// Runs an edit of the markups and a save on the writer thread; a save that worked has the file read
+// again, in turn with the renders.
 void PlanDocument::write(int change, std::function<void()> edit)
 {
     QMetaObject::invokeMethod(
         writerContext_,
-        [m = markup_, edit = std::move(edit), change, jobs = jobs_, r = renderer_.get(), out = outbox_, path = path_] {
+        [m = markup_, edit = std::move(edit), change, jobs = jobs_, r = renderer_, out = outbox_, path = path_] {
             edit();
             const QString error = m->save();
             if (error.isEmpty())
-                jobs->push([r, out, change] {
+                jobs->push(PlanJobs::Kind::reload, [r, out, change] {
                     if (r->open(nullptr) == State::ready)
                         r->shows = change;
                     out->deliver([change](PlanDocument* d) { emit d->fileChanged(change); });

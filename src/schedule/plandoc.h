@@ -1,12 +1,13 @@
 #pragma once
-// One open plan-sheet PDF. Pages are drawn on a render thread of the document's own, in the order
-// asked for, so a slow page never blocks a paint: renders come back through rendered(), and a
-// render that is no longer wanted stops as soon as the library lets it. A page the library takes
-// long over cannot be interrupted, so nothing waits for that thread: a document let go of leaves
-// it to finish alone (it then frees what it holds), and nothing it does reaches the document any
-// more. Markups are added and taken back on a second thread, which writes the whole file (the
-// loaded file plus every markup) after each one and replaces it atomically; the render thread then
-// reads the file again and fileChanged() says from which change on pictures show it. Renders may
+// One open plan-sheet PDF. Pages are drawn off the UI thread, one at a time and in the order asked
+// for (PlanJobs), so a slow page never blocks a paint: renders come back through rendered(), and a
+// render that is no longer wanted is dropped while it waits or stops as soon as the library lets
+// it. A page the library takes long over cannot be interrupted, so nothing waits for it: a
+// document let go of leaves it to finish alone (it then frees what it holds), and nothing it does
+// reaches the document any more. Markups are added and taken back on a second thread, which writes
+// the whole file (the loaded file plus every markup) after each one and replaces it atomically;
+// the file is then read again in turn with the renders and fileChanged() says from which change on
+// pictures show it. Renders may
 // be dropped; a save never is: the destructor and waitForSaves() wait for every save asked for,
 // never for a render.
 #include <QColor>
@@ -24,6 +25,7 @@
 
 class QThread;
 class PlanMarkupFile;
+class PlanJobs;
 
 // A markup in page terms: points and rectangles normalised 0–1 from the top left of the page as
 // shown (rotation applied).
@@ -57,7 +59,8 @@ public:
     // Renders page `page` at `scale` pixels per point; `region` is the part wanted, in pixels at
     // that scale (the whole page when empty). The answer comes through rendered() with the ticket.
     quint64 requestRender(int page, double scale, const QRect& region = {});
-    // Renders asked for before now stop as soon as they can and are not answered.
+    // Renders asked for before now are dropped if waiting, stop as soon as they can if under way, and
+    // are not answered.
     void cancelRenders();
 
     // Adds a markup to a page; it is saved into the file after it is added. Gives the number of
@@ -86,7 +89,6 @@ signals:
 
 private:
     struct Renderer;
-    struct Jobs;
     struct Outbox;
     PlanMarkupFile* markup_ = nullptr;  // touched only on the writer thread once made
     void write(int change, std::function<void()> edit);
@@ -98,8 +100,8 @@ private:
     std::atomic<quint64> nextTicket_{1};
     std::shared_ptr<std::atomic<quint64>> cancelBelow_;
     std::shared_ptr<Renderer> renderer_;
-    std::shared_ptr<Jobs> jobs_;      // the render thread's queue
-    std::shared_ptr<Outbox> outbox_;  // the render thread's way back to this document
+    std::shared_ptr<PlanJobs> jobs_;  // renders and reloads of the file, one at a time
+    std::shared_ptr<Outbox> outbox_;  // the jobs' way back to this document
     QThread* writer_ = nullptr;
     QObject* writerContext_ = nullptr;  // lives on the writer thread; saves run in its context
 };

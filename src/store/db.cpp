@@ -1,5 +1,6 @@
 #include "db.h"
 
+#include "readprobe.h"
 #include "recdecoder.h"
 #include "rowpipe.h"
 #include "rowwriter.h"
@@ -621,7 +622,9 @@ std::optional<Rec> DB::get(const QString& id) const {
 const Rec* DB::find(const QString& id) const {
     if (id.isEmpty()) return nullptr;
     const quint32 slot = recs_.slotOf_.find(recs_.slots_, id);
-    return slot == RecIds::none ? nullptr : &at(slot);
+    if (slot == RecIds::none) return nullptr;
+    ReadProbe::note(at(slot).kind);
+    return &at(slot);
 }
 
 void DB::sortForList(QList<const Rec*>& rs) {
@@ -634,6 +637,7 @@ void DB::sortForList(QList<const Rec*>& rs) {
 QList<const Rec*> DB::listRefs(const QString& kind, const std::optional<QString>& project,
                                const std::optional<QString>& parent,
                                const std::optional<QString>& company) const {
+    ReadProbe::note(kind);
     QList<const Rec*> out;
     const bool byCompany = kind != kCompanyKind;
     const QString& comp = company ? *company : companyID_;
@@ -688,18 +692,23 @@ QList<const Rec*> DB::children(const QString& parentId) const {
     if (parentId.isEmpty()) return out;
     const auto p = byParent_.constFind(parentId);
     if (p == byParent_.cend()) return out;
-    for (quint32 slot : *p) out.append(&at(slot));
+    for (quint32 slot : *p) {
+        out.append(&at(slot));
+        ReadProbe::note(out.last()->kind);
+    }
     sortForList(out);
     return out;
 }
 
 QList<const Rec*> DB::byProject(const QString& projectId, const QString& kind) const {
+    if (!kind.isEmpty()) ReadProbe::note(kind);
     QList<const Rec*> out;
     if (projectId.isEmpty()) return out;
     const auto p = byProjectKind_.constFind(projectId);
     if (p == byProjectKind_.cend()) return out;
     for (auto k = p->cbegin(); k != p->cend(); ++k) {
         if (!kind.isEmpty() && k.key() != kind) continue;
+        if (kind.isEmpty()) ReadProbe::note(k.key());
         for (quint32 slot : *k) out.append(&at(slot));
     }
     sortForList(out);

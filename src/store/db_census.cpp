@@ -1,9 +1,11 @@
 // Unordered counts and reads of the indexes, for readers that keep what they worked out between
 // writes: a count that moved tells them a record left a project or a parent.
 #include "db.h"
+#include "readprobe.h"
 #include <algorithm>
 
 qsizetype DB::countFiled(const QString& projectId, const QString& kind) const {
+    ReadProbe::note(kind);
     if (projectId.isEmpty()) return 0;
     const auto p = byProjectKind_.constFind(projectId);
     if (p == byProjectKind_.cend()) return 0;
@@ -12,6 +14,7 @@ qsizetype DB::countFiled(const QString& projectId, const QString& kind) const {
 }
 
 qsizetype DB::countChildren(const QString& parentId, std::initializer_list<QLatin1String> kinds) const {
+    for (QLatin1String k : kinds) ReadProbe::note(QString(k));
     if (parentId.isEmpty()) return 0;
     const auto p = byParent_.constFind(parentId);
     if (p == byParent_.cend()) return 0;
@@ -24,6 +27,7 @@ qsizetype DB::countChildren(const QString& parentId, std::initializer_list<QLati
 }
 
 QList<const Rec*> DB::filedUnordered(const QString& projectId, const QString& kind) const {
+    ReadProbe::note(kind);
     QList<const Rec*> out;
     if (projectId.isEmpty()) return out;
     const auto p = byProjectKind_.constFind(projectId);

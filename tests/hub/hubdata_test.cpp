@@ -2,10 +2,16 @@
 // and the counters.
 #include "hub/hubdata.h"
 #include "hub/figurecache.h"
+#include "hub/hubkept.h"
 #include "hub_fixture.h"
 #include "shell/nav.h"
+#include "store/readprobe.h"
 #include <gtest/gtest.h>
+#include <functional>
+#include <mutex>
 #include <random>
+#include <span>
+#include <tuple>
 
 using HubFixture::add;
 
@@ -436,4 +442,65 @@ TEST(HubData, KeptReadingsFollowEveryWrite)
         write();
     }
     expectSameReading(HubData::compute(std::nullopt, db, now), referenceCompute(db, now));
+}
+
+// Each kept reading declares the kinds it reads, and a write to one of them drops what is kept.
+// Every kind a reading visits through the store's reads (on any of its threads) must be declared,
+// or a write to it would leave stale figures on screen.
+TEST(HubData, EachKeptReadingDeclaresEveryKindItReads)
+{
+    HubFixture::freshCompany();
+    generateCompany(20);  // enough projects for the figures to be worked out on several threads
+    DB& db = DB::shared();
+    const Rec p = *db.listRefs("project").first();
+    db.add("note", p.id, first("co", p.id).id, {});  // another kind under a record with lines
+    db.add("submittal", p.id, "", {{"status", "Pending"}, {"due", HubFixture::day(-1)}, {"number", "1"}});
+    db.add("bid_package", p.id, "", {{"status", "Open"}, {"due", HubFixture::day(2)}, {"title", "Steel"}});
+
+    auto visits = [](const std::function<void()>& read) {
+        std::mutex m;
+        QSet<QString> kinds;
+        ReadProbe::set([&](const QString& kind) {
+            const std::lock_guard<std::mutex> l(m);
+            kinds.insert(kind);
+        });
+        read();
+        ReadProbe::set({});
+        return kinds;
+    };
+    auto declared = [](std::span<const QLatin1String> kinds) {
+        QSet<QString> out;
+        for (QLatin1String k : kinds)
+            out.insert(k);
+        return out;
+    };
+    QSet<QString> labelled;
+    auto alertKinds = [&] {
+        QSet<QString> kinds = declared(Alerts::kinds);
+        for (const QString& id : labelled)  // the records whose labels the texts show
+            if (const Rec* r = db.find(id))
+                kinds.insert(r->kind);
+        return kinds;
+    };
+    const QList<std::tuple<const char*, std::function<void()>, std::function<QSet<QString>()>>> readings{
+        {"project figures", [&] { ProjectFigures::of(p, db); }, [&] { return declared(FigureKinds::all); }},
+        {"kept figures, on several threads",
+         [&] {
+             Hub::forgetKept(db);
+             Hub::projectRows(std::nullopt, db, 3);
+         },
+         [&] { return declared(FigureKinds::all); }},
+        {"alerts of all projects", [&] { Alerts::all(std::nullopt, db, HubFixture::now(), &labelled); }, alertKinds},
+        {"alerts of one project", [&] { Alerts::all(p.id, db, HubFixture::now(), &labelled); }, alertKinds},
+        {"field pulse", [&] { Hub::fieldPulse(std::nullopt, db); }, [&] { return declared(Hub::pulseKinds); }},
+        {"counters", [&] { Hub::counters(std::nullopt, db); }, [&] { return declared(Hub::counterKinds); }},
+    };
+    for (const auto& [name, read, kinds] : readings) {
+        labelled.clear();
+        const QSet<QString> visited = visits(read);
+        EXPECT_FALSE(visited.isEmpty()) << name;
+        const QSet<QString> missing = visited - kinds();
+        EXPECT_TRUE(missing.isEmpty()) << name << " reads kinds it does not declare: "
+                                       << QStringList(missing.values()).join(", ").toStdString();
+    }
 }

@@ -3,6 +3,7 @@
 #include "kit/tnsystem.h"
 #include "plans_fixture.h"
 #include "schedule/plandoc.h"
+#include "schedule/planjobs.h"
 #include "schedule/plansheets.h"
 #include "schedule/planview.h"
 #include "shell/nav.h"
@@ -563,6 +564,47 @@ private slots:
         view.document().addMark(0, m);
         view.document().waitForSaves();
         QCOMPARE(subtypes(path).filter("/Square").size(), 2);
+    }
+
+    // A render once started runs to its end on a page of one huge picture: what a sheet no longer
+    // wants must never start. One document: a newer set of renders replaces the waiting one, and
+    // its renders never overlap. Many documents left in quick succession: their waiting renders
+    // are dropped and only a few run at once in the whole program.
+    void rendersNobodyWaitsForNeverStart()
+    {
+        const QString heavy = scratch() + "/heavy-queue.pdf";
+        QVERIFY(writeHeavyPlan(heavy, 12000));
+        QTRY_COMPARE_WITH_TIMEOUT(PlanJobs::load().running, 0, 30000);  // earlier tests' renders
+
+        PlanJobs::resetLoad();
+        {
+            PlanDocument doc(heavy);
+            QList<quint64> answered;
+            connect(&doc, &PlanDocument::rendered, this, [&](quint64 ticket) { answered << ticket; });
+            doc.requestRender(0, 0.1);
+            QTRY_COMPARE(PlanJobs::load().running, 1);  // under way
+            doc.requestRender(0, 0.2);                   // waits
+            doc.cancelRenders();
+            const quint64 newer = doc.requestRender(0, 0.3);
+            QTRY_COMPARE_WITH_TIMEOUT(answered, QList<quint64>{newer}, 30000);
+            QCOMPARE(PlanJobs::load().started, 2);
+            QCOMPARE(PlanJobs::load().mostAtOnce, 1);
+        }
+
+        QTRY_COMPARE_WITH_TIMEOUT(PlanJobs::load().running, 0, 30000);
+        PlanJobs::resetLoad();
+        for (int i = 0; i < 10; ++i) {
+            PlanDocument left(heavy);
+            left.requestRender(0, 0.1);
+            QTest::qWait(30);
+        }
+        PlanDocument kept(heavy);
+        QSignalSpy rendered(&kept, &PlanDocument::rendered);
+        kept.requestRender(0, 0.1);
+        QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), 1, 60000);
+        const PlanJobs::Load load = PlanJobs::load();
+        QVERIFY2(load.mostAtOnce <= 2, qPrintable(QString("%1 renders at once").arg(load.mostAtOnce)));
+        QVERIFY2(load.started <= 3, qPrintable(QString("%1 renders started").arg(load.started)));
     }
 
     // Last: the process then ends while the library may still be drawing the heavy page.
