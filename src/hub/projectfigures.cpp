@@ -1,4 +1,5 @@
 #include "hub/projectfigures.h"
+#include "store/amountbounds.h"
 #include "store/money.h"
 #include "store/fmt.h"
 #include <cmath>
@@ -49,7 +50,8 @@ ProjectFigures ProjectFigures::of(const Rec& p, const DB& db)
 
 double ProjectFigures::billedFraction() const
 {
-    if (contract.revised == 0)
+    // An amount beyond the range (a saturated one) has no share to show: 0, as for no contract.
+    if (contract.revised == 0 || Cents::beyond(billed) || Cents::beyond(contract.revised))
         return 0;
     const double v = double(billed) / double(contract.revised);
     return std::isfinite(v) ? v : 0;

@@ -1,15 +1,31 @@
 #include "calc.h"
 
+#include "amountbounds.h"
 #include "money.h"
 #include "rec.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Calc {
 
 qint64 lineAmount(double qty, qint64 unit)
 {
     return Cents::round(static_cast<double>(unit) * qty);
+}
+
+bool lineHeld(double qty, qint64 unit)
+{
+    if (std::isnan(qty))
+        return true;  // counts as no amount
+    const qint64 a = lineAmount(qty, unit);
+    return a > -lineLimit && a < lineLimit;
+}
+
+QString lineTooLarge()
+{
+    return QStringLiteral("Too large. The most a line's amount can be is ") + Money::fmt(lineLimit - 1, true)
+        + QLatin1Char('.');
 }
 
 qint64 linesTotal(const QList<Line>& lines)

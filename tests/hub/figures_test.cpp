@@ -110,7 +110,10 @@ TEST(ProjectFigures, BilledFractionStaysFinite)
         {100000, 45000, 0.45, "45.0%"},
         {100000, 130000, 1.3, "130.0%"},
         {100000, -2000, -0.02, "-2.0%"},
-        {1, std::numeric_limits<qint64>::max(), 9.223372036854775807e18, "1,000,000,000,000.0%"},  // the limit, not garbage
+        {1, std::numeric_limits<qint64>::max() - 1, 9.223372036854775806e18, "1,000,000,000,000.0%"},  // the limit, not garbage
+        // A saturated amount stands for one beyond the range: it has no share to show.
+        {1, std::numeric_limits<qint64>::max(), 0, "0.0%"},
+        {std::numeric_limits<qint64>::min(), 5000, 0, "0.0%"},
     };
     for (const Case& c : cases) {
         ProjectFigures f;

@@ -14,6 +14,7 @@
 #include "records/listlogic.h"
 #include "records/screen.h"
 #include "records_fixture.h"
+#include "store/amountbounds.h"
 #include "store/modules.h"
 #include "store/money.h"
 #include <QAbstractItemModelTester>
@@ -488,6 +489,56 @@ private slots:
         QVERIFY(!nf->error());
         QVERIFY(!msg->isVisible());
         QCOMPARE(row->height(), height);
+    }
+
+    // A quantity or price that would make a line's amount more than a line can hold is refused in
+    // its cell, with the message the money boxes give: the line, its amount and the document's
+    // total keep what they had.
+    void lineAmountTooLargeIsRefused() {
+        RecFixture::freshCompany();
+        DB& db = DB::shared();
+        const Rec p = RecFixture::project("Alpha");
+        const Rec inv = db.add("invoice", p.id, {}, {{"number", "1"}});
+        const Rec line = db.add("inv_line", p.id, inv.id, {{"qty", "1"}, {"unitPrice", "9999999999"}, {"sort", "1"}});
+        Nav::shared().setSelected("invoices", inv.id);
+        open("invoices");
+        RecFixture::settle();
+        LineRow* row = screen->editor()->lines()->row(line.id);
+        QVERIFY(row);
+        const QString total = Money::fmt(db.invoiceTotals(*db.get(inv.id)).amountDue, true);
+        struct Case {
+            const char* key;
+            QString typed, kept;
+        };
+        const QList<Case> cases = {{"qty", "1000000000000", "Kept 1."},
+                                   {"qty", "-1e9", "Kept 1."}};
+        for (const Case& c : cases) {
+            auto* nf = qobject_cast<NumberField*>(row->editor(c.key)->input());
+            QVERIFY(nf);
+            nf->box()->setFocus();
+            nf->box()->selectAll();
+            QTest::keyClicks(nf->box(), c.typed);
+            RecFixture::settle();
+            QCOMPARE(*nf->error(), Calc::lineTooLarge() + " " + c.kept);
+            QCOMPARE(db.get(line.id)->s("qty"), QString("1"));
+            QCOMPARE(row->amountLabel()->text(), QString("$99,999,999.99"));
+            QCOMPARE(Money::fmt(db.invoiceTotals(*db.get(inv.id)).amountDue, true), total);
+        }
+        // The largest holdable amount is taken.
+        auto* qty = qobject_cast<NumberField*>(row->editor("qty")->input());
+        qty->box()->selectAll();
+        QTest::keyClicks(qty->box(), "100000000");
+        RecFixture::settle();
+        QVERIFY(!qty->error());
+        QCOMPARE(row->amountLabel()->text(), QString("$9,999,999,999,000,000.00"));
+        // A price that makes the stored quantity's amount too large is refused the same way.
+        auto* price = qobject_cast<NumberField*>(row->editor("unitPrice")->input());
+        price->box()->setFocus();
+        price->box()->selectAll();
+        QTest::keyClicks(price->box(), "100000001");
+        RecFixture::settle();
+        QCOMPARE(*price->error(), Calc::lineTooLarge() + " Kept $99,999,999.99.");
+        QCOMPARE(db.get(line.id)->s("unitPrice"), QString("9999999999"));
     }
 
     // A line's box that takes the focus out of view is scrolled into view within the editor.

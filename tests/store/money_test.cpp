@@ -1,4 +1,6 @@
 #include "store/money.h"
+#include "store/amountbounds.h"
+#include "store/calc.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +31,12 @@ TEST(Money, FormatTable) {
         {99900, true, "$999.00"},
         {100000, true, "$1,000.00"},
         {-100, false, "-1.00"},
-        {kMax, true, "$92,233,720,368,547,758.07"},
-        {kMin, true, "-$92,233,720,368,547,758.08"},
+        // A saturated amount stands for one beyond the range, never for the bound's digits.
+        {kMax, true, "Too large"},
+        {kMin, true, "Too large (negative)"},
+        {kMax, false, "Too large"},
+        {kMax - 1, true, "$92,233,720,368,547,758.06"},
+        {kMin + 1, true, "-$92,233,720,368,547,758.07"},
     };
     for (const Case& c : cases) EXPECT_EQ(Money::fmt(c.cents, c.symbol), c.text) << c.cents;
     EXPECT_EQ(Money::fmt(123456), "$1,234.56");  // the sign is written by default
@@ -189,4 +195,26 @@ TEST(Cents, RoundHalfAwayFromZero) {
     EXPECT_EQ(Cents::pct(333, 33.333), 111);   // (333 × 33.333) / 100 = 110.99
     EXPECT_EQ(Cents::pct(kMax, 200), kMax);
     EXPECT_EQ(Cents::pct(1000, std::nan("")), 0);
+}
+
+// A line holds an amount below $10^16 in magnitude; beyond it (or beyond the range) it is refused.
+TEST(Calc, LineHeld) {
+    struct Case {
+        double qty;
+        qint64 unit;
+        bool held;
+    };
+    const Case cases[] = {
+        {1, 99999999999, true},
+        {1e8, 9999999999, true},                // $9,999,999,999,000,000.00
+        {1e8 + 1, 9999999999, false},
+        {-1e8 - 1, 9999999999, false},
+        {1e12, 9999999999, false},              // far beyond the 64-bit range
+        {1e18, 1, false},
+        {999999999999999999.0 / 2, 1, true},
+        {0, kMax, true},
+        {std::nan(""), 100, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Calc::lineHeld(c.qty, c.unit), c.held) << c.qty << " x " << c.unit;
+    EXPECT_EQ(Calc::lineTooLarge(), "Too large. The most a line's amount can be is $9,999,999,999,999,999.99.");
 }
