@@ -37,6 +37,16 @@ class GanttViewTest : public QObject {
         return active;
     }
 
+    // A project of `count` tasks in one chain, its schedule shown as the active window (null when
+    // the window could not be made active); `ids` gets the tasks in list order.
+    std::unique_ptr<GanttView> showChain(const QString& name, int count, QStringList& ids)
+    {
+        const Rec p = project(name);
+        ids = chain(p.id, count);
+        auto v = std::make_unique<GanttView>(schedule(), p.id);
+        return showActive(*v) ? std::move(v) : nullptr;
+    }
+
 private slots:
     void init()
     {
@@ -92,17 +102,16 @@ private slots:
     // takes the focus, its row in view, and what is typed next replaces "New task".
     void addedTaskTakesTheKeyboard()
     {
-        const Rec p = project("Adding");
-        chain(p.id, 40);
-        GanttView v(schedule(), p.id);
-        QVERIFY(showActive(v));
-        v.addButton()->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(v.addButton(), Qt::Key_Space);
+        QStringList ids;
+        const std::unique_ptr<GanttView> v = showChain("Adding", 40, ids);
+        QVERIFY(v);
+        v->addButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(v->addButton(), Qt::Key_Space);
         settle();
-        const Rec added = db().list("task", p.id).last();
-        TaskRow* row = v.taskList()->rowFor(added.id);
+        const Rec added = db().list("task", v->projectId()).last();
+        TaskRow* row = v->taskList()->rowFor(added.id);
         QVERIFY(row);
-        QVERIFY(v.taskList()->rect().contains(row->geometry()));
+        QVERIFY(v->taskList()->rect().contains(row->geometry()));
         QVERIFY(row->nameField()->hasFocus());
         QTest::keyClicks(row->nameField(), "Pour slab");
         settle();
@@ -267,11 +276,10 @@ private slots:
     // the last task the focus leaves the list.
     void tabFollowsTheTasksAndScrolls()
     {
-        const Rec p = project("Tabbing");
-        const QStringList ids = chain(p.id, 34);
-        GanttView v(schedule(), p.id);
-        QVERIFY(showActive(v));
-        ScheduleTaskList* list = v.taskList();
+        QStringList ids;
+        const std::unique_ptr<GanttView> v = showChain("Tabbing", 34, ids);
+        QVERIFY(v);
+        ScheduleTaskList* list = v->taskList();
         auto shown = [list](TaskRow* r) { return list->rect().contains(r->geometry()); };
         auto rowOfFocus = [list]() -> TaskRow* {
             for (TaskRow* r : list->rows())
@@ -305,7 +313,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), rowOfFocus()->tabStops().last());
 
         // From the last control of the last task the focus leaves the list.
-        QScrollBar* bar = v.chartArea()->verticalScrollBar();
+        QScrollBar* bar = v->chartArea()->verticalScrollBar();
         bar->setValue(bar->maximum());
         settle();
         list->rowFor(ids.last())->tabStops().last()->setFocus(Qt::MouseFocusReason);
@@ -320,11 +328,10 @@ private slots:
     // instead of handing it to another task's box.
     void keysReachOnlyATaskInView()
     {
-        const Rec p = project("Wheeled");
-        const QStringList ids = chain(p.id, 60);
-        GanttView v(schedule(), p.id);
-        QVERIFY(showActive(v));
-        ScheduleTaskList* list = v.taskList();
+        QStringList ids;
+        const std::unique_ptr<GanttView> v = showChain("Wheeled", 60, ids);
+        QVERIFY(v);
+        ScheduleTaskList* list = v->taskList();
         TaskRow* row = list->rowFor(ids[1]);
         QVERIFY(row);
         const QString before = db().get(ids[1])->s("duration");
@@ -351,7 +358,7 @@ private slots:
         settle();
         for (TaskRow* r : list->rows())
             QVERIFY2(!r->isAncestorOf(QApplication::focusWidget()), qPrintable(r->taskId()));
-        QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(&v), "9");
+        QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(v.get()), "9");
         settle();
         for (const QString& id : ids.mid(2))
             QCOMPARE(db().get(id)->f, others.value(id).f);
