@@ -2,15 +2,19 @@
 // library draws such a page in one operator it cannot be told to stop), each shown for 0.3 s and
 // then left for the next, the last one kept until its picture is shown. Measured: the processor
 // time of the whole process from the first sheet until it is idle again, and the most threads it
-// held meanwhile, beside the floor: the library drawing that page once at the same scale, here.
+// held meanwhile, beside the floor: the library drawing that page once at the same scale, here;
+// and how many renders started and how many ran at once.
 // Run a Release build: bench_planswitch_bench [SIDE] (the picture's side in pixels, 30000 by default)
 #include "benchenv.h"
 #include "heavyplan.h"
+#include "schedule/planjobs.h"
 #include "schedule/planview.h"
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -38,15 +42,18 @@ int threads()
     return 0;
 }
 
-// Runs the event loop for `msec`, noting the most threads seen.
+// Runs the event loop for `msec`, noting the most threads seen. The loop sleeps while nothing
+// happens: a loop that polled would itself keep a core busy, so the process would never look idle
+// and its processor time would be the poll's.
 void runFor(int msec, int* mostThreads)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < msec) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        *mostThreads = std::max(*mostThreads, threads());
-    }
+    QEventLoop loop;
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout, [mostThreads] { *mostThreads = std::max(*mostThreads, threads()); });
+    sample.start(10);
+    QTimer::singleShot(msec, &loop, &QEventLoop::quit);
+    loop.exec();
+    *mostThreads = std::max(*mostThreads, threads());
 }
 
 }  // namespace
@@ -81,9 +88,13 @@ int main(int argc, char** argv)
     const double floorSeconds = processSeconds() - floorStart;
     page.reset();
     doc.reset();
+    // Said at once: the switches that follow take many seconds when renders are not kept down.
+    std::printf("picture %d x %d, floor (one render) %.2f s of processor\n", side, side, floorSeconds);
+    std::fflush(stdout);
 
     const int threadsBefore = threads();
     int mostThreads = threadsBefore;
+    PlanJobs::resetLoad();
     const double start = processSeconds();
     QElapsedTimer wall;
     wall.start();
@@ -105,9 +116,10 @@ int main(int argc, char** argv)
             break;
     }
     const double spent = processSeconds() - start;
-    std::printf("picture %d x %d, floor (one render) %.2f s of processor\n", side, side, floorSeconds);
     std::printf("ten switches, last picture shown after %.1f s\n", shown);
     std::printf("processor %8.2f s   floor %6.2f s   ratio %5.1f\n", spent, floorSeconds, spent / floorSeconds);
     std::printf("threads   before %d   most %d   after %d\n", threadsBefore, mostThreads, threads());
+    const PlanJobs::Load load = PlanJobs::load();
+    std::printf("renders   started %d   most at once %d\n", load.started, load.mostAtOnce);
     return 0;
 }
