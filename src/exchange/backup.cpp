@@ -174,11 +174,10 @@ void backupAll()
 {
     const QString proposed =
         QStringLiteral("%1 Backup %2.zip").arg(kAppName, DateFmt::iso(TnSystem::today()));
-    QString target = TnSystem::saveFile(nullptr, QStringLiteral("Back Up Everything"), proposed, kZipFilter);
+    // The picker gives the name with ".zip", and has asked about that name when it is there.
+    const QString target = TnSystem::saveFile(nullptr, QStringLiteral("Back Up Everything"), proposed, kZipFilter);
     if (target.isEmpty())
         return;
-    if (!target.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
-        target += QStringLiteral(".zip");
     const QString name = QFileInfo(target).fileName();
     const QString data = DB::appFolder();
     if (isInside(QFileInfo(target).absolutePath(), data)) {

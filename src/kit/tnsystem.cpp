@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace TnSystem {
@@ -39,19 +40,56 @@ bool mayReplace(QWidget* parent, const QString& path)
     return confirm(parent, c);
 }
 
+// The one extension a name filter asks for ("PDF files (*.pdf *.PDF)" gives "pdf"), or "" when
+// it names none, several, or more than one filter.
+QString extensionOf(const QString& filter)
+{
+    if (filter.contains(QLatin1String(";;")))
+        return {};
+    QString ext;
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)(?=[\\s)])"));
+    for (auto it = pattern.globalMatch(filter); it.hasNext();) {
+        const QString e = it.next().captured(1);
+        if (!ext.isEmpty() && ext.compare(e, Qt::CaseInsensitive) != 0)
+            return {};
+        if (ext.isEmpty())
+            ext = e;
+    }
+    return ext;
+}
+
+// The name the file is written under: the chosen one, with the filter's extension when it does
+// not end with it already. The question about an existing file is asked about this name, so a
+// typed "Backup" never replaces "Backup.zip" unasked.
+QString finalName(const QString& chosen, const QString& filter)
+{
+    const QString ext = extensionOf(filter);
+    if (chosen.isEmpty() || ext.isEmpty() || chosen.endsWith(QLatin1Char('.') + ext, Qt::CaseInsensitive))
+        return chosen;
+    return chosen + QLatin1Char('.') + ext;
+}
+
 // The save picker: asks about a file that is there before it closes, so a "Cancel" leaves the
 // user in the picker to choose another name.
 class SavePicker : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
+    QString chosen() const { return chosen_; }
 
     void accept() override
     {
-        const QStringList chosen = selectedFiles();
-        if (chosen.size() == 1 && !mayReplace(this, chosen.first()))
-            return;
+        const QStringList picked = selectedFiles();
+        if (picked.size() == 1 && !QFileInfo(picked.first()).isDir()) {  // a folder is opened, not chosen
+            const QString name = finalName(picked.first(), selectedNameFilter());
+            if (!mayReplace(this, name))
+                return;
+            chosen_ = name;
+        }
         QFileDialog::accept();
     }
+
+private:
+    QString chosen_;
 };
 
 }  // namespace
@@ -77,7 +115,7 @@ QString saveFile(QWidget* parent, const QString& title, const QString& proposed,
 {
     if (Answers* a = installed()) {
         a->savePanels << proposed;
-        const QString chosen = a->saveFile ? a->saveFile(title, proposed, filter) : QString();
+        const QString chosen = finalName(a->saveFile ? a->saveFile(title, proposed, filter) : QString(), filter);
         return chosen.isEmpty() || mayReplace(parent, chosen) ? chosen : QString();
     }
     // Qt's own dialog (a platform one could not be kept open while the user is asked), which
@@ -90,7 +128,7 @@ QString saveFile(QWidget* parent, const QString& title, const QString& proposed,
         picker.selectFile(QFileInfo(proposed).fileName());
     if (picker.exec() != QDialog::Accepted)
         return {};
-    return picker.selectedFiles().value(0);
+    return picker.chosen().isEmpty() ? picker.selectedFiles().value(0) : picker.chosen();
 }
 
 QString chooseFolder(QWidget* parent, const QString& title)

@@ -39,8 +39,9 @@ struct Prompt {
 
 // Pickers: the chosen path(s), or empty when cancelled. `filter` is a Qt name filter
 // ("PDF files (*.pdf *.PDF)"); `proposed` is the proposed file name (or path) of a save panel.
-// Choosing a file that is already there in a save panel asks, through confirm(), whether to
-// replace it; "Cancel" goes back to the panel (with answers installed: the save is cancelled).
+// A save panel's name gets the filter's one extension when it lacks it; choosing a file that is
+// already there under that name asks, through confirm(), whether to replace it; "Cancel" goes
+// back to the panel (with answers installed: the save is cancelled).
 QString openFile(QWidget* parent, const QString& title, const QString& filter = {});
 QStringList openFiles(QWidget* parent, const QString& title, const QString& filter = {});
 QString saveFile(QWidget* parent, const QString& title, const QString& proposed, const QString& filter = {});

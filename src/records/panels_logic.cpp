@@ -339,16 +339,20 @@ QString photosHeading(qsizetype count)
            QLatin1Char(')');
 }
 
-int addPhotos(DB& db, const QString& ownerId, const QStringList& files)
+int addPhotos(DB& db, const QString& ownerId, const QStringList& files, QStringList* refused)
 {
     int added = 0;
     for (const QString& file : files) {
         const auto owner = db.get(ownerId);
         if (!owner)
             break;
-        const auto stored = db.importFile(file);
-        if (!stored)
+        QString why;
+        const auto stored = db.importFile(file, &why);
+        if (!stored) {
+            if (refused)
+                *refused << QFileInfo(file).fileName() + QStringLiteral(" (") + why + QLatin1Char(')');
             continue;
+        }
         db.add(QStringLiteral("photo"), owner->project, owner->id,
                {{"file", *stored}, {"caption", photoCaption(QFileInfo(file).fileName())}});
         ++added;

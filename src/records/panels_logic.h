@@ -137,7 +137,8 @@ QString photoCaption(const QString& fileName);
 // "Photos (none)", "Photos (3)"
 QString photosHeading(qsizetype count);
 // Imports each file (a copy; the original is left alone) and records it as a photo of the owner.
-// Gives the number of photos added; files whose copy fails are skipped.
-int addPhotos(DB& db, const QString& ownerId, const QStringList& files);
+// Gives the number of photos added; a file whose copy fails is skipped, and named in `refused`
+// with the reason ("roof.png (Permission denied)").
+int addPhotos(DB& db, const QString& ownerId, const QStringList& files, QStringList* refused = nullptr);
 
 }  // namespace Panels

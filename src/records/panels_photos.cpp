@@ -1,5 +1,6 @@
 // The photo strip of daily logs, punch items and safety records: thumbnails read with limits and
 // cached, editable captions, trash, and "Add Photos…".
+#include "kit/tnabout.h"
 #include "kit/tncontrols.h"
 #include "kit/tnsystem.h"
 #include "kit/tnicon.h"
@@ -316,7 +317,11 @@ void PhotoStrip::addPhotos()
                                                   QStringLiteral("Images (") + patterns.join(' ') + QLatin1Char(')'));
     if (files.isEmpty())
         return;
-    Panels::addPhotos(DB::shared(), recId(), files);
+    QStringList refused;
+    Panels::addPhotos(DB::shared(), recId(), files, &refused);
+    if (!refused.isEmpty())
+        TnAlert::show(QStringLiteral("Some photos were not added"),
+                      QStringLiteral("Not added: ") + refused.join(QStringLiteral(", ")));
 }
 
 }  // namespace Panels

@@ -99,14 +99,25 @@ QString filePath(const DB& db, const Rec& sheet)
 
 bool namedPdf(const QString& path) { return path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive); }
 
+// The stored copy of a chosen file, or none with the reason in `why`.
+std::optional<QString> importPdf(DB& db, const QString& file, QString* why)
+{
+    if (!namedPdf(file)) {
+        *why = QStringLiteral("not a PDF");
+        return std::nullopt;
+    }
+    return db.importFile(file, why);
+}
+
 QStringList addSheets(DB& db, Nav& nav, const Rec& project, const QStringList& files)
 {
     QStringList refused;
     qint64 n = db.list(QStringLiteral("plan_sheet"), project.id).size();
     for (const QString& file : files) {
-        const std::optional<QString> stored = namedPdf(file) ? db.importFile(file) : std::nullopt;
+        QString why;
+        const std::optional<QString> stored = importPdf(db, file, &why);
         if (!stored) {
-            refused << QFileInfo(file).fileName();
+            refused << QFileInfo(file).fileName() + QStringLiteral(" (") + why + QLatin1Char(')');
             continue;
         }
         ++n;
@@ -125,11 +136,15 @@ QStringList addSheets(DB& db, Nav& nav, const Rec& project, const QStringList& f
     return refused;
 }
 
-bool newVersion(DB& db, Nav& nav, const Rec& sheet, const QString& file)
+bool newVersion(DB& db, Nav& nav, const Rec& sheet, const QString& file, QString* why)
 {
-    const std::optional<QString> stored = namedPdf(file) ? db.importFile(file) : std::nullopt;
-    if (!stored)
+    QString reason;
+    const std::optional<QString> stored = importPdf(db, file, &reason);
+    if (!stored) {
+        if (why)
+            *why = reason;
         return false;
+    }
     const QString number = sheet.s("number");
     qint64 highest = 0;
     bool any = false;

@@ -40,11 +40,13 @@ QString caption(const Rec& sheet, const Rec& project);
 QString filePath(const DB& db, const Rec& sheet);
 
 // Files the chosen files as new sheets of the project, selecting the last one filed. A file that is
-// not named .pdf, or that cannot be copied, is skipped; the names of the refused files are returned.
+// not named .pdf, or that cannot be copied, is skipped; the refused files are returned, each as its
+// name with the reason ("Site.pdf (No space left on device)").
 QStringList addSheets(DB& db, Nav& nav, const Rec& project, const QStringList& files);
 // Files a file as the next revision of the sheet's number, superseding every current revision of
-// that number in the project. False when the file could not be copied (nothing changes).
-bool newVersion(DB& db, Nav& nav, const Rec& sheet, const QString& file);
+// that number in the project. False when the file could not be copied (nothing changes), with the
+// reason in `why`.
+bool newVersion(DB& db, Nav& nav, const Rec& sheet, const QString& file, QString* why = nullptr);
 
 // The print source of the project's selected sheet.
 std::optional<PrintSource> sheetSource(const DB& db, const Nav& nav, const Rec& project);

@@ -442,10 +442,11 @@ void PlansScreen::newVersion(const Rec& sheet)
     const QString file = TnSystem::openFile(this, QStringLiteral("New Version"), QStringLiteral("PDF files (*.pdf *.PDF)"));
     if (file.isEmpty())
         return;
-    if (!PlanSheets::newVersion(db_, nav_, sheet, file))
+    QString why;
+    if (!PlanSheets::newVersion(db_, nav_, sheet, file, &why))
         TnAlert::show(QStringLiteral("The new version was not filed"),
                       QStringLiteral("Only a PDF file that can be copied becomes a new version: ") +
-                          QFileInfo(file).fileName());
+                          QFileInfo(file).fileName() + QStringLiteral(" (") + why + QLatin1Char(')'));
 }
 
 void PlansScreen::deleteSheet(const QString& id)

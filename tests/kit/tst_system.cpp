@@ -128,6 +128,37 @@ private slots:
         }
     }
 
+    // The name is written under the filter's extension, and the question is about that name: a
+    // typed "Backup" must not replace "Backup.zip" unasked.
+    void savedNamesTakeTheFiltersExtension()
+    {
+        QTemporaryDir dir;
+        QFile existing(dir.filePath("Backup.zip"));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.close();
+        const QString zips = "Zip archives (*.zip *.ZIP)";
+        const struct {
+            QString typed, filter, written;
+            int questions;
+        } cases[] = {
+            {"Backup", zips, "Backup.zip", 1},
+            {"Backup.ZIP", zips, "Backup.ZIP", 0},  // any case of the extension stands
+            {"Backup.txt", zips, "Backup.txt.zip", 0},
+            {"Report", "PDF (*.pdf)", "Report.pdf", 0},
+            {"Photo", "Images (*.png *.jpg)", "Photo", 0},  // several kinds: the name as typed
+            {"Sheet", "", "Sheet", 0},
+        };
+        for (const auto& c : cases) {
+            TnSystem::ScopedAnswers a;
+            a->saveFile = [&](const QString&, const QString&, const QString&) { return dir.filePath(c.typed); };
+            a->confirm = [](const TnSystem::Confirmation&) { return true; };
+            QCOMPARE(TnSystem::saveFile(nullptr, "Save", "x", c.filter), dir.filePath(c.written));
+            QCOMPARE(a->confirmations.size(), c.questions);
+            if (c.questions)
+                QVERIFY(a->confirmations[0].title.contains(QFileInfo(c.written).fileName(), Qt::CaseInsensitive));
+        }
+    }
+
     void answersAndNesting()
     {
         TnSystem::ScopedAnswers outer;

@@ -620,7 +620,9 @@ TEST_F(PanelsStore, PhotosAreCopiesRemovedWithTheirRecord)
         file.write("not really an image");
     }
     const Rec log = db->add("daily_log", project.id, "", {{"date", today()}});
-    EXPECT_EQ(addPhotos(*db, log.id, {a, outside.path() + "/missing.jpg", b}), 2);
+    QStringList refused;
+    EXPECT_EQ(addPhotos(*db, log.id, {a, outside.path() + "/missing.jpg", b}, &refused), 2);
+    EXPECT_EQ(refused, QStringList({"missing.jpg (it is not a file)"}));
     const QList<Rec> photos = db->list("photo", std::nullopt, log.id);
     ASSERT_EQ(photos.size(), 2);
     EXPECT_EQ(photos[0].s("caption"), "IMG_0042");

@@ -182,13 +182,14 @@ private slots:
         QCOMPARE(added.s("date"), QString("2026-12-14"));
         QVERIFY(QFile::exists(PlanSheets::filePath(db, added)));
 
-        // A copy that fails takes no number; a file not named .pdf is refused and named.
+        // A copy that fails takes no number; a file not named .pdf is refused. Each is named with
+        // its reason.
         const QString site = scratch() + "/Site.pdf";  // does not exist: its copy fails
         const QString floor = copy("Floor Plan.pdf");
         const QString png = scratch() + "/Photo.png";
         QFile(png).open(QIODevice::WriteOnly);
         const QStringList refused = PlanSheets::addSheets(db, nav, p, {site, floor, png});
-        QCOMPARE(refused, QStringList({"Site.pdf", "Photo.png"}));
+        QCOMPARE(refused, QStringList({"Site.pdf (it is not a file)", "Photo.png (not a PDF)"}));
         const Rec floorRec = *db.get(nav.selectedIn("plans"));
         QCOMPARE(floorRec.s("number"), QString("S-05"));
         QCOMPARE(floorRec.s("title"), QString("Floor Plan"));
@@ -216,7 +217,9 @@ private slots:
         QCOMPARE(db.get(other.id)->s("status"), QString());
         // A copy that fails changes nothing.
         const int before = db.list("plan_sheet", p.id).size();
-        QVERIFY(!PlanSheets::newVersion(db, nav, r2, scratch() + "/missing.pdf"));
+        QString why;
+        QVERIFY(!PlanSheets::newVersion(db, nav, r2, scratch() + "/missing.pdf", &why));
+        QCOMPARE(why, QString("it is not a file"));
         QCOMPARE(db.list("plan_sheet", p.id).size(), before);
         QCOMPARE(db.get(r2.id)->s("status"), QString("Current"));
     }

@@ -148,8 +148,9 @@ TEST_F(StoreTest, FlushPointsFindTheLastSaveInTheFile) {
         Side side(dbPath());
         EXPECT_EQ(side.phone(big.id), phone);
         EXPECT_EQ(side.phone(small.id), phone);
-        if (QString(name).startsWith("backup") || QString(name).startsWith("restore"))
+        if (QString(name).startsWith("backup") || QString(name).startsWith("restore")) {
             EXPECT_EQ(QFileInfo(dbPath() + "-wal").size(), 0);
+        }
         releaser.join();
     }
 }
