@@ -79,6 +79,14 @@ void print(const char* what, const Stats& s, const Stats* floor = nullptr)
 }
 
 // The floor: every record of every kind the hub reads, walked through the indexes, one field read.
+// What the hub works out for all active projects, at the kit's current instant.
+HubData hubReading(const DB& db = DB::shared())
+{
+    return HubData::compute(std::nullopt, db, TnSystem::now());
+}
+
+QList<HubAlert> allAlerts() { return Alerts::all(std::nullopt, DB::shared(), TnSystem::now()); }
+
 qsizetype walk(const DB& db)
 {
     qsizetype n = 0;
@@ -298,22 +306,22 @@ int companyBench(int records, int passes)
     HubData h;
     print("hub compute, nothing kept (as after a launch)", time(passes, [&] {
               Hub::forgetKept();
-              h = HubData::compute(std::nullopt);
+              h = hubReading();
           }), &floor);
-    print("hub compute", time(passes, [&] { h = HubData::compute(std::nullopt); }), &floor);
+    print("hub compute", time(passes, [&] { h = hubReading(); }), &floor);
     print("  of which the project rows", time(passes, [] { Hub::projectRows(std::nullopt); }), &floor);
     print("  of which the project rows, nothing kept", time(passes, [] {
               Hub::forgetKept();
               Hub::projectRows(std::nullopt);
           }), &floor);
-    print("  of which Alerts::all", time(passes, [] { Alerts::all(); }), &floor);
+    print("  of which Alerts::all", time(passes, [] { allAlerts(); }), &floor);
     print("  of which the field-pulse selection", time(passes, [] { Hub::fieldPulse(std::nullopt); }), &floor);
     // For a profiler: HUB_BENCH_REPEAT=compute|hub|reports repeats that one measure.
     const QByteArray repeat = qgetenv("HUB_BENCH_REPEAT");
     if (repeat == "compute") {
         time(passes * 20, [&] {
             Hub::forgetKept();
-            h = HubData::compute(std::nullopt);
+            h = hubReading();
         });
         return 0;
     }
@@ -331,16 +339,16 @@ int companyBench(int records, int passes)
         };
         std::vector<double> kept, bare;
         for (int i = 0; i < passes * 2; ++i) {
-            HubData::compute(std::nullopt);
+            hubReading();
             kept.push_back(msOf(saveLine));
-            HubData::compute(std::nullopt);
+            hubReading();
             Hub::forgetKept();
             bare.push_back(msOf(saveLine));
         }
         const Stats floorSave = statsOf(bare);
         print("save of a line, everything kept", statsOf(kept), &floorSave);
         std::printf("  (its floor: the same save with nothing kept)\n");
-        HubData::compute(std::nullopt);
+        hubReading();
     }
 
     TnUI::shared().applyPalette();
@@ -453,11 +461,11 @@ int main(int argc, char** argv)
     print("floor: walk every record the hub reads", floor);
     const Stats hub = time(passes, [&] {
         Hub::forgetKept();
-        h = HubData::compute(std::nullopt);
+        h = hubReading();
     });
     print("hub compute, nothing kept", hub, &floor);
-    print("hub compute", time(passes, [&] { h = HubData::compute(std::nullopt); }), &floor);
-    print("  of which Alerts::all", time(passes, [] { Alerts::all(); }), &floor);
+    print("hub compute", time(passes, [&] { h = hubReading(); }), &floor);
+    print("  of which Alerts::all", time(passes, [] { allAlerts(); }), &floor);
     print("  of which the field-pulse selection", time(passes, [] { Hub::fieldPulse(std::nullopt); }), &floor);
     const Stats rows = time(passes, [&] {
         Hub::forgetKept();
@@ -509,7 +517,7 @@ int main(int argc, char** argv)
         print("floor: walk every record the hub reads", f2);
         const Stats h2 = time(passes, [&] {
             Hub::forgetKept(dense);
-            HubData::compute(std::nullopt, dense);
+            hubReading(dense);
         });
         print("hub compute, nothing kept", h2, &f2);
         std::printf("  per 1,000 records read: shared book %.3f ms, dense book %.3f ms\n", hub.median * 1000 / double(read),

@@ -1,5 +1,4 @@
 #include "hub/alerts.h"
-#include "kit/tnsystem.h"
 #include "store/money.h"
 
 namespace {
@@ -46,11 +45,6 @@ HubAlert make(const QString& symbol, QString text, HubAlert::Tint tint, const QS
 }  // namespace
 
 namespace Alerts {
-
-QList<HubAlert> all(const std::optional<QString>& project, const DB& db)
-{
-    return all(project, db, TnSystem::now());
-}
 
 QList<QDate> days(const QDateTime& nowTime)
 {

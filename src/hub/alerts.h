@@ -32,10 +32,9 @@ inline constexpr std::array<QLatin1String, 7> kinds{QLatin1String("compliance"),
                                                     QLatin1String("bid_package")};
 // Every alert of the current company, rule by rule, each rule in list order. `project`: one
 // project's id, or none for all projects (certificates and equipment are company-wide and ignore
-// it). The current instant is read once, from the kit's clock.
-QList<HubAlert> all(const std::optional<QString>& project = std::nullopt, const DB& db = DB::shared());
-// The same at a given instant. `labelled`, when given, receives the ids of the records whose
-// labels the texts show (a write to one of them changes the alerts).
+// it), at the instant `now` (the caller reads it from the kit's clock). `labelled`, when given,
+// receives the ids of the records whose labels the texts show (a write to one of them changes the
+// alerts).
 QList<HubAlert> all(const std::optional<QString>& project, const DB& db, const QDateTime& now,
                     QSet<QString>* labelled = nullptr);
 // The days the rules compare dates with at an instant: at two instants with the same days the

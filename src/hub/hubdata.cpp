@@ -1,7 +1,6 @@
 #include "hub/hubdata.h"
 #include "hub/figurecache.h"
 #include "hub/hubkept.h"
-#include "kit/tnsystem.h"
 #include "store/money.h"
 #include <algorithm>
 #include <thread>
@@ -117,11 +116,6 @@ KeySums KeySums::of(const QList<ProjectRow>& rows)
     s.cost = cost.value();
     s.pending = pending.value();
     return s;
-}
-
-HubData HubData::compute(const std::optional<Rec>& scope, const DB& db)
-{
-    return compute(scope, db, TnSystem::now());
 }
 
 HubData HubData::compute(const std::optional<Rec>& scope, const DB& db, const QDateTime& now)

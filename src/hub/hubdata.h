@@ -32,7 +32,7 @@ struct HubData {
     int openPunch = 0, openRFIs = 0, incidents = 0;
 
     // `scope`: the project filter's record (already checked to be a project of the current company).
-    static HubData compute(const std::optional<Rec>& scope, const DB& db = DB::shared());
+    // `now`: the instant the alerts are worked out at (the caller reads it from the kit's clock).
     static HubData compute(const std::optional<Rec>& scope, const DB& db, const QDateTime& now);
 };
 

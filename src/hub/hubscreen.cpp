@@ -459,7 +459,7 @@ void HubScreen::refresh()
 {
     ++refreshes_;
     DB& db = DB::shared();
-    data_ = HubData::compute(Nav::shared().project(), db);
+    data_ = HubData::compute(Nav::shared().project(), db, TnSystem::now());
     const HubData& h = data_;
     title_->setSubtitle(subtitle(h, db));
 

@@ -1,5 +1,6 @@
 #include "hub/hubsummary.h"
 #include "hub/hubdata.h"
+#include "kit/tnsystem.h"
 #include "output/pdfout.h"
 #include "output/printreports.h"
 #include "store/money.h"
@@ -47,7 +48,7 @@ QString hubHTML(const std::optional<Rec>& project, const DB& db)
                               cells);
 
     html += QStringLiteral("<h3>Alerts</h3>");
-    const QList<HubAlert> alerts = Alerts::all(project ? std::optional<QString>(project->id) : std::nullopt, db);
+    const QList<HubAlert> alerts = Alerts::all(project ? std::optional<QString>(project->id) : std::nullopt, db, TnSystem::now());
     if (alerts.isEmpty()) {
         html += QStringLiteral("<p>No alerts.</p>");
     } else {

@@ -7,11 +7,12 @@
 #include "output/printrows.h"
 #include <QCoreApplication>
 #include <QTextDocument>
-#include <QSemaphore>
 #include <QThread>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <semaphore>
 
 namespace PrintMaking {
 
@@ -43,12 +44,13 @@ bool offThread(TnProgress& progress, qint64 done, const std::function<void()>& w
         c->moveToThread(printThread());
         return c;
     }();
-    QSemaphore finished;
+    // A standard semaphore, not Qt's: the thread sanitizer sees this hand-off of what the work made.
+    std::binary_semaphore finished(0);
     QMetaObject::invokeMethod(context, [&] {
         work();
         finished.release();
     }, Qt::QueuedConnection);
-    while (!finished.tryAcquire(1, 10)) progress.step(done);
+    while (!finished.try_acquire_for(std::chrono::milliseconds(10))) progress.step(done);
     return !progress.cancelled();
 }
 

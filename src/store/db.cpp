@@ -456,11 +456,13 @@ QString DB::writeRow(const Rec& r) {
 
 void DB::deferWrite(const Rec& r) {
     if (!writer_) {
+        // The writer's thread only signals; the connection, made here on the store's thread, runs
+        // takeWriteOutcomes() there. Nothing made on the writer's thread travels with the call, so
+        // what crosses the threads is the outcomes alone, under the writer's own standard lock.
+        connect(this, &DB::rowWritten, this, &DB::takeWriteOutcomes,
+                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
         writer_ = std::make_unique<RowWriter>([this](const Rec& x) { return writeRow(x); },
-                                              [this] {
-                                                  QMetaObject::invokeMethod(this, &DB::takeWriteOutcomes,
-                                                                            Qt::QueuedConnection);
-                                              });
+                                              [this] { emit rowWritten(QPrivateSignal()); });
     }
     writer_->add(r);
 }

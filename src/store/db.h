@@ -222,6 +222,9 @@ signals:
     // The first write that reached the file after one or more failed(): the failure is over, and
     // the next one is a new episode the user must hear of again.
     void writesResumed();
+    // Emitted on the row writer's thread after each row; connected (queued) to the store's own
+    // takeWriteOutcomes(). The outcomes themselves are handed over under the writer's lock.
+    void rowWritten(QPrivateSignal);
 
 private:
     QString path_;

@@ -1,12 +1,12 @@
 #include "recfields.h"
 
 #include <QHash>
-#include <QMutex>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <new>
 
 #if defined(__SSE2__)
@@ -25,7 +25,7 @@ void releasePage(QArrayData* page) {
 
 // Every key ever used, at fixed addresses for the life of the process.
 struct KeyPool {
-    QMutex lock;
+    std::mutex lock;  // a standard lock: the thread sanitizer sees it, where Qt's are invisible
     QHash<QString, const QString*> byText;
     std::deque<QString> texts;
 };
@@ -85,7 +85,7 @@ qsizetype widen(std::string_view utf8, char16_t* out) {
 
 const QString* RecFields::keyOf(const QString& key) {
     KeyPool& pool = keyPool();
-    QMutexLocker locker(&pool.lock);
+    const std::lock_guard<std::mutex> locker(pool.lock);
     const auto it = pool.byText.constFind(key);
     if (it != pool.byText.cend()) return *it;
     // A copy of its own, so the shared key never holds on to a caller's larger block of text.

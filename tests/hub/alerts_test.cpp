@@ -1,7 +1,6 @@
 // The alert rules: thresholds, exact statuses, texts, order and scopes, at a fixed instant.
 #include "hub/alerts.h"
 #include "hub_fixture.h"
-#include "kit/tnsystem.h"
 #include <gtest/gtest.h>
 
 using HubFixture::add;
@@ -9,6 +8,12 @@ using HubFixture::day;
 using T = HubAlert::Tint;
 
 namespace {
+
+// The alerts of the current company (or of one project) at the tests' fixed instant.
+QList<HubAlert> alertsAt(const std::optional<QString>& project = std::nullopt)
+{
+    return Alerts::all(project, DB::shared(), HubFixture::now());
+}
 
 struct Expected {
     QString text;
@@ -46,8 +51,6 @@ void expectSame(const QList<Expected>& got, const QList<Expected>& want)
 TEST(Alerts, ThresholdsStatusesAndTexts)
 {
     HubFixture::freshCompany();
-    TnSystem::ScopedAnswers answers;
-    answers->now = [] { return HubFixture::now(); };
     const Rec p = HubFixture::project("Harbor");
     const Rec acme = add("contact", "", {{"name", "Acme & Sons"}});
 
@@ -117,13 +120,13 @@ TEST(Alerts, ThresholdsStatusesAndTexts)
             else
                 want.append({r.text, T::blue, "bids", true});
         }
-    const QList<HubAlert> got = Alerts::all();
+    const QList<HubAlert> got = alertsAt();
     expectSame(expectedOf(got, p.id), want);
     for (const HubAlert& a : got)
         EXPECT_FALSE(a.record.isEmpty());
 
     // Unchanged records: the same texts, new ids.
-    const QList<HubAlert> again = Alerts::all();
+    const QList<HubAlert> again = alertsAt();
     ASSERT_EQ(again.size(), got.size());
     for (qsizetype i = 0; i < got.size(); ++i) {
         EXPECT_EQ(again[i].text, got[i].text);
@@ -134,8 +137,6 @@ TEST(Alerts, ThresholdsStatusesAndTexts)
 TEST(Alerts, AProjectNarrowsProjectKindsButNotCertificatesOrEquipment)
 {
     HubFixture::freshCompany();
-    TnSystem::ScopedAnswers answers;
-    answers->now = [] { return HubFixture::now(); };
     const Rec p = HubFixture::project("P");
     const Rec q = HubFixture::project("Q", {{"status", "Complete"}});
     for (const Rec& proj : {p, q}) {
@@ -159,12 +160,12 @@ TEST(Alerts, AProjectNarrowsProjectKindsButNotCertificatesOrEquipment)
         return t;
     };
     const QString dueP = DateFmt::show(day(1));
-    EXPECT_EQ(texts(Alerts::all(p.id)), QStringList({": GL expires in 3d", "RFI #P overdue: ", "CO #P pending:  ($0.00)",
+    EXPECT_EQ(texts(alertsAt(p.id)), QStringList({": GL expires in 3d", "RFI #P overdue: ", "CO #P pending:  ($0.00)",
                                                      "Loader service due " + DateFmt::show(day(3)), "Submittal #P late: ",
                                                      "Bids due " + dueP + ": P"}));
     // Without a project: both projects, the completed one too.
-    EXPECT_EQ(Alerts::all().size(), 10);
-    const QList<HubAlert> forQ = Alerts::all(q.id);
+    EXPECT_EQ(alertsAt().size(), 10);
+    const QList<HubAlert> forQ = alertsAt(q.id);
     EXPECT_EQ(forQ.size(), 6);
     EXPECT_EQ(forQ[1].project, std::optional<QString>(q.id));
     EXPECT_FALSE(forQ[0].project.has_value());

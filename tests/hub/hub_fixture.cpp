@@ -1,10 +1,8 @@
 #include "hub_fixture.h"
-#include "shell/nav.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QLocale>
-#include <QVBoxLayout>
 #include <cstdlib>
 #include <string>
 
@@ -31,6 +29,8 @@ struct TempHome {
 
 namespace HubFixture {
 
+void (*afterFreshCompany)() = nullptr;
+
 QString freshCompany(const QString& role, const QString& name)
 {
     DB& db = DB::shared();
@@ -43,10 +43,8 @@ QString freshCompany(const QString& role, const QString& name)
                              {{QStringLiteral("name"), QStringLiteral("Pat Lee")}, {QStringLiteral("role"), role}});
         db.setUserID(u.id);
     }
-    Nav& nav = Nav::shared();
-    nav.setProjectID(QString());
-    for (const QString& m : nav.selected().keys())
-        nav.setSelected(m, QString());
+    if (afterFreshCompany)
+        afterFreshCompany();
     return c.id;
 }
 
@@ -72,17 +70,6 @@ void settle()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
-}
-
-std::unique_ptr<QWidget> host(QWidget* screen, QSize size)
-{
-    auto window = std::make_unique<QWidget>();
-    window->resize(size);
-    auto* lay = new QVBoxLayout(window.get());
-    lay->addWidget(screen);
-    window->show();
-    settle();
-    return window;
 }
 
 }  // namespace HubFixture

@@ -5,14 +5,12 @@
 #include "store/db.h"
 #include <QDateTime>
 #include <QMap>
-#include <QSize>
 #include <QString>
-#include <QWidget>
-#include <memory>
 
 namespace HubFixture {
 // A new current company with a current user of the given role (no user at all when role is
-// "none"); empty project filter and selection. Gives the company id.
+// "none"). Gives the company id. The screens' tests also clear the project filter and the selection
+// there (afterFreshCompany).
 QString freshCompany(const QString& role = QStringLiteral("Owner"), const QString& name = QStringLiteral("Test Builders"));
 // A project of the current company.
 Rec project(const QString& name, const QMap<QString, QString>& more = {});
@@ -24,6 +22,7 @@ QDateTime now();
 QString day(int days);
 // Lets queued refreshes run (QTimer::singleShot(0) and deleteLater).
 void settle();
-// A shown window of that size with the screen filling it, its first refresh run.
-std::unique_ptr<QWidget> host(QWidget* screen, QSize size);
+// Run at the end of freshCompany when set: the figures' tests have no navigation to clear, the
+// screens' tests set it (hub_widgetfixture.cpp). A plain pointer, set before main.
+extern void (*afterFreshCompany)();
 }  // namespace HubFixture

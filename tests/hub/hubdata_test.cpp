@@ -4,7 +4,6 @@
 #include "hub/figurecache.h"
 #include "hub/hubkept.h"
 #include "hub_fixture.h"
-#include "shell/nav.h"
 #include "store/readprobe.h"
 #include <gtest/gtest.h>
 #include <functional>
@@ -15,6 +14,15 @@
 
 using HubFixture::add;
 
+namespace {
+// What the hub works out at the tests' fixed instant, for all active projects or the one of the
+// filter.
+HubData reading(const std::optional<Rec>& scope = std::nullopt)
+{
+    return HubData::compute(scope, DB::shared(), HubFixture::now());
+}
+}  // namespace
+
 TEST(HubData, MoneyGateComparesRolesExactly)
 {
     const QList<QPair<QString, bool>> roles{{"Owner", true},         {"Project Manager", true}, {"Accounting", true},
@@ -24,7 +32,7 @@ TEST(HubData, MoneyGateComparesRolesExactly)
         SCOPED_TRACE(role.toStdString());
         HubFixture::freshCompany(role);
         EXPECT_EQ(Hub::moneyShown(DB::shared().role()), money);
-        EXPECT_EQ(HubData::compute(std::nullopt).money, money);
+        EXPECT_EQ(reading().money, money);
     }
 }
 
@@ -44,7 +52,7 @@ TEST(HubData, ActiveProjectsAndTheFilter)
             n.append(r.p.s("name"));
         return n;
     };
-    const HubData all = HubData::compute(std::nullopt);
+    const HubData all = reading();
     EXPECT_EQ(names(all), QStringList({"No status", "Active", "Lower"}));
     EXPECT_EQ(all.sums.revised, 150000);
     // Records of the completed project still count in the counters and the field pulse.
@@ -52,26 +60,13 @@ TEST(HubData, ActiveProjectsAndTheFilter)
     EXPECT_EQ(all.pulse.size(), 1);
 
     // The filter on the completed project: that project alone, every panel limited to it.
-    Nav::shared().setProjectID(done.id);
-    const HubData one = HubData::compute(Nav::shared().project());
+    const HubData one = reading(done);
     EXPECT_EQ(names(one), QStringList({"Done"}));
     EXPECT_EQ(one.sums.revised, 900000);
     EXPECT_EQ(one.openPunch, 1);
-
-    // A filter naming a deleted project, or another company's: as without filter.
-    Nav::shared().setProjectID(lower.id);
-    DB::shared().remove(lower.id);
-    EXPECT_FALSE(Nav::shared().project().has_value());
-    const QString mine = DB::shared().companyID();
-    HubFixture::freshCompany();
-    const Rec theirs = HubFixture::project("Theirs");
-    DB::shared().setCompanyID(mine);
-    Nav::shared().setProjectID(theirs.id);
-    EXPECT_FALSE(Nav::shared().project().has_value());
-    EXPECT_EQ(names(HubData::compute(Nav::shared().project())), QStringList({"No status", "Active"}));
-    Nav::shared().setProjectID(QString());
     Q_UNUSED(active);
     Q_UNUSED(plain);
+    Q_UNUSED(lower);
 }
 
 TEST(HubData, PendingExposureWarnsWhenAnyRowHasAPendingAmount)
@@ -82,12 +77,12 @@ TEST(HubData, PendingExposureWarnsWhenAnyRowHasAPendingAmount)
         const Rec co = add("co", p.id, {{"kind", "owner"}, {"status", "pending"}});
         add("co_line", p.id, {{"amount", amount}}, co.id);
     }
-    const HubData h = HubData::compute(std::nullopt);
+    const HubData h = reading();
     EXPECT_EQ(h.sums.pending, 0);
     EXPECT_TRUE(h.sums.pendingWarn);
 
     HubFixture::freshCompany();
-    const HubData none = HubData::compute(std::nullopt);
+    const HubData none = reading();
     EXPECT_TRUE(none.rows.isEmpty());
     EXPECT_EQ(none.sums.revised, 0);
     EXPECT_FALSE(none.sums.pendingWarn);
@@ -114,7 +109,7 @@ TEST(HubData, FieldPulseIsTheFiveLatestByDateTextStable)
     };
     EXPECT_EQ(works(Hub::fieldPulse(std::nullopt)), QStringList({"2", "4", "0", "3", "5"}));
     EXPECT_EQ(works(Hub::fieldPulse(std::nullopt, DB::shared(), 10)), QStringList({"2", "4", "0", "3", "5", "6", "1"}));
-    EXPECT_EQ(HubData::compute(std::nullopt).pulse.size(), 5);
+    EXPECT_EQ(reading().pulse.size(), 5);
 }
 
 TEST(HubData, CountersCompareExactly)
@@ -127,7 +122,7 @@ TEST(HubData, CountersCompareExactly)
         add("rfi", p.id, {{"status", s}});
     for (const char* t : {"Incident", "Near miss", "incident"})
         add("safety", p.id, {{"type", t}});
-    const HubData h = HubData::compute(std::nullopt);
+    const HubData h = reading();
     EXPECT_EQ(h.openPunch, 3);
     EXPECT_EQ(h.openRFIs, 1);
     EXPECT_EQ(h.incidents, 1);

@@ -3,7 +3,7 @@
 #include "hub/hubchart.h"
 #include "hub/hubscreen.h"
 #include "hub/hubwidgets.h"
-#include "hub_fixture.h"
+#include "hub_widgetfixture.h"
 #include "kit/tnsystem.h"
 #include "money/kpitile.h"
 #include "shell/nav.h"

@@ -3,7 +3,7 @@
 // read back by a strict RFC 4180 reader. Set QR_UPDATE_GOLDEN=1 to write the expected files anew.
 #include "hub/hubsummary.h"
 #include "hub/reportsscreen.h"
-#include "hub_fixture.h"
+#include "hub_widgetfixture.h"
 #include "kit/tnsystem.h"
 #include "output/csv.h"
 #include "output/pagedprintview.h"

@@ -1,7 +1,7 @@
 // The Reports screen: one row per project of every status, the menus of project reports (names
 // shown as typed), the save and print actions and the in-place refresh.
 #include "hub/reportsscreen.h"
-#include "hub_fixture.h"
+#include "hub_widgetfixture.h"
 #include "kit/tnsystem.h"
 #include "kit/tnui.h"
 #include "money/gridhead.h"

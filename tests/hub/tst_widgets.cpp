@@ -2,7 +2,7 @@
 // the chart's values, categories and value marks, updated in place.
 #include "hub/hubchart.h"
 #include "hub/hubwidgets.h"
-#include "hub_fixture.h"
+#include "hub_widgetfixture.h"
 #include "kit/tnsystem.h"
 #include <QBarCategoryAxis>
 #include <QBarSeries>

@@ -45,12 +45,18 @@ foreach(_d IN LISTS _dirs)
   endforeach()
   if(EXISTS "${_d}/CMakeLists.txt")
     file(READ "${_d}/CMakeLists.txt" _cm)
-    string(REGEX MATCHALL "qr_library\\([^)]*\\)" _libs "${_cm}")
+    # The folder's library, and any part of the folder built as a library of its own
+    # (qr_<folder><part>, linked with target_link_libraries): each links only folders below, or
+    # the folder's own parts.
+    string(REGEX MATCHALL "(qr_library|target_link_libraries)\\([^)]*\\)" _libs "${_cm}")
     foreach(_lib IN LISTS _libs)
+      string(REGEX REPLACE "^[a-z_]+\\(" "" _lib "${_lib}")
       string(REGEX MATCHALL "qr_[a-z]+" _deps "${_lib}")
-      list(REMOVE_AT _deps 0)  # qr_library itself
       list(REMOVE_AT _deps 0)  # the library being defined
       foreach(_dep IN LISTS _deps)
+        if(_dep MATCHES "^qr_${_f}[a-z]+$")
+          continue()  # a part of the same folder
+        endif()
         string(REGEX REPLACE "^qr_" "" _to "${_dep}")
         if(NOT DEFINED RANK_${_to} OR NOT RANK_${_to} LESS RANK_${_f})
           list(APPEND _errors "qr_${_f} links ${_dep}, which is not below ${_f}")
