@@ -27,22 +27,12 @@ bool moneyShown(const QString& role)
     return role != QLatin1String("Field") && role != QLatin1String("Subcontractor");
 }
 
-bool touchesAny(const RecChange& c, std::span<const QLatin1String> kinds)
-{
-    if (c.reload)
-        return true;
-    for (const RecChange::Item& i : c.items)
-        if (std::find(kinds.begin(), kinds.end(), i.kind) != kinds.end())
-            return true;
-    return false;
-}
-
-bool touchesFigures(const RecChange& c) { return touchesAny(c, FigureKinds::all); }
+bool touchesFigures(const RecChange& c) { return c.touches(FigureKinds::all); }
 
 bool touchesHub(const RecChange& c)
 {
     // Beside the kept readings: the labels the alerts show, the user's role and the company's name.
-    return touchesFigures(c) || touchesAny(c, Alerts::kinds) || touchesAny(c, pulseKinds) || touchesAny(c, counterKinds)
+    return touchesFigures(c) || c.touches(Alerts::kinds) || c.touches(pulseKinds) || c.touches(counterKinds)
         || c.touches({QLatin1String("contact"), QLatin1String("user"), QLatin1String("company")});
 }
 

@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <QList>
 #include <optional>
-#include <span>
 
 struct ProjectRow {
     Rec p;
@@ -50,8 +49,6 @@ unsigned helperThreads();
 // to work out, up to `helpers` threads besides the calling one share the work (the store must not
 // be written meanwhile: the caller waits for them).
 QList<ProjectRow> withFigures(const QList<const Rec*>& projects, const DB& db = DB::shared(), unsigned helpers = 0);
-// True when the change may concern records of one of these kinds (always on reload).
-bool touchesAny(const RecChange& c, std::span<const QLatin1String> kinds);
 // True when a write may change project figures (the projects and every kind their money is made of).
 bool touchesFigures(const RecChange& c);
 // True when a write may change anything the hub shows: the figures, the alerts (labels included),

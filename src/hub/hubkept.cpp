@@ -21,9 +21,9 @@ void HubKept::changed(const RecChange& c)
         clear();
         return;
     }
-    const bool alerts = Hub::touchesAny(c, Alerts::kinds);
-    const bool pulse = Hub::touchesAny(c, Hub::pulseKinds);
-    const bool counters = Hub::touchesAny(c, Hub::counterKinds);
+    const bool alerts = c.touches(Alerts::kinds);
+    const bool pulse = c.touches(Hub::pulseKinds);
+    const bool counters = c.touches(Hub::counterKinds);
     for (Parts& p : kept_) {
         bool relabelled = false;
         for (qsizetype i = 0; i < c.items.size() && !relabelled && !p.labelled.isEmpty(); ++i)

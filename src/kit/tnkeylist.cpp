@@ -186,7 +186,7 @@ QAccessibleInterface* keyListFace(const QString& className, QObject* object)
 
 // --- TnKeyList ------------------------------------------------------------------------------------
 
-TnKeyList::TnKeyList(const QString& name, QWidget* parent) : QWidget(parent), name_(name), ring_(new KeyRing(this))
+TnKeyList::TnKeyList(const QString& name, QWidget* parent) : QWidget(parent), ring_(new KeyRing(this))
 {
     static const bool installed = [] {
         QAccessible::installFactory(keyListFace);

@@ -52,7 +52,6 @@ private:
     void placeRing();
     void reveal();
     void tellFocus();
-    QString name_;
     QList<Row> rows_;
     QString open_;
     QString current_;

@@ -104,6 +104,10 @@ bool RecChange::touches(const QString& kind) const {
 }
 
 bool RecChange::touches(std::initializer_list<QLatin1String> kinds) const {
+    return touches(std::span<const QLatin1String>(kinds.begin(), kinds.size()));
+}
+
+bool RecChange::touches(std::span<const QLatin1String> kinds) const {
     if (reload) return true;
     for (const Item& i : items)
         for (QLatin1String k : kinds)

@@ -22,6 +22,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <span>
 
 class RowWriter;
 struct sqlite3;
@@ -41,6 +42,7 @@ struct RecChange {
     // True when the change may concern records of this kind (always on reload).
     bool touches(const QString& kind) const;
     bool touches(std::initializer_list<QLatin1String> kinds) const;
+    bool touches(std::span<const QLatin1String> kinds) const;
 };
 
 class DB : public QObject {

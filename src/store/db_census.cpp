@@ -14,7 +14,7 @@ qsizetype DB::countFiled(const QString& projectId, const QString& kind) const {
 }
 
 qsizetype DB::countChildren(const QString& parentId, std::initializer_list<QLatin1String> kinds) const {
-    for (QLatin1String k : kinds) ReadProbe::note(QString(k));
+    for (QLatin1String k : kinds) ReadProbe::note(k);
     if (parentId.isEmpty()) return 0;
     const auto p = byParent_.constFind(parentId);
     if (p == byParent_.cend()) return 0;

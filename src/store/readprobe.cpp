@@ -1,17 +1,8 @@
 #include "readprobe.h"
 
-namespace {
-std::function<void(const QString&)>& probe()
+void ReadProbe::set(std::function<void(const QString& kind)> p)
 {
-    static std::function<void(const QString&)> p;
-    return p;
-}
-}  // namespace
-
-void ReadProbe::set(std::function<void(const QString& kind)> p) { probe() = std::move(p); }
-
-void ReadProbe::note(const QString& kind)
-{
-    if (const auto& p = probe()) [[unlikely]]
-        p(kind);
+    static std::function<void(const QString&)> probe;
+    probe = std::move(p);
+    detail::active = probe ? &probe : nullptr;
 }
