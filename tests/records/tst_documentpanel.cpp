@@ -47,6 +47,13 @@ QString run(const QString& program, const QStringList& args, int* rc = nullptr) 
 }
 
 QString body(const Rec& doc) { return DocStore::read(DocStore::bodyURL(doc)).text->toPlainText(); }
+
+// Whether the character at `pos` is bold (a cursor reports the character before it).
+bool boldAt(const QTextEdit* tv, int pos) {
+    QTextCursor c(tv->document());
+    c.setPosition(pos + 1);
+    return c.charFormat().fontWeight() >= QFont::Bold;
+}
 }  // namespace
 
 class TestDocumentPanel : public QObject {
@@ -124,9 +131,9 @@ private slots:
         QCOMPARE(body(doc), QString("Hello world"));
     }
 
-    // The tools never take the keyboard from the text, even inside a scroll area (as in the record
-    // editor) that would take a click's focus; and B, I, U and the alignments show what the text at
-    // the cursor has.
+    // A click on a tool never takes the keyboard from the text, even inside a scroll area that
+    // would take a click's focus; and B, I, U and the alignments show what the text at the cursor
+    // has (or, at an insertion point, what is typed next).
     void toolsKeepTheTextsKeyboardAndShowItsFormat() {
         const Rec doc = newDoc("Toolbar memo");
         window = std::make_unique<QWidget>();
@@ -148,11 +155,13 @@ private slots:
             QToolButton* b = panel->tools()[tool];
             QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
         };
-        // Bold at the end of the text, then typing: the words go into the text and the file.
+        // Bold at the end of the text, then typing: the words go into the text and the file, bold.
         click(0);
         QVERIFY(tv->hasFocus());
+        QVERIFY(panel->tools()[0]->isChecked());
         QTest::keyClicks(QApplication::focusWidget(), "BBB");
         QCOMPARE(tv->toPlainText(), QString("plain BBB"));
+        QVERIFY(boldAt(tv, 6) && !boldAt(tv, 5));
         settle();
         QCOMPARE(body(doc), QString("plain BBB"));
         // Return after a tool is a new line, not the tool pressed again.
@@ -171,12 +180,14 @@ private slots:
         tv->setTextCursor(c);
         QVERIFY(panel->tools()[0]->isChecked());
         QVERIFY(!panel->tools()[1]->isChecked());
-        c.movePosition(QTextCursor::End);
+        c.setPosition(8);  // after the plain space, before "BBB"
         tv->setTextCursor(c);
         QVERIFY(!panel->tools()[0]->isChecked());
-        // Bold with nothing selected changes nothing, and the button says so.
+        // Bold with nothing selected is for what is typed next, and the button says so.
+        const QString html = tv->document()->toHtml();
         click(0);
-        QVERIFY(!panel->tools()[0]->isChecked());
+        QVERIFY(panel->tools()[0]->isChecked());
+        QCOMPARE(tv->document()->toHtml(), html);
         // One alignment is checked: the paragraph's.
         QVERIFY(panel->tools()[7]->isChecked());
         click(8);  // Center
