@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QImage>
 #include <QMimeData>
+#include <QShortcut>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -58,7 +59,8 @@ private slots:
         TnAlert::setPresenter(recordAlert);
     }
 
-    // Bold and italic follow the first selected character; an empty selection changes nothing.
+    // Bold and italic follow the first selected character; at an insertion point they go, as
+    // underline does, to what is typed next and leave the text as it is.
     void traitsFollowTheFirstCharacter() {
         open({"abcdef"});
         select(2, 4);
@@ -72,14 +74,60 @@ private slots:
         for (int i = 0; i < 6; ++i) QVERIFY(at(i).fontWeight() != QFont::Bold);
         select(3, 3);
         const QString html = tv->toHtml();
-        const QTextCharFormat typing = tv->currentCharFormat();
         rc.toggleTrait(RichTextController::Trait::italic);
         QCOMPARE(tv->toHtml(), html);
-        QCOMPARE(tv->currentCharFormat(), typing);
+        tv->insertPlainText("X");
+        rc.toggleTrait(RichTextController::Trait::italic);
+        tv->insertPlainText("Y");
+        QCOMPARE(tv->toPlainText(), QString("abcXYdef"));
+        QVERIFY(!at(2).fontItalic() && at(3).fontItalic() && !at(4).fontItalic() && !at(5).fontItalic());
         select(1, 2);
         rc.toggleTrait(RichTextController::Trait::italic);
         QVERIFY(at(1).fontItalic());
         QVERIFY(!at(0).fontItalic());
+    }
+
+    // Ctrl+B, Ctrl+I and Ctrl+U in the text: for what is typed next, or for the selection. An
+    // application shortcut on the same key does not take it while the text has the keyboard.
+    void formattingKeys() {
+        open({});
+        tv->show();
+        tv->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(tv.get()));
+        tv->setFocus();
+        int taken = 0;
+        std::vector<std::unique_ptr<QShortcut>> shortcuts;
+        for (const auto k : {QKeySequence::Bold, QKeySequence::Italic, QKeySequence::Underline}) {
+            shortcuts.push_back(std::make_unique<QShortcut>(QKeySequence(k), tv.get()));
+            shortcuts.back()->setContext(Qt::ApplicationShortcut);
+            connect(shortcuts.back().get(), &QShortcut::activated, [&] { ++taken; });
+        }
+        const auto key = [this](Qt::Key k) { QTest::keyClick(tv.get(), k, Qt::ControlModifier); };
+        QTest::keyClicks(tv.get(), "a");
+        key(Qt::Key_B);
+        QTest::keyClicks(tv.get(), "b");
+        key(Qt::Key_I);
+        QTest::keyClicks(tv.get(), "c");
+        key(Qt::Key_U);
+        QTest::keyClicks(tv.get(), "d");
+        key(Qt::Key_B);
+        QTest::keyClicks(tv.get(), "e");
+        QCOMPARE(tv->toPlainText(), QString("abcde"));
+        struct Want {
+            bool bold, italic, underline;
+        };
+        const Want want[] = {{false, false, false}, {true, false, false}, {true, true, false}, {true, true, true},
+                             {false, true, true}};
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(at(i).fontWeight() >= QFont::Bold, want[i].bold);
+            QCOMPARE(at(i).fontItalic(), want[i].italic);
+            QCOMPARE(at(i).fontUnderline(), want[i].underline);
+        }
+        select(0, 1);
+        key(Qt::Key_B);
+        QCOMPARE(at(0).fontWeight(), int(QFont::Bold));
+        QCOMPARE(taken, 0);
+        tv->hide();
     }
 
     // Headings set only the type of whole paragraphs: red stays red, normal text drops bold.

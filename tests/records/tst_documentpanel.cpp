@@ -9,8 +9,12 @@
 #include "records/badges.h"
 #include "records/binding.h"
 #include "records/documentpanel.h"
+#include "records/editor.h"
+#include "records/fieldeditor.h"
 #include "records_fixture.h"
 #include "store/db.h"
+#include "store/modules.h"
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -47,6 +51,13 @@ QString run(const QString& program, const QStringList& args, int* rc = nullptr) 
 }
 
 QString body(const Rec& doc) { return DocStore::read(DocStore::bodyURL(doc)).text->toPlainText(); }
+
+// Whether the character at `pos` is bold (a cursor reports the character before it).
+bool boldAt(const QTextEdit* tv, int pos) {
+    QTextCursor c(tv->document());
+    c.setPosition(pos + 1);
+    return c.charFormat().fontWeight() >= QFont::Bold;
+}
 }  // namespace
 
 class TestDocumentPanel : public QObject {
@@ -73,6 +84,7 @@ class TestDocumentPanel : public QObject {
 private slots:
     void initTestCase() {
         TnAlert::setPresenter(recordAlert);
+        TnUI::shared().applyPalette();
         RecFixture::freshCompany();
     }
     void init() { alerts.clear(); }
@@ -124,9 +136,9 @@ private slots:
         QCOMPARE(body(doc), QString("Hello world"));
     }
 
-    // The tools never take the keyboard from the text, even inside a scroll area (as in the record
-    // editor) that would take a click's focus; and B, I, U and the alignments show what the text at
-    // the cursor has.
+    // A click on a tool never takes the keyboard from the text, even inside a scroll area that
+    // would take a click's focus; and B, I, U and the alignments show what the text at the cursor
+    // has (or, at an insertion point, what is typed next).
     void toolsKeepTheTextsKeyboardAndShowItsFormat() {
         const Rec doc = newDoc("Toolbar memo");
         window = std::make_unique<QWidget>();
@@ -148,11 +160,13 @@ private slots:
             QToolButton* b = panel->tools()[tool];
             QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
         };
-        // Bold at the end of the text, then typing: the words go into the text and the file.
+        // Bold at the end of the text, then typing: the words go into the text and the file, bold.
         click(0);
         QVERIFY(tv->hasFocus());
+        QVERIFY(panel->tools()[0]->isChecked());
         QTest::keyClicks(QApplication::focusWidget(), "BBB");
         QCOMPARE(tv->toPlainText(), QString("plain BBB"));
+        QVERIFY(boldAt(tv, 6) && !boldAt(tv, 5));
         settle();
         QCOMPARE(body(doc), QString("plain BBB"));
         // Return after a tool is a new line, not the tool pressed again.
@@ -171,18 +185,88 @@ private slots:
         tv->setTextCursor(c);
         QVERIFY(panel->tools()[0]->isChecked());
         QVERIFY(!panel->tools()[1]->isChecked());
-        c.movePosition(QTextCursor::End);
+        c.setPosition(8);  // after the plain space, before "BBB"
         tv->setTextCursor(c);
         QVERIFY(!panel->tools()[0]->isChecked());
-        // Bold with nothing selected changes nothing, and the button says so.
+        // Bold with nothing selected is for what is typed next, and the button says so.
+        const QString html = tv->document()->toHtml();
         click(0);
-        QVERIFY(!panel->tools()[0]->isChecked());
+        QVERIFY(panel->tools()[0]->isChecked());
+        QCOMPARE(tv->document()->toHtml(), html);
         // One alignment is checked: the paragraph's.
         QVERIFY(panel->tools()[7]->isChecked());
         click(8);  // Center
         QVERIFY(panel->tools()[8]->isChecked());
         QVERIFY(!panel->tools()[7]->isChecked());
         QVERIFY(tv->hasFocus());
+    }
+
+    // The keyboard walks the record editor as it reads and never gets stuck. Tab from the notes
+    // reaches the Template menu, each tool (Space presses it), then the text, which types Tab;
+    // Ctrl+Tab and Ctrl+Shift+Tab leave the text and the notes alike; Shift+Tab goes back through
+    // the tools and out past the Template menu. A screen reader meets each tool by its name, as a
+    // control that takes the keyboard.
+    void keyboardWalksTheEditor() {
+        const Rec doc = newDoc("Walk memo");
+        auto* ed = new RecordEditor(*Modules::get("documents"), doc.id);
+        window.reset(ed);
+        window->resize(1000, 1200);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        settle();
+        panel = ed->findChild<DocumentPanel*>();
+        QVERIFY(panel);
+        RichTextView* tv = panel->view();
+        QWidget* notes = ed->editor("notes")->input();
+        QList<QWidget*> toolbar{panel->templateButton()};
+        for (QToolButton* b : panel->tools()) {
+            toolbar << b;
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b);
+            QVERIFY(a && a->state().focusable);
+            QCOMPARE(a->text(QAccessible::Name), b->toolTip());
+        }
+        const auto focus = [] { return QApplication::focusWidget(); };
+        const auto press = [](Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(QApplication::focusWidget(), k, m); };
+        const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+
+        notes->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QWidget* beforeNotes = focus();
+        QVERIFY(beforeNotes != notes && !panel->isAncestorOf(beforeNotes));
+        notes->setFocus(Qt::TabFocusReason);
+        for (QWidget* w : toolbar) {
+            press(Qt::Key_Tab);
+            QCOMPARE(focus(), w);
+            if (w == panel->tools()[0]) press(Qt::Key_Space);  // Bold, for what is typed next
+        }
+        QVERIFY(panel->tools()[0]->isChecked());
+        press(Qt::Key_Tab);
+        QCOMPARE(focus(), tv);
+        press(Qt::Key_Tab);  // typed
+        QTest::keyClicks(tv, "x");
+        QCOMPARE(tv->toPlainText(), QString("\tx"));
+        QVERIFY(boldAt(tv, 1));
+        press(Qt::Key_Tab, ctrl);
+        QCOMPARE(focus(), panel->pdfButton());
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focus(), tv);
+        press(Qt::Key_Backtab, ctrlShift);
+        QCOMPARE(focus(), toolbar.last());
+        for (qsizetype i = toolbar.size() - 2; i >= 0; --i) {
+            press(Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(focus(), toolbar[i]);
+        }
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focus(), notes);
+        // The notes, which leave by Tab, leave by Ctrl+Tab and Ctrl+Shift+Tab too.
+        press(Qt::Key_Tab, ctrl);
+        QCOMPARE(focus(), panel->templateButton());
+        notes->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Backtab, ctrlShift);
+        QCOMPARE(focus(), beforeNotes);
+        QCOMPARE(tv->toPlainText(), QString("\tx"));
+        QCOMPARE(ed->editor("notes")->input()->property("plainText").toString(), QString());
     }
 
     void templateAskedFirstCancelEscapeAndUse() {
