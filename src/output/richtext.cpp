@@ -243,21 +243,19 @@ void RichTextController::toggleTrait(Trait t) {
 }
 
 void RichTextController::toggleTrait(QTextEdit* tv, Trait t) {
-    const QTextCursor sel = tv->textCursor();
-    // The format of the first selected character (a cursor reports the character before it), or at
-    // an insertion point the format typing takes.
-    QTextCharFormat at = tv->currentCharFormat();
-    if (sel.hasSelection()) {
-        QTextCursor first(tv->document());
-        first.setPosition(sel.selectionStart() + 1);
-        at = first.charFormat();
-    }
-    const QFont font = at.font();
+    // Bold and italic work on a selection only: at an insertion point they change neither the text
+    // nor what is typed next (underline, by contrast, does go to what is typed next).
+    QTextCursor sel = tv->textCursor();
+    if (!sel.hasSelection()) return;
+    // The format of the first selected character (a cursor reports the character before it).
+    QTextCursor first(tv->document());
+    first.setPosition(sel.selectionStart() + 1);
+    const QFont font = first.charFormat().font();
     const bool has = t == Trait::bold ? font.bold() : font.italic();
     QTextCharFormat f;
     if (t == Trait::bold) f.setFontWeight(has ? QFont::Normal : QFont::Bold);
     else f.setFontItalic(!has);
-    tv->mergeCurrentCharFormat(f);
+    sel.mergeCharFormat(f);
 }
 
 void RichTextController::heading(std::optional<double> points) {

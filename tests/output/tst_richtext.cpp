@@ -59,8 +59,7 @@ private slots:
         TnAlert::setPresenter(recordAlert);
     }
 
-    // Bold and italic follow the first selected character; at an insertion point they go, as
-    // underline does, to what is typed next and leave the text as it is.
+    // Bold and italic follow the first selected character; an empty selection changes nothing.
     void traitsFollowTheFirstCharacter() {
         open({"abcdef"});
         select(2, 4);
@@ -74,20 +73,18 @@ private slots:
         for (int i = 0; i < 6; ++i) QVERIFY(at(i).fontWeight() != QFont::Bold);
         select(3, 3);
         const QString html = tv->toHtml();
+        const QTextCharFormat typing = tv->currentCharFormat();
         rc.toggleTrait(RichTextController::Trait::italic);
         QCOMPARE(tv->toHtml(), html);
-        tv->insertPlainText("X");
-        rc.toggleTrait(RichTextController::Trait::italic);
-        tv->insertPlainText("Y");
-        QCOMPARE(tv->toPlainText(), QString("abcXYdef"));
-        QVERIFY(!at(2).fontItalic() && at(3).fontItalic() && !at(4).fontItalic() && !at(5).fontItalic());
+        QCOMPARE(tv->currentCharFormat(), typing);
         select(1, 2);
         rc.toggleTrait(RichTextController::Trait::italic);
         QVERIFY(at(1).fontItalic());
         QVERIFY(!at(0).fontItalic());
     }
 
-    // Ctrl+B, Ctrl+I and Ctrl+U in the text: for what is typed next, or for the selection. An
+    // Ctrl+B, Ctrl+I and Ctrl+U in the text do what the toolbar's Bold, Italic and Underline do:
+    // on the selection, and at an insertion point only Underline (for what is typed next). An
     // application shortcut on the same key does not take it while the text has the keyboard.
     void formattingKeys() {
         open({});
@@ -103,29 +100,33 @@ private slots:
             connect(shortcuts.back().get(), &QShortcut::activated, [&] { ++taken; });
         }
         const auto key = [this](Qt::Key k) { QTest::keyClick(tv.get(), k, Qt::ControlModifier); };
-        QTest::keyClicks(tv.get(), "a");
+        QTest::keyClicks(tv.get(), "abcde");
+        select(1, 3);
         key(Qt::Key_B);
-        QTest::keyClicks(tv.get(), "b");
+        select(2, 4);
         key(Qt::Key_I);
-        QTest::keyClicks(tv.get(), "c");
+        select(3, 5);
         key(Qt::Key_U);
-        QTest::keyClicks(tv.get(), "d");
-        key(Qt::Key_B);
-        QTest::keyClicks(tv.get(), "e");
-        QCOMPARE(tv->toPlainText(), QString("abcde"));
         struct Want {
             bool bold, italic, underline;
         };
-        const Want want[] = {{false, false, false}, {true, false, false}, {true, true, false}, {true, true, true},
-                             {false, true, true}};
+        const Want want[] = {{false, false, false}, {true, false, false}, {true, true, false}, {false, true, true},
+                             {false, false, true}};
         for (int i = 0; i < 5; ++i) {
             QCOMPARE(at(i).fontWeight() >= QFont::Bold, want[i].bold);
             QCOMPARE(at(i).fontItalic(), want[i].italic);
             QCOMPARE(at(i).fontUnderline(), want[i].underline);
         }
-        select(0, 1);
+        // At the end: Ctrl+B and Ctrl+I change nothing, Ctrl+U undoes underlining for what follows.
+        select(5, 5);
+        const QString html = tv->toHtml();
         key(Qt::Key_B);
-        QCOMPARE(at(0).fontWeight(), int(QFont::Bold));
+        key(Qt::Key_I);
+        QCOMPARE(tv->toHtml(), html);
+        key(Qt::Key_U);
+        QTest::keyClicks(tv.get(), "f");
+        QCOMPARE(tv->toPlainText(), QString("abcdef"));
+        QVERIFY(at(5).fontWeight() < QFont::Bold && !at(5).fontItalic() && !at(5).fontUnderline());
         QCOMPARE(taken, 0);
         tv->hide();
     }
