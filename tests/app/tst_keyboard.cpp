@@ -22,6 +22,7 @@
 #include "kit/tnpaint.h"
 #include "kit/tnsystem.h"
 #include "kit/tnui.h"
+#include "money/budgetscreen.h"
 #include "money/g703grid.h"
 #include "money/moneyrules.h"
 #include "money/payappdetail.h"
@@ -92,6 +93,7 @@ qreal ringShown(QWidget* control, QWidget* host)
 class TestKeyboard : public QObject {
     Q_OBJECT
     std::unique_ptr<QrMainWindow> w;
+    TnSystem::ScopedAnswers* answers = nullptr;  // lives as long as the test
     QList<QPointer<QWidget>> stops;
 
     QWidget* focus() const { return QApplication::focusWidget(); }
@@ -173,8 +175,7 @@ private slots:
     {
         AppFixture::isolate();
         AppFixture::applyLook();
-        TnSystem::ScopedAnswers* answers = new TnSystem::ScopedAnswers;
-        Q_UNUSED(answers);
+        answers = new TnSystem::ScopedAnswers;
         TnHelpWindow::setAppName(QString::fromLatin1(QrHelp::appName));
         TnHelpWindow::setPages(QrHelp::pages());
         Sample::create();
@@ -417,6 +418,34 @@ private slots:
             return row && row->nameField()->isAncestorOf(f);
         });
         QCOMPARE(list->taskIds().first(), second);
+    }
+
+    // The same in the money screens and for a whole record: the budget's last line deleted hands
+    // the keyboard to the row before it; a record deleted from its editor, to the list (to New when
+    // the list is left empty).
+    void aDeleteInTheBudgetOrOfARecord()
+    {
+        Nav::shared().setProjectID(DB::shared().listRefs("project").first()->id);
+        open("budget");
+        auto* budget = shown<BudgetScreen>();
+        QVERIFY(budget);
+        QWidget* last = nullptr;
+        for (const QString& code : budget->rowOrder())
+            if (budget->row(code)->deleteButton())
+                last = budget->row(code)->deleteButton();
+        QVERIFY(last);
+        QVERIFY(tabTo([&](QWidget* f) { return f == last; }) > 0);
+        handedOn("budget", trail([&] { key(Qt::Key_Space); }), [](QWidget* f) { return named(f, "Original budget"); });
+
+        open("contacts");
+        key(Qt::Key_Down);
+        const QString chosen = Nav::shared().selectedIn("contacts");
+        QVERIFY(!chosen.isEmpty());
+        (*answers)->confirm = [](const TnSystem::Confirmation&) { return true; };
+        QVERIFY(tabTo([](QWidget* f) { return isA(f, "TnChromeButton") && named(f, "Delete"); }) > 0);
+        handedOn("contact", trail([&] { key(Qt::Key_Space); }), [](QWidget* f) { return named(f, "Contacts"); });
+        (*answers)->confirm = nullptr;
+        QVERIFY(!DB::shared().find(chosen));
     }
 
     // The zoom changed on Plan Sheets, which lays its screen out anew: the keyboard stays on the
