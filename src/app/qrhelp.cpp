@@ -90,7 +90,7 @@ QList<HelpPage> fixedPages()
                           "nothing to print."),
          B::key("Ctrl+Shift+P", "Page Setup — paper size and orientation for printouts"),
          B::key("Ctrl+Shift+B", "Back up everything"),
-         B::key("Ctrl+=  /  Ctrl+−  /  Ctrl+0", "Interface zoom in / out / 100%"), B::key("Ctrl+?", "This Help")}};
+         B::key("Ctrl+=  /  Ctrl+−  /  Ctrl+0", "Interface zoom in / out / 100%"), B::key("Ctrl+?  /  F1", "This Help")}};
     list << HelpPage{
         "companies", "Companies, Users & Roles", "building.columns.fill",
         {B::text("Each company is a separate set of books: its own projects, contacts, team and cost codes. Switch "

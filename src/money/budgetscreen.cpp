@@ -73,7 +73,8 @@ BudgetRowView::BudgetRowView(QWidget* parent) : QWidget(parent)
         row_->cells()->addWidget(c, 0, Qt::AlignVCenter);
 }
 
-void BudgetRowView::set(const QString& codeId, const Calc::BudgetRow& r, const QStringList& lines)
+void BudgetRowView::set(const QString& codeId, const Calc::BudgetRow& r, const QStringList& lines,
+                        FocusOrder::Handover& keyboard)
 {
     name_->setText(BudgetScreen::codeName(codeId));
     const QString line = lines.size() == 1 ? lines.first() : QString();
@@ -81,6 +82,7 @@ void BudgetRowView::set(const QString& codeId, const Calc::BudgetRow& r, const Q
         // Editable with exactly one line; read-only with none or several.
         for (QWidget* w : {editor_, delete_, static_cast<QWidget*>(originalCell_)})
             if (w) {
+                keyboard.note(w);
                 originalLayout_->removeWidget(w);
                 w->hide();
                 w->deleteLater();
@@ -197,6 +199,7 @@ QWidget* BudgetScreen::makeContent(const Rec& p)
 
     auto* well = gridWell(columns(), content, list_);
     rows_.setList(list_);
+    rows_.setFallback({add_, picker_});
 
     auto* total = new FigureRow(FigureRow::Look::total, 18, 9, well);
     total->cells()->addWidget(new TextCell(QStringLiteral("TOTAL"), [] { return tnFont(12, TnWeight::heavy); },
@@ -257,8 +260,17 @@ void BudgetScreen::updateContent(const Rec& p)
                    std::nullopt, S.total.pending != 0);
 
     rows_.sync(S.order, [this](const QString&) { return new BudgetRowView(list_->parentWidget()); });
-    for (const QString& c : S.order)
-        rows_.value(c)->set(c, S.rows.value(c), linesByCode.value(c));
+    // A line deleted where change orders keep its row: the row stays without controls, and the
+    // keyboard goes on to the nearest row that has them.
+    FocusOrder::Handover keyboard;
+    qsizetype lostAt = -1;
+    for (qsizetype k = 0; k < S.order.size(); ++k) {
+        const bool had = keyboard.due();
+        rows_.value(S.order[k])->set(S.order[k], S.rows.value(S.order[k]), linesByCode.value(S.order[k]), keyboard);
+        if (!had && keyboard.due())
+            lostAt = k;
+    }
+    rows_.hand(keyboard, lostAt);
 
     totals_[0]->setValue(S.total.original);
     totals_[1]->setValue(S.total.approved);
@@ -288,11 +300,12 @@ void BudgetScreen::addLine()
            {QStringLiteral("description"), db.label(addCode_)}};
     db.save(r);
     const QString code = addCode_;
-    setAddCode(QString());
-    // The user goes on typing the new line's amount (a cost code with one line is edited in its row).
+    // The user goes on typing the new line's amount (a cost code with one line is edited in its row),
+    // before the button, disabled again, lets the keyboard go to the control after it.
     flush();
     if (BudgetRowView* row = rows_.value(code))
         tnFocusNewRow(row->originalEditor());
+    setAddCode(QString());
 }
 
 QString BudgetScreen::budgetHTML(const Rec& p, const Calc::BudgetSummary& s)

@@ -70,8 +70,9 @@ class BudgetRowView : public QWidget {
     Q_OBJECT
 public:
     explicit BudgetRowView(QWidget* parent = nullptr);
-    // `lines`: the ids of the project's budget lines with this cost code.
-    void set(const QString& codeId, const Calc::BudgetRow& r, const QStringList& lines);
+    // `lines`: the ids of the project's budget lines with this cost code. The controls it takes
+    // away are noted in `keyboard`.
+    void set(const QString& codeId, const Calc::BudgetRow& r, const QStringList& lines, FocusOrder::Handover& keyboard);
     // The id of the line whose amount is editable here ("" when the row is read-only).
     const QString& editableLine() const { return line_; }
     QWidget* originalEditor() const { return editor_; }

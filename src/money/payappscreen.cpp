@@ -8,6 +8,7 @@
 #include "kit/tnui.h"
 #include "kit/tnwidgets.h"
 #include "records/badges.h"
+#include "shell/focusorder.h"
 #include "shell/nav.h"
 #include "shell/screentitle.h"
 #include "store/money.h"
@@ -169,8 +170,13 @@ QWidget* PayAppScreen::makeContent(const Rec& p)
     connect(sovButton_, &QPushButton::clicked, this, [this] { setShowSOV(!showSOV_); });
     newButton_ = new TnChromeButton(QStringLiteral("plus"), QStringLiteral("New Pay App"), true, false, trailing);
     connect(newButton_, &QPushButton::clicked, this, [this] {
-        if (const std::optional<Rec> pr = DB::shared().get(projectId()))
+        if (const std::optional<Rec> pr = DB::shared().get(projectId())) {
             newApp(*pr, apps_);
+            // The user goes on with the new application: its first field takes the keyboard.
+            flush();
+            if (detail_)
+                tnFocusNewRow(FocusOrder::first(detail_));
+        }
     });
     tr->addWidget(sovButton_);
     tr->addWidget(newButton_);
@@ -187,6 +193,7 @@ QWidget* PayAppScreen::makeContent(const Rec& p)
     auto* well = new TnWell(16, content);
     keys_ = new TnKeyList(QStringLiteral("Pay applications"));
     connect(keys_, &TnKeyList::activated, this, [](const QString& id) { Nav::shared().setSelected(kModule, id); });
+    FocusOrder::declare(content, keys_);  // the screen opens with the keyboard on its list
     auto* scroll = rowScroll(well, list_, false, keys_);
     rows_.setList(list_);
     empty_ = new QLabel(QStringLiteral("No pay apps yet. Set up the schedule of values, then click New Pay App."),
@@ -255,7 +262,9 @@ void PayAppScreen::updateContent(const Rec& p)
     keys_->setOpen(sel ? sel->id : QString());
 
     // The detail of the selected application, made again when the selection changes.
+    FocusOrder::Handover keyboard;
     if (detail_ && (!sel || sel->id != detail_->id())) {
+        keyboard.note(detail_);
         detailSlot_->layout()->removeWidget(detail_);
         detail_->hide();
         detail_->deleteLater();
@@ -267,6 +276,7 @@ void PayAppScreen::updateContent(const Rec& p)
     }
     if (detail_)
         detail_->update(*sel, DB::PayAppData{figures.byApp.value(sel->id), figures.sov});
+    keyboard.to({detail_, keys_});
 }
 
 void PayAppScreen::newApp(const Rec& project, const QList<Rec>& apps)

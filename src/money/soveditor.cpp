@@ -56,6 +56,7 @@ SOVEditor::SOVEditor(const QString& projectId, QWidget* parent) : TnPanel(16, 10
     body()->addWidget(rowScroll(this, list_), 1);
     list_->setContentsMargins(0, 0, 0, 0);
     rows_.setList(list_);
+    rows_.setFallback({add_});
 
     connect(&DB::shared(), &DB::changed, this, [this](const RecChange& c) {
         if (c.touches(kLine))

@@ -5,6 +5,7 @@
 #include "kit/tnpaint.h"
 #include "kit/tnui.h"
 #include "kit/tnwidgets.h"
+#include "shell/focusorder.h"
 #include "store/db.h"
 #include "store/amountbounds.h"
 #include "store/calc.h"
@@ -284,10 +285,17 @@ void LinesEditor::refresh() {
     QStringList ids;
     ids.reserve(lines.size());
     for (const Rec* l : lines) ids.append(l->id);
-    // Rows of deleted lines go (later, never inside their own signal).
+    // Rows of deleted lines go (later, never inside their own signal); the keyboard, when in one,
+    // goes to the row that took its place.
+    FocusOrder::Handover keyboard;
+    qsizetype lostAt = -1;
     for (auto it = rows_.begin(); it != rows_.end();) {
         if (!ids.contains(it.key())) {
             LineRow* r = it.value();
+            if (!keyboard.due()) {
+                keyboard.note(r);
+                lostAt = order_.indexOf(it.key());
+            }
             rowsBox_->removeWidget(r);
             r->hide();
             r->deleteLater();
@@ -316,6 +324,11 @@ void LinesEditor::refresh() {
     for (qsizetype k = 0; k < ids.size(); ++k)
         if (const Rec* l = db.find(ids[k])) rows_.value(ids[k])->nameWithin(int(k) + 1, *l);
     empty_->setVisible(ids.isEmpty());
+    if (keyboard.due()) {
+        QList<QWidget*> shown;
+        for (const QString& id : ids) shown.append(rows_.value(id));
+        keyboard.to(FocusOrder::around(shown, lostAt) << addButton_);
+    }
 }
 
 void LinesEditor::add() {

@@ -8,6 +8,7 @@
 #include "kit/tnwidgets.h"
 #include "records/inputs.h"
 #include "records/panels_widgets.h"
+#include "shell/focusorder.h"
 #include "store/db.h"
 #include <QCache>
 #include <QDateTime>
@@ -279,8 +280,14 @@ void PhotoStrip::refresh()
         ids.append(p.id);
     // Tiles of deleted photos go; new photos get a tile; the others stay (a caption being typed
     // keeps its text and focus) and only re-read their thumbnail.
+    FocusOrder::Handover keyboard;
+    qsizetype lostAt = -1;
     for (auto it = tiles_.begin(); it != tiles_.end();) {
         if (!ids.contains(it.key())) {
+            if (!keyboard.due()) {
+                keyboard.note(it.value());
+                lostAt = order_.indexOf(it.key());
+            }
             it.value()->hide();
             it.value()->deleteLater();
             it = tiles_.erase(it);
@@ -302,6 +309,12 @@ void PhotoStrip::refresh()
         }
     }
     order_ = ids;
+    if (keyboard.due()) {
+        // A photo deleted with the keyboard on it: the one that took its place takes it.
+        QList<QWidget*> shown;
+        for (const QString& id : ids) shown.append(tiles_.value(id));
+        keyboard.to(FocusOrder::around(shown, lostAt) << add_);
+    }
     int h = int(tnLen(90)) + 40;
     for (PhotoTile* t : std::as_const(tiles_))
         h = std::max(h, t->sizeHint().height());

@@ -2,6 +2,7 @@
 #include "kit/tnfocus.h"
 #include "badges.h"
 #include "editor.h"
+#include "fieldeditor.h"
 #include "store/fmt.h"
 #include "inputs.h"
 #include "listlogic.h"
@@ -577,6 +578,10 @@ void RecordScreen::newRecord() {
     settle();
     const int row = model_->rowOf(Nav::shared().selectedIn(m_.id));
     if (row >= 0) view_->scrollTo(model_->index(row, 0));
+    // The user goes on typing the new record's name: its first field takes the keyboard, the made-up
+    // text selected.
+    if (editor_ && !m_.fields.isEmpty())
+        if (FieldEditor* first = editor_->editor(m_.fields.first().key)) tnFocusNewRow(first->input());
 }
 
 std::optional<PrintSource> RecordScreen::printSource() const {
@@ -704,9 +709,12 @@ void RecordScreen::updateEditor() {
     const QString id = Nav::shared().selectedIn(m_.id);
     const Rec* r = DB::shared().find(id);
     const bool show = r && r->kind == m_.kind;
+    // A record deleted from its editor: the keyboard goes back to the list (to New when it is empty).
+    FocusOrder::Handover keyboard;
     if (editor_ && (!show || editor_->id() != id)) {
         RecordEditor* old = editor_;
         editor_ = nullptr;
+        keyboard.note(old);
         bodyRow_->removeWidget(old);
         old->hide();
         old->deleteLater();
@@ -716,6 +724,7 @@ void RecordScreen::updateEditor() {
         editor_->setFixedWidth(tnPx(RecordEditor::widthFor(m_)));
         bodyRow_->addWidget(editor_, 0);
     }
+    keyboard.to({view_, new_});
 }
 
 void RecordScreen::applyLook() {

@@ -324,8 +324,8 @@ private slots:
     }
 
     // Keys never change a task the user cannot see: a key typed into a box whose row was wheeled
-    // out of view brings the row back first, and a row whose task leaves the list lets the focus go
-    // instead of handing it to another task's box.
+    // out of view brings the row back first, and a row whose task leaves the list while a box of it
+    // is typed in hands the keyboard to no other task's box.
     void keysReachOnlyATaskInView()
     {
         QStringList ids;
