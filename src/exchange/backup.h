@@ -25,10 +25,11 @@ void exportCSV();
 // and leaves nothing behind).
 using Progress = std::function<bool(double)>;
 
-// Writes the zip of `dataFolder` (its name as the single top entry) at `archive`. libzip writes
-// beside the target and renames at the end, so a failure leaves no half archive. "" on success,
-// else why it failed.
-QString writeArchive(const QString& dataFolder, const QString& archive, const Progress& progress = {});
+// Writes the zip of `dataFolder` (its name as the single top entry) at `archive`. It is written
+// beside the target and renamed at the end, so a failure leaves no half archive. "" on success,
+// else why it failed; on success `unconfirmed` gets SaveFile::unconfirmed()'s note.
+QString writeArchive(const QString& dataFolder, const QString& archive, const Progress& progress = {},
+                     QString* unconfirmed = nullptr);
 
 // What an archive may hold at most: more entries or more bytes unpacked are refused.
 struct Limits {
@@ -63,5 +64,8 @@ QString csvFolderName(const std::optional<QString>& companyName, const QString& 
 // the files that could not be written, each with its reason. With `progress`, it steps it by
 // records; once cancelled it stops and leaves nothing behind (no file replaced, a folder it made
 // removed) and returns nothing.
-QStringList writeCompanyCSV(const DB& db, const QString& folder, TnProgress* progress = nullptr);
+// `unconfirmed` gets the note of the first file whose folder the disk did not confirm
+// (SaveFile::unconfirmed()).
+QStringList writeCompanyCSV(const DB& db, const QString& folder, TnProgress* progress = nullptr,
+                            QString* unconfirmed = nullptr);
 }  // namespace Backup

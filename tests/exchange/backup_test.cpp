@@ -498,8 +498,7 @@ TEST_F(BackupRestore, CancelAndFailedBackups) {
 
     // Each says why.
     const QList<QPair<QString, QString>> targets{
-        {out.filePath("no/such/folder/b.zip"), "Could not write b.zip (Failure to create temporary file: " +
-                                                   QString::fromLocal8Bit(strerror(ENOENT)) + ")."},
+        {out.filePath("no/such/folder/b.zip"), "Could not write b.zip (" + QString::fromLocal8Bit(strerror(ENOENT)) + ")."},
         {data + "/files/inside.zip", "Could not write inside.zip. A backup cannot be saved inside the data folder"},
     };
     for (const auto& [target, message] : targets) {
