@@ -31,10 +31,13 @@ using Progress = std::function<bool(double)>;
 QString writeArchive(const QString& dataFolder, const QString& archive, const Progress& progress = {},
                      QString* unconfirmed = nullptr);
 
-// What an archive may hold at most: more entries or more bytes unpacked are refused.
+// What an archive may hold at most: more entries or more bytes unpacked are refused. `spare`: the
+// room an unpack leaves free on the disk at least; one that would leave less stops and says what it
+// needs.
 struct Limits {
     qint64 entries = 1'000'000;
     qint64 bytes = qint64(256) << 30;
+    qint64 spare = 100'000'000;
 };
 Limits& limits();
 
@@ -43,9 +46,11 @@ enum class Unpack { ok, refused, failed, cancelled };
 // inside the top folder `top` ("__MACOSX/" entries of archives made elsewhere are passed over).
 // The database `top`/quarrow.sqlite (with its log) comes out first, checked as it streams (it
 // must start as a store does and is never written beyond the size its header gives; the log is
-// written up to its last valid frame), and must be a store of this application before anything
-// else is unpacked; the log's index is not taken (it is made anew). What was unpacked is on the
-// disk on return.
+// kept up to its last commit frame, and not read past its last valid frame), and must be a store of
+// this application before anything else is unpacked; the log's index is not taken (it is made
+// anew). What was unpacked is on the disk on return. An unpack that would leave less than
+// limits().spare free on the disk (as the entries claim, and as the disk is when they are written)
+// fails and says what it needs.
 // `refused`: the archive is not one of ours (not a zip, damaged, an entry outside `top` or with
 // an unsafe name, a link, a device, too large, no store); `why` says what is wrong with it, and
 // stays empty when it holds no data file of ours at all. `failed`: a file could not be written
