@@ -232,7 +232,10 @@ QString SaveFile::syncFolder(const QString& folder)
 
 QString SaveFile::makeFolder(const QString& folder)
 {
-    QString at = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    const QFileInfo made(folder);
+    if (made.isDir())
+        return {};  // the usual case: one look at the disk
+    QString at = QDir::cleanPath(made.absoluteFilePath());
     QStringList missing;  // outermost first
     for (QFileInfo fi(at); !fi.exists(); fi.setFile(at)) {
         missing.prepend(at);
