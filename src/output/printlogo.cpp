@@ -126,7 +126,7 @@ std::optional<QByteArray> pngOf(const Picture& pic) {
 QString dir() {
     const QString path = QFileInfo(DB::shared().filesRoot()).absolutePath() + QStringLiteral("/Logo");
     // While the store keeps no changes nothing is written to the data folder, not even a folder.
-    if (DB::shared().writing()) QDir().mkpath(path);
+    if (DB::shared().writing()) SaveFile::makeFolder(path);
     return path;
 }
 
@@ -318,6 +318,7 @@ Installed install(const QString& path, QString* why) {
     Rec rec = *company;
     rec.f.insert(QStringLiteral("logo"), pngName);
     DB::shared().save(rec);
+    if (why) *why = out.unconfirmed();
     return Installed::installed;
 }
 
@@ -330,6 +331,7 @@ void choose() {
     QString why;
     switch (install(path, &why)) {
     case Installed::installed:
+        if (!why.isEmpty()) TnAlert::show(QStringLiteral("Company logo set"), why);  // in place, but not confirmed
         break;
     case Installed::unreadable:
         TnAlert::show(QStringLiteral("That logo file could not be read"),
