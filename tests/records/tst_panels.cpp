@@ -12,6 +12,7 @@
 #include "records/panelhost.h"
 #include "records/panels_widgets.h"
 #include "records_fixture.h"
+#include "../kit/drawn_text.h"
 #include "store/db.h"
 #include "store/modules.h"
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 using namespace Panels;
@@ -405,6 +407,37 @@ private slots:
         auto* none = RecordPanels::below(mod("invoices"), "NO-SUCH-ID", &host);
         settle();
         QVERIFY(none && !none->isVisible());
+    }
+
+    // A totals box shows every amount whole, right of its label, at 100 % and 200 %: a longer
+    // amount widens the box in its layout, also when the number of rows stays the same.
+    void totalsShowEveryAmountWhole()
+    {
+        for (double z : {1.0, 2.0}) {
+            TnUI::shared().setZoom(z);
+            QWidget host;
+            auto* col = new QVBoxLayout(&host);
+            auto* row = new QHBoxLayout;
+            auto* box = new TotalsBox({{"Subtotal", qint64(100)}, {"Amount due", qint64(100)}});
+            row->addWidget(box);
+            row->addStretch(1);
+            col->addLayout(row);
+            host.show();
+            settle();
+            for (qint64 v : figureAmounts()) {
+                box->setRows({{"Subtotal", v}, {"Retainage withheld", -v}, {"Amount due", v}});
+                settle();
+                const QList<DrawnText> runs = TextRecorder::of(box);
+                for (const TotalsBox::Row& r : box->rows()) {
+                    const QString text = TotalsBox::figureText(r.figure);
+                    const auto label = TextRecorder::find(runs, r.label);
+                    const auto amount = TextRecorder::find(runs, text);
+                    QVERIFY2(label && amount && amount->left >= label->right && amount->right <= box->width() - 12 * z + 0.5,
+                             qPrintable(QString("%1 at %2 in %3").arg(text).arg(z).arg(box->width())));
+                }
+            }
+        }
+        TnUI::shared().setZoom(1.0);
     }
 
     void thumbnailsOfBadInput()
