@@ -1,13 +1,13 @@
 #include "output/printlogo.h"
 #include "kit/tnabout.h"
 #include "kit/tnsystem.h"
+#include "output/imagefile.h"
 #include "output/printfonts.h"
 #include "store/db.h"
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 #include "store/savefile.h"
 #include <QSvgRenderer>
@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <libheif/heif.h>
 #include <memory>
 #include <poppler-qt6.h>
 
@@ -31,43 +30,17 @@ namespace PrintLogo {
 
 namespace {
 
-constexpr int maxSide = 20000;  // a logo file larger than this on either side is not a logo
-
 // A chosen logo file: its size in points and how to draw it into a rectangle.
 struct Picture {
     QSizeF size;
     std::function<void(QPainter&, const QRectF&)> draw;
 };
 
-std::optional<QImage> readImage(const QString& path) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > maxSide || size.height() > maxSide)) return std::nullopt;
-    QImage img = reader.read();
-    if (img.isNull() || img.width() <= 0 || img.height() <= 0 || img.width() > maxSide || img.height() > maxSide)
-        return std::nullopt;
+// A picture file through the reader every picture of the program goes through (HEIC included).
+std::optional<QImage> readImage(const QString& path, QSize box = {}) {
+    QImage img = ImageFile::read(path, box);
+    if (img.isNull()) return std::nullopt;
     return img;
-}
-
-std::optional<QImage> readHeif(const QString& path) {
-    std::unique_ptr<heif_context, void (*)(heif_context*)> ctx(heif_context_alloc(), heif_context_free);
-    if (!ctx || heif_context_read_from_file(ctx.get(), QFile::encodeName(path).constData(), nullptr).code != heif_error_Ok)
-        return std::nullopt;
-    heif_image_handle* handle = nullptr;
-    if (heif_context_get_primary_image_handle(ctx.get(), &handle).code != heif_error_Ok) return std::nullopt;
-    std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)> h(handle, heif_image_handle_release);
-    const int w = heif_image_handle_get_width(handle), hgt = heif_image_handle_get_height(handle);
-    if (w <= 0 || hgt <= 0 || w > maxSide || hgt > maxSide) return std::nullopt;
-    heif_image* decoded = nullptr;
-    if (heif_decode_image(handle, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
-        heif_error_Ok)
-        return std::nullopt;
-    std::unique_ptr<heif_image, void (*)(const heif_image*)> img(decoded, heif_image_release);
-    int stride = 0;
-    const uint8_t* data = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
-    if (!data) return std::nullopt;
-    return QImage(data, w, hgt, stride, QImage::Format_RGBA8888).copy();
 }
 
 std::optional<Picture> readPicture(const QString& path) {
@@ -91,8 +64,8 @@ std::optional<Picture> readPicture(const QString& path) {
                            p.drawImage(r, page->renderToImage(dpi, dpi));
                        }};
     }
-    std::optional<QImage> img = (ext == QLatin1String("heic") || ext == QLatin1String("heif")) ? readHeif(path)
-                                                                                            : readImage(path);
+    // No larger than the normalised logo can use: it touches the 2400 x 600 box.
+    std::optional<QImage> img = readImage(path, QSize(2400, 600));
     if (!img) return std::nullopt;
     const QImage copy = *img;
     return Picture{QSizeF(copy.size()), [copy](QPainter& p, const QRectF& r) { p.drawImage(r, copy); }};

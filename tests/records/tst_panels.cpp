@@ -12,6 +12,7 @@
 #include "records/panelhost.h"
 #include "records/panels_widgets.h"
 #include "records_fixture.h"
+#include "../output/heic_file.h"
 #include "../kit/drawn_text.h"
 #include "store/db.h"
 #include "store/modules.h"
@@ -438,6 +439,30 @@ private slots:
             }
         }
         TnUI::shared().setZoom(1.0);
+    }
+
+    // Thumbnails read what printouts read: a phone's HEIC photo and a picture many times larger
+    // than the screen (read scaled); the picker offers every such kind.
+    void thumbnailsOfWhatPrintsRead()
+    {
+        QTemporaryDir dir;
+        const QSize box(120, 90);
+        const QString heic = dir.path() + "/IMG_4021.heic";
+        QVERIFY(writeHeic(heic, 640, 480));
+        {
+            // 12000 x 9000 pixels, grey (the smallest to make): a camera's panorama.
+            QImage big(12000, 9000, QImage::Format_Grayscale8);
+            big.fill(128);
+            QVERIFY(big.save(dir.path() + "/big.jpg", "JPEG", 50));
+        }
+        for (const QString& path : {heic, dir.path() + "/big.jpg"}) {
+            const QImage t = readThumbnail(path, box);
+            QVERIFY2(t.size() == box, qPrintable(path));
+        }
+        const QImage t = readThumbnail(heic, box);
+        QVERIFY(t.pixelColor(60, 10).blue() > t.pixelColor(60, 80).blue());  // upright: blue above
+        for (const char* kind : {"*.heic", "*.HEIC", "*.heif", "*.jpg", "*.png"})
+            QVERIFY2(PhotoStrip::filter().contains(kind), kind);
     }
 
     void thumbnailsOfBadInput()
