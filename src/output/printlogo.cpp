@@ -130,6 +130,9 @@ QString cell() {
 
 namespace {
 
+// The room kept between a logo that gave up room and the company's name beside it, in points.
+constexpr qreal logoGap = 6;
+
 // The width in points of each line of a table cell's text, as laid out without wrapping.
 QList<qreal> lineWidths(const QTextTableCell& cell) {
     const QPaintDevice* device = PrintFonts::layoutDevice();
@@ -170,8 +173,9 @@ qreal widestWord(const QTextTableCell& cell) {
 // With a wide logo the header's company and title columns would share what is left equally, and
 // the company's name or the title would wrap. Each asks for its widest line whole instead (the
 // company's first line, its name; every line of the title's column); where the three columns do
-// not fit, the logo gives up room first, down to a third of its width. Only a title that does not
-// fit even then wraps at its words. The share is a percentage of the table, worked out for the
+// not fit, the logo gives up room first, down to a fifth of its width (a 3:1 logo then stands as
+// tall as a line of the address beside it), and its column narrows with it. Only a title that does
+// not fit even then wraps at its words: "Application for Payment #12" keeps its number. The share is a percentage of the table, worked out for the
 // narrowest usual page (A4 portrait): on a wider page it is more than enough, on a narrower one
 // the texts wrap rather than running off the page. Gives the width the logo is shown at.
 qreal fitColumns(QTextTable* table, int logoColumn, qreal logoPoints) {
@@ -182,7 +186,7 @@ qreal fitColumns(QTextTable* table, int logoColumn, qreal logoPoints) {
     const qreal companyNeed = lineWidths(table->cellAt(0, company)).first() + slack;
     const QList<qreal> titleLines = lineWidths(table->cellAt(0, title));
     const qreal titleNeed = *std::max_element(titleLines.cbegin(), titleLines.cend()) + slack;
-    const qreal logo = std::clamp(narrowestText - slack - companyNeed - titleNeed, logoPoints / 3, logoPoints);
+    const qreal logo = std::clamp(narrowestText - slack - logoGap - companyNeed - titleNeed, logoPoints / 5, logoPoints);
     // What the title keeps when it cannot have all it asks: its widest word.
     const qreal titleLeast = std::min(titleNeed, widestWord(table->cellAt(0, title)) + slack);
     const qreal room = narrowestText - slack - logo - titleLeast;
@@ -226,19 +230,24 @@ void attach(QTextDocument& doc) {
     doc.addResource(QTextDocument::ImageResource, QUrl(QLatin1String(logoName)), *logo);
     QTextTable* table = found.currentTable();
     const QTextTableCell cell = table ? table->cellAt(found.selectionStart()) : QTextTableCell();
+    const qreal natural = pt.width();
     if (cell.isValid()) pt *= fitColumns(table, cell.column(), pt.width()) / pt.width();
     QTextImageFormat img = found.charFormat().toImageFormat();
     img.setWidth(pt.width() * px);
     img.setHeight(pt.height() * px);
     found.setCharFormat(img);
     // The logo's cell asks for 90 pixels; a wider logo widens its column, as it does on screen,
-    // instead of being drawn over the company's name beside it.
+    // instead of being drawn over the company's name beside it. A logo that gave up room to the
+    // texts beside it narrows its column to itself and a small gap, or the room it gave up would
+    // stay unused.
     if (cell.isValid()) {
+        const bool gaveUp = pt.width() < natural;
+        const qreal column = gaveUp ? img.width() + logoGap * px : img.width();
         QTextTableFormat tf = table->format();
         QList<QTextLength> widths = tf.columnWidthConstraints();
         if (widths.size() == table->columns() && widths[cell.column()].type() == QTextLength::FixedLength &&
-            widths[cell.column()].rawValue() < img.width()) {
-            widths[cell.column()] = QTextLength(QTextLength::FixedLength, img.width());
+            (gaveUp ? widths[cell.column()].rawValue() != column : widths[cell.column()].rawValue() < column)) {
+            widths[cell.column()] = QTextLength(QTextLength::FixedLength, column);
             tf.setColumnWidthConstraints(widths);
             table->setFormat(tf);
         }
