@@ -53,14 +53,23 @@ QFont MoneyCell::font(bool bold) { return tnMono(11.5, bold ? TnWeight::heavy : 
 
 void MoneyCell::applyLook()
 {
+    neededZoom_ = 0;
     needed_ = neededWidth();
+    neededZoom_ = TnUI::shared().zoom();
     const QSize s = sizeHint();
     if (s != size() || minimumSize() != s || maximumSize() != s)
         setFixedSize(s);
     update();
 }
 
-int MoneyCell::neededWidth() const { return std::max(tnPx(w_), FitText::least(text(), font(), minScale)); }
+int MoneyCell::neededWidth() const
+{
+    // Measured once per amount and zoom: a table asks every cell after each change. A table that
+    // asks after a change of zoom before the cell has taken it gets the width at the new zoom.
+    if (neededZoom_ == TnUI::shared().zoom())
+        return needed_;
+    return std::max(tnPx(w_), FitText::least(text(), font(), minScale));
+}
 
 int MoneyCell::neededWidth(const QStringList& texts, qreal w, bool bold)
 {

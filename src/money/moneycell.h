@@ -61,7 +61,8 @@ private:
     qint64 v_;
     qreal w_;
     int column_ = 0;
-    int needed_ = 0;  // neededWidth() for the amount, weight and zoom shown
+    int needed_ = 0;          // neededWidth() for the amount and weight shown, at neededZoom_
+    qreal neededZoom_ = 0;
     bool bold_;
     std::optional<QColor> tint_;
 };
