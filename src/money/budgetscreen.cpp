@@ -102,10 +102,10 @@ void BudgetRowView::set(const QString& codeId, const Calc::BudgetRow& r, const Q
             del->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
             const QString id = line_;
             connect(del, &QToolButton::clicked, this, [id] { DB::shared().remove(id); });
-            tnOnAppearance(del, [del, field] {
+            field->setLeastWidth(120);
+            tnOnAppearance(del, [del] {
                 del->setIcon(TnIcon::icon(QStringLiteral("minus.circle"), 15, tnTheme().dim));
                 del->setIconSize(QSize(tnPx(15), tnPx(15)));
-                field->setFixedWidth(tnPx(120));
             });
             originalLayout_->insertWidget(0, field, 0, Qt::AlignVCenter);
             originalLayout_->insertWidget(1, del, 0, Qt::AlignVCenter);
@@ -122,6 +122,11 @@ void BudgetRowView::set(const QString& codeId, const Calc::BudgetRow& r, const Q
     revised_->setValue(r.revised);
     pending_->set(r.pending, r.pending != 0 ? std::optional<QColor>(SysColor::orange()) : std::nullopt);
     projected_->setValue(r.projected);
+}
+
+QList<TnFitCell*> BudgetRowView::figures() const
+{
+    return {nullptr, nullptr, approved_, revised_, pending_, projected_};
 }
 
 QStringList BudgetRowView::texts() const
@@ -200,6 +205,7 @@ QWidget* BudgetScreen::makeContent(const Rec& p)
     auto* well = gridWell(columns(), content, list_);
     rows_.setList(list_);
     rows_.setFallback({add_, picker_});
+    head_ = well->findChild<GridHead*>();
 
     auto* total = new FigureRow(FigureRow::Look::total, 18, 9, well);
     total->cells()->addWidget(new TextCell(QStringLiteral("TOTAL"), [] { return tnFont(12, TnWeight::heavy); },
@@ -217,6 +223,14 @@ QWidget* BudgetScreen::makeContent(const Rec& p)
     }
     well->body()->addWidget(total);
     col->addWidget(well, 1);
+    // A column grows, in every row, the TOTAL row and the head at once, when its figures need more room.
+    head_->setFigures([this, head = head_] {
+        if (head != head_)
+            return QList<QList<TnFitCell*>>();  // the content of a project left, not yet gone
+        QList<QList<TnFitCell*>> figures = rows_.figures();
+        figures.append({nullptr, nullptr, totals_[1], totals_[2], totals_[3], totals_[4]});
+        return figures;
+    });
 
     printable_ = new Printable(content, 1, PrintJob{jobTitle(p), [pid] { return freshBudget(pid); }});
 
@@ -277,6 +291,7 @@ void BudgetScreen::updateContent(const Rec& p)
     totals_[2]->set(S.total.revised, tnTheme().accent2);
     totals_[3]->setValue(S.total.pending);
     totals_[4]->setValue(S.total.projected);
+    head_->fit();
 }
 
 QStringList BudgetScreen::totalTexts() const

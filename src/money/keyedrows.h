@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVBoxLayout>
 #include <QWidget>
+#include "kit/tnfit.h"
 #include "shell/focusorder.h"
 
 template <class Row>
@@ -95,6 +96,15 @@ public:
         keyboard.to(candidates);
     }
     Row* value(const QString& id) const { return rows_.value(id); }
+    // Every row's figure cells (Row::figures()), in row order: what a GridHead fits its columns to.
+    QList<QList<TnFitCell*>> figures() const
+    {
+        QList<QList<TnFitCell*>> out;
+        out.reserve(order_.size());
+        for (const QString& id : order_)
+            out.append(rows_.value(id)->figures());
+        return out;
+    }
     const QStringList& order() const { return order_; }
     const QHash<QString, Row*>& rows() const { return rows_; }
 

@@ -42,15 +42,19 @@ PayAppDetail::PayAppDetail(const QString& payAppId, QWidget* parent) : TnPanel(1
     period_ = new ThemedDate(recBinding(id_, QStringLiteral("periodTo")), this);
     header->addWidget(period_);
     header->addWidget(new TnCaption(QStringLiteral("Ret. work %"), this));
-    retWork_ = new NumberField(recBinding(id_, QStringLiteral("retWork")), false, QString(), this);
+    auto* retWork = new NumberField(recBinding(id_, QStringLiteral("retWork")), false, QString(), this);
+    retWork_ = retWork;
     header->addWidget(retWork_);
     header->addWidget(new TnCaption(QStringLiteral("Ret. stored %"), this));
-    retMat_ = new NumberField(recBinding(id_, QStringLiteral("retMat")), false, QString(), this);
+    auto* retMat = new NumberField(recBinding(id_, QStringLiteral("retMat")), false, QString(), this);
+    retMat_ = retMat;
     header->addWidget(retMat_);
     tnNameInput(status_, QStringLiteral("Status"));
     tnNameInput(period_, QStringLiteral("Period to"));
     tnNameInput(retWork_, QStringLiteral("Ret. work %"));
     tnNameInput(retMat_, QStringLiteral("Ret. stored %"));
+    retWork->setLeastWidth(56);
+    retMat->setLeastWidth(56);
     header->addStretch(1);
     body()->addLayout(header);
 
@@ -127,8 +131,6 @@ void PayAppDetail::applyLook()
     static_cast<QHBoxLayout*>(body()->itemAt(0)->layout())->setSpacing(tnPx(10));
     status_->setFixedWidth(tnPx(130));
     period_->setFixedWidth(tnPx(170));
-    retWork_->setFixedWidth(tnPx(56));
-    retMat_->setFixedWidth(tnPx(56));
     notice_->setColor(t.accent);
     auto* footer = static_cast<QHBoxLayout*>(body()->itemAt(body()->count() - 1)->layout());
     footer->setSpacing(tnPx(12));

@@ -1,4 +1,5 @@
 #include "payappscreen.h"
+#include "kit/tnfit.h"
 #include "money/moneyrules.h"
 #include "money/payappdetail.h"
 #include "money/soveditor.h"
@@ -63,13 +64,14 @@ public:
     }
     QString text() const { return title_ + QLatin1Char('|') + status_ + QLatin1Char('|') + period_ + QLatin1Char('|') + due_; }
     bool selected() const { return selected_; }
-    // The title, period and amount due as drawn: each cut with "…" to the room it has.
+    // The title, period and amount due as drawn: the title and the period cut with "…" to the room
+    // they have; the amount due whole, its type shrinking down to 60 % (at that size the list's
+    // width holds any amount).
     QStringList drawnLines() const
     {
         const qreal w = inner().width();
         return {QFontMetricsF(titleFont()).elidedText(title_, Qt::ElideRight, w - pillWidth() - tnLen(6)),
-                QFontMetricsF(periodFont()).elidedText(period_, Qt::ElideRight, w),
-                QFontMetricsF(dueFont()).elidedText(due_, Qt::ElideRight, w)};
+                QFontMetricsF(periodFont()).elidedText(period_, Qt::ElideRight, w), due_};
     }
     // What a screen reader reads: "Pay App #2 · submitted · $95,895.24 due".
     const QString& name() const { return name_; }
@@ -124,10 +126,9 @@ protected:
         const qreal h2 = QFontMetricsF(periodFont()).height();
         p.drawText(QRectF(in.left(), y, in.width(), h2), Qt::AlignLeft | Qt::AlignVCenter, lines[1]);
         y += h2 + tnLen(3);
-        p.setFont(dueFont());
         p.setPen(t.accent2);
-        p.drawText(QRectF(in.left(), y, in.width(), QFontMetricsF(dueFont()).height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   lines[2]);
+        FitText::draw(p, QRectF(in.left(), y, in.width(), QFontMetricsF(dueFont()).height()), lines[2], dueFont(), 0.6,
+                      Qt::AlignLeft);
     }
 
 private:
@@ -301,6 +302,8 @@ QStringList PayAppScreen::rowLines(const QString& appId) const
     PayAppRow* r = rows_.value(appId);
     return r ? r->drawnLines() : QStringList();
 }
+
+QWidget* PayAppScreen::rowWidget(const QString& appId) const { return rows_.value(appId); }
 
 bool PayAppScreen::rowSelected(const QString& appId) const
 {

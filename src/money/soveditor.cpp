@@ -118,10 +118,10 @@ QWidget* SOVEditor::makeRow(const Rec& line)
     h->addWidget(desc, 1);
     h->addWidget(amount, 0, Qt::AlignVCenter);
     h->addWidget(mark);
-    tnOnAppearance(row, [h, item, amount] {
+    amount->setLeastWidth(130);
+    tnOnAppearance(row, [h, item] {
         h->setSpacing(tnPx(6));
         item->setFixedWidth(tnPx(70));
-        amount->setFixedWidth(tnPx(130));
     });
     return row;
 }

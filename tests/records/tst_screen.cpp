@@ -14,6 +14,7 @@
 #include "records/listlogic.h"
 #include "records/screen.h"
 #include "records_fixture.h"
+#include "../kit/drawn_text.h"
 #include "store/amountbounds.h"
 #include "store/modules.h"
 #include "store/money.h"
@@ -269,6 +270,52 @@ private slots:
             }
             QCOMPARE(heads, m.lineFields.size());
         }
+    }
+
+    // An invoice line's figures show whole at 100 % and 200 %, whatever they are: a quantity and a
+    // unit price without the keyboard, and the amount, in smaller type and then in a wider column;
+    // every row's cell and its head are as wide as the column, at least its usual width.
+    void lineFiguresShowWhole() {
+        RecFixture::freshCompany();
+        DB& db = DB::shared();
+        const Rec p = RecFixture::project("Alpha");
+        const Rec inv = db.add("invoice", p.id, {}, {{"number", "1"}});
+        QStringList ids;
+        for (qint64 v : figureAmounts())
+            ids << db.add("inv_line", p.id, inv.id, {{"qty", "1"}, {"unitPrice", QString::number(v)}}).id;
+        ids << db.add("inv_line", p.id, inv.id, {{"qty", "-1234567.125"}, {"unitPrice", "100"}}).id;
+        Nav::shared().setSelected("invoices", inv.id);
+        for (double z : {1.0, 2.0}) {
+            TnUI::shared().setZoom(z);
+            open("invoices");
+            window->resize(int(1500 * z), int(900 * z));
+            RecFixture::settle();
+            LinesEditor* lines = screen->editor()->lines();
+            const QList<QLabel*> heads = lines->findChildren<QLabel*>(QStringLiteral("colhead"));
+            auto* amountHead = lines->findChild<QLabel*>(QStringLiteral("colhead-amount"));
+            QCOMPARE(heads.size(), 3);
+            for (const QString& id : ids) {
+                LineRow* row = lines->row(id);
+                for (const auto& [key, column] : {std::pair{"qty", 1}, std::pair{"unitPrice", 2}}) {
+                    FieldEditor* fe = row->editor(key);
+                    auto* box = qobject_cast<NumberField*>(fe->input())->box();
+                    const QString where = QString("%1 %2 at %3").arg(key, box->text()).arg(z);
+                    QCOMPARE(fe->width(), heads[column]->width());
+                    QVERIFY(fe->width() >= int(std::lround(*LinesEditor::width(Modules::get("invoices")->lineFields[column]) * z)));
+                    const QRectF room(box->rect().marginsRemoved(box->textMargins()));
+                    const auto run = TextRecorder::find(TextRecorder::of(box), box->text());
+                    QVERIFY2(run && run->left >= room.left() - 0.5 && run->right <= room.right() + 0.5, qPrintable(where));
+                }
+                QLabel* amount = row->amountLabel();
+                QCOMPARE(amount->width(), amountHead->width());
+                QVERIFY(amount->width() >= int(std::lround(LinesEditor::amountWidth * z)));
+                const auto run = TextRecorder::find(TextRecorder::of(amount), amount->text());
+                QVERIFY2(run && run->left >= -0.5 && run->right <= amount->width() + 0.5,
+                         qPrintable(QString("%1 at %2").arg(amount->text()).arg(z)));
+            }
+            window.reset();
+        }
+        TnUI::shared().setZoom(1.0);
     }
 
     void deleteAsksThenRemoves() {
