@@ -669,11 +669,10 @@ void RecordScreen::finishRefresh() {
         title_->setSubtitle(subtitle);
     }
     if (model_->rowCount() == 0) {
-        const QString lower = m_.title.toLower();
-        const bool noProjects = m_.perProject && DB::shared().listRefs(QStringLiteral("project")).isEmpty();
-        empty_->setContent(m_.symbol, QStringLiteral("No ") + lower + QStringLiteral(" yet"),
-                           noProjects ? QStringLiteral("Create a project first, then add ") + lower + QLatin1Char('.')
-                                      : QStringLiteral("Click New to add the first one."));
+        const bool anyProject = !m_.perProject || !DB::shared().listRefs(QStringLiteral("project")).isEmpty();
+        const bool anyRecords = !searchText_.isEmpty() && !finder_.rows(m_, scope, QString()).isEmpty();
+        const RecordList::EmptyText words = RecordList::emptyText(m_, searchText_, anyRecords, anyProject);
+        empty_->setContent(m_.symbol, words.title, words.text);
         if (stack_->currentWidget() != empty_) stack_->setCurrentWidget(empty_);
     } else if (stack_->currentWidget() != view_) {
         stack_->setCurrentWidget(view_);
