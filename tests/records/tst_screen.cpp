@@ -480,7 +480,7 @@ private slots:
         QVERIFY(below->hasFocus());
         QCOMPARE(nf->box()->text(), QString(""));
         QVERIFY(msg->isVisible());
-        QCOMPARE(*nf->error(), NumberField::message(false, ""));
+        QCOMPARE(nf->error().value_or("<no message>"), NumberField::message(false, ""));
         QVERIFY(nf->box()->errorFrame());
         nf->box()->setFocus(Qt::MouseFocusReason);
         nf->box()->selectAll();
@@ -519,7 +519,7 @@ private slots:
             nf->box()->selectAll();
             QTest::keyClicks(nf->box(), c.typed);
             RecFixture::settle();
-            QCOMPARE(*nf->error(), Calc::lineTooLarge() + " " + c.kept);
+            QCOMPARE(nf->error().value_or("<no message>"), Calc::lineTooLarge() + " " + c.kept);
             QCOMPARE(db.get(line.id)->s("qty"), QString("1"));
             QCOMPARE(row->amountLabel()->text(), QString("$99,999,999.99"));
             QCOMPARE(Money::fmt(db.invoiceTotals(*db.get(inv.id)).amountDue, true), total);
@@ -537,7 +537,7 @@ private slots:
         price->box()->selectAll();
         QTest::keyClicks(price->box(), "100000001");
         RecFixture::settle();
-        QCOMPARE(*price->error(), Calc::lineTooLarge() + " Kept $99,999,999.99.");
+        QCOMPARE(price->error().value_or("<no message>"), Calc::lineTooLarge() + " Kept $99,999,999.99.");
         QCOMPARE(db.get(line.id)->s("unitPrice"), QString("9999999999"));
     }
 
