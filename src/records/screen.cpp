@@ -27,6 +27,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -416,7 +417,9 @@ void RecordListModel::removeRow(int row) {
 }
 
 void RecordListModel::update(const QList<FD>& columns, bool compliance, const QList<const Rec*>& rows) {
-    if (columns != cols_ || compliance != compliance_ || rows != rows_) {
+    // std::equal, not QList's ==: Qt 6.4 compares two empty lists of pointers with memcmp on a null
+    // pointer when one of them holds storage (undefined, and reported by the sanitizer).
+    if (columns != cols_ || compliance != compliance_ || !std::ranges::equal(rows, rows_)) {
         QList<Order> order;
         QList<double> stamps;
         order.reserve(rows.size());
