@@ -100,7 +100,8 @@ QList<HelpPage> fixedPages()
          B::control("Accounting", "Everything except Team & Roles."),
          B::control("Field", "No money screens: logs, timecards, punch, safety, schedule, RFIs, plans."),
          B::control("Subcontractor", "Only what a sub needs: " + offeredTo("Subcontractor") +
-                                         ". The Command Hub shows them no money, as for Field."),
+                                         ", each with all of its records, as for the other roles. The Command Hub "
+                                         "shows them no money, as for Field."),
          B::tip("Switch the current user with the person menu at the top to see the app as that role.")}};
     list << HelpPage{
         "printing", "Printing", "printer.fill",
@@ -300,7 +301,10 @@ QString whoCanUse(const ModuleDef& m)
     if (m.ownerOnly)
         return "Owner only.";
     if (m.money && m.subVisible)
-        return QStringLiteral("Owner, Project Manager and Accounting") + ", and subcontractors (their own paperwork).";
+        // A role chooses the screens, not the records: a subcontractor meets the whole billing here.
+        return QStringLiteral("Owner, Project Manager and Accounting") +
+               ", and subcontractors. Subcontractors see every record here, as the others do, and can change "
+               "them: a role chooses the screens, not the records.";
     if (m.money)
         return QStringLiteral("Owner, Project Manager and Accounting") + ".";
     if (m.subVisible)

@@ -94,7 +94,7 @@ std::optional<qreal> PrintPreview::zoomOf(const QString& text) {
 
 PrintPreview::PrintPreview(std::shared_ptr<PagedPrintView> view, std::shared_ptr<QPrinter> printer, Remake remake,
                            QWidget* parent)
-    : QDialog(parent), view_(std::move(view)), printer_(std::move(printer)), remake_(std::move(remake)) {
+    : TnDialog(parent), view_(std::move(view)), printer_(std::move(printer)), remake_(std::move(remake)) {
     pages_ = new PreviewPages(view_, this);
     buildTools();
     auto* layout = new QVBoxLayout(this);
@@ -118,7 +118,7 @@ bool PrintPreview::event(QEvent* e) {
         e->accept();
         return true;
     }
-    return QDialog::event(e);
+    return TnDialog::event(e);
 }
 
 bool PrintPreview::zoomByKey(const QKeyEvent* e) {
@@ -139,12 +139,12 @@ bool PrintPreview::zoomByKey(const QKeyEvent* e) {
 }
 
 void PrintPreview::keyPressEvent(QKeyEvent* e) {
-    if (!zoomByKey(e)) QDialog::keyPressEvent(e);
+    if (!zoomByKey(e)) TnDialog::keyPressEvent(e);
 }
 
 bool PrintPreview::eventFilter(QObject* o, QEvent* e) {
     if (e->type() == QEvent::KeyPress && zoomByKey(static_cast<QKeyEvent*>(e))) return true;
-    return QDialog::eventFilter(o, e);
+    return TnDialog::eventFilter(o, e);
 }
 
 PrintPreview::~PrintPreview() = default;

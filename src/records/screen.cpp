@@ -28,6 +28,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -417,7 +418,9 @@ void RecordListModel::removeRow(int row) {
 }
 
 void RecordListModel::update(const QList<FD>& columns, bool compliance, const QList<const Rec*>& rows) {
-    if (columns != cols_ || compliance != compliance_ || rows != rows_) {
+    // std::equal, not QList's ==: Qt 6.4 compares two empty lists of pointers with memcmp on a null
+    // pointer when one of them holds storage (undefined, and reported by the sanitizer).
+    if (columns != cols_ || compliance != compliance_ || !std::ranges::equal(rows, rows_)) {
         QList<Order> order;
         QList<double> stamps;
         order.reserve(rows.size());
@@ -674,11 +677,10 @@ void RecordScreen::finishRefresh() {
         title_->setSubtitle(subtitle);
     }
     if (model_->rowCount() == 0) {
-        const QString lower = m_.title.toLower();
-        const bool noProjects = m_.perProject && DB::shared().listRefs(QStringLiteral("project")).isEmpty();
-        empty_->setContent(m_.symbol, QStringLiteral("No ") + lower + QStringLiteral(" yet"),
-                           noProjects ? QStringLiteral("Create a project first, then add ") + lower + QLatin1Char('.')
-                                      : QStringLiteral("Click New to add the first one."));
+        const bool anyProject = !m_.perProject || !DB::shared().listRefs(QStringLiteral("project")).isEmpty();
+        const bool anyRecords = !searchText_.isEmpty() && !finder_.rows(m_, scope, QString()).isEmpty();
+        const RecordList::EmptyText words = RecordList::emptyText(m_, searchText_, anyRecords, anyProject);
+        empty_->setContent(m_.symbol, words.title, words.text);
         if (stack_->currentWidget() != empty_) stack_->setCurrentWidget(empty_);
     } else if (stack_->currentWidget() != view_) {
         stack_->setCurrentWidget(view_);

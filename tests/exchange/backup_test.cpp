@@ -142,7 +142,21 @@ protected:
         writeFile(data + "/Logo/logo.png", "png bytes");
         writeFile(data + "/quarrow.lock", "4242\nquarrow\nhost\n");  // a running copy's lock
     }
-    void TearDown() override { TnAlert::setPresenter(nullptr); }
+    // A restore that went through closed the store and ends the application, whose next launch reads
+    // the data restored; the run goes on here with the records in memory instead. The data the restore
+    // set aside holds them: it goes back, and the store opens it again, so the next test finds the
+    // store and its folder as they were before the restore.
+    void TearDown() override {
+        TnAlert::setPresenter(nullptr);
+        if (db().writing()) return;
+        const QStringList aside = QDir(parent).entryList({"Quarrow Zuz (before restore *)"}, QDir::Dirs, QDir::Name);
+        if (!aside.isEmpty()) {
+            EXPECT_TRUE(QDir(data).removeRecursively());
+            EXPECT_TRUE(QDir().rename(parent + "/" + aside.last(), data));
+        }
+        db().reopen();
+        EXPECT_TRUE(db().writing());
+    }
 
     static DB& db() { return DB::shared(); }
 
@@ -503,7 +517,6 @@ TEST_F(BackupRestore, AnUnpackReadsNoMoreThanItUsesAndLeavesTheDiskRoom) {
 // A document's edits are gathered for a moment before they go to its file; a backup, and the data
 // a restore sets aside, hold the last of them.
 TEST_F(BackupRestore, PendingDocumentEditsAreInTheBackupAndTheSetAside) {
-    if (!db().writing()) db().reopen();  // closed by an earlier restore of this run
     const QString body = db().fileURL("doc-pending.html");
     QTextDocument text;
     text.setPlainText("Typed before the backup");

@@ -527,7 +527,7 @@ private slots:
         QVERIFY(below->hasFocus());
         QCOMPARE(nf->box()->text(), QString(""));
         QVERIFY(msg->isVisible());
-        QCOMPARE(*nf->error(), NumberField::message(false, ""));
+        QCOMPARE(nf->error().value_or("<no message>"), NumberField::message(false, ""));
         QVERIFY(nf->box()->errorFrame());
         nf->box()->setFocus(Qt::MouseFocusReason);
         nf->box()->selectAll();
@@ -566,7 +566,7 @@ private slots:
             nf->box()->selectAll();
             QTest::keyClicks(nf->box(), c.typed);
             RecFixture::settle();
-            QCOMPARE(*nf->error(), Calc::lineTooLarge() + " " + c.kept);
+            QCOMPARE(nf->error().value_or("<no message>"), Calc::lineTooLarge() + " " + c.kept);
             QCOMPARE(db.get(line.id)->s("qty"), QString("1"));
             QCOMPARE(row->amountLabel()->text(), QString("$99,999,999.99"));
             QCOMPARE(Money::fmt(db.invoiceTotals(*db.get(inv.id)).amountDue, true), total);
@@ -584,7 +584,7 @@ private slots:
         price->box()->selectAll();
         QTest::keyClicks(price->box(), "100000001");
         RecFixture::settle();
-        QCOMPARE(*price->error(), Calc::lineTooLarge() + " Kept $99,999,999.99.");
+        QCOMPARE(price->error().value_or("<no message>"), Calc::lineTooLarge() + " Kept $99,999,999.99.");
         QCOMPARE(db.get(line.id)->s("unitPrice"), QString("9999999999"));
     }
 
@@ -866,7 +866,31 @@ private slots:
         QTest::keyClicks(screen->searchField(), "x");
         RecFixture::settle();
         QCOMPARE(screen->model()->rowCount(), 0);
+        // Records there, none matching: the list says so, with the search as typed.
+        QCOMPARE(screen->emptyState()->title(), QString("Nothing matches \u201CWINx\u201D"));
+        QCOMPARE(screen->emptyState()->text(), QString("Try other words, or clear the search to see every record."));
+        QVERIFY(screen->emptyState()->isVisibleTo(screen));
+        // A project with no punch items: nothing to search in, whatever is typed.
+        const Rec empty = RecFixture::project("Empty");
+        Nav::shared().setProjectID(empty.id);
+        RecFixture::settle();
         QCOMPARE(screen->emptyState()->title(), QString("No punch list yet"));
+        QCOMPARE(screen->emptyState()->text(), QString("Click New to add the first one."));
+        Nav::shared().setProjectID(QString());
+        RecFixture::settle();
+        QCOMPARE(screen->emptyState()->title(), QString("Nothing matches \u201CWINx\u201D"));
+        // A long search is shortened to the room the list has, in a narrow window too.
+        window->resize(640, 900);
+        QTest::keyClicks(screen->searchField(), QString(60, u'W'));
+        RecFixture::settle();
+        auto* title = screen->emptyState()->findChild<QLabel*>("emptyTitle");
+        QVERIFY(title->text().endsWith(QChar(0x2026)));
+        QVERIFY(title->fontMetrics().horizontalAdvance(title->text()) <= title->width());
+        QVERIFY(title->geometry().left() >= 0 && title->geometry().right() < screen->emptyState()->width());
+        QVERIFY(screen->emptyState()->title().startsWith(QString("Nothing matches \u201CWINx") + QString(36, u'W')));
+        window->resize(1500, 900);
+        for (int i = 0; i < 60; ++i)
+            QTest::keyClick(screen->searchField(), Qt::Key_Backspace);
 
         // Backspacing gives the earlier answers again, as the store now holds them.
         QTest::keyClick(screen->searchField(), Qt::Key_Backspace);

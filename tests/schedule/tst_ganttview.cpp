@@ -231,9 +231,10 @@ private slots:
         }
     }
 
-    // Tasks added one after another as fast as a user clicks: every row shows its own task's fixed
-    // start (a date and its clear button only for the task that has one).
-    void quickAddsShowEachTasksStart()
+    // Tasks added one after another, the list settled and scrolled: at each step every shown row's
+    // start field is that of its own task (a date and its clear button for a fixed start, else the
+    // button that sets one).
+    void startFieldsMatchTheirTasksThroughAddsAndScrolls()
     {
         TnSystem::ScopedAnswers answers;
         answers->now = [] { return QDateTime(QDate(2026, 12, 29), QTime(9, 0)); };
