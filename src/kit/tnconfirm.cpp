@@ -57,6 +57,7 @@ TnConfirmDialog::TnConfirmDialog(const QString& title, const QString& message, c
     accept_->setAutoDefault(false);
     cancel_->setAutoDefault(false);
     cancel_->setVisible(!cancel.isEmpty());
+    QWidget::setTabOrder(cancel_, accept_);  // Tab goes as the buttons stand: Cancel, then the action
     TnChromeButton* def = acceptIsDefault || cancel.isEmpty() ? accept_ : cancel_;
     def->setDefault(true);
     def->setFocus();
@@ -99,6 +100,8 @@ QLineEdit* TnConfirmDialog::addField(const QString& text, const QString& placeho
     if (!message_->isHidden()) field_->setAccessibleDescription(message_->text());
     auto* texts = static_cast<QBoxLayout*>(layout()->itemAt(0)->layout()->itemAt(1)->layout());
     texts->addWidget(field_, 0, Qt::AlignLeft);
+    QWidget::setTabOrder(field_, cancel_);
+    QWidget::setTabOrder(cancel_, accept_);
     symbol_->hide();  // a prompt asks for text; the warning sign belongs to warnings and questions
     // Return in the field presses the default button, which a prompt makes the accept one.
     accept_->setDefault(true);
