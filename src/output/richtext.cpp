@@ -2,6 +2,7 @@
 #include "kit/tnabout.h"
 #include "output/docbody.h"
 #include "output/doctemplates.h"
+#include "output/imagefile.h"
 #include "output/printfonts.h"
 #include <QBuffer>
 #include <QFileInfo>
@@ -22,16 +23,25 @@ void refuse(const QString& why) {
     TnAlert::show(QStringLiteral("Couldn't add the picture"), why);
 }
 
+// Whether a picture of this size would take more memory than a document's picture may.
+bool tooLarge(QSize size) {
+    return size.isValid() && qint64(size.width()) * size.height() * 4 > qint64(RichTextView::pictureLimitMB) * 1024 * 1024;
+}
+
+void refuseTooLarge(QSize size) {
+    refuse(QStringLiteral("The picture is too large (%1 \u00D7 %2 pixels). Make it smaller and try again.")
+               .arg(size.width())
+               .arg(size.height()));
+}
+
 // Decodes a picture without letting a huge or broken one take the memory or the time: the size is
 // checked from the header before anything is decoded.
 std::optional<QImage> readPicture(QIODevice* device) {
     QImageReader reader(device);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() * 4 > qint64(RichTextView::pictureLimitMB) * 1024 * 1024) {
-        refuse(QStringLiteral("The picture is too large (%1 \u00D7 %2 pixels). Make it smaller and try again.")
-                   .arg(size.width())
-                   .arg(size.height()));
+    if (tooLarge(size)) {
+        refuseTooLarge(size);
         return std::nullopt;
     }
     QImage image = reader.read();
@@ -49,7 +59,7 @@ QStringList pictureFiles(const QMimeData* source) {
     for (const QUrl& url : source->urls()) {
         if (!url.isLocalFile()) continue;
         const QString path = url.toLocalFile();
-        if (QFileInfo(path).isFile() && !QImageReader::imageFormat(path).isEmpty()) files << path;
+        if (ImageFile::size(path).isValid()) files << path;
     }
     return files;
 }
@@ -178,13 +188,16 @@ void RichTextView::insertFromMimeData(const QMimeData* source) {
     }
     const QStringList files = pictureFiles(source);
     if (!files.isEmpty()) {
+        // Read as photos and logos are (HEIC from a phone included), the size checked first.
         for (const QString& path : files) {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly)) {
-                refuse(QStringLiteral("\u201C") + QFileInfo(path).fileName() + QStringLiteral("\u201D could not be opened."));
+            const QSize size = ImageFile::size(path);
+            if (tooLarge(size)) {
+                refuseTooLarge(size);
                 continue;
             }
-            if (const auto image = readPicture(&file)) insertPicture(*image);
+            const QImage image = ImageFile::read(path);
+            if (image.isNull()) refuse(QStringLiteral("\u201C") + QFileInfo(path).fileName() + QStringLiteral("\u201D could not be read."));
+            else insertPicture(image);
         }
         return;
     }

@@ -1,4 +1,5 @@
 // The document's text view and the controller of its toolbar, offscreen.
+#include "heic_file.h"
 #include "output_fixture.h"
 #include "kit/tnabout.h"
 #include "kit/tnui.h"
@@ -10,6 +11,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QShortcut>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -222,6 +224,25 @@ private slots:
         QCOMPARE(pictures(*tv->document()), 1);
         QVERIFY(tv->toHtml().contains("data:image/png;base64,"));
         QVERIFY(tv->toHtml().contains(QString("width=\"%1\"").arg(RichTextView::pictureShownWidth)));
+    }
+
+    // Picture files dropped on the text are read as photos are, a phone's HEIC beside a PNG.
+    void pictureFilesDropped() {
+        open({"x"});
+        alerts.clear();
+        QTemporaryDir dir;
+        const QString heic = dir.filePath("IMG_0001.heic"), png = dir.filePath("plan.png");
+        QVERIFY(writeHeic(heic, 320, 240));
+        QFile f(png);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(OutFixture::png(200, 100));
+        f.close();
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(heic), QUrl::fromLocalFile(png)});
+        QVERIFY(tv->canInsertFromMimeData(&files));
+        tv->insertFromMimeData(&files);
+        QCOMPARE(pictures(*tv->document()), 2);
+        QVERIFY(alerts.isEmpty());
     }
 
     // A missing body is an empty white page; the file appears with the first change.
