@@ -26,7 +26,15 @@ AssemblyAdder::AssemblyAdder(const QString& estId, QWidget* parent) : PanelWidge
         }),
         row_);
     tnNameInput(choice_, caption->caption());
-    qtyField_ = new ThemedTextField(TextBinding::on(&qty_), QStringLiteral("Qty"), false, row_);
+    // The quantity is read as every number box reads one; a quantity that would make a line more
+    // than a line holds is refused here, as the lines' own boxes refuse it.
+    qtyField_ = new NumberField(TextBinding::on(&qty_), false, QStringLiteral("Qty"), row_);
+    qtyField_->setCheck([this](const QString& qty) { return adderRefusal(DB::shared(), asm_, qty); });
+    qtyField_->setMessageFloating(true, true);
+    connect(qtyField_, &NumberField::messageRoomChanged, this,
+            [h](int room) { h->setContentsMargins(0, 0, 0, room); });
+    connect(qtyField_, &NumberField::errorChanged, this, &AssemblyAdder::enableAdd);
+    tnNameInput(qtyField_->box(), QStringLiteral("Qty"));
     add_ = new TnChromeButton(QStringLiteral("Add"), false, true, row_);
     add_->setEnabled(false);
     h->addWidget(caption);
@@ -38,7 +46,7 @@ AssemblyAdder::AssemblyAdder(const QString& estId, QWidget* parent) : PanelWidge
     connect(add_, &QPushButton::clicked, this, &AssemblyAdder::add);
     tnOnAppearance(this, [this, h] {
         h->setSpacing(int(tnLen(6)));
-        qtyField_->setFixedWidth(int(tnLen(70)));
+        qtyField_->box()->setFixedWidth(int(tnLen(70)));
     });
     start();
 }
@@ -46,8 +54,16 @@ AssemblyAdder::AssemblyAdder(const QString& estId, QWidget* parent) : PanelWidge
 void AssemblyAdder::choose(const QString& id)
 {
     asm_ = id;
-    add_->setEnabled(!asm_.isEmpty());
+    // The quantity typed is weighed again against the assembly now chosen.
+    qtyField_->recheck();
+    enableAdd();
     choice_->refresh();
+}
+
+void AssemblyAdder::enableAdd()
+{
+    // A refused quantity adds nothing: the box says why until it is mended.
+    add_->setEnabled(!asm_.isEmpty() && !qtyField_->error());
 }
 
 void AssemblyAdder::refresh()
@@ -59,14 +75,17 @@ void AssemblyAdder::refresh()
         return;
     choice_->refresh();
     qtyField_->refresh();
-    add_->setEnabled(!asm_.isEmpty());
+    enableAdd();
 }
 
 void AssemblyAdder::add()
 {
-    if (asm_.isEmpty())
+    if (asm_.isEmpty() || qtyField_->error())
         return;
-    addAssembly(DB::shared(), recId(), asm_, qty_);
+    // The assembly's lines may have changed since the quantity was typed.
+    if (!addAssembly(DB::shared(), recId(), asm_, qty_))
+        qtyField_->recheck();
+    enableAdd();
 }
 
 }  // namespace Panels

@@ -22,6 +22,19 @@ QString message(ParseError e);
 constexpr qint64 boxLimit = 100000000000LL;  // cents; amounts typed must stay below it
 }
 
+// What the user typed in a number box (a quantity, hours, days, a percentage), read as a money box
+// reads an amount: blanks around it, an optional sign, "," only between groups of three digits, at
+// most one "." and no exponent ("1,23" and "1e3" are no numbers); a "%" after it only in a
+// percentage box.
+namespace Typed {
+struct Number {
+    bool ok = false;
+    bool blank = false;  // nothing but blanks was typed (ok, value 0)
+    double value = 0;    // the nearest double to the typed digits
+};
+Number number(const QString& text, bool percent);
+}
+
 // Checked 64-bit arithmetic: saturates instead of overflowing.
 namespace Cents {
 

@@ -32,6 +32,33 @@ TEST(CalcTotals, LineAmountRoundsEachLineHalfAwayFromZero)
     EXPECT_EQ(linesTotal({{0.5, 1}, {0.5, 1}}), 2);
 }
 
+// A line's amount is the quantity as written times the price, worked out in whole numbers: a
+// double's product loses the last cents of a large amount and turns 1.005 x $1.00 into 100.4999.
+TEST(CalcTotals, LineAmountIsExact)
+{
+    struct Case { double qty; qint64 unit; qint64 want; };
+    const Case cases[] = {
+        {99999999, 9999999999, 999999989900000001},  // $9,999,999,899,000,000.01
+        {-99999999, 9999999999, -999999989900000001},
+        {99999999, -9999999999, -999999989900000001},
+        {1.005, 100, 101},                           // 100.5
+        {-1.005, 100, -101},
+        {0.1, 3, 0},                                 // 0.3
+        {0.15, 10, 2},                               // 1.5
+        {2.675, 100, 268},                           // 267.5: the double 2.675 is below it
+        {123456.78, 987654321, 121932622223746},     // 121932622223746.38
+        {1e-30, kMax, 0},
+        {1e17, 1, 100000000000000000},
+        {1e20, 1000, kMax},
+        {-1e20, 1000, kMin},
+        {1, kMin, kMin},
+        {std::numeric_limits<double>::infinity(), -1, kMin},
+        {std::numeric_limits<double>::infinity(), 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lineAmount(c.qty, c.unit), c.want) << c.qty << " x " << c.unit;
+}
+
 TEST(CalcTotals, EstimateTaxesTheMarkedUpAmount)
 {
     const EstimateTotals none = estimateTotals({}, 10, 10);
@@ -237,6 +264,9 @@ TEST(CalcShare, LastGroupTakesTheRoundingRemainder)
 
 TEST(CalcShare, Round2)
 {
+    // A quantity beyond the 64-bit range keeps its digits (it was once held at that range's bound).
+    EXPECT_EQ(round2(1e20), 1e20);
+    EXPECT_EQ(round2(-1e300), -1e300);
     EXPECT_DOUBLE_EQ(round2(0.125), 0.13);
     EXPECT_DOUBLE_EQ(round2(-0.125), -0.13);
     EXPECT_DOUBLE_EQ(round2(7.5), 7.5);
