@@ -400,6 +400,48 @@ QList<qint64> shareOut(const QList<qint64>& costs, qint64 subtotal, qint64 total
     return out;
 }
 
+QList<qint64> apportion(const QList<qint64>& parts, qint64 total)
+{
+    __int128 sum = 0;
+    for (qint64 part : parts)
+        sum += part;
+    if (sum == 0)
+        return parts;
+    // Each exact share is part x total / sum: its floor and the remainder over the sum, in whole
+    // numbers (a product of two 64-bit amounts fits in 128 bits).
+    const __int128 den = sum < 0 ? -sum : sum;
+    const int sign = sum < 0 ? -1 : 1;
+    QList<__int128> floors, rests;
+    floors.reserve(parts.size());
+    rests.reserve(parts.size());
+    __int128 given = 0;
+    for (qint64 part : parts) {
+        const __int128 num = static_cast<__int128>(part) * total * sign;
+        __int128 q = num / den, r = num % den;
+        if (r < 0) {
+            --q;
+            r += den;
+        }
+        floors.append(q);
+        rests.append(r);
+        given += q;
+    }
+    // The cents the floors leave (fewer than the parts) go to the largest remainders, the first
+    // of equal ones first.
+    QList<qsizetype> order(parts.size());
+    for (qsizetype i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&rests](qsizetype a, qsizetype b) { return rests[a] > rests[b]; });
+    const __int128 left = static_cast<__int128>(total) - given;
+    for (qsizetype k = 0; k < order.size() && k < left; ++k)
+        ++floors[order[k]];
+    QList<qint64> out;
+    out.reserve(parts.size());
+    for (const __int128 share : std::as_const(floors))
+        out.append(share > kMax ? kMax : share < kMin ? kMin : static_cast<qint64>(share));
+    return out;
+}
+
 double round2(double value)
 {
     // Rounded as a double, never through a 64-bit whole number: a quantity beyond that range

@@ -262,6 +262,38 @@ TEST(CalcShare, LastGroupTakesTheRoundingRemainder)
     EXPECT_TRUE(shareOut({}, 0, 0).isEmpty());
 }
 
+// The markup shared out over a proposal's lines: the shares add up to the total exactly and each
+// is within a cent of its exact share, the cents going to the largest remainders.
+TEST(CalcShare, ApportionKeepsTheSumAndEachShareWithinACent)
+{
+    struct Case { QList<qint64> parts; qint64 total; QList<qint64> want; };
+    const Case cases[] = {
+        {{1010, 1010, 1010}, 3485, {1162, 1162, 1161}},       // 1161.67 each
+        {{246912, 753088}, 1150000, {283949, 866051}},        // 283948.8 rounds as by itself
+        {{100, 100, 100}, 323, {108, 108, 107}},
+        {{1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 15, {2, 2, 2, 2, 2, 1, 1, 1, 1, 1}},
+        {{-1005, 2010}, 1106, {-1106, 2212}},                 // a credit line shares the markup too
+        {{500, -500}, 0, {500, -500}},                        // nothing to share: as they are
+        {{kMax, kMax}, kMax, {kMax / 2 + 1, kMax / 2}},
+        {{}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        const QList<qint64> got = apportion(c.parts, c.total);
+        EXPECT_EQ(got, c.want) << c.total;
+    }
+    // Many small lines: shareOut's last line would take every line's rounding.
+    QList<qint64> parts(200, 1);
+    parts.append(100000);
+    const QList<qint64> shares = apportion(parts, 115230);
+    qint64 sum = 0;
+    for (qsizetype i = 0; i < shares.size(); ++i) {
+        sum += shares[i];
+        const double exact = double(parts[i]) * 115230.0 / 100200.0;
+        EXPECT_LT(std::fabs(double(shares[i]) - exact), 1.0) << i;
+    }
+    EXPECT_EQ(sum, 115230);
+}
+
 TEST(CalcShare, Round2)
 {
     // A quantity beyond the 64-bit range keeps its digits (it was once held at that range's bound).
