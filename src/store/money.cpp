@@ -254,6 +254,13 @@ qint64 round(double v) {
     return qint64(r);
 }
 
-qint64 pct(qint64 amount, double percent) { return round(double(amount) * percent / 100.0); }
+qint64 pct(qint64 amount, double percent) {
+    // A share of an amount beyond the range is beyond it too, in the sign of the product: worked
+    // out from the bound's digits it would read as a real amount (a markup of $13.8 quadrillion
+    // on a subtotal that reads "Too large").
+    if (Cents::beyond(amount) && percent != 0 && !std::isnan(percent))
+        return (amount < 0) != (percent < 0) ? kMin : kMax;
+    return round(double(amount) * percent / 100.0);
+}
 
 }  // namespace Cents

@@ -60,6 +60,7 @@ qint64 sub(qint64 a, qint64 b);
 qint64 mul(qint64 a, qint64 b);
 // Round half away from zero to a whole number; saturates outside the 64-bit range, 0 for NaN.
 qint64 round(double v);
-// (amount × percent) / 100, rounded half away from zero, in that order.
+// (amount × percent) / 100, rounded half away from zero, in that order; beyond the range (a bound)
+// for an amount beyond it and a percent other than 0.
 qint64 pct(qint64 amount, double percent);
 }

@@ -257,6 +257,11 @@ TEST(Cents, RoundHalfAwayFromZero) {
     EXPECT_EQ(Cents::pct(-12345, 10), -1235);
     EXPECT_EQ(Cents::pct(333, 33.333), 111);   // (333 × 33.333) / 100 = 110.99
     EXPECT_EQ(Cents::pct(kMax, 200), kMax);
+    // A share of an amount beyond the range stays beyond it, in the sign of the product.
+    EXPECT_EQ(Cents::pct(kMax, 15), kMax);
+    EXPECT_EQ(Cents::pct(kMin, 15), kMin);
+    EXPECT_EQ(Cents::pct(kMax, -10), kMin);
+    EXPECT_EQ(Cents::pct(kMax, 0), 0);
     EXPECT_EQ(Cents::pct(1000, std::nan("")), 0);
 }
 
