@@ -422,6 +422,10 @@ QList<qint64> apportion(const QList<qint64>& parts, qint64 total)
             --q;
             r += den;
         }
+        // A share beyond the 64-bit range (parts of both signs that nearly cancel out) is held
+        // just beyond it, so that adding the shares up cannot overflow.
+        constexpr __int128 far = static_cast<__int128>(1) << 64;
+        q = std::clamp(q, -far, far);
         floors.append(q);
         rests.append(r);
         given += q;

@@ -276,6 +276,7 @@ TEST(CalcShare, ApportionKeepsTheSumAndEachShareWithinACent)
         {{500, -500}, 0, {500, -500}},                        // nothing to share: as they are
         {{kMax, kMax}, kMax, {kMax / 2 + 1, kMax / 2}},
         {{}, 0, {}},
+        {{kMax, kMax, kMin, kMin + 3}, kMax, {kMax, kMax, kMin, kMin}},  // shares beyond the range
     };
     for (const Case& c : cases) {
         const QList<qint64> got = apportion(c.parts, c.total);
