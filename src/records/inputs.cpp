@@ -104,6 +104,12 @@ void ThemedTextField::setBinding(TextBinding b) {
     refresh();
 }
 
+void ThemedTextField::setMono(bool on) {
+    if (mono_ == on) return;
+    mono_ = on;
+    applyLook();
+}
+
 void ThemedTextField::applyLook() {
     setFont(tnFont(12.5, TnWeight::medium, mono_ ? TnDesign::Monospaced : TnDesign::Rounded));
     const int h = tnPx(10), v = tnPx(6);

@@ -34,6 +34,8 @@ public:
     void refresh();
     const TextBinding& binding() const { return b_; }
     void setBinding(TextBinding b);
+    // The monospaced design (the number boxes') or the rounded one.
+    void setMono(bool on);
     // The 1.5-point red frame of a money box in error.
     void setErrorFrame(bool on);
     bool errorFrame() const { return errorFrame_; }

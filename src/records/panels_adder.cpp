@@ -34,7 +34,7 @@ AssemblyAdder::AssemblyAdder(const QString& estId, QWidget* parent) : PanelWidge
     connect(qtyField_, &NumberField::messageRoomChanged, this,
             [h](int room) { h->setContentsMargins(0, 0, 0, room); });
     connect(qtyField_, &NumberField::errorChanged, this, &AssemblyAdder::enableAdd);
-    tnNameInput(qtyField_->box(), QStringLiteral("Qty"));
+    qtyField_->box()->setMono(false);  // a count of the assembly's unit, not an amount
     add_ = new TnChromeButton(QStringLiteral("Add"), false, true, row_);
     add_->setEnabled(false);
     h->addWidget(caption);
