@@ -109,6 +109,8 @@ void ModuleArea::refresh()
     }
     next->setObjectName(id);
     if (content_) {
+        // Out of the old screen first: hiding it would hand the keyboard to the window's first control.
+        FocusOrder::Handover().note(content_);
         layout_->removeWidget(content_);
         content_->hide();
         content_->deleteLater();
@@ -118,8 +120,9 @@ void ModuleArea::refresh()
     layout_->addWidget(next);
     next->show();
     // The keyboard goes with the user into the screen now open (it would otherwise fall to the
-    // window's first control, the header's link).
-    FocusOrder::give(next);
+    // window's first control, the header's link), once the screen is laid out; the frame's top
+    // (the rail's and the screen's title) comes into view with it where both fit.
+    FocusOrder::give(next, parentWidget());
     emit contentReplaced(next);
 }
 

@@ -1,11 +1,13 @@
 #include "app/modulerail.h"
 #include "kit/tnfocus.h"
+#include "shell/focusorder.h"
 #include "shell/look.h"
 #include "shell/nav.h"
 #include "kit/tncontrols.h"
 #include "kit/tnicon.h"
 #include "kit/tnui.h"
 #include "store/db.h"
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -73,6 +75,18 @@ QColor RailButton::litTitleColor(const TnTheme& t)
 }
 
 bool RailButton::hitButton(const QPoint& pos) const { return TnPaint::capsule(QRectF(rect())).contains(pos); }
+
+void RailButton::keyPressEvent(QKeyEvent* e)
+{
+    // Return opens the module as Space does, the way a link or a list's row opens.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !(e->modifiers() & ~Qt::KeypadModifier)) {
+        if (!e->isAutoRepeat())
+            click();
+        e->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(e);
+}
 
 void RailButton::enterEvent(QEnterEvent* e)
 {
@@ -209,8 +223,14 @@ void ModuleRail::refresh()
 void ModuleRail::rebuild(const QStringList& ids)
 {
     shown_ = ids;
-    for (RailButton* b : std::as_const(buttons_))
-        b->deleteLater();
+    // Another role: a button that had the keyboard hands it to its module's new one, else the first.
+    FocusOrder::Handover keyboard;
+    QString had;
+    for (RailButton* b : std::as_const(buttons_)) {
+        if (!keyboard.due())
+            had = b->moduleID();
+        keyboard.drop(b);
+    }
     for (TnCaption* c : std::as_const(captions_))
         c->deleteLater();
     buttons_.clear();
@@ -234,6 +254,7 @@ void ModuleRail::rebuild(const QStringList& ids)
     }
     listLayout_->addStretch(1);
     applyLook();
+    keyboard.to({buttons_.value(had), list_});
 }
 
 void ModuleRail::applyLook()

@@ -34,6 +34,7 @@ protected:
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
     bool hitButton(const QPoint& pos) const override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     QString id_, title_, symbol_;

@@ -90,7 +90,7 @@ QList<HelpPage> fixedPages()
                           "nothing to print."),
          B::key("Ctrl+Shift+P", "Page Setup — paper size and orientation for printouts"),
          B::key("Ctrl+Shift+B", "Back up everything"),
-         B::key("Ctrl+=  /  Ctrl+−  /  Ctrl+0", "Interface zoom in / out / 100%"), B::key("Ctrl+?", "This Help")}};
+         B::key("Ctrl+=  /  Ctrl+−  /  Ctrl+0", "Interface zoom in / out / 100%"), B::key("Ctrl+?  /  F1", "This Help")}};
     list << HelpPage{
         "companies", "Companies, Users & Roles", "building.columns.fill",
         {B::text("Each company is a separate set of books: its own projects, contacts, team and cost codes. Switch "
@@ -100,7 +100,8 @@ QList<HelpPage> fixedPages()
          B::control("Accounting", "Everything except Team & Roles."),
          B::control("Field", "No money screens: logs, timecards, punch, safety, schedule, RFIs, plans."),
          B::control("Subcontractor", "Only what a sub needs: " + offeredTo("Subcontractor") +
-                                         ". The Command Hub shows them no money, as for Field."),
+                                         ", each with all of its records, as for the other roles. The Command Hub "
+                                         "shows them no money, as for Field."),
          B::tip("Switch the current user with the person menu at the top to see the app as that role.")}};
     list << HelpPage{
         "printing", "Printing", "printer.fill",
@@ -300,7 +301,10 @@ QString whoCanUse(const ModuleDef& m)
     if (m.ownerOnly)
         return "Owner only.";
     if (m.money && m.subVisible)
-        return QStringLiteral("Owner, Project Manager and Accounting") + ", and subcontractors (their own paperwork).";
+        // A role chooses the screens, not the records: a subcontractor meets the whole billing here.
+        return QStringLiteral("Owner, Project Manager and Accounting") +
+               ", and subcontractors. Subcontractors see every record here, as the others do, and can change "
+               "them: a role chooses the screens, not the records.";
     if (m.money)
         return QStringLiteral("Owner, Project Manager and Accounting") + ".";
     if (m.subVisible)

@@ -81,7 +81,7 @@ void addButtons(QDialog* d, QVBoxLayout* col, const QString& createText, TnChrom
 
 // ---------------------------------------------------------------------------------------------
 
-NewProjectSheet::NewProjectSheet(QWidget* parent) : QDialog(parent)
+NewProjectSheet::NewProjectSheet(QWidget* parent) : TnDialog(parent)
 {
     auto* col = openSheet(this, "newProjectSheet", "New Project", &heading_);
     col->addWidget(new TnCaption("Project name", this));
@@ -167,7 +167,7 @@ void NewProjectSheet::createProject()
 
 // ---------------------------------------------------------------------------------------------
 
-NewCompanySheet::NewCompanySheet(QWidget* parent) : QDialog(parent)
+NewCompanySheet::NewCompanySheet(QWidget* parent) : TnDialog(parent)
 {
     auto* col = openSheet(this, "newCompanySheet", "New Company", &heading_);
     line_ = new QLabel("Each company keeps its own projects, contacts, team and cost codes.", this);

@@ -1,7 +1,7 @@
 #pragma once
 // The two creation sheets: a new project of the current company, and a new company with its owner.
 // Each is a modal dialog over the main window, made fresh (empty) every time it is presented.
-#include <QDialog>
+#include "kit/tndialog.h"
 #include <QString>
 
 class QLabel;
@@ -10,7 +10,7 @@ class QVBoxLayout;
 class TnChromeButton;
 class TnSegment;
 
-class NewProjectSheet : public QDialog {
+class NewProjectSheet : public TnDialog {
     Q_OBJECT
 public:
     explicit NewProjectSheet(QWidget* parent = nullptr);
@@ -39,7 +39,7 @@ private:
     QLabel* heading_;
 };
 
-class NewCompanySheet : public QDialog {
+class NewCompanySheet : public TnDialog {
     Q_OBJECT
 public:
     explicit NewCompanySheet(QWidget* parent = nullptr);

@@ -6,6 +6,7 @@
 #include "kit/tnsystem.h"
 #include "output/docbody.h"
 #include "store/db.h"
+#include "output/zipsave.h"
 #include "store/savefile.h"
 
 #include <QDir>
@@ -63,7 +64,8 @@ namespace Backup {
 // ---------------------------------------------------------------------------------------------
 // Writing the archive
 
-QString writeArchive(const QString& dataFolder, const QString& archive, const Progress& progress)
+QString writeArchive(const QString& dataFolder, const QString& archive, const Progress& progress,
+                     QString* unconfirmed)
 {
     const QFileInfo data(dataFolder);
     if (!data.isDir())
@@ -88,26 +90,12 @@ QString writeArchive(const QString& dataFolder, const QString& archive, const Pr
     }
     std::sort(entries.begin(), entries.end());
 
-    // Written under a temporary name beside the target, noted so that a launch after a kill can
-    // remove it, and renamed over the target only when whole.
-    const QString temp = SaveFile::reserve(archive);
-    if (temp.isEmpty())
-        return QStringLiteral("no temporary file could be made beside it");
-    int err = 0;
-    zip_t* z = zip_open(QFile::encodeName(temp).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!z) {
-        zip_error_t e;
-        zip_error_init_with_code(&e, err);
-        const QString why = QString::fromUtf8(zip_error_strerror(&e));
-        zip_error_fini(&e);
-        SaveFile::abandonReserved(temp);
-        return why;
-    }
-    auto fail = [&](const QString& why) {
-        zip_discard(z);
-        SaveFile::abandonReserved(temp);
-        return why;
-    };
+    // Written beside the target, noted so that a launch after a kill can remove it, and renamed
+    // over the target only when whole.
+    ZipSave save(archive);
+    zip_t* z = save.archive();
+    if (!z)
+        return save.close();
     // Folders open to read for everyone and written by their owner, files the same: whatever the
     // modes on this disk, the archive hands out nothing writable by others.
     auto addFolder = [&](const QString& name) {
@@ -116,25 +104,25 @@ QString writeArchive(const QString& dataFolder, const QString& archive, const Pr
                                                             (zip_uint32_t(S_IFDIR | 0755) << 16) | 0x10) == 0;
     };
     if (!addFolder(top))
-        return fail(zipReason(z));
+        return zipReason(z);  // the archive goes with `save`
     for (const QString& path : entries) {
         const QString name = top + u'/' + path.mid(root.size() + 1);
         if (QFileInfo(path).isDir()) {
             if (!addFolder(name))
-                return fail(zipReason(z));
+                return zipReason(z);
             continue;
         }
         zip_source_t* src = zip_source_file(z, QFile::encodeName(path).constData(), 0, 0);
         if (!src)
-            return fail(zipReason(z));
+            return zipReason(z);
         const zip_int64_t idx = zip_file_add(z, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
         if (idx < 0) {
             zip_source_free(src);
-            return fail(zipReason(z));
+            return zipReason(z);
         }
         if (zip_file_set_external_attributes(z, zip_uint64_t(idx), 0, ZIP_OPSYS_UNIX,
                                              zip_uint32_t(S_IFREG | 0644) << 16) != 0)
-            return fail(zipReason(z));
+            return zipReason(z);
         // Level 6, as the common zip tools use: the highest level costs far more time for little.
         if (compressedAlready(name))
             zip_set_file_compression(z, zip_uint64_t(idx), ZIP_CM_STORE, 0);
@@ -154,17 +142,17 @@ QString writeArchive(const QString& dataFolder, const QString& archive, const Pr
                 r->stop = r->stop || !r->progress(f);
             },
             [](void* ud) { delete static_cast<Reporting*>(ud); }, reporting);
-        // A cancelled archive is abandoned by libzip, its temporary file removed.
+        // A cancelled archive is abandoned, its temporary file removed.
         zip_register_cancel_callback_with_state(
             z, [](zip_t*, void* ud) { return int(static_cast<Reporting*>(ud)->stop); }, nullptr, reporting);
     } else {
         delete reporting;
     }
-    // The files are read here; libzip writes a temporary file of its own beside ours and renames
-    // it only when everything was written.
-    if (zip_close(z) != 0)
-        return fail(zipReason(z));
-    return SaveFile::commitReserved(temp, archive);
+    // The files are read here, and the archive put in place only when everything was written.
+    const QString why = save.close();
+    if (why.isEmpty() && unconfirmed)
+        *unconfirmed = save.unconfirmed();
+    return why;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -191,17 +179,19 @@ void backupAll()
     // file; the data file alone then holds every record; its side files go along when they exist.
     DocBodyWriter::flushFor({});
     DB::shared().checkpoint();
-    QString why;
+    QString why, unconfirmed;
     {
         TnProgress window(nullptr, QStringLiteral("Backing up everything…"));
-        why = writeArchive(data, target, stepsOf(window));
+        why = writeArchive(data, target, stepsOf(window), &unconfirmed);
         if (window.cancelled())
-            return;  // nothing was written: libzip abandons the archive and its temporary file
+            return;  // nothing was written: the archive and its temporary file are abandoned
     }
     if (!why.isEmpty()) {
         TnAlert::show(QStringLiteral("Backup failed"), QStringLiteral("Could not write %1 (%2).").arg(name, why));
         return;
     }
+    if (!unconfirmed.isEmpty())
+        TnAlert::show(QStringLiteral("Backup saved"), unconfirmed);  // in place, but not confirmed
     TnSystem::showWritten(target, QStringLiteral("Backup saved"));
 }
 

@@ -25,15 +25,19 @@ void exportCSV();
 // and leaves nothing behind).
 using Progress = std::function<bool(double)>;
 
-// Writes the zip of `dataFolder` (its name as the single top entry) at `archive`. libzip writes
-// beside the target and renames at the end, so a failure leaves no half archive. "" on success,
-// else why it failed.
-QString writeArchive(const QString& dataFolder, const QString& archive, const Progress& progress = {});
+// Writes the zip of `dataFolder` (its name as the single top entry) at `archive`. It is written
+// beside the target and renamed at the end, so a failure leaves no half archive. "" on success,
+// else why it failed; on success `unconfirmed` gets SaveFile::unconfirmed()'s note.
+QString writeArchive(const QString& dataFolder, const QString& archive, const Progress& progress = {},
+                     QString* unconfirmed = nullptr);
 
-// What an archive may hold at most: more entries or more bytes unpacked are refused.
+// What an archive may hold at most: more entries or more bytes unpacked are refused. `spare`: the
+// room an unpack leaves free on the disk at least; one that would leave less stops and says what it
+// needs.
 struct Limits {
     qint64 entries = 1'000'000;
     qint64 bytes = qint64(256) << 30;
+    qint64 spare = 100'000'000;
 };
 Limits& limits();
 
@@ -42,9 +46,11 @@ enum class Unpack { ok, refused, failed, cancelled };
 // inside the top folder `top` ("__MACOSX/" entries of archives made elsewhere are passed over).
 // The database `top`/quarrow.sqlite (with its log) comes out first, checked as it streams (it
 // must start as a store does and is never written beyond the size its header gives; the log is
-// written up to its last valid frame), and must be a store of this application before anything
-// else is unpacked; the log's index is not taken (it is made anew). What was unpacked is on the
-// disk on return.
+// kept up to its last commit frame, and not read past its last valid frame), and must be a store of
+// this application before anything else is unpacked; the log's index is not taken (it is made
+// anew). What was unpacked is on the disk on return. An unpack that would leave less than
+// limits().spare free on the disk (as the entries claim, and as the disk is when they are written)
+// fails and says what it needs.
 // `refused`: the archive is not one of ours (not a zip, damaged, an entry outside `top` or with
 // an unsafe name, a link, a device, too large, no store); `why` says what is wrong with it, and
 // stays empty when it holds no data file of ours at all. `failed`: a file could not be written
@@ -63,5 +69,8 @@ QString csvFolderName(const std::optional<QString>& companyName, const QString& 
 // the files that could not be written, each with its reason. With `progress`, it steps it by
 // records; once cancelled it stops and leaves nothing behind (no file replaced, a folder it made
 // removed) and returns nothing.
-QStringList writeCompanyCSV(const DB& db, const QString& folder, TnProgress* progress = nullptr);
+// `unconfirmed` gets the note of the first file whose folder the disk did not confirm
+// (SaveFile::unconfirmed()).
+QStringList writeCompanyCSV(const DB& db, const QString& folder, TnProgress* progress = nullptr,
+                            QString* unconfirmed = nullptr);
 }  // namespace Backup

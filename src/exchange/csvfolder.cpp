@@ -276,10 +276,10 @@ QString csvFolderName(const std::optional<QString>& companyName, const QString& 
     return fitName(name, kMaxNameBytes - QFile::encodeName(tail).size()) + tail;
 }
 
-QStringList writeCompanyCSV(const DB& db, const QString& folder, TnProgress* progress)
+QStringList writeCompanyCSV(const DB& db, const QString& folder, TnProgress* progress, QString* unconfirmed)
 {
     const bool made = !QFileInfo::exists(folder);
-    QDir().mkpath(folder);
+    SaveFile::makeFolder(folder);
     const QString company = db.companyID();
     QStringList kinds;
     {
@@ -366,6 +366,8 @@ QStringList writeCompanyCSV(const DB& db, const QString& folder, TnProgress* pro
     for (KindFile& f : files) {
         if (f.why.isEmpty() && !f.file->commit())
             f.why = f.file->errorString();
+        else if (f.why.isEmpty() && unconfirmed && unconfirmed->isEmpty())
+            *unconfirmed = f.file->unconfirmed();
         if (!f.why.isEmpty())
             failures.append(Exchange::cannotSave(f.file->target(), f.why));
     }
@@ -383,9 +385,10 @@ void exportCSV()
                                        DateFmt::iso(TnSystem::today()));
     const QString folder = QDir(chosen).filePath(name);
     QStringList failures;
+    QString unconfirmed;
     {
         TnProgress progress(QApplication::activeWindow(), QStringLiteral("Exporting the CSV folder"));
-        failures = writeCompanyCSV(db, folder, &progress);
+        failures = writeCompanyCSV(db, folder, &progress, &unconfirmed);
         if (progress.cancelled())
             return;
     }
@@ -393,6 +396,8 @@ void exportCSV()
         TnAlert::show(QStringLiteral("Export incomplete"), failureList(failures));
         return;
     }
+    if (!unconfirmed.isEmpty())
+        TnAlert::show(QStringLiteral("CSV folder exported"), unconfirmed);  // in place, but not confirmed
     TnSystem::showWritten(folder, QStringLiteral("CSV folder exported"));
 }
 

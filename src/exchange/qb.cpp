@@ -333,7 +333,8 @@ QString jobCostCSV(const DB& db, const std::optional<QString>& project, TnProgre
     return CSV::text(rows);
 }
 
-QString exportAll(const DB& db, const QString& folder, const std::optional<QString>& project, TnProgress* progress)
+QString exportAll(const DB& db, const QString& folder, const std::optional<QString>& project, TnProgress* progress,
+                  QString* unconfirmed)
 {
     const QStringList& names = fileNames();
     const QDir dir(folder);
@@ -341,9 +342,12 @@ QString exportAll(const DB& db, const QString& folder, const std::optional<QStri
     // them there, a failed one only those before the failure.
     std::vector<std::unique_ptr<SaveFile>> written;
     const auto putInPlace = [&]() -> QString {
-        for (const auto& file : written)
+        for (const auto& file : written) {
             if (!file->commit())
                 return Exchange::cannotSave(file->target(), file->errorString());
+            if (unconfirmed && unconfirmed->isEmpty())
+                *unconfirmed = file->unconfirmed();
+        }
         return {};
     };
     QString tooLarge;

@@ -41,8 +41,9 @@ QString jobCostCSV(const DB& db, const std::optional<QString>& project, TnProgre
 // before and each whole (beside its place, then put over any file of that name once all six are
 // written). Stops at the first file that cannot be written and returns why; the files before it
 // are put in place. A record with an amount too large to export puts no file in place and is
-// named in what it returns. "" when all six were written. Cancelled through `progress`: "", and no file
-// is put in place.
+// named in what it returns. "" when all six were written; `unconfirmed` then gets the note of the
+// first whose folder the disk did not confirm (SaveFile::unconfirmed()). Cancelled through
+// `progress`: "", and no file is put in place.
 QString exportAll(const DB& db, const QString& folder, const std::optional<QString>& project,
-                  TnProgress* progress = nullptr);
+                  TnProgress* progress = nullptr, QString* unconfirmed = nullptr);
 }  // namespace QB

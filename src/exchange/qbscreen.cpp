@@ -13,6 +13,7 @@
 #include "shell/nav.h"
 #include "shell/screentitle.h"
 #include "store/db.h"
+#include "store/savefile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -182,12 +183,12 @@ void QBExportScreen::exportFiles()
         QDir(chosen).filePath(QStringLiteral("QuickBooks export ") + DateFmt::iso(TnSystem::today()));
     // A folder that cannot be made shows as the write error of the first file.
     const bool made = !QFileInfo::exists(target);
-    QDir().mkpath(target);
+    SaveFile::makeFolder(target);
     const auto scope = nav_.project();
-    QString why;
+    QString why, unconfirmed;
     {
         TnProgress progress(this, QStringLiteral("Exporting for QuickBooks"));
-        why = QB::exportAll(db_, target, scope ? std::optional(scope->id) : std::nullopt, &progress);
+        why = QB::exportAll(db_, target, scope ? std::optional(scope->id) : std::nullopt, &progress, &unconfirmed);
         if (progress.cancelled()) {
             if (made)
                 QDir(target).rmdir(target);  // only when empty: nothing else was there
@@ -203,5 +204,7 @@ void QBExportScreen::exportFiles()
     done_ = QStringLiteral("Exported to ") + QFileInfo(target).fileName();
     doneLabel_->setText(*done_);
     doneLabel_->show();
+    if (!unconfirmed.isEmpty())
+        TnAlert::show(QStringLiteral("QuickBooks files exported"), unconfirmed);  // in place, but not confirmed
     TnSystem::showWritten(target, QStringLiteral("QuickBooks files exported"));
 }

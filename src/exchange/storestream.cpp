@@ -94,13 +94,14 @@ bool StoreStream::header(QByteArray& out)
     salt1_ = be32(h + 16);
     salt2_ = be32(h + 20);
     started_ = true;
+    written_ = committed_ = kLogHeader;
     out.append(h, kLogHeader);
     held_.remove(0, kLogHeader);
     return true;
 }
 
 // Writes every whole frame in held_ that carries the header's salts and the running checksum; the
-// first that does not ends the log.
+// first that does not ends the log. A frame that ends a transaction marks how much is of use.
 void StoreStream::frame(QByteArray& out)
 {
     const qsizetype frameSize = kFrameHeader + qsizetype(pageSize_);
@@ -118,6 +119,9 @@ void StoreStream::frame(QByteArray& out)
         sum1_ = s1;
         sum2_ = s2;
         out.append(f, frameSize);
+        written_ += frameSize;
+        if (be32(f + 4) != 0)  // the database's size after a commit: this frame ends a transaction
+            committed_ = written_;
     }
     if (ended_)
         held_.clear();

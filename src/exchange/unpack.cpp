@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,6 +44,16 @@ QStringList entryParts(const QString& name)
 }
 
 QString quoted(const QString& name) { return u'\u201C' + name + u'\u201D'; }
+
+// Megabytes as the messages give them, rounded up: "needs 1 MB" rather than "needs 0 MB".
+qint64 megabytes(qint64 bytes) { return (bytes + 999'999) / 1'000'000; }
+
+// What a reader of an entry's bytes says after each piece: read on, stop reading (it has all it
+// needs), or stop the unpack (the bytes are not a store's; a file could not be written).
+enum class Took { more, enough, refused, failed };
+
+// How often, in bytes read, the room left on the disk is looked at again.
+constexpr qint64 kLookAtRoomEvery = qint64(4) << 20;
 
 quint64 le(const uchar* p, int bytes)
 {
@@ -122,18 +133,6 @@ int storeRank(const QString& path, const QString& top)
     return 2;
 }
 
-// How the bytes of the database and its log are checked as they stream; nothing for other files.
-std::optional<StoreStream> streamCheck(const QString& path, const QString& top)
-{
-    switch (storeRank(path, top)) {
-    case 0:
-        return StoreStream(StoreStream::Kind::database);
-    case 1:
-        return StoreStream(StoreStream::Kind::log);
-    default:
-        return std::nullopt;
-    }
-}
 
 }  // namespace
 
@@ -228,20 +227,30 @@ Unpack unpack(const QString& archive, const QString& into, const QString& top, Q
     if (plan.isEmpty() || plan.first().folder || storeRank(plan.first().path, top) != 0)
         return refuse({});  // no database: not one of ours, and nothing is unpacked
 
-    const QStorageInfo disk(into);
-    if (disk.isValid() && disk.bytesAvailable() >= 0 && total > disk.bytesAvailable()) {
+    // The disk keeps some room free whatever the archive holds: what its entries claim is checked
+    // first, and the room left is looked at again as the files are written.
+    QStorageInfo disk(into);
+    const auto noRoom = [&](qint64 toWrite) {
+        if (!disk.isValid() || disk.bytesAvailable() < 0 || toWrite + limits().spare <= disk.bytesAvailable())
+            return false;
         if (why)
-            *why = QStringLiteral("The backup needs %1 MB and the disk has %2 MB free.")
-                       .arg(total / 1'000'000 + 1)
+            *why = QStringLiteral("it needs %1 MB free on the disk: %2 MB for its files and %3 MB to spare; the "
+                                  "disk has %4 MB free")
+                       .arg(megabytes(toWrite + limits().spare))
+                       .arg(megabytes(toWrite))
+                       .arg(megabytes(limits().spare))
                        .arg(disk.bytesAvailable() / 1'000'000);
+        return true;
+    };
+    if (noRoom(total))
         return Unpack::failed;
-    }
 
     const QDir base(into);
     const QString canonicalBase = QFileInfo(into).canonicalFilePath();
     if (canonicalBase.isEmpty())
         return Unpack::failed;
     qint64 done = 0;
+    qint64 lookedAt = 0;  // how much was read when the free room was last looked at
     QByteArray buffer(1 << 16, Qt::Uninitialized);
     // Once the database and its side files are out, the database must be one of ours before
     // anything else is unpacked: an archive of anything else, however large, stops there.
@@ -249,6 +258,47 @@ Unpack unpack(const QString& archive, const QString& into, const QString& top, Q
     auto storeIsOurs = [&] {
         storeChecked = true;
         return DB::isStoreFile(base.filePath(top + u'/' + kDataFile));
+    };
+    // Reads an entry piece by piece into `take` until it ends or `take` has what it needs (the rest
+    // is then not read at all); an outcome when the unpack stops there. A `counted` read moves the
+    // progress on; every read looks at the room left on the disk now and then.
+    qint64 readSoFar = 0;
+    const auto readEntry = [&](const Entry& e, bool counted,
+                               const std::function<Took(const char*, qint64)>& take) -> std::optional<Unpack> {
+        zip_file_t* zf = zip_fopen_index(z, e.index, 0);
+        if (!zf)
+            return damaged(e.path);
+        const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> closing(zf, zip_fclose);
+        zip_uint64_t got = 0;
+        for (;;) {
+            const zip_int64_t r = zip_fread(zf, buffer.data(), zip_uint64_t(buffer.size()));
+            if (r < 0 || got + zip_uint64_t(r) > e.size)  // damaged, or more than it declared
+                return damaged(e.path);
+            if (r == 0)
+                return got == e.size ? std::nullopt : std::optional(damaged(e.path));
+            got += zip_uint64_t(r);
+            if (counted)
+                done += r;
+            if (progress && total > 0 && !progress(double(done) / double(total)))
+                return Unpack::cancelled;
+            readSoFar += r;
+            if (readSoFar - lookedAt >= kLookAtRoomEvery) {
+                lookedAt = readSoFar;
+                disk.refresh();
+                if (noRoom(total - done))
+                    return Unpack::failed;
+            }
+            switch (take(buffer.constData(), r)) {
+            case Took::more:
+                break;
+            case Took::enough:
+                return std::nullopt;
+            case Took::refused:
+                return refuse({});
+            case Took::failed:
+                return Unpack::failed;
+            }
+        }
     };
     for (const Entry& e : plan) {
         if (!storeChecked && storeRank(e.path, top) == 2 && !storeIsOurs())
@@ -272,49 +322,56 @@ Unpack unpack(const QString& archive, const QString& into, const QString& top, Q
                 *why = out.errorString();
             return Unpack::failed;
         }
-        zip_file_t* zf = zip_fopen_index(z, e.index, 0);
-        if (!zf)
-            return damaged(e.path);
-        zip_uint64_t got = 0;
-        std::optional<StoreStream> check = streamCheck(e.path, top);
+        const auto write = [&](const char* bytes, qint64 count) {
+            if (count <= 0 || out.write(bytes, count) == count)
+                return Took::more;
+            if (why)
+                *why = out.errorString();
+            return Took::failed;
+        };
+        std::optional<Unpack> stopped;
         QByteArray checked;
-        for (;;) {
-            const zip_int64_t r = zip_fread(zf, buffer.data(), zip_uint64_t(buffer.size()));
-            if (r < 0 || got + zip_uint64_t(r) > e.size) {  // damaged, or more than it declared
-                zip_fclose(zf);
-                return damaged(e.path);
-            }
-            if (r == 0)
-                break;
-            const char* bytes = buffer.constData();
-            qint64 count = r;
-            if (check) {
+        if (storeRank(e.path, top) == 1) {
+            // The log: first how much of it the database uses is found (up to its last commit
+            // frame, read no further than its last sealed frame), then only that much is written:
+            // frames that were never committed, however many, never reach the disk.
+            StoreStream scan(StoreStream::Kind::log);
+            stopped = readEntry(e, true, [&](const char* bytes, qint64 count) {
                 checked.clear();
-                if (!check->take(bytes, r, checked)) {  // not a store's, or larger than its header says
-                    zip_fclose(zf);
-                    return refuse({});
+                if (!scan.take(bytes, count, checked))
+                    return Took::refused;  // not a log
+                return scan.over() ? Took::enough : Took::more;
+            });
+            if (!stopped && !scan.finish())
+                return refuse({});
+            qint64 left = scan.usable();
+            if (!stopped && left > 0)
+                stopped = readEntry(e, false, [&](const char* bytes, qint64 count) {
+                    const qint64 part = std::min(count, left);
+                    left -= part;
+                    const Took took = write(bytes, part);
+                    return took == Took::more && left == 0 ? Took::enough : took;
+                });
+        } else {
+            // The data file is checked as it streams; other files are written as they are.
+            std::optional<StoreStream> check;
+            if (storeRank(e.path, top) == 0)
+                check.emplace(StoreStream::Kind::database);
+            stopped = readEntry(e, true, [&](const char* bytes, qint64 count) {
+                if (check) {
+                    checked.clear();
+                    if (!check->take(bytes, count, checked))
+                        return Took::refused;  // not a store's, or larger than its header says
+                    bytes = checked.constData();
+                    count = checked.size();
                 }
-                bytes = checked.constData();
-                count = checked.size();
-            }
-            if (count > 0 && out.write(bytes, count) != count) {
-                zip_fclose(zf);
-                if (why)
-                    *why = out.errorString();
-                return Unpack::failed;
-            }
-            got += zip_uint64_t(r);
-            done += r;
-            if (progress && total > 0 && !progress(double(done) / double(total))) {
-                zip_fclose(zf);
-                return Unpack::cancelled;
-            }
+                return write(bytes, count);
+            });
+            if (!stopped && check && !check->finish())
+                return refuse({});
         }
-        zip_fclose(zf);
-        if (got != e.size)
-            return damaged(e.path);
-        if (check && !check->finish())
-            return refuse({});
+        if (stopped)
+            return *stopped;
         if (!out.flush()) {
             if (why)
                 *why = out.errorString();

@@ -26,10 +26,9 @@ struct HubAlert {
 namespace Alerts {
 // The kinds the rules read (a change order's total reads its lines); a write to any of them may
 // change the alerts. The records whose labels the texts show are named one by one (`labelled`).
-inline constexpr std::array<QLatin1String, 7> kinds{QLatin1String("compliance"), QLatin1String("rfi"),
-                                                    QLatin1String("co"),         QLatin1String("co_line"),
-                                                    QLatin1String("equipment"),  QLatin1String("submittal"),
-                                                    QLatin1String("bid_package")};
+inline constexpr std::array kinds{QLatin1String("compliance"), QLatin1String("rfi"),       QLatin1String("co"),
+                                  QLatin1String("co_line"),    QLatin1String("equipment"), QLatin1String("submittal"),
+                                  QLatin1String("bid_package")};
 // Every alert of the current company, rule by rule, each rule in list order. `project`: one
 // project's id, or none for all projects (certificates and equipment are company-wide and ignore
 // it), at the instant `now` (the caller reads it from the kit's clock). `labelled`, when given,

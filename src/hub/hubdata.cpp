@@ -66,7 +66,8 @@ QList<Rec> fieldPulse(const std::optional<QString>& project, const DB& db, int c
     const QString kDate = QStringLiteral("date");
     QList<const Rec*> top;
     QStringList dates;
-    for (const Rec* r : db.listRefs(QString(pulseKinds[0]), project)) {
+    const auto& [logs] = pulseKinds;
+    for (const Rec* r : db.listRefs(QString(logs), project)) {
         const QString d = r->s(kDate);
         if (top.size() == count && !(d > dates.last()))
             continue;

@@ -58,7 +58,7 @@ bool touchesHub(const RecChange& c);
 // compute reads everything, as the first one after a launch does (benches).
 void forgetKept(const DB& db = DB::shared());
 // The five daily logs of the field pulse: greatest "date" text first, equal texts in list order.
-// The kinds it reads:
-inline constexpr std::array<QLatin1String, 1> pulseKinds{QLatin1String("daily_log")};
+// The kind it reads (the list's length is what it holds; fieldPulse names its one member):
+inline constexpr std::array pulseKinds{QLatin1String("daily_log")};
 QList<Rec> fieldPulse(const std::optional<QString>& project, const DB& db = DB::shared(), int count = 5);
 }  // namespace Hub

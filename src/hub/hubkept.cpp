@@ -42,12 +42,13 @@ void HubKept::changed(const RecChange& c)
 HubKept::Counters Hub::counters(const std::optional<QString>& project, const DB& db)
 {
     HubKept::Counters n;
+    const auto& [punch, rfis, safety] = counterKinds;
     const QString kStatus = QStringLiteral("status");
-    for (const Rec* r : db.listRefs(QString(counterKinds[0]), project))
+    for (const Rec* r : db.listRefs(QString(punch), project))
         n.openPunch += r->s(kStatus) != QLatin1String("Closed");
-    for (const Rec* r : db.listRefs(QString(counterKinds[1]), project))
+    for (const Rec* r : db.listRefs(QString(rfis), project))
         n.openRFIs += r->s(kStatus) == QLatin1String("Open");
-    for (const Rec* r : db.listRefs(QString(counterKinds[2]), project))
+    for (const Rec* r : db.listRefs(QString(safety), project))
         n.incidents += r->s(QStringLiteral("type")) == QLatin1String("Incident");
     return n;
 }

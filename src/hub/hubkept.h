@@ -43,8 +43,8 @@ private:
 
 namespace Hub {
 // The three counters of the hub: open punch items, open RFIs, safety incidents; and the kinds they
-// read.
-inline constexpr std::array<QLatin1String, 3> counterKinds{QLatin1String("punch"), QLatin1String("rfi"),
-                                                           QLatin1String("safety")};
+// read, one each, in that order. The list's length is what it holds, and counters() names its
+// members one by one: a list of another length does not compile.
+inline constexpr std::array counterKinds{QLatin1String("punch"), QLatin1String("rfi"), QLatin1String("safety")};
 HubKept::Counters counters(const std::optional<QString>& project, const DB& db);
 }  // namespace Hub

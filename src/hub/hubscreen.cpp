@@ -214,22 +214,39 @@ void HubRow::paintEvent(QPaintEvent*)
 
 CardGrid::CardGrid(QWidget* parent) : LazyTiles(parent)
 {
-    tnOnAppearance(this, [this] { relayout(); });
+    tnOnAppearance(this, [this] {
+        measure();
+        relayout();
+    });
 }
 
-int CardGrid::columnsFor(int width, qreal zoom)
+int CardGrid::columnsFor(int width, qreal zoom, int least)
 {
-    const double min = 300 * zoom, gap = 12 * zoom;
+    const double min = std::max(300 * zoom, double(least)), gap = 12 * zoom;
     return std::max(1, int((width + gap) / (min + gap)));
 }
 
-int CardGrid::columnsFor(int width) const { return columnsFor(width, TnUI::shared().zoom()); }
+int CardGrid::columnsFor(int width) const { return columnsFor(width, TnUI::shared().zoom(), least_); }
+
+void CardGrid::measure()
+{
+    // Every card as wide as the one whose amounts need the most room, so the grid stays even.
+    if (!money_) {
+        least_ = ProjectCard::minimumWidth();
+        return;
+    }
+    QStringList minis;
+    minis.reserve(rows_.size() * 3);
+    for (const ProjectRow& r : std::as_const(rows_))
+        minis << ProjectCard::miniTexts(r.f);
+    least_ = ProjectCard::minimumWidth(minis);
+}
 
 int CardGrid::gap() const { return tnPx(12); }
 
 int CardGrid::tileHeight() const { return ProjectCard::heightFor(money_); }
 
-int CardGrid::minimumTileWidth() const { return ProjectCard::minimumWidth(); }
+int CardGrid::minimumTileWidth() const { return least_; }
 
 QList<ProjectCard*> CardGrid::cards() const
 {
@@ -257,8 +274,10 @@ void CardGrid::setRows(const QList<ProjectRow>& rows, bool money)
     const bool taller = money != money_;
     rows_ = rows;
     money_ = money;
+    const int least = least_;
+    measure();
     setCount(rows_.size());
-    if (taller)
+    if (taller || least != least_)
         relayout();
 }
 

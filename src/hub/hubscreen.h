@@ -86,7 +86,8 @@ public:
     void setRows(const QList<ProjectRow>& rows, bool money);
     // The cards made, in row order: those in view (and one with the keyboard focus).
     QList<class ProjectCard*> cards() const;
-    static int columnsFor(int width, qreal zoom);
+    // Columns of cards at least 300 x zoom wide, or `least` pixels when that is more.
+    static int columnsFor(int width, qreal zoom, int least = 0);
 
 signals:
     void opened(const QString& projectId);
@@ -100,8 +101,10 @@ protected:
     int minimumTileWidth() const override;
 
 private:
+    void measure();
     QList<ProjectRow> rows_;
     bool money_ = true;
+    int least_ = 0;  // the least width of a card showing every row's amounts whole
 };
 
 // A row without chrome whose whole area is clickable: the alert rows and the field-pulse rows.

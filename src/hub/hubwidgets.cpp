@@ -1,4 +1,5 @@
 #include "hub/hubwidgets.h"
+#include "kit/tnfit.h"
 #include "kit/tnfocus.h"
 #include "kit/tnpaint.h"
 #include "kit/tnsystem.h"
@@ -22,18 +23,19 @@ QColor blue() { return QColor(0x0A, 0x84, 0xFF); }
 
 namespace {
 
-// Text drawn on one line in `width`, shrinking to `minScale` of the font before it is cut.
-void fitLine(QPainter& p, const QRectF& r, const QString& text, QFont font, qreal minScale, Qt::Alignment align)
+// The least share of their size the card's amounts and the gauge's percentage shrink to.
+constexpr qreal kFigureScale = 0.6;
+
+// A figure inside the gauge, which cannot grow: one too wide for it even at the least type goes
+// on shrinking, whole, rather than lose digits.
+void gaugeLine(QPainter& p, const QRectF& r, const QString& text, const QFont& font)
 {
-    const qreal w = QFontMetricsF(font).horizontalAdvance(text);
-    if (w > r.width() && w > 0) {
-        const qreal scale = std::max(minScale, r.width() / w);
-        font.setPointSizeF(font.pointSizeF() * scale);
-    }
-    p.setFont(font);
-    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, r.width());
-    p.drawText(r, align | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    const qreal full = QFontMetricsF(font).horizontalAdvance(text);
+    const qreal scale = full > 0 ? std::min(kFigureScale, r.width() / full) : kFigureScale;
+    FitText::draw(p, r, text, font, std::max<qreal>(0.01, scale), Qt::AlignHCenter);
 }
+
+QFont miniFont() { return tnMono(10.5, TnWeight::bold); }
 
 }  // namespace
 
@@ -122,9 +124,9 @@ void RingGauge::paintEvent(QPaintEvent*)
     const qreal top = box.center().y() - (h1 + h2) / 2;
     const QRectF inner = ring.adjusted(0.05 * s, 0, -0.05 * s, 0);
     p.setPen(t.text);
-    fitLine(p, QRectF(inner.left(), top, inner.width(), h1), percentText(), pctFont, 0.6, Qt::AlignHCenter);
+    gaugeLine(p, QRectF(inner.left(), top, inner.width(), h1), percentText(), pctFont);
     p.setPen(t.dim);
-    fitLine(p, QRectF(inner.left(), top + h1, inner.width(), h2), label_, labelFont, 0.6, Qt::AlignHCenter);
+    gaugeLine(p, QRectF(inner.left(), top + h1, inner.width(), h2), label_, labelFont);
 }
 
 // --- Counter ----------------------------------------------------------------------------------
@@ -262,9 +264,24 @@ int ProjectCard::heightFor(bool money)
 
 int ProjectCard::minimumWidth() { return tnPx(2 * kPad + kGauge + kGap + 60); }
 
-QSize ProjectCard::sizeHint() const { return {tnPx(300), heightFor(money_)}; }
+int ProjectCard::minimumWidth(const QStringList& minis)
+{
+    // Three columns as wide as the widest amount in its least type, 10 apart, beside the gauge.
+    const int column = FitText::least(minis, miniFont(), kFigureScale);
+    return std::max(minimumWidth(), int(std::ceil(tnLen(2 * kPad + kGauge + kGap) + 3 * column + 2 * tnLen(10))));
+}
 
-QSize ProjectCard::minimumSizeHint() const { return {minimumWidth(), heightFor(money_)}; }
+QStringList ProjectCard::miniTexts(const ProjectFigures& f)
+{
+    return {miniText(f.contract.revised), miniText(f.billed), miniText(f.margin())};
+}
+
+QSize ProjectCard::sizeHint() const { return {std::max(tnPx(300), minimumSizeHint().width()), heightFor(money_)}; }
+
+QSize ProjectCard::minimumSizeHint() const
+{
+    return {money_ ? minimumWidth(miniTexts(f_)) : minimumWidth(), heightFor(money_)};
+}
 
 void ProjectCard::resizeEvent(QResizeEvent* e)
 {
@@ -355,7 +372,7 @@ void ProjectCard::paintFace(QPainter& p)
     if (w <= 0)
         return;
     const QFont numF = tnMono(11, TnWeight::bold), nameF = tnFont(14.5, TnWeight::heavy), subF = tnFont(10.5, TnWeight::regular);
-    const QFont miniLabelF = tnFont(7.5, TnWeight::heavy), miniF = tnMono(10.5, TnWeight::bold);
+    const QFont miniLabelF = tnFont(7.5, TnWeight::heavy), miniF = miniFont();
     const qreal h1 = QFontMetricsF(numF).height(), h2 = QFontMetricsF(nameF).height(), h3 = QFontMetricsF(subF).height();
     const qreal hm = money_ ? tnLen(3) + QFontMetricsF(miniLabelF).height() + QFontMetricsF(miniF).height() : 0;
     const qreal gap = tnLen(3);
@@ -398,6 +415,6 @@ void ProjectCard::paintFace(QPainter& p)
         p.setFont(miniLabelF);
         p.drawText(QRectF(cx, y, colW, hl), Qt::AlignLeft | Qt::AlignVCenter, minis[i].first);
         p.setPen(minis[i].second < 0 ? SysColor::red() : t.text);
-        fitLine(p, QRectF(cx, y + hl, colW, hv), miniText(minis[i].second), miniF, 0.6, Qt::AlignLeft);
+        FitText::draw(p, QRectF(cx, y + hl, colW, hv), miniText(minis[i].second), miniF, kFigureScale, Qt::AlignLeft);
     }
 }

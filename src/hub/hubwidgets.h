@@ -71,7 +71,8 @@ public:
     // The share of the scheduled time that has passed at `now` (seconds since 1970): (now - start)
     // / (end - start) when both dates read and end is after start, else 0. Not clamped.
     static double scheduleFraction(const Rec& p, double now);
-    // One line of a mini figure: upper-case label over the amount.
+    // The amount of a mini figure (under its upper-case label); shrinks to 60 % of its size and
+    // widens the card beyond that, never cut.
     static QString miniText(qint64 cents);
     // The line under the name: the project's type and address, each on one line, joined by a dot
     // only when both are there.
@@ -79,9 +80,16 @@ public:
 
     // Every card is as tall as its content with or without the money row, at the current zoom.
     static int heightFor(bool money);
+    // The least width of a card, and of one whose money row shows these amounts whole (the texts of
+    // every card of a grid, so that all its cards are as wide).
     static int minimumWidth();
+    static int minimumWidth(const QStringList& minis);
+    // The texts of the money row.
+    static QStringList miniTexts(const ProjectFigures& f);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // Paints the face as the card shows it (tests read what it draws; the card keeps it painted).
+    void paintFace(QPainter& p);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -89,7 +97,6 @@ protected:
 
 private:
     void place();
-    void paintFace(QPainter& p);
     Rec p_;
     ProjectFigures f_;
     bool money_ = true;

@@ -1,4 +1,5 @@
 #include "hub/reportsscreen.h"
+#include "kit/tnfit.h"
 #include "kit/tnplain.h"
 #include "kit/tncontrols.h"
 #include "kit/tnmenus.h"
@@ -21,6 +22,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+QFont pctFont() { return tnMono(11, TnWeight::medium); }
 
 const QList<GridCol>& columns()
 {
@@ -69,15 +72,15 @@ WipRow::WipRow(QWidget* parent) : QWidget(parent)
     pillBox->addWidget(status_);
     pillBox->addStretch(1);
     row->addLayout(pillBox, 1);
-    const qreal widths[] = {104, 104, 0, 100, 100, 100, 104};
+    const auto& cols = columns();
     for (int i = 0; i < 7; ++i) {
         if (i == 2) {
-            pctLabel_ = new QLabel(this);
+            pctLabel_ = new TnFigureLabel(*cols[4].width, MoneyCell::minScale, this);
             pctLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             row->addWidget(pctLabel_);
             continue;
         }
-        auto* cell = new MoneyCell(0, widths[i], i == 6, std::nullopt, this);
+        auto* cell = new MoneyCell(0, *cols[i + 2].width, i == 6, std::nullopt, this);
         cells_.append(cell);
         row->addWidget(cell);
     }
@@ -97,8 +100,7 @@ void WipRow::applyLook()
     pal.setColor(QPalette::WindowText, t.text);
     nameLabel_->setPalette(pal);
     nameLabel_->setText(nameLabel_->fontMetrics().elidedText(name_, Qt::ElideRight, nameLabel_->width()));
-    pctLabel_->setFont(tnMono(11, TnWeight::medium));
-    pctLabel_->setFixedWidth(tnPx(70));
+    pctLabel_->setFont(pctFont());
     pal = pctLabel_->palette();
     pal.setColor(QPalette::WindowText, t.dim);
     pctLabel_->setPalette(pal);
@@ -111,10 +113,32 @@ void WipRow::set(const ProjectRow& r)
     nameLabel_->setText(tnElideRight(nameLabel_->fontMetrics(), name_, nameLabel_->width()));
     nameLabel_->setToolTip(tnPlainTip(tnShortened(name_)));
     status_->setText(r.p.s(QStringLiteral("status")));
-    pctLabel_->setText(pct_);
+    pctLabel_->setFigure(pct_);
     const qint64 values[] = {r.f.contract.revised, r.f.billed, r.f.retainage, r.f.paid, r.f.cost, r.f.margin()};
     for (int i = 0; i < 6; ++i)
         cells_[i]->setValue(values[i]);
+}
+
+QList<TnFitCell*> WipRow::figures() const
+{
+    return {nullptr, nullptr, cells_[0], cells_[1], pctLabel_, cells_[2], cells_[3], cells_[4], cells_[5]};
+}
+
+QList<int> WipRow::neededWidths(const QList<ProjectRow>& rows)
+{
+    const auto& cols = columns();
+    QList<QStringList> texts(cols.size());
+    for (const ProjectRow& r : rows) {
+        // The cells as the report writes them: the figures stand in the same columns on screen.
+        const QStringList line = ReportsScreen::line(r);
+        for (qsizetype c = 2; c < line.size() && c < texts.size(); ++c)
+            texts[c].append(line[c]);
+    }
+    QList<int> px(cols.size(), 0);
+    for (qsizetype c = 2; c < cols.size(); ++c)
+        px[c] = c == 4 ? std::max(tnPx(*cols[c].width), FitText::least(texts[c], pctFont(), MoneyCell::minScale))
+                       : MoneyCell::neededWidth(texts[c], *cols[c].width, c == cols.size() - 1);
+    return px;
 }
 
 int WipRow::statusWidth() const { return status_->sizeHint().width(); }
@@ -137,6 +161,13 @@ WipList::WipList(QWidget* parent) : LazyTiles(parent), probe_(new WipRow(this))
         setContentsMargins(pad, pad, pad, pad);
         relayout();
     });
+}
+
+void WipList::setColumnWidths(const QList<int>& px)
+{
+    widths_ = px;
+    for (WipRow* r : rows())
+        TnFitCell::setColumnWidths(r->figures(), widths_);
 }
 
 void WipList::setRows(const QList<ProjectRow>* rows)
@@ -185,7 +216,12 @@ QString WipList::accessibleItemName(int i) const
 
 QWidget* WipList::makeTile() { return new WipRow(this); }
 
-void WipList::fill(QWidget* tile, qsizetype index) { static_cast<WipRow*>(tile)->set((*rows_)[index]); }
+void WipList::fill(QWidget* tile, qsizetype index)
+{
+    auto* row = static_cast<WipRow*>(tile);
+    row->set((*rows_)[index]);
+    TnFitCell::setColumnWidths(row->figures(), widths_);
+}
 
 int WipList::tileHeight() const { return probe_->sizeHint().height(); }
 
@@ -247,6 +283,7 @@ ReportsScreen::ReportsScreen(const ModuleDef& m, QWidget* parent) : QWidget(pare
         // The rows stand inside the list's padding and left of its scroll bar: the head keeps the
         // same insets so each title sits over its column.
         headBox_->setContentsMargins(pad, 0, pad + scroll->verticalScrollBar()->sizeHint().width(), 0);
+        fitColumns();
         fitTableWidth();
     });
 
@@ -289,6 +326,7 @@ void ReportsScreen::showEvent(QShowEvent* e)
 void ReportsScreen::refresh()
 {
     rows_ = rows();
+    fitColumns();
     list_->setRows(&rows_);
     fitTableWidth();
     menusStale_ = true;
@@ -310,12 +348,20 @@ void ReportsScreen::fillMenus()
     }
 }
 
+void ReportsScreen::fitColumns()
+{
+    // From every project's figures, not only the rows in view: a column grows for the widest.
+    const QList<int> px = WipRow::neededWidths(rows_);
+    head_->setWidths(px);
+    list_->setColumnWidths(px);
+}
+
 void ReportsScreen::fitTableWidth()
 {
     // The least width at which every column has its own width and the status column its widest
     // pill; below it the table scrolls sideways instead of squeezing the head's status title away.
     qreal fixed = 0;
-    for (const GridCol& c : columns())
+    for (const GridCol& c : head_->shownColumns())
         fixed += c.width.value_or(0);
     const int status = list_->widestStatus();
     const QMargins head = headBox_->contentsMargins();

@@ -72,6 +72,7 @@ protected:
 private:
     void refresh();
     void schedule();
+    void fitColumns();
     void fitTableWidth();
     void fillMenus();
     ModuleDef m_;
@@ -97,6 +98,8 @@ public:
     QList<WipRow*> rows() const;
     // The widest status pill of all rows, made or not.
     int widestStatus() const;
+    // The widths of the columns, in pixels, that every row's cells take (made or not).
+    void setColumnWidths(const QList<int>& px);
 
     QAccessible::Role accessibleRole() const override { return QAccessible::Table; }
     int accessibleItemCount() const override { return rows_ ? int(rows_->size()) : 0; }
@@ -114,6 +117,7 @@ protected:
 
 private:
     const QList<ProjectRow>* rows_ = nullptr;
+    QList<int> widths_;
     // Never shown: measures a row's height and a status pill's width.
     WipRow* probe_;
 };
@@ -130,6 +134,11 @@ public:
     // The width of the status pill of `status`.
     int statusWidthFor(const QString& status) const;
     class MoneyCell* margin() const { return cells_.last(); }
+    // The figure cells of the nine columns (none for the project and its status).
+    QList<class TnFitCell*> figures() const;
+    // Every figure column as wide as the widest of its figures in all these rows needs, in pixels
+    // (0 for the project and its status).
+    static QList<int> neededWidths(const QList<ProjectRow>& rows);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -139,6 +148,6 @@ private:
     QString name_, pct_;
     class StatusPill* status_;
     class QLabel* nameLabel_;
-    class QLabel* pctLabel_;
+    class TnFigureLabel* pctLabel_;
     QList<class MoneyCell*> cells_;
 };

@@ -39,7 +39,7 @@ QLabel* label(QWidget* parent) {
 
 TnConfirmDialog::TnConfirmDialog(const QString& title, const QString& message, const QString& accept,
                                  const QString& cancel, bool destructive, bool acceptIsDefault, QWidget* parent)
-    : QDialog(parent), destructive_(destructive) {
+    : TnDialog(parent), destructive_(destructive) {
     setWindowTitle(tnPlainTitle(title));
     setModal(true);
     kovaRoot(this);

@@ -4,17 +4,18 @@
 // ("Delete") is drawn in red), the warning alert of TnAlert::show (one "OK") and the text prompt
 // of TnSystem::prompt (a one-line field under the message). No stock message box or input dialog
 // is shown anywhere: they would come in the platform's look, unzoomed.
-#include <QDialog>
+#include "kit/tndialog.h"
 
 class QLabel;
 class QLineEdit;
 class TnChromeButton;
 
-class TnConfirmDialog : public QDialog {
+class TnConfirmDialog : public TnDialog {
     Q_OBJECT
 public:
-    // `destructive` draws the accept button red; `acceptIsDefault` makes Return press it (else
-    // Return presses cancel). Escape always cancels. An empty `cancel` shows the accept button alone.
+    // `destructive` draws the accept button red; `acceptIsDefault` makes it the default button
+    // (else cancel is), which has the keyboard first; Return presses the button that has the
+    // keyboard (TnDialog). Escape always cancels. An empty `cancel` shows the accept button alone.
     TnConfirmDialog(const QString& title, const QString& message, const QString& accept, const QString& cancel,
                     bool destructive, bool acceptIsDefault, QWidget* parent = nullptr);
     TnChromeButton* acceptButton() const { return accept_; }

@@ -1,4 +1,5 @@
 #include "tnhelp.h"
+#include "tnfocus.h"
 #include "tnicon.h"
 #include "tnkeylist.h"
 #include "tnwindow.h"
@@ -202,6 +203,53 @@ private:
     bool selected_;
 };
 
+// The page shown: one Tab stop, so that the keys scroll a page longer than the window (Up, Down,
+// Page Up, Page Down), named by the page's title, and ringed while it has the keyboard. The ring is
+// a layer over the page that lets the mouse through to it.
+class PageArea : public QScrollArea {
+public:
+    explicit PageArea(QWidget* parent) : QScrollArea(parent), ring_(new QWidget(this)) {
+        setFocusPolicy(Qt::StrongFocus);
+        ring_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        ring_->setFocusPolicy(Qt::NoFocus);
+        ring_->installEventFilter(this);
+        ring_->hide();
+    }
+    // The page's title, or none: an empty area is no stop.
+    void showing(const QString& title) {
+        setAccessibleName(title);
+        setFocusPolicy(title.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
+    }
+
+protected:
+    void focusInEvent(QFocusEvent* e) override {
+        QScrollArea::focusInEvent(e);
+        ring_->setGeometry(rect());
+        ring_->raise();
+        ring_->show();
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QScrollArea::focusOutEvent(e);
+        ring_->hide();
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        QScrollArea::resizeEvent(e);
+        ring_->setGeometry(rect());
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == ring_ && e->type() == QEvent::Paint) {
+            QPainter p(ring_);
+            p.setRenderHint(QPainter::Antialiasing);
+            tnFocusRing(&p, TnPaint::rounded(QRectF(ring_->rect()), tnLen(6)), tnTheme());
+            return true;
+        }
+        return QScrollArea::eventFilter(o, e);
+    }
+
+private:
+    QWidget* ring_;
+};
+
 // The sidebar's translucent panel.
 class Sidebar : public QWidget {
 public:
@@ -300,7 +348,7 @@ TnHelpView::TnHelpView(const QList<HelpPage>& pages, const QString& appName, con
     sidebar_ = new Sidebar(this);
     row->addWidget(sidebar_);
     row->addWidget(new Divider(this));
-    detailScroll_ = new QScrollArea(this);
+    detailScroll_ = new PageArea(this);
     transparentScroll(detailScroll_);
     detailScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     row->addWidget(detailScroll_, 1);
@@ -461,6 +509,7 @@ void TnHelpView::rebuildDetail() {
         for (const HelpBlock& b : page->blocks) col->addWidget(block(b, host));
         col->addStretch(1);
     }
+    static_cast<PageArea*>(detailScroll_)->showing(page ? page->title : QString());
     detailScroll_->setWidget(host);  // deletes the previous page
     host->setAutoFillBackground(false);
     detailScroll_->verticalScrollBar()->setValue(scroll);

@@ -19,7 +19,7 @@ class TnKeyList : public QWidget {
 public:
     struct Row {
         QString key;
-        QWidget* widget = nullptr;  // laid out by the owner on this list
+        QPointer<QWidget> widget;  // laid out by the owner on this list; null once the owner deleted it
         QString name;               // what a screen reader reads for it
     };
     // `name`: the list's own name for a screen reader ("Pay applications").

@@ -167,8 +167,10 @@ void addViewCommands(QMenu* view) {
 }
 
 void addHelpCommands(QMenu* help, const QString& appName) {
+    // The menu's own keys, and the desktop's Help key.
     QAction* main = command(help, tnMenuText(appName + QStringLiteral(" Help")),
-                            {QKeySequence(Qt::CTRL | Qt::Key_Question), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Slash)});
+                            {QKeySequence(Qt::CTRL | Qt::Key_Question), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Slash),
+                             QKeySequence(Qt::Key_F1)});
     QObject::connect(main, &QAction::triggered, help, [] { TnHelpWindow::show(); });
     QAction* quick = help->addAction(QStringLiteral("Quick Start"));
     QObject::connect(quick, &QAction::triggered, help, [] { TnHelpWindow::show(QStringLiteral("quickstart")); });

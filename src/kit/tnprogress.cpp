@@ -4,7 +4,7 @@
 #include "tnui.h"
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDialog>
+#include "tndialog.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -21,9 +21,9 @@ TnProgress*& innermost()
 
 // Escape and the window's close button cancel the road like Cancel does; the window itself stays
 // up until the road has stopped and its TnProgress goes.
-class ProgressWindow : public QDialog {
+class ProgressWindow : public TnDialog {
 public:
-    ProgressWindow(QWidget* parent, std::function<void()> cancel) : QDialog(parent), cancel_(std::move(cancel)) {}
+    ProgressWindow(QWidget* parent, std::function<void()> cancel) : TnDialog(parent), cancel_(std::move(cancel)) {}
     void reject() override { cancel_(); }
 
 protected:

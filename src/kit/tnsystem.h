@@ -17,14 +17,15 @@ class QWidget;
 namespace TnSystem {
 
 // A question with two buttons. `accept` is the button that goes ahead; a destructive one is drawn
-// as such. Escape always cancels.
+// as such. The default button has the keyboard when the question opens; Return presses the button
+// that has the keyboard. Escape always cancels.
 struct Confirmation {
     QString title;
     QString message;
     QString accept;
     QString cancel = QStringLiteral("Cancel");
     bool destructive = false;
-    bool acceptIsDefault = true;  // Return presses accept; false: Return presses cancel
+    bool acceptIsDefault = true;  // accept is the default button; false: cancel is
 };
 
 // A one-line text question.

@@ -306,6 +306,7 @@ void TnUI::applyPalette() {
         if (QStyle* fusion = QStyleFactory::create("Fusion")) QApplication::setStyle(new TnStyle(fusion));
         app->installEventFilter(new MenuLook(app));
         app->installEventFilter(new ToolTipNames(app));
+        app->installEventFilter(new TnTextTabOut(app));
         TnAccess::install();
     }
     QApplication::setPalette(paletteFor(theme_));

@@ -371,20 +371,33 @@ void tnClosesWithKeys(QWidget* window) {
     }
 }
 
-namespace {
-// Scrolls each scroll area around a control until it shows whole; the innermost area first, so
-// that an outer one finds the control where the inner one put it.
-void showWhole(QWidget* now) {
+void tnShowWhole(QWidget* now, QWidget* top) {
+    if (!now) return;
+    // The innermost area first, so that an outer one finds the control where the inner one put it,
+    // and shows what the inner one shows of it.
+    QList<QWidget*> inner;
     for (QWidget* w = now->parentWidget(); w; w = w->parentWidget()) {
         auto* area = qobject_cast<QScrollArea*>(w);
         if (!area || !area->widget() || !area->widget()->isAncestorOf(now)) continue;
-        const QPoint c = now->mapTo(area->widget(), now->rect().center());
-        const int xm = std::min(now->width() / 2, area->viewport()->width() / 2);
-        const int ym = std::min(now->height() / 2 + tnPx(4), area->viewport()->height() / 2);
-        area->ensureVisible(c.x(), c.y(), xm, ym);
+        QWidget* content = area->widget();
+        if (top && (top == content || content->isAncestorOf(top))) {
+            // The top first: the control then moves it out of sight only when both do not fit.
+            const QPoint t = top->mapTo(content, QPoint(0, 0));
+            area->ensureVisible(t.x(), t.y(), tnPx(12), tnPx(12));
+        }
+        QRect shown(now->mapToGlobal(QPoint(0, 0)), now->size());
+        for (QWidget* v : std::as_const(inner)) shown &= QRect(v->mapToGlobal(QPoint(0, 0)), v->size());
+        if (shown.isEmpty()) shown = QRect(now->mapToGlobal(QPoint(0, 0)), now->size());
+        const QRect r(content->mapFromGlobal(shown.topLeft()), shown.size());
+        // A control larger than the view (a long list) shows from its top left corner.
+        const QSize view = area->viewport()->size();
+        const int pad = tnPx(4);
+        const int w2 = (std::min(r.width(), view.width()) + 1) / 2;
+        const int h2 = (std::min(r.height() + 2 * pad, view.height()) + 1) / 2;
+        area->ensureVisible(r.x() + w2, r.y() - pad + h2, w2, h2);
+        inner.append(area->viewport());
     }
 }
-}  // namespace
 
 void tnFocusNewRow(QWidget* field) {
     if (!field) return;
@@ -406,13 +419,13 @@ void tnFocusNewRow(QWidget* field) {
         if (taker->window()->focusWidget() != taker) return;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         if (auto* edit = qobject_cast<QLineEdit*>(taker)) edit->selectAll();
-        showWhole(taker);
+        tnShowWhole(taker);
     });
 }
 
 void tnScrollToFocus(QWidget* list) {
     QObject::connect(qApp, &QApplication::focusChanged, list, [list](QWidget*, QWidget* now) {
-        if (now && list->isAncestorOf(now)) showWhole(now);
+        if (now && list->isAncestorOf(now)) tnShowWhole(now);
     });
 }
 

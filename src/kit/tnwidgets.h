@@ -36,6 +36,11 @@ void tnStyleScrollBars(QAbstractScrollArea* area);
 // Shift+Tab, a click on a row only partly shown). Lives as long as `list`.
 void tnScrollToFocus(QWidget* list);
 
+// Scrolls each scroll area around `control` until the control shows whole. Where an area also
+// holds `top` (a screen just opened, whose title should stay in sight), the top's upper left
+// corner shows as well, unless the control does not fit beside it.
+void tnShowWhole(QWidget* control, QWidget* top = nullptr);
+
 // Gives the keyboard to the first field of a row just added ("Add Line", "Add Task"), as Tab would
 // reach it: its text selected, so typing replaces a made-up value; the scroll areas around it bring
 // it into view where the new row stands once laid out.

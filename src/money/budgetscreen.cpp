@@ -73,7 +73,8 @@ BudgetRowView::BudgetRowView(QWidget* parent) : QWidget(parent)
         row_->cells()->addWidget(c, 0, Qt::AlignVCenter);
 }
 
-void BudgetRowView::set(const QString& codeId, const Calc::BudgetRow& r, const QStringList& lines)
+void BudgetRowView::set(const QString& codeId, const Calc::BudgetRow& r, const QStringList& lines,
+                        FocusOrder::Handover& keyboard)
 {
     name_->setText(BudgetScreen::codeName(codeId));
     const QString line = lines.size() == 1 ? lines.first() : QString();
@@ -81,6 +82,7 @@ void BudgetRowView::set(const QString& codeId, const Calc::BudgetRow& r, const Q
         // Editable with exactly one line; read-only with none or several.
         for (QWidget* w : {editor_, delete_, static_cast<QWidget*>(originalCell_)})
             if (w) {
+                keyboard.note(w);
                 originalLayout_->removeWidget(w);
                 w->hide();
                 w->deleteLater();
@@ -100,10 +102,10 @@ void BudgetRowView::set(const QString& codeId, const Calc::BudgetRow& r, const Q
             del->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
             const QString id = line_;
             connect(del, &QToolButton::clicked, this, [id] { DB::shared().remove(id); });
-            tnOnAppearance(del, [del, field] {
+            field->setLeastWidth(120);
+            tnOnAppearance(del, [del] {
                 del->setIcon(TnIcon::icon(QStringLiteral("minus.circle"), 15, tnTheme().dim));
                 del->setIconSize(QSize(tnPx(15), tnPx(15)));
-                field->setFixedWidth(tnPx(120));
             });
             originalLayout_->insertWidget(0, field, 0, Qt::AlignVCenter);
             originalLayout_->insertWidget(1, del, 0, Qt::AlignVCenter);
@@ -120,6 +122,11 @@ void BudgetRowView::set(const QString& codeId, const Calc::BudgetRow& r, const Q
     revised_->setValue(r.revised);
     pending_->set(r.pending, r.pending != 0 ? std::optional<QColor>(SysColor::orange()) : std::nullopt);
     projected_->setValue(r.projected);
+}
+
+QList<TnFitCell*> BudgetRowView::figures() const
+{
+    return {nullptr, nullptr, approved_, revised_, pending_, projected_};
 }
 
 QStringList BudgetRowView::texts() const
@@ -197,6 +204,8 @@ QWidget* BudgetScreen::makeContent(const Rec& p)
 
     auto* well = gridWell(columns(), content, list_);
     rows_.setList(list_);
+    rows_.setFallback({add_, picker_});
+    head_ = well->findChild<GridHead*>();
 
     auto* total = new FigureRow(FigureRow::Look::total, 18, 9, well);
     total->cells()->addWidget(new TextCell(QStringLiteral("TOTAL"), [] { return tnFont(12, TnWeight::heavy); },
@@ -214,6 +223,14 @@ QWidget* BudgetScreen::makeContent(const Rec& p)
     }
     well->body()->addWidget(total);
     col->addWidget(well, 1);
+    // A column grows, in every row, the TOTAL row and the head at once, when its figures need more room.
+    head_->setFigures([this, head = head_] {
+        if (head != head_)
+            return QList<QList<TnFitCell*>>();  // the content of a project left, not yet gone
+        QList<QList<TnFitCell*>> figures = rows_.figures();
+        figures.append({nullptr, nullptr, totals_[1], totals_[2], totals_[3], totals_[4]});
+        return figures;
+    });
 
     printable_ = new Printable(content, 1, PrintJob{jobTitle(p), [pid] { return freshBudget(pid); }});
 
@@ -257,14 +274,24 @@ void BudgetScreen::updateContent(const Rec& p)
                    std::nullopt, S.total.pending != 0);
 
     rows_.sync(S.order, [this](const QString&) { return new BudgetRowView(list_->parentWidget()); });
-    for (const QString& c : S.order)
-        rows_.value(c)->set(c, S.rows.value(c), linesByCode.value(c));
+    // A line deleted where change orders keep its row: the row stays without controls, and the
+    // keyboard goes on to the nearest row that has them.
+    FocusOrder::Handover keyboard;
+    qsizetype lostAt = -1;
+    for (qsizetype k = 0; k < S.order.size(); ++k) {
+        const bool had = keyboard.due();
+        rows_.value(S.order[k])->set(S.order[k], S.rows.value(S.order[k]), linesByCode.value(S.order[k]), keyboard);
+        if (!had && keyboard.due())
+            lostAt = k;
+    }
+    rows_.hand(keyboard, lostAt);
 
     totals_[0]->setValue(S.total.original);
     totals_[1]->setValue(S.total.approved);
     totals_[2]->set(S.total.revised, tnTheme().accent2);
     totals_[3]->setValue(S.total.pending);
     totals_[4]->setValue(S.total.projected);
+    head_->fit();
 }
 
 QStringList BudgetScreen::totalTexts() const
@@ -288,11 +315,12 @@ void BudgetScreen::addLine()
            {QStringLiteral("description"), db.label(addCode_)}};
     db.save(r);
     const QString code = addCode_;
-    setAddCode(QString());
-    // The user goes on typing the new line's amount (a cost code with one line is edited in its row).
+    // The user goes on typing the new line's amount (a cost code with one line is edited in its row),
+    // before the button, disabled again, lets the keyboard go to the control after it.
     flush();
     if (BudgetRowView* row = rows_.value(code))
         tnFocusNewRow(row->originalEditor());
+    setAddCode(QString());
 }
 
 QString BudgetScreen::budgetHTML(const Rec& p, const Calc::BudgetSummary& s)

@@ -46,6 +46,7 @@ public:
     BudgetRowView* row(const QString& codeId) const { return rows_.value(codeId); }
     QStringList totalTexts() const;
     const QList<MoneyCell*>& totalCells() const { return totals_; }
+    class GridHead* head() const { return head_; }
 
 protected:
     QWidget* makeContent(const Rec& project) override;
@@ -63,6 +64,7 @@ private:
     QVBoxLayout* list_ = nullptr;
     KeyedRows<BudgetRowView> rows_;
     QList<MoneyCell*> totals_;
+    class GridHead* head_ = nullptr;
 };
 
 // One cost-code row of the budget table.
@@ -70,13 +72,16 @@ class BudgetRowView : public QWidget {
     Q_OBJECT
 public:
     explicit BudgetRowView(QWidget* parent = nullptr);
-    // `lines`: the ids of the project's budget lines with this cost code.
-    void set(const QString& codeId, const Calc::BudgetRow& r, const QStringList& lines);
+    // `lines`: the ids of the project's budget lines with this cost code. The controls it takes
+    // away are noted in `keyboard`.
+    void set(const QString& codeId, const Calc::BudgetRow& r, const QStringList& lines, FocusOrder::Handover& keyboard);
     // The id of the line whose amount is editable here ("" when the row is read-only).
     const QString& editableLine() const { return line_; }
     QWidget* originalEditor() const { return editor_; }
     QWidget* deleteButton() const { return delete_; }
     QStringList texts() const;
+    // The figure cells of the six columns (none for the name and the stretching original budget).
+    QList<class TnFitCell*> figures() const;
 
 private:
     class FigureRow* row_;

@@ -33,6 +33,9 @@ G703Row::G703Row(const TextBinding& thisPeriod, const TextBinding& stored, QWidg
     retainage_ = new MoneyCell(0, *cols[9].width, false, std::nullopt, this);
     for (NumberField* f : {this_, stored_})
         f->setMessageFloating(true);
+    this_->setLeastWidth(*cols[4].width);
+    stored_->setLeastWidth(*cols[5].width);
+    pct_->setFigure(MoneyCell::minScale);
     tnNameInput(this_, cols[4].title);
     tnNameInput(stored_, cols[5].title);
     row->addWidget(item_);
@@ -48,9 +51,6 @@ void G703Row::applyLook()
     auto* row = static_cast<QHBoxLayout*>(layout());
     row->setSpacing(tnPx(GridHead::spacing));
     row->setContentsMargins(tnPx(GridHead::padX), tnPx(3), tnPx(GridHead::padX), tnPx(3));
-    const auto& cols = G703Grid::columns();
-    this_->setFixedWidth(tnPx(*cols[4].width));
-    stored_->setFixedWidth(tnPx(*cols[5].width));
 }
 
 void G703Row::set(const Rec& sov, const Calc::PayRow& r, bool locked)
@@ -99,6 +99,11 @@ QStringList G703Row::texts() const
             stored_->text(),       completed_->text(), pct_->text(),     balance_->text(),  retainage_->text()};
 }
 
+QList<TnFitCell*> G703Row::figures() const
+{
+    return {nullptr, nullptr, scheduled_, previous_, this_, stored_, completed_, pct_, balance_, retainage_};
+}
+
 // --- G703Grid -------------------------------------------------------------------------------------
 
 const QList<GridCol>& G703Grid::columns()
@@ -114,9 +119,12 @@ const QList<GridCol>& G703Grid::columns()
 G703Grid::G703Grid(Binder bind, QWidget* parent) : TnWell(12, parent), bind_(std::move(bind))
 {
     body()->setSpacing(0);
-    body()->addWidget(new GridHead(columns(), this));
+    head_ = new GridHead(columns(), this);
+    body()->addWidget(head_);
     body()->addWidget(rowScroll(this, list_, true), 1);
     rows_.setList(list_);
+    // A column grows, in every row and the head at once, when its figures need more room.
+    head_->setFigures([this] { return rows_.figures(); });
     setAccessibleName(QStringLiteral("Continuation sheet"));
     tnOnAppearance(this, [this] { applyLook(); });
 }
@@ -134,9 +142,13 @@ void G703Grid::update(const QList<Rec>& sov, const Calc::PayApp& calc, bool lock
     for (const Rec& s : sov)
         order.append(s.id);
     rows_.sync(order, [this](const QString& id) {
-        return new G703Row(bind_(id, QStringLiteral("thisPeriod")), bind_(id, QStringLiteral("stored")),
-                           list_->parentWidget());
+        auto* row = new G703Row(bind_(id, QStringLiteral("thisPeriod")), bind_(id, QStringLiteral("stored")),
+                                list_->parentWidget());
+        for (NumberField* f : {row->thisPeriod(), row->stored()})
+            connect(f, &NumberField::neededWidthChanged, head_, &GridHead::fitSoon);
+        return row;
     });
     for (qsizetype i = 0; i < sov.size() && i < calc.rows.size(); ++i)
         rows_.value(sov[i].id)->set(sov[i], calc.rows[i], locked);
+    head_->fit();
 }

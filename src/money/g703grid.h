@@ -38,6 +38,8 @@ public:
     NumberField* stored() const { return stored_; }
     // The shown texts of the ten columns (tests): item, description, money texts, the percent.
     QStringList texts() const;
+    // The figure cells of the ten columns (none for the item and the description).
+    QList<TnFitCell*> figures() const;
     QAccessible::Role accessibleRole() const override { return QAccessible::Row; }
 
 private:
@@ -71,10 +73,12 @@ public:
     G703Row* row(const QString& sovId) const { return rows_.value(sovId); }
     const QStringList& order() const { return rows_.order(); }
     QAccessible::Role accessibleRole() const override { return QAccessible::Table; }
+    GridHead* head() const { return head_; }
 
 private:
     void applyLook();
     Binder bind_;
+    GridHead* head_ = nullptr;
     QVBoxLayout* list_ = nullptr;
     KeyedRows<G703Row> rows_;
 };

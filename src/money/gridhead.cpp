@@ -4,12 +4,14 @@
 #include <QPainter>
 #include <cmath>
 
-GridHead::GridHead(QList<GridCol> cols, QWidget* parent) : QWidget(parent), cols_(std::move(cols))
+GridHead::GridHead(QList<GridCol> cols, QWidget* parent) : QWidget(parent), cols_(std::move(cols)), shown_(cols_)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     tnOnAppearance(this, [this] {
         updateGeometry();
         update();
+        // Once every cell has taken the new zoom.
+        fitSoon();
     });
 }
 
@@ -18,9 +20,52 @@ void GridHead::setColumns(QList<GridCol> cols)
     if (cols == cols_)
         return;
     cols_ = std::move(cols);
+    shown_ = cols_;
     updateGeometry();
     update();
 }
+
+void GridHead::setFigures(Figures figures)
+{
+    figures_ = std::move(figures);
+    fit();
+}
+
+void GridHead::fit()
+{
+    fitSoon_.cancel();
+    if (!figures_)
+        return;
+    const QList<QList<TnFitCell*>> rows = figures_();
+    QList<int> px(cols_.size(), 0);
+    for (qsizetype c = 0; c < cols_.size(); ++c) {
+        if (!cols_[c].width)
+            continue;
+        QList<TnFitCell*> column;
+        for (const QList<TnFitCell*>& row : rows)
+            if (c < row.size() && row[c])
+                column.append(row[c]);
+        if (!column.isEmpty())
+            px[c] = TnFitCell::alignColumn(column, tnPx(*cols_[c].width));
+    }
+    setWidths(px);
+}
+
+void GridHead::setWidths(const QList<int>& px)
+{
+    QList<GridCol> shown = cols_;
+    for (qsizetype c = 0; c < shown.size() && c < px.size(); ++c)
+        // Kept in points at 100 %, as the head draws every width x zoom.
+        if (shown[c].width && px[c] > tnPx(*shown[c].width))
+            shown[c].width = px[c] / TnUI::shared().zoom();
+    if (shown != shown_) {
+        shown_ = shown;
+        updateGeometry();
+        update();
+    }
+}
+
+void GridHead::fitSoon() { fitSoon_.schedule(); }
 
 Qt::Alignment GridHead::alignment(int index, const GridCol& col)
 {
@@ -64,8 +109,8 @@ QSize GridHead::sizeHint() const
 {
     const QFontMetricsF fm(titleFont());
     qreal w = 2 * tnLen(padX);
-    for (int i = 0; i < cols_.size(); ++i) {
-        w += cols_[i].width ? tnLen(*cols_[i].width) : fm.horizontalAdvance(cols_[i].title.toUpper());
+    for (int i = 0; i < shown_.size(); ++i) {
+        w += shown_[i].width ? tnLen(*shown_[i].width) : fm.horizontalAdvance(shown_[i].title.toUpper());
         if (i)
             w += tnLen(spacing);
     }
@@ -86,8 +131,8 @@ void GridHead::paintEvent(QPaintEvent*)
     p.setPen(t.dim);
     const QList<QRectF> fr = frames();
     const QFontMetricsF fm(p.font());
-    for (int i = 0; i < cols_.size(); ++i) {
-        const QString title = cols_[i].title.toUpper();
-        p.drawText(fr[i], alignment(i, cols_[i]), fm.elidedText(title, Qt::ElideRight, fr[i].width()));
+    for (int i = 0; i < shown_.size(); ++i) {
+        const QString title = shown_[i].title.toUpper();
+        p.drawText(fr[i], alignment(i, shown_[i]), fm.elidedText(title, Qt::ElideRight, fr[i].width()));
     }
 }

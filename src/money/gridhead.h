@@ -8,11 +8,15 @@
 // (rows beneath lay out their cells with the same widths, padding and spacing so figures line
 // up). A titled column with a width sits at the leading edge of its frame for columns 0 and 1 and
 // at the trailing edge from column 2 on; a stretching column at its leading edge.
-// The head sizes only itself; it stretches horizontally.
+// The head sizes only itself; it stretches horizontally. A column whose figures need more than its
+// width grows (fitColumns), in the head and in every row at once.
+#include "kit/tnfit.h"
+#include "kit/tnrefresh.h"
 #include <QList>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 struct GridCol {
@@ -27,12 +31,27 @@ public:
     explicit GridHead(QList<GridCol> cols = {}, QWidget* parent = nullptr);
     void setColumns(QList<GridCol> cols);
     const QList<GridCol>& columns() const { return cols_; }
+    // The figure cells of the table's rows (totals too), each row's by column (null where a
+    // column shows no figure). The head gives every column with a width the widest its cells
+    // need, with that width as the least: the cells get it and the titles stand over them. It fits
+    // them after every change of zoom; the owner calls fit() after changing the figures, or
+    // fitSoon() from a cell's own change.
+    using Figures = std::function<QList<QList<TnFitCell*>>()>;
+    void setFigures(Figures figures);
+    void fit();
+    void fitSoon();
+    // The widths the columns are drawn at, for a table that works out its cells' needs itself (a
+    // list that makes only the rows in view): px[i] pixels at the current zoom for column i where
+    // that is more than its own width.
+    void setWidths(const QList<int>& px);
+    // The columns as drawn: the given ones, grown where their figures need it.
+    const QList<GridCol>& shownColumns() const { return shown_; }
 
     // Where the titles of column `index` stand in their frames.
     static Qt::Alignment alignment(int index, const GridCol& col);
     // The column frames for a given total width (logical pixels), as painted.
     static QList<QRectF> frames(const QList<GridCol>& cols, qreal totalWidth, qreal height);
-    QList<QRectF> frames() const { return frames(cols_, width(), height()); }
+    QList<QRectF> frames() const { return frames(shown_, width(), height()); }
 
     // Padding and spacing in points at 100 %, shared with the rows of the tables.
     static constexpr qreal padX = 12, padY = 7, spacing = 6;
@@ -46,4 +65,7 @@ protected:
 private:
     QFont titleFont() const;
     QList<GridCol> cols_;
+    QList<GridCol> shown_;
+    Figures figures_;
+    TnCoalescer fitSoon_{this, [this] { fit(); }};
 };

@@ -77,6 +77,11 @@ void JobCostRowView::set(const QString& codeId, const Calc::CostRow& r)
     variance_->set(v, MoneyRules::varianceTint(v));
 }
 
+QList<TnFitCell*> JobCostRowView::figures() const
+{
+    return {nullptr, nullptr, budget_, committed_, actual_, variance_};
+}
+
 QStringList JobCostRowView::texts() const
 {
     return {name_->text(), bar_->label(), budget_->text(), committed_->text(), actual_->text(), variance_->text()};
@@ -125,6 +130,13 @@ QWidget* JobCostScreen::makeContent(const Rec& p)
     auto* well = gridWell(columns(), content, list_, true);
     rows_.setList(list_);
     col->addWidget(well, 1);
+    // A column grows, in every row and the head at once, when its figures need more room.
+    head_ = well->findChild<GridHead*>();
+    head_->setFigures([this, head = head_] {
+        if (head != head_)
+            return QList<QList<TnFitCell*>>();  // the content of a project left, not yet gone
+        return rows_.figures();
+    });
 
     printable_ = new Printable(content, 1, PrintJob{jobTitle(p), [pid] { return freshReport(pid); }});
 
@@ -158,6 +170,7 @@ void JobCostScreen::updateContent(const Rec& p)
     rows_.sync(jc.order, [this](const QString&) { return new JobCostRowView(list_->parentWidget()); });
     for (const QString& c : jc.order)
         rows_.value(c)->set(c, jc.rows.value(c));
+    head_->fit();
 }
 
 QString JobCostScreen::reportHTML(const Rec& p)

@@ -40,6 +40,7 @@ private:
     QList<KPITile*> tiles_;
     QVBoxLayout* list_ = nullptr;
     KeyedRows<JobCostRowView> rows_;
+    class GridHead* head_ = nullptr;
 };
 
 // One cost-code row: name, spent bar, budget, committed, actual, variance.
@@ -49,6 +50,8 @@ public:
     explicit JobCostRowView(QWidget* parent = nullptr);
     void set(const QString& codeId, const Calc::CostRow& r);
     QStringList texts() const;  // name, bar label, four money texts
+    // The figure cells of the six columns (none for the name and the bar).
+    QList<class TnFitCell*> figures() const;
     class GlowBar* bar() const { return bar_; }
     class MoneyCell* varianceCell() const { return variance_; }
 

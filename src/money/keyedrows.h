@@ -3,10 +3,12 @@
 // editor the user is typing in), makes rows for new ids, drops rows of ids that went away and lays
 // the rows out again only when the order changed.
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QVBoxLayout>
 #include <QWidget>
+#include "kit/tnfit.h"
 #include "shell/focusorder.h"
 
 template <class Row>
@@ -19,6 +21,15 @@ public:
         list_ = list;
         rows_.clear();
         order_.clear();
+        fallback_.clear();
+    }
+    // Where the keyboard goes when the row that held it goes and no other row takes it (the
+    // screen's Add button, then what stands before it), in turn.
+    void setFallback(const QList<QWidget*>& controls)
+    {
+        fallback_.clear();
+        for (QWidget* w : controls)
+            fallback_.append(w);
     }
 
     // make(id) gives a new row (parented to the list's widget).
@@ -50,6 +61,10 @@ public:
             FocusOrder::tabThrough(list_->parentWidget(), shown);
         }
         order_ = order;
+        // A row deleted with the keyboard in it: the row that took its place takes it.
+        hand(keyboard_, lostAt_);
+        keyboard_ = {};
+        lostAt_ = -1;
     }
     // Removes one row (sync() makes it again when its id is still listed).
     void drop(const QString& id)
@@ -57,12 +72,39 @@ public:
         Row* r = rows_.take(id);
         if (!r)
             return;
+        const bool had = keyboard_.due();
+        keyboard_.note(r);
+        if (!had && keyboard_.due())
+            lostAt_ = order_.indexOf(id);
         list_->removeWidget(r);
         r->hide();
         r->deleteLater();
         order_.clear();  // the next sync lays out again
     }
+    // Gives the keyboard, when `keyboard` is due, to the row now at `at` or the nearest one after or
+    // before it that takes it, else to the fallback.
+    void hand(FocusOrder::Handover& keyboard, qsizetype at) const
+    {
+        if (!keyboard.due())
+            return;
+        QList<QWidget*> rows;
+        for (const QString& id : order_)
+            rows.append(rows_.value(id));
+        QList<QWidget*> candidates = FocusOrder::around(rows, at);
+        for (const QPointer<QWidget>& w : fallback_)
+            candidates.append(w);
+        keyboard.to(candidates);
+    }
     Row* value(const QString& id) const { return rows_.value(id); }
+    // Every row's figure cells (Row::figures()), in row order: what a GridHead fits its columns to.
+    QList<QList<TnFitCell*>> figures() const
+    {
+        QList<QList<TnFitCell*>> out;
+        out.reserve(order_.size());
+        for (const QString& id : order_)
+            out.append(rows_.value(id)->figures());
+        return out;
+    }
     const QStringList& order() const { return order_; }
     const QHash<QString, Row*>& rows() const { return rows_; }
 
@@ -70,6 +112,9 @@ private:
     QVBoxLayout* list_ = nullptr;
     QHash<QString, Row*> rows_;
     QStringList order_;
+    QList<QPointer<QWidget>> fallback_;
+    FocusOrder::Handover keyboard_;
+    qsizetype lostAt_ = -1;
 };
 
 class QScrollArea;

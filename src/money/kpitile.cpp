@@ -1,5 +1,5 @@
 #include "kpitile.h"
-#include "fittext.h"
+#include "kit/tnfit.h"
 #include "kit/tnicon.h"
 #include "kit/tnpaint.h"
 #include "records/badges.h"
@@ -70,7 +70,9 @@ void KPITile::set(const QString& title, const QString& value, const QString& sym
 {
     if (title == title_ && value == value_ && symbol == symbol_ && note == note_ && warn == warn_)
         return;
-    const bool remeasure = note != note_;
+    // A figure that needs another least width changes the tile's.
+    const bool remeasure = note != note_ || (value != value_ && FitText::least(value, valueFont(), minScale) !=
+                                                                     FitText::least(value_, valueFont(), minScale));
     title_ = title;
     value_ = value;
     symbol_ = symbol;
@@ -139,7 +141,9 @@ QSize KPITile::sizeHint() const
 
 QSize KPITile::minimumSizeHint() const
 {
-    const int w = int(std::ceil(textLeft() + tnLen(padding()) + tnLen(40)));
+    // The figure is never cut: the tile is at least as wide as its figure in the least type.
+    const qreal figure = std::max<qreal>(tnLen(40), FitText::least(value_, valueFont(), minScale));
+    const int w = int(std::ceil(textLeft() + tnLen(padding()) + figure));
     return QSize(w, heightForWidth(w));
 }
 
@@ -182,10 +186,8 @@ void KPITile::paintEvent(QPaintEvent* e)
                tm.elidedText(title_.toUpper(), Qt::ElideRight, column));
     y += tm.height() + tnLen(kLineGap);
 
-    const FitText::Fit v = FitText::fit(value_, valueFont(), column, minScale);
-    p.setFont(v.font);
     p.setPen(c.value);
-    p.drawText(QRectF(x, y, column, vm.height()), Qt::AlignLeft | Qt::AlignVCenter, v.text);
+    FitText::draw(p, QRectF(x, y, column, vm.height()), value_, valueFont(), minScale, Qt::AlignLeft);
     y += vm.height();
 
     if (note_) {

@@ -4,7 +4,7 @@
 //   KPITile(title, value, symbol, note, warn)
 //     title   name of the figure, shown upper-cased (9 heavy rounded, dim)
 //     value   the figure, formatted by the caller (15 heavy mono, text colour); one line that
-//             shrinks to 60 % of its size before it is cut
+//             shrinks down to 60 % of its size, the tile's least width holding it whole there
 //     symbol  a symbol name of the icon layer, in a 34 x 34 disc on the well colour with a metal ring
 //     note    a third line (10 bold rounded, accent2), wrapped; none: no third line
 //     warn    symbol, value and the disc's glow in orange (title and note keep their colours)

@@ -1,5 +1,4 @@
 #include "moneycell.h"
-#include "fittext.h"
 #include "kit/tnui.h"
 #include "records/badges.h"
 #include <QFontMetricsF>
@@ -33,9 +32,13 @@ void MoneyCell::set(qint64 v, std::optional<QColor> tint)
 {
     if (v == v_ && tint == tint_)
         return;
+    const bool grow = v != v_;
     v_ = v;
     tint_ = std::move(tint);
-    update();
+    if (grow)
+        applyLook();
+    else
+        update();
 }
 
 void MoneyCell::setBold(bool bold)
@@ -46,25 +49,50 @@ void MoneyCell::setBold(bool bold)
     applyLook();
 }
 
-QFont MoneyCell::font() const { return tnMono(11.5, bold_ ? TnWeight::heavy : TnWeight::medium); }
+QFont MoneyCell::font(bool bold) { return tnMono(11.5, bold ? TnWeight::heavy : TnWeight::medium); }
 
 void MoneyCell::applyLook()
 {
-    setFixedSize(sizeHint());
+    neededZoom_ = 0;
+    needed_ = neededWidth();
+    neededZoom_ = TnUI::shared().zoom();
+    const QSize s = sizeHint();
+    if (s != size() || minimumSize() != s || maximumSize() != s)
+        setFixedSize(s);
     update();
+}
+
+int MoneyCell::neededWidth() const
+{
+    // Measured once per amount and zoom: a table asks every cell after each change. A table that
+    // asks after a change of zoom before the cell has taken it gets the width at the new zoom.
+    if (neededZoom_ == TnUI::shared().zoom())
+        return needed_;
+    return std::max(tnPx(w_), FitText::least(text(), font(), minScale));
+}
+
+int MoneyCell::neededWidth(const QStringList& texts, qreal w, bool bold)
+{
+    return std::max(tnPx(w), FitText::least(texts, font(bold), minScale));
+}
+
+void MoneyCell::setColumnWidth(int px)
+{
+    if (px == column_)
+        return;
+    column_ = px;
+    applyLook();
 }
 
 QSize MoneyCell::sizeHint() const
 {
-    return QSize(tnPx(w_), int(std::ceil(QFontMetricsF(font()).height())));
+    return QSize(std::max(needed_, column_), int(std::ceil(QFontMetricsF(font()).height())));
 }
 
 void MoneyCell::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const FitText::Fit f = FitText::fit(text(), font(), width(), minScale);
-    p.setFont(f.font);
     p.setPen(color());
-    p.drawText(QRectF(rect()), Qt::AlignRight | Qt::AlignVCenter, f.text);
+    FitText::draw(p, QRectF(rect()), text(), font(), minScale, Qt::AlignRight);
 }

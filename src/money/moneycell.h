@@ -3,12 +3,15 @@
 //
 //   MoneyCell(v, w, bold, tint)
 //     v     amount in whole cents, written by Money::fmt with the dollar sign ("-$1,234.50")
-//     w     width of the cell in points at 100 % (the cell is w x zoom wide, never wider)
+//     w     width of the cell in points at 100 % (the cell is w x zoom wide, or wider for an amount
+//           that does not fit even in its least type, or as wide as its column gives it)
 //     bold  heavy type (totals); else medium. Monospaced 11.5 x zoom.
 //     tint  overrides the colour; without one: red below zero, the finish's text colour otherwise
 //           (zero included).
-// Too long an amount shrinks to 70 % of its size, then is cut. Painted with QPainter; repaints on
-// every change of finish or zoom. The setters change the cell in place (no repaint when unchanged).
+// Too long an amount shrinks down to 70 % of its size, then widens the cell: it is never cut.
+// Painted with QPainter; repaints on every change of finish or zoom. The setters change the cell in
+// place (no repaint when unchanged).
+#include "kit/tnfit.h"
 #include "store/money.h"
 #include <QColor>
 #include <QWidget>
@@ -16,7 +19,7 @@
 
 struct TnTheme;
 
-class MoneyCell : public QWidget {
+class MoneyCell : public QWidget, public TnFitCell {
     Q_OBJECT
 public:
     explicit MoneyCell(qint64 v = 0, qreal w = 96, bool bold = false, std::optional<QColor> tint = std::nullopt,
@@ -42,15 +45,24 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // w x zoom, or the least width that shows the amount whole.
+    int neededWidth() const override;
+    // The same for a column of amounts (texts as text() writes them) in cells w wide.
+    static int neededWidth(const QStringList& texts, qreal w, bool bold);
+    void setColumnWidth(int px) override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     void applyLook();
-    QFont font() const;
+    QFont font() const { return font(bold_); }
+    static QFont font(bool bold);
     qint64 v_;
     qreal w_;
+    int column_ = 0;
+    int needed_ = 0;          // neededWidth() for the amount and weight shown, at neededZoom_
+    qreal neededZoom_ = 0;
     bool bold_;
     std::optional<QColor> tint_;
 };

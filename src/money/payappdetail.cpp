@@ -55,6 +55,8 @@ PayAppDetail::PayAppDetail(const QString& payAppId, QWidget* parent) : TnPanel(1
     tnNameInput(period_, QStringLiteral("Period to"));
     tnNameInput(retWork_, QStringLiteral("Ret. work %"));
     tnNameInput(retMat_, QStringLiteral("Ret. stored %"));
+    retWork->setLeastWidth(56);
+    retMat->setLeastWidth(56);
     header->addStretch(1);
     body()->addLayout(header);
 
@@ -131,8 +133,6 @@ void PayAppDetail::applyLook()
     static_cast<QHBoxLayout*>(body()->itemAt(0)->layout())->setSpacing(tnPx(10));
     status_->setFixedWidth(tnPx(130));
     period_->setFixedWidth(tnPx(170));
-    retWork_->setFixedWidth(tnPx(56));
-    retMat_->setFixedWidth(tnPx(56));
     notice_->setColor(t.accent);
     auto* footer = static_cast<QHBoxLayout*>(body()->itemAt(body()->count() - 1)->layout());
     footer->setSpacing(tnPx(12));

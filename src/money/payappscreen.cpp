@@ -1,4 +1,5 @@
 #include "payappscreen.h"
+#include "kit/tnfit.h"
 #include "money/moneyrules.h"
 #include "money/payappdetail.h"
 #include "money/soveditor.h"
@@ -8,6 +9,7 @@
 #include "kit/tnui.h"
 #include "kit/tnwidgets.h"
 #include "records/badges.h"
+#include "shell/focusorder.h"
 #include "shell/nav.h"
 #include "shell/screentitle.h"
 #include "store/money.h"
@@ -62,13 +64,14 @@ public:
     }
     QString text() const { return title_ + QLatin1Char('|') + status_ + QLatin1Char('|') + period_ + QLatin1Char('|') + due_; }
     bool selected() const { return selected_; }
-    // The title, period and amount due as drawn: each cut with "…" to the room it has.
+    // The title, period and amount due as drawn: the title and the period cut with "…" to the room
+    // they have; the amount due whole, its type shrinking down to 60 % (at that size the list's
+    // width holds any amount).
     QStringList drawnLines() const
     {
         const qreal w = inner().width();
         return {QFontMetricsF(titleFont()).elidedText(title_, Qt::ElideRight, w - pillWidth() - tnLen(6)),
-                QFontMetricsF(periodFont()).elidedText(period_, Qt::ElideRight, w),
-                QFontMetricsF(dueFont()).elidedText(due_, Qt::ElideRight, w)};
+                QFontMetricsF(periodFont()).elidedText(period_, Qt::ElideRight, w), due_};
     }
     // What a screen reader reads: "Pay App #2 · submitted · $95,895.24 due".
     const QString& name() const { return name_; }
@@ -123,10 +126,9 @@ protected:
         const qreal h2 = QFontMetricsF(periodFont()).height();
         p.drawText(QRectF(in.left(), y, in.width(), h2), Qt::AlignLeft | Qt::AlignVCenter, lines[1]);
         y += h2 + tnLen(3);
-        p.setFont(dueFont());
         p.setPen(t.accent2);
-        p.drawText(QRectF(in.left(), y, in.width(), QFontMetricsF(dueFont()).height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   lines[2]);
+        FitText::draw(p, QRectF(in.left(), y, in.width(), QFontMetricsF(dueFont()).height()), lines[2], dueFont(), 0.6,
+                      Qt::AlignLeft);
     }
 
 private:
@@ -169,8 +171,13 @@ QWidget* PayAppScreen::makeContent(const Rec& p)
     connect(sovButton_, &QPushButton::clicked, this, [this] { setShowSOV(!showSOV_); });
     newButton_ = new TnChromeButton(QStringLiteral("plus"), QStringLiteral("New Pay App"), true, false, trailing);
     connect(newButton_, &QPushButton::clicked, this, [this] {
-        if (const std::optional<Rec> pr = DB::shared().get(projectId()))
+        if (const std::optional<Rec> pr = DB::shared().get(projectId())) {
             newApp(*pr, apps_);
+            // The user goes on with the new application: its first field takes the keyboard.
+            flush();
+            if (detail_)
+                tnFocusNewRow(FocusOrder::first(detail_));
+        }
     });
     tr->addWidget(sovButton_);
     tr->addWidget(newButton_);
@@ -187,6 +194,7 @@ QWidget* PayAppScreen::makeContent(const Rec& p)
     auto* well = new TnWell(16, content);
     keys_ = new TnKeyList(QStringLiteral("Pay applications"));
     connect(keys_, &TnKeyList::activated, this, [](const QString& id) { Nav::shared().setSelected(kModule, id); });
+    FocusOrder::declare(content, keys_);  // the screen opens with the keyboard on its list
     auto* scroll = rowScroll(well, list_, false, keys_);
     rows_.setList(list_);
     empty_ = new QLabel(QStringLiteral("No pay apps yet. Set up the schedule of values, then click New Pay App."),
@@ -255,7 +263,9 @@ void PayAppScreen::updateContent(const Rec& p)
     keys_->setOpen(sel ? sel->id : QString());
 
     // The detail of the selected application, made again when the selection changes.
+    FocusOrder::Handover keyboard;
     if (detail_ && (!sel || sel->id != detail_->id())) {
+        keyboard.note(detail_);
         detailSlot_->layout()->removeWidget(detail_);
         detail_->hide();
         detail_->deleteLater();
@@ -267,6 +277,7 @@ void PayAppScreen::updateContent(const Rec& p)
     }
     if (detail_)
         detail_->update(*sel, DB::PayAppData{figures.byApp.value(sel->id), figures.sov});
+    keyboard.to({detail_, keys_});
 }
 
 void PayAppScreen::newApp(const Rec& project, const QList<Rec>& apps)
@@ -291,6 +302,8 @@ QStringList PayAppScreen::rowLines(const QString& appId) const
     PayAppRow* r = rows_.value(appId);
     return r ? r->drawnLines() : QStringList();
 }
+
+QWidget* PayAppScreen::rowWidget(const QString& appId) const { return rows_.value(appId); }
 
 bool PayAppScreen::rowSelected(const QString& appId) const
 {

@@ -47,8 +47,9 @@ public:
     // The listed applications as drawn: id, and the texts of the row.
     QStringList listedIds() const { return rows_.order(); }
     QString rowText(const QString& appId) const;
-    // The row's title, period and amount due as drawn, cut to the row's width.
+    // The row's title and period as drawn, cut to the row's width, and its amount due, whole.
     QStringList rowLines(const QString& appId) const;
+    QWidget* rowWidget(const QString& appId) const;
     bool rowSelected(const QString& appId) const;
     const QList<Rec>& apps() const { return apps_; }
 

@@ -3,6 +3,7 @@
 #include "kit/tnui.h"
 #include "kit/tnwidgets.h"
 #include "shell/emptystate.h"
+#include "shell/focusorder.h"
 #include "shell/nav.h"
 #include "shell/screentitle.h"
 #include "store/db.h"
@@ -60,9 +61,13 @@ void PickProject::refresh()
     if (want == shown_)
         return;
     shown_ = want;
-    for (TnChromeButton* b : std::as_const(buttons_)) {
-        b->hide();
-        b->deleteLater();
+    // A project renamed, added or deleted: the keyboard on a button goes to the one in its place.
+    FocusOrder::Handover keyboard;
+    qsizetype lostAt = -1;
+    for (qsizetype k = 0; k < buttons_.size(); ++k) {
+        if (!keyboard.due())
+            lostAt = k;
+        keyboard.drop(buttons_[k]);
     }
     buttons_.clear();
     for (const auto& [id, text] : std::as_const(shown_)) {
@@ -80,6 +85,7 @@ void PickProject::refresh()
         buttons_.append(b);
     }
     applyLook();
+    keyboard.to(FocusOrder::around({buttons_.cbegin(), buttons_.cend()}, lostAt));
 }
 
 void PickProject::applyLook()

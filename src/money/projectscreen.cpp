@@ -1,5 +1,6 @@
 #include "projectscreen.h"
 #include "money/pickproject.h"
+#include "shell/focusorder.h"
 #include "shell/nav.h"
 #include "store/db.h"
 #include <QVBoxLayout>
@@ -33,15 +34,13 @@ void ProjectScreen::refresh()
 {
     const std::optional<Rec> p = Nav::shared().project();
     const QString id = p ? p->id : QString();
-    if (id != projectId_ || (!content_ && !picker_)) {
-        if (content_) {
-            content_->hide();
-            content_->deleteLater();
-            content_ = nullptr;
-        }
-        if (picker_ && p) {
-            picker_->hide();
-            picker_->deleteLater();
+    FocusOrder::Handover keyboard;
+    const bool rebuilt = id != projectId_ || (!content_ && !picker_);
+    if (rebuilt) {
+        keyboard.drop(content_);
+        content_ = nullptr;
+        if (p) {
+            keyboard.drop(picker_);
             picker_ = nullptr;
         }
         projectId_ = id;
@@ -55,4 +54,7 @@ void ProjectScreen::refresh()
     }
     if (p)
         updateContent(*p);
+    // A project chosen in the picker: the keyboard goes on into the project's screen.
+    if (rebuilt)
+        keyboard.to({content_ ? content_ : picker_}, this);
 }

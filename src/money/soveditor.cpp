@@ -56,6 +56,7 @@ SOVEditor::SOVEditor(const QString& projectId, QWidget* parent) : TnPanel(16, 10
     body()->addWidget(rowScroll(this, list_), 1);
     list_->setContentsMargins(0, 0, 0, 0);
     rows_.setList(list_);
+    rows_.setFallback({add_});
 
     connect(&DB::shared(), &DB::changed, this, [this](const RecChange& c) {
         if (c.touches(kLine))
@@ -117,10 +118,10 @@ QWidget* SOVEditor::makeRow(const Rec& line)
     h->addWidget(desc, 1);
     h->addWidget(amount, 0, Qt::AlignVCenter);
     h->addWidget(mark);
-    tnOnAppearance(row, [h, item, amount] {
+    amount->setLeastWidth(130);
+    tnOnAppearance(row, [h, item] {
         h->setSpacing(tnPx(6));
         item->setFixedWidth(tnPx(70));
-        amount->setFixedWidth(tnPx(130));
     });
     return row;
 }

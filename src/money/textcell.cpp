@@ -14,7 +14,7 @@ TextCell::TextCell(const QString& text, FontFn font, ColorFn color, std::optiona
 void TextCell::applyLook()
 {
     if (width_) {
-        setFixedWidth(tnPx(*width_));
+        setFixedWidth(std::max(neededWidth(), column_));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     } else {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -31,19 +31,43 @@ void TextCell::setText(const QString& text)
     text_ = text;
     if (!width_)
         updateGeometry();
+    else if (figure_ && std::max(neededWidth(), column_) != width())
+        applyLook();
     update();
+}
+
+void TextCell::setFigure(qreal minScale)
+{
+    figure_ = minScale;
+    applyLook();
+}
+
+int TextCell::neededWidth() const
+{
+    if (!width_)
+        return sizeHint().width();
+    return std::max(tnPx(*width_), figure_ ? FitText::least(text_, font_(), *figure_) : 0);
+}
+
+void TextCell::setColumnWidth(int px)
+{
+    if (px == column_)
+        return;
+    column_ = px;
+    applyLook();
 }
 
 QSize TextCell::sizeHint() const
 {
     const QFontMetricsF fm(font_());
-    const int w = width_ ? tnPx(*width_) : int(std::ceil(std::min<qreal>(fm.horizontalAdvance(text_), tnLen(240))));
+    const int w = width_ ? std::max(neededWidth(), column_)
+                         : int(std::ceil(std::min<qreal>(fm.horizontalAdvance(text_), tnLen(240))));
     return QSize(w, int(std::ceil(fm.height())));
 }
 
 QSize TextCell::minimumSizeHint() const
 {
-    return QSize(width_ ? tnPx(*width_) : tnPx(30), sizeHint().height());
+    return QSize(width_ ? std::max(neededWidth(), column_) : tnPx(30), sizeHint().height());
 }
 
 void TextCell::paintEvent(QPaintEvent*)
@@ -51,8 +75,12 @@ void TextCell::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QFont f = font_();
-    p.setFont(f);
     p.setPen(color_());
+    if (figure_) {
+        FitText::draw(p, QRectF(rect()), text_, f, *figure_, align_);
+        return;
+    }
+    p.setFont(f);
     p.drawText(QRectF(rect()), align_ | Qt::AlignVCenter,
                QFontMetricsF(f).elidedText(text_, Qt::ElideRight, width()));
 }

@@ -1,6 +1,8 @@
 #pragma once
 // One line of text in a table cell, painted: a fixed width (points at 100 %) or stretching, cut
-// with an ellipsis when too long. The font is made by a function so it follows the zoom.
+// with an ellipsis when too long. The font is made by a function so it follows the zoom. A cell
+// that shows a figure (setFigure) is never cut: its type shrinks and then the cell widens.
+#include "kit/tnfit.h"
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -8,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-class TextCell : public QWidget {
+class TextCell : public QWidget, public TnFitCell {
     Q_OBJECT
 public:
     using FontFn = std::function<QFont()>;
@@ -18,8 +20,12 @@ public:
              Qt::Alignment align = Qt::AlignLeft, QWidget* parent = nullptr);
     void setText(const QString& text);
     QString text() const { return text_; }
+    // The text is a figure: drawn whole, shrinking down to minScale of its size, then widening the cell.
+    void setFigure(qreal minScale);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    int neededWidth() const override;
+    void setColumnWidth(int px) override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -31,4 +37,6 @@ private:
     ColorFn color_;
     std::optional<qreal> width_;
     Qt::Alignment align_;
+    std::optional<qreal> figure_;  // the least scale of a figure's type
+    int column_ = 0;
 };

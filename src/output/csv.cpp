@@ -55,6 +55,7 @@ bool write(const QList<QStringList>& rows, const QString& path, QString* error) 
         if (error) *error = file.errorString();
         return false;
     }
+    if (error) *error = file.unconfirmed();
     return true;
 }
 
@@ -68,6 +69,8 @@ void save(const QList<QStringList>& rows, const QString& name) {
     if (!write(rows, path, &why))
         TnAlert::show(QStringLiteral("Couldn't save the CSV file"),
                       QStringLiteral("\u201C") + QFileInfo(path).fileName() + QStringLiteral("\u201D could not be written: ") + why);
+    else if (!why.isEmpty())
+        TnAlert::show(QStringLiteral("CSV file saved"), why);  // in place, but not confirmed
 }
 
 }  // namespace CSV

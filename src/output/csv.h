@@ -16,6 +16,7 @@ void appendCell(QString& out, QStringView cell);
 // byte-order mark, through a temporary file; a failure is said in a warning and an old file stays.
 // Nothing is opened or shown afterwards.
 void save(const QList<QStringList>& rows, const QString& name);
-// The writing step of save: false with the reason when the file could not be written.
+// The writing step of save: false with the reason when the file could not be written; true with
+// the note of SaveFile::unconfirmed() in `error` (else it is emptied).
 bool write(const QList<QStringList>& rows, const QString& path, QString* error = nullptr);
 }  // namespace CSV

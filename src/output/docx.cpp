@@ -1,6 +1,6 @@
 #include "output/docx.h"
 #include "kit/tnprogress.h"
-#include "store/savefile.h"
+#include "output/zipsave.h"
 #include <QBuffer>
 #include <QFile>
 #include <QFont>
@@ -428,14 +428,6 @@ QByteArray styles(const QTextDocument& doc) {
     return out;
 }
 
-QString zipError(int code) {
-    zip_error_t e;
-    zip_error_init_with_code(&e, code);
-    const QString s = QString::fromLocal8Bit(zip_error_strerror(&e));
-    zip_error_fini(&e);
-    return s;
-}
-
 }  // namespace
 
 bool write(const QTextDocument& text, const QString& path, QString* error, TnProgress* progress) {
@@ -463,26 +455,16 @@ bool write(const QTextDocument& text, const QString& path, QString* error, TnPro
     parts.append({"word/styles.xml", styles(text), false});
     for (const Media& m : w.media()) parts.append({"word/media/" + m.name.toUtf8(), m.bytes, true});
 
-    // Written under a temporary name beside the target (libzip writes its own beside that and
-    // renames it at close), noted so that a launch after a kill can remove it, and renamed over
-    // the target only when whole.
-    const QString temp = SaveFile::reserve(path);
-    if (temp.isEmpty()) return fail(QStringLiteral("no temporary file could be made beside it"));
-    int code = 0;
-    zip_t* z = zip_open(QFile::encodeName(temp).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!z) {
-        SaveFile::abandonReserved(temp);
-        return fail(zipError(code));
-    }
+    // Written beside the target and renamed over it only when whole.
+    ZipSave archive(path);
+    zip_t* z = archive.archive();
+    if (!z) return fail(archive.close());
     for (const Part& p : parts) {
         zip_source_t* src = zip_source_buffer(z, p.bytes.constData(), zip_uint64_t(p.bytes.size()), 0);
         const zip_int64_t index = src ? zip_file_add(z, p.name.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
         if (index < 0) {
             if (src) zip_source_free(src);
-            const QString why = QString::fromLocal8Bit(zip_strerror(z));
-            zip_discard(z);
-            SaveFile::abandonReserved(temp);
-            return fail(why);
+            return fail(QString::fromLocal8Bit(zip_strerror(z)));
         }
         if (p.stored) zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_STORE, 0);
     }
@@ -490,14 +472,9 @@ bool write(const QTextDocument& text, const QString& path, QString* error, TnPro
         zip_register_progress_callback_with_state(z, 0.01, zipProgressed, nullptr, &zipProgress);
         zip_register_cancel_callback_with_state(z, zipCancelled, nullptr, &zipProgress);
     }
-    if (zip_close(z) < 0) {
-        const QString why = QString::fromLocal8Bit(zip_strerror(z));
-        zip_discard(z);
-        SaveFile::abandonReserved(temp);
-        return fail(why);
-    }
-    const QString why = SaveFile::commitReserved(temp, path);
-    return why.isEmpty() || fail(why);
+    if (const QString why = archive.close(); !why.isEmpty()) return fail(why);
+    if (error) *error = archive.unconfirmed();
+    return true;
 }
 
 }  // namespace Docx

@@ -10,6 +10,8 @@ class TnProgress;
 
 namespace Docx {
 // False with the reason in `error` when the file could not be written; an old file then stays.
+// True once the file is in place; `error` then holds a note when the disk did not confirm it
+// (SaveFile::unconfirmed()), else it is emptied.
 // With `progress`, it steps it as it goes; once cancelled it writes nothing and returns false.
 bool write(const QTextDocument& text, const QString& path, QString* error = nullptr, TnProgress* progress = nullptr);
 }  // namespace Docx

@@ -485,11 +485,13 @@ bool PagedPrintView::print(QPagedPaintDevice& device, int from, int to, int copi
 }
 
 bool PagedPrintView::writePDF(const QString& path, QString* error, bool landscape, TnProgress* progress) {
-    SaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error) *error = file.errorString();
+    const auto fail = [error](const QString& why) {
+        if (error) *error = why;
         return false;
-    }
+    };
+    // The PDF engine does not look at what its device answers: the save checks every write itself.
+    SaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
     const QSizeF letter = landscape ? QSizeF(792, 612) : QSizeF(612, 792);
     layout(letter);
     bool ok;
@@ -502,14 +504,14 @@ bool PagedPrintView::writePDF(const QString& path, QString* error, bool landscap
         ok = print(writer, 0, 0, 1, progress);
     }
     if (!ok) {
-        // Cancelled or failed: the temporary file goes, an old file stays as it was.
+        // Cancelled or failed: the temporary file goes, an old file stays as it was. A disk that
+        // took no more stops the drawing too: its reason is the one to give.
+        const QString failure = file.failure();
         file.cancelWriting();
-        if (error) *error = progress && progress->cancelled() ? QStringLiteral("cancelled") : QStringLiteral("the pages could not be drawn");
-        return false;
+        if (progress && progress->cancelled()) return fail(QStringLiteral("cancelled"));
+        return fail(!failure.isEmpty() ? failure : QStringLiteral("the pages could not be drawn"));
     }
-    if (!file.commit()) {
-        if (error) *error = file.errorString();
-        return false;
-    }
+    if (!file.commit()) return fail(file.errorString());
+    if (error) *error = file.unconfirmed();
     return true;
 }

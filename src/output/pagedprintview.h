@@ -66,8 +66,10 @@ public:
     // device cannot be painted on, or when `progress` (stepped page by page) was cancelled.
     bool print(QPagedPaintDevice& device, int from = 0, int to = 0, int copies = 1, TnProgress* progress = nullptr);
     // US Letter (portrait, or landscape when asked) into the file, through a temporary file
-    // renamed only when everything was written; false with the reason otherwise (an old file
-    // stays as it was, and a cancelled `progress` leaves no file behind).
+    // renamed only when everything was written and the disk took every byte; false with the reason
+    // otherwise ("No space left on device"; an old file stays as it was, and a cancelled
+    // `progress` leaves no file behind). True once the file is in place, with the note of
+    // SaveFile::unconfirmed() in `error` (else it is emptied).
     bool writePDF(const QString& path, QString* error, bool landscape = false, TnProgress* progress = nullptr);
 
 private:

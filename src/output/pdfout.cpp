@@ -188,8 +188,12 @@ void report(const QString& path, const QString& why) {
 void saveSource(const PrintSource& source, const QString& path, bool landscape = false) {
     QString why;
     bool cancelled = false;
-    if (writeSource(source, path, landscape, &why, &cancelled)) TnSystem::openOrTell(path, QStringLiteral("PDF saved"));
-    else if (!cancelled) report(path, why);
+    if (writeSource(source, path, landscape, &why, &cancelled)) {
+        if (!why.isEmpty()) TnAlert::show(QStringLiteral("PDF saved"), why);  // in place, but not confirmed
+        TnSystem::openOrTell(path, QStringLiteral("PDF saved"));
+    } else if (!cancelled) {
+        report(path, why);
+    }
 }
 }  // namespace
 
@@ -213,6 +217,8 @@ void saveWord(const QTextDocument& text, const QString& name) {
     if (!written)
         TnAlert::show(QStringLiteral("Couldn't save the Word document"),
                       QStringLiteral("\u201C") + QFileInfo(path).fileName() + QStringLiteral("\u201D could not be written: ") + why);
+    else if (!why.isEmpty())
+        TnAlert::show(QStringLiteral("Word document saved"), why);  // in place, but not confirmed
 }
 
 void saveHTML(const QString& html, const QString& name, bool landscape) {

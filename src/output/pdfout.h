@@ -41,7 +41,8 @@ QString fileBase(const QString& name);
 QString ask(const QString& name, const QString& ext);
 // Writes the rich text as paged PDF (US Letter portrait, the saved-file footer) into the file,
 // through a temporary file renamed only when every page was written. False with the reason in
-// `error` when the file could not be written; an old file is then left as it was.
+// `error` when the file could not be written; an old file is then left as it was. True with the
+// note of SaveFile::unconfirmed() in `error` (else it is emptied).
 bool write(const QTextDocument& text, const QString& path, QString* error = nullptr);
 // Asks for a PDF file, writes the rich text and opens the file; a failure is said in a warning.
 void save(const QTextDocument& text, const QString& name);

@@ -1,13 +1,13 @@
 #include "output/printlogo.h"
 #include "kit/tnabout.h"
 #include "kit/tnsystem.h"
+#include "output/imagefile.h"
 #include "output/printfonts.h"
 #include "store/db.h"
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 #include "store/savefile.h"
 #include <QSvgRenderer>
@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <libheif/heif.h>
 #include <memory>
 #include <poppler-qt6.h>
 
@@ -31,43 +30,17 @@ namespace PrintLogo {
 
 namespace {
 
-constexpr int maxSide = 20000;  // a logo file larger than this on either side is not a logo
-
 // A chosen logo file: its size in points and how to draw it into a rectangle.
 struct Picture {
     QSizeF size;
     std::function<void(QPainter&, const QRectF&)> draw;
 };
 
-std::optional<QImage> readImage(const QString& path) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > maxSide || size.height() > maxSide)) return std::nullopt;
-    QImage img = reader.read();
-    if (img.isNull() || img.width() <= 0 || img.height() <= 0 || img.width() > maxSide || img.height() > maxSide)
-        return std::nullopt;
+// A picture file through the reader every picture of the program goes through (HEIC included).
+std::optional<QImage> readImage(const QString& path, QSize box = {}) {
+    QImage img = ImageFile::read(path, box);
+    if (img.isNull()) return std::nullopt;
     return img;
-}
-
-std::optional<QImage> readHeif(const QString& path) {
-    std::unique_ptr<heif_context, void (*)(heif_context*)> ctx(heif_context_alloc(), heif_context_free);
-    if (!ctx || heif_context_read_from_file(ctx.get(), QFile::encodeName(path).constData(), nullptr).code != heif_error_Ok)
-        return std::nullopt;
-    heif_image_handle* handle = nullptr;
-    if (heif_context_get_primary_image_handle(ctx.get(), &handle).code != heif_error_Ok) return std::nullopt;
-    std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)> h(handle, heif_image_handle_release);
-    const int w = heif_image_handle_get_width(handle), hgt = heif_image_handle_get_height(handle);
-    if (w <= 0 || hgt <= 0 || w > maxSide || hgt > maxSide) return std::nullopt;
-    heif_image* decoded = nullptr;
-    if (heif_decode_image(handle, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
-        heif_error_Ok)
-        return std::nullopt;
-    std::unique_ptr<heif_image, void (*)(const heif_image*)> img(decoded, heif_image_release);
-    int stride = 0;
-    const uint8_t* data = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
-    if (!data) return std::nullopt;
-    return QImage(data, w, hgt, stride, QImage::Format_RGBA8888).copy();
 }
 
 std::optional<Picture> readPicture(const QString& path) {
@@ -91,8 +64,8 @@ std::optional<Picture> readPicture(const QString& path) {
                            p.drawImage(r, page->renderToImage(dpi, dpi));
                        }};
     }
-    std::optional<QImage> img = (ext == QLatin1String("heic") || ext == QLatin1String("heif")) ? readHeif(path)
-                                                                                            : readImage(path);
+    // No larger than the normalised logo can use: it touches the 2400 x 600 box.
+    std::optional<QImage> img = readImage(path, QSize(2400, 600));
     if (!img) return std::nullopt;
     const QImage copy = *img;
     return Picture{QSizeF(copy.size()), [copy](QPainter& p, const QRectF& r) { p.drawImage(r, copy); }};
@@ -126,7 +99,7 @@ std::optional<QByteArray> pngOf(const Picture& pic) {
 QString dir() {
     const QString path = QFileInfo(DB::shared().filesRoot()).absolutePath() + QStringLiteral("/Logo");
     // While the store keeps no changes nothing is written to the data folder, not even a folder.
-    if (DB::shared().writing()) QDir().mkpath(path);
+    if (DB::shared().writing()) SaveFile::makeFolder(path);
     return path;
 }
 
@@ -156,6 +129,9 @@ QString cell() {
 }
 
 namespace {
+
+// The room kept between a logo that gave up room and the company's name beside it, in points.
+constexpr qreal logoGap = 6;
 
 // The width in points of each line of a table cell's text, as laid out without wrapping.
 QList<qreal> lineWidths(const QTextTableCell& cell) {
@@ -197,8 +173,9 @@ qreal widestWord(const QTextTableCell& cell) {
 // With a wide logo the header's company and title columns would share what is left equally, and
 // the company's name or the title would wrap. Each asks for its widest line whole instead (the
 // company's first line, its name; every line of the title's column); where the three columns do
-// not fit, the logo gives up room first, down to a third of its width. Only a title that does not
-// fit even then wraps at its words. The share is a percentage of the table, worked out for the
+// not fit, the logo gives up room first, down to a fifth of its width (a 3:1 logo then stands as
+// tall as a line of the address beside it), and its column narrows with it. Only a title that does
+// not fit even then wraps at its words: "Application for Payment #12" keeps its number. The share is a percentage of the table, worked out for the
 // narrowest usual page (A4 portrait): on a wider page it is more than enough, on a narrower one
 // the texts wrap rather than running off the page. Gives the width the logo is shown at.
 qreal fitColumns(QTextTable* table, int logoColumn, qreal logoPoints) {
@@ -209,7 +186,7 @@ qreal fitColumns(QTextTable* table, int logoColumn, qreal logoPoints) {
     const qreal companyNeed = lineWidths(table->cellAt(0, company)).first() + slack;
     const QList<qreal> titleLines = lineWidths(table->cellAt(0, title));
     const qreal titleNeed = *std::max_element(titleLines.cbegin(), titleLines.cend()) + slack;
-    const qreal logo = std::clamp(narrowestText - slack - companyNeed - titleNeed, logoPoints / 3, logoPoints);
+    const qreal logo = std::clamp(narrowestText - slack - logoGap - companyNeed - titleNeed, logoPoints / 5, logoPoints);
     // What the title keeps when it cannot have all it asks: its widest word.
     const qreal titleLeast = std::min(titleNeed, widestWord(table->cellAt(0, title)) + slack);
     const qreal room = narrowestText - slack - logo - titleLeast;
@@ -253,19 +230,24 @@ void attach(QTextDocument& doc) {
     doc.addResource(QTextDocument::ImageResource, QUrl(QLatin1String(logoName)), *logo);
     QTextTable* table = found.currentTable();
     const QTextTableCell cell = table ? table->cellAt(found.selectionStart()) : QTextTableCell();
+    const qreal natural = pt.width();
     if (cell.isValid()) pt *= fitColumns(table, cell.column(), pt.width()) / pt.width();
     QTextImageFormat img = found.charFormat().toImageFormat();
     img.setWidth(pt.width() * px);
     img.setHeight(pt.height() * px);
     found.setCharFormat(img);
     // The logo's cell asks for 90 pixels; a wider logo widens its column, as it does on screen,
-    // instead of being drawn over the company's name beside it.
+    // instead of being drawn over the company's name beside it. A logo that gave up room to the
+    // texts beside it narrows its column to itself and a small gap, or the room it gave up would
+    // stay unused.
     if (cell.isValid()) {
+        const bool gaveUp = pt.width() < natural;
+        const qreal column = gaveUp ? img.width() + logoGap * px : img.width();
         QTextTableFormat tf = table->format();
         QList<QTextLength> widths = tf.columnWidthConstraints();
         if (widths.size() == table->columns() && widths[cell.column()].type() == QTextLength::FixedLength &&
-            widths[cell.column()].rawValue() < img.width()) {
-            widths[cell.column()] = QTextLength(QTextLength::FixedLength, img.width());
+            (gaveUp ? widths[cell.column()].rawValue() != column : widths[cell.column()].rawValue() < column)) {
+            widths[cell.column()] = QTextLength(QTextLength::FixedLength, column);
             tf.setColumnWidthConstraints(widths);
             table->setFormat(tf);
         }
@@ -318,6 +300,7 @@ Installed install(const QString& path, QString* why) {
     Rec rec = *company;
     rec.f.insert(QStringLiteral("logo"), pngName);
     DB::shared().save(rec);
+    if (why) *why = out.unconfirmed();
     return Installed::installed;
 }
 
@@ -330,6 +313,7 @@ void choose() {
     QString why;
     switch (install(path, &why)) {
     case Installed::installed:
+        if (!why.isEmpty()) TnAlert::show(QStringLiteral("Company logo set"), why);  // in place, but not confirmed
         break;
     case Installed::unreadable:
         TnAlert::show(QStringLiteral("That logo file could not be read"),

@@ -33,7 +33,8 @@ void choose();
 // Installs the file as the current company's logo. Nothing changes when it is not installed:
 // `unreadable` when there is no current company or the file cannot be read as a picture;
 // `notWritten` when the PNG cannot be written; `writingOff` when the store keeps no changes
-// (nothing is written then). For those two, `why` says why.
+// (nothing is written then). For those two, `why` says why; when installed, it holds the note of
+// SaveFile::unconfirmed() (else it is emptied).
 enum class Installed { installed, unreadable, notWritten, writingOff };
 Installed install(const QString& path, QString* why = nullptr);
 // PNG data of the image scaled (up or down) to touch the 2400 x 600 box; none for an empty image.

@@ -1,5 +1,5 @@
 #include "output/printphotos.h"
-#include <QImageReader>
+#include "output/imagefile.h"
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -13,17 +13,7 @@ namespace PrintPhotos {
 namespace {
 
 // The photo of that file, scaled down to keptSide as it is read; a null image when it is none.
-QImage read(const QString& path) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty()) return {};
-    if (std::max(size.width(), size.height()) > keptSide) {
-        // The scaled size is of the stored picture, before it is turned upright.
-        reader.setScaledSize(size.scaled(keptSide, keptSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    }
-    return reader.read();
-}
+QImage read(const QString& path) { return ImageFile::read(path, QSize(keptSide, keptSide)); }
 
 struct Picture {
     int position;

@@ -3,7 +3,8 @@
 // read such a file whole when it first lays the picture out (a camera's 8000 x 8000 picture is
 // refused beyond Qt's allocation limit) and would draw a stretched broken-picture icon for a file
 // that is no picture, with the caption under it drawn over. Here each photo is read once, scaled
-// down as it is read, and given its printed height before the page is laid out.
+// down as it is read (by the program's one picture reader, ImageFile: a phone's HEIC photo too),
+// and given its printed height before the page is laid out.
 class QTextDocument;
 
 namespace PrintPhotos {

@@ -26,7 +26,11 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +55,17 @@ bool choosePaper(QPrinter& printer, QWidget* parent) {
     if (paperChooser()) return paperChooser()(printer, parent);
     QPageSetupDialog dialog(&printer, parent);
     return dialog.exec() == QDialog::Accepted;
+}
+
+// Puts the PDF the printer wrote into the file in memory at `target` as a whole-file save: "" when
+// it is in place (`unconfirmed` then holds the save's note), else why not. The PDF engine's last
+// words end the file: without them the file in memory was not written whole either.
+QString savePrinted(const QString& inMemory, const QString& target, QString* unconfirmed) {
+    QFile printed(inMemory);
+    const qint64 size = printed.open(QIODevice::ReadOnly) ? printed.size() : 0;
+    if (size < 6 || !printed.seek(size - 6) || printed.read(6) != "%%EOF\n")
+        return QStringLiteral("the printer did not finish the file");
+    return SaveFile::copy(inMemory, target, unconfirmed);
 }
 
 // The zooms the zoom box offers.
@@ -79,7 +94,7 @@ std::optional<qreal> PrintPreview::zoomOf(const QString& text) {
 
 PrintPreview::PrintPreview(std::shared_ptr<PagedPrintView> view, std::shared_ptr<QPrinter> printer, Remake remake,
                            QWidget* parent)
-    : QDialog(parent), view_(std::move(view)), printer_(std::move(printer)), remake_(std::move(remake)) {
+    : TnDialog(parent), view_(std::move(view)), printer_(std::move(printer)), remake_(std::move(remake)) {
     pages_ = new PreviewPages(view_, this);
     buildTools();
     auto* layout = new QVBoxLayout(this);
@@ -103,7 +118,7 @@ bool PrintPreview::event(QEvent* e) {
         e->accept();
         return true;
     }
-    return QDialog::event(e);
+    return TnDialog::event(e);
 }
 
 bool PrintPreview::zoomByKey(const QKeyEvent* e) {
@@ -124,12 +139,12 @@ bool PrintPreview::zoomByKey(const QKeyEvent* e) {
 }
 
 void PrintPreview::keyPressEvent(QKeyEvent* e) {
-    if (!zoomByKey(e)) QDialog::keyPressEvent(e);
+    if (!zoomByKey(e)) TnDialog::keyPressEvent(e);
 }
 
 bool PrintPreview::eventFilter(QObject* o, QEvent* e) {
     if (e->type() == QEvent::KeyPress && zoomByKey(static_cast<QKeyEvent*>(e))) return true;
-    return QDialog::eventFilter(o, e);
+    return TnDialog::eventFilter(o, e);
 }
 
 PrintPreview::~PrintPreview() = default;
@@ -338,12 +353,18 @@ void PrintPreview::pageSetup() {
 void PrintPreview::print() {
     const QPageLayout before = printer_->pageLayout();
     if (!choosePrint(*printer_, view_->pageCount(), this)) return;
-    // A PDF file is written beside its place and put there only when every page is in it.
-    const QString target = printer_->outputFileName();
-    const QString temporary = target.isEmpty() ? QString() : SaveFile::reserve(target);
-    if (!temporary.isEmpty()) printer_->setOutputFileName(temporary);
+    // Print to File: the printer's PDF engine does not look at what the disk answers (a disk that
+    // fills up would leave the file cut short without a word), so it writes into a file in memory,
+    // which goes to its place as a whole-file save that checks every write, and only once every
+    // page is in it.
+    const QString target = printer_->outputFormat() == QPrinter::PdfFormat ? printer_->outputFileName() : QString();
+    QString why, unconfirmed;
+    const int memory = target.isEmpty() ? -1 : ::memfd_create("printed-pdf", MFD_CLOEXEC);
+    const QString inMemory = QStringLiteral("/proc/self/fd/") + QString::number(memory);
+    if (!target.isEmpty() && memory < 0) why = QString::fromLocal8Bit(std::strerror(errno));
+    if (memory >= 0) printer_->setOutputFileName(inMemory);
     bool printed = false, cancelled = false;
-    {
+    if (target.isEmpty() || memory >= 0) {
         TnProgress progress(this, tr("Printing"));
         // A paper or orientation chosen in the print dialog makes the printout anew for it.
         const std::shared_ptr<PagedPrintView> pages = madeForPaper(progress);
@@ -356,18 +377,18 @@ void PrintPreview::print() {
         printed = pages && pages->print(*printer_, from, to, copies, &progress);
         cancelled = progress.cancelled();
     }
-    QString why;
-    if (!temporary.isEmpty()) {
+    if (memory >= 0) {
         printer_->setOutputFileName(target);
-        if (printed) why = SaveFile::commitReserved(temporary, target);
-        else SaveFile::abandonReserved(temporary);
+        if (printed) why = savePrinted(inMemory, target, &unconfirmed);
+        ::close(memory);
         printed = printed && why.isEmpty();
-    } else if (!printed) {
+    } else if (!printed && target.isEmpty()) {
         // No half-printed job.
         printer_->abort();
     }
     if (printed) {
         accept();
+        if (!unconfirmed.isEmpty()) TnAlert::show(tr("Printed to file"), unconfirmed);  // in place, not confirmed
         return;
     }
     // The pages shown stay, with the paper they were made for.

@@ -9,7 +9,7 @@
 // progress window too: Cancel prints nothing, and a PDF file printed to is written beside its
 // place and put there only when complete (a file that was there stays as it was). A finished
 // print closes the preview.
-#include <QDialog>
+#include "kit/tndialog.h"
 #include <QSizeF>
 #include <functional>
 #include <memory>
@@ -27,7 +27,7 @@ class QPrinter;
 class QToolBar;
 class TnProgress;
 
-class PrintPreview : public QDialog {
+class PrintPreview : public TnDialog {
     Q_OBJECT
 public:
     // Makes the printout anew for pages of that size in points; none when the user cancelled.

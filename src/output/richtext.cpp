@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -198,6 +199,38 @@ void RichTextView::insertFromMimeData(const QMimeData* source) {
     QTextEdit::insertFromMimeData(source);
 }
 
+namespace {
+// The formatting keys of the body: Ctrl+B, Ctrl+I and Ctrl+U.
+enum class FormatKey { none, bold, italic, underline };
+FormatKey formatKey(const QKeyEvent* e) {
+    if (e->matches(QKeySequence::Bold)) return FormatKey::bold;
+    if (e->matches(QKeySequence::Italic)) return FormatKey::italic;
+    if (e->matches(QKeySequence::Underline)) return FormatKey::underline;
+    return FormatKey::none;
+}
+}  // namespace
+
+bool RichTextView::event(QEvent* e) {
+    if (e->type() == QEvent::ShortcutOverride && !isReadOnly() &&
+        formatKey(static_cast<QKeyEvent*>(e)) != FormatKey::none) {
+        e->accept();
+        return true;
+    }
+    return QTextEdit::event(e);
+}
+
+void RichTextView::keyPressEvent(QKeyEvent* e) {
+    const FormatKey key = isReadOnly() ? FormatKey::none : formatKey(e);
+    if (key == FormatKey::none) {
+        QTextEdit::keyPressEvent(e);
+        return;
+    }
+    if (key == FormatKey::underline) RichTextController::underline(this);
+    else RichTextController::toggleTrait(this, key == FormatKey::bold ? RichTextController::Trait::bold
+                                                                      : RichTextController::Trait::italic);
+    e->accept();
+}
+
 // ---------------------------------------------------------------------------------------------
 // The controller
 
@@ -206,11 +239,16 @@ QColor RichTextController::redColor() { return QColor(0xE0, 0x20, 0x20); }
 void RichTextController::setFontChooser(FontChooser chooser) { fontChooser() = std::move(chooser); }
 
 void RichTextController::toggleTrait(Trait t) {
-    if (!tv_) return;
-    QTextCursor sel = tv_->textCursor();
+    if (tv_) toggleTrait(tv_, t);
+}
+
+void RichTextController::toggleTrait(QTextEdit* tv, Trait t) {
+    // Bold and italic work on a selection only: at an insertion point they change neither the text
+    // nor what is typed next (underline, by contrast, does go to what is typed next).
+    QTextCursor sel = tv->textCursor();
     if (!sel.hasSelection()) return;
     // The format of the first selected character (a cursor reports the character before it).
-    QTextCursor first(tv_->document());
+    QTextCursor first(tv->document());
     first.setPosition(sel.selectionStart() + 1);
     const QFont font = first.charFormat().font();
     const bool has = t == Trait::bold ? font.bold() : font.italic();
@@ -265,8 +303,10 @@ void RichTextController::red() {
 }
 
 void RichTextController::underline() {
-    if (tv_) tv_->setFontUnderline(!tv_->fontUnderline());
+    if (tv_) underline(tv_);
 }
+
+void RichTextController::underline(QTextEdit* tv) { tv->setFontUnderline(!tv->fontUnderline()); }
 
 void RichTextController::align(Qt::Alignment a) {
     if (tv_) tv_->setAlignment(a);

@@ -46,6 +46,12 @@ public:
     void insertFromMimeData(const QMimeData* source) override;
     using QAbstractScrollArea::viewportMargins;
 
+protected:
+    // Ctrl+B, Ctrl+I and Ctrl+U format the text as the toolbar's Bold, Italic and Underline do; no
+    // shortcut of the application takes them while the text has the keyboard.
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
 private:
     QString path_;
     DocBodyWriter* writer_ = nullptr;
@@ -63,8 +69,11 @@ public:
 
     enum class Trait { bold, italic };
     // Decided by the selection's first character: when it has the trait the whole selection loses
-    // it, otherwise the whole selection gets it. An empty selection changes nothing.
+    // it, otherwise the whole selection gets it. At an insertion point it is what is typed next that
+    // gets or loses it, as with underline.
     void toggleTrait(Trait t);
+    // The same on a given view (the body's own keys).
+    static void toggleTrait(QTextEdit* tv, Trait t);
     // The whole paragraphs of the selection in the body type at `points`, bold (a heading), or at
     // 12 points regular without a size (normal text). Only the type changes: colour, underline and
     // alignment stay.
@@ -75,6 +84,7 @@ public:
     void red();
     // Underline of the selection, or of what is typed next at an insertion point.
     void underline();
+    static void underline(QTextEdit* tv);
     void align(Qt::Alignment a);
     // Asks for a font (modal) and applies it to the selection (or to what is typed next).
     void fonts();

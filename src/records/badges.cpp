@@ -194,9 +194,10 @@ TotalsBox::TotalsBox(QList<Row> rows, QWidget* parent) : QWidget(parent), rows_(
 }
 
 void TotalsBox::setRows(QList<Row> rows) {
-    const bool sameCount = rows.size() == rows_.size();
+    const QSize before = sizeHint();
     rows_ = std::move(rows);
-    if (!sameCount) updateGeometry();
+    // A longer amount widens the box (its least size): it is never drawn over its label or cut.
+    if (sizeHint() != before) updateGeometry();
     update();
 }
 

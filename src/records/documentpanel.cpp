@@ -12,6 +12,7 @@
 #include "records/badges.h"
 #include "records/binding.h"
 #include "store/db.h"
+#include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -156,7 +157,8 @@ DocumentPanel::DocumentPanel(const QString& docId, QWidget* parent)
     for (const Tool& t : toolList) {
         auto* b = new QToolButton(toolbar_);
         b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::NoFocus);  // the text keeps its selection and focus
+        // Tab reaches each tool; a click leaves the keyboard in the text (the stand-in below).
+        b->setFocusPolicy(Qt::TabFocus);
         b->setToolTip(QString::fromUtf8(t.help));
         b->setAccessibleName(QString::fromUtf8(t.help));
         b->setProperty("symbol", QString::fromLatin1(t.symbol));
@@ -169,11 +171,16 @@ DocumentPanel::DocumentPanel(const QString& docId, QWidget* parent)
         bar->addWidget(b);
         tools_ << b;
     }
-    // A click on a tool gives the keyboard to the toolbar's nearest ancestor that takes clicks (a
-    // scroll area around the editor): the toolbar takes it instead and hands it to the text.
-    toolbar_->setFocusPolicy(Qt::ClickFocus);
     bar->addStretch(1);
     column_->addWidget(toolbar_);
+    // While the text has the keyboard the toolbar stands for it, so a click on a tool leaves the
+    // keyboard and the selection in the text: Qt gives a click's focus to no ancestor of a widget
+    // whose stand-in has it (a scroll area around the editor would take it otherwise). Only then:
+    // Tab counts a stand-in as a stop of its own, and Shift+Tab from the Template menu would land
+    // back in the text.
+    connect(qApp, &QApplication::focusChanged, toolbar_, [this](QWidget*, QWidget* now) {
+        toolbar_->setFocusProxy(now && now == view_ ? view_.data() : nullptr);
+    });
 
     notice_ = new Notice(QString(), SysColor::red(), QStringLiteral("exclamationmark.triangle.fill"), this);
     notice_->hide();
@@ -224,7 +231,12 @@ void DocumentPanel::makePage() {
     view_ = new RichTextView(doc ? DocStore::bodyURL(*doc) : QString(), rc_, page_);
     view_->setAccessibleName(QStringLiteral("Document text"));
     page_->layout()->addWidget(view_);
-    toolbar_->setFocusProxy(view_);
+    // Tab goes as the panel reads: the Template menu, the tools, the text, then the actions (a page
+    // made after them would otherwise come last).
+    QList<QWidget*> order{templates_};
+    for (QToolButton* b : std::as_const(tools_)) order << b;
+    order << view_ << pdf_ << word_ << print_ << attach_ << open_;
+    for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
     connect(view_, &QTextEdit::currentCharFormatChanged, this, &DocumentPanel::syncTools);
     connect(view_, &QTextEdit::cursorPositionChanged, this, &DocumentPanel::syncTools);
     syncTools();

@@ -6,6 +6,7 @@
 #include "lines.h"
 #include "listlogic.h"
 #include "panelhost.h"
+#include "shell/focusorder.h"
 #include "shell/nav.h"
 #include "kit/tnabout.h"
 #include "kit/tncontrols.h"
@@ -186,9 +187,11 @@ void RecordEditor::refresh() {
             if (!old || !group) continue;
             auto* ed = new FieldEditor(fd, recBinding(id_, fd.key), project_, false, group);
             static_cast<QVBoxLayout*>(group->layout())->replaceWidget(old, ed);
+            FocusOrder::Handover keyboard(old);
             old->hide();
             old->deleteLater();
             editors_.insert(fd.key, ed);
+            keyboard.to({ed});
         }
     }
 }

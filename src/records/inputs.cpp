@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <charconv>
@@ -148,11 +149,40 @@ void ThemedTextField::setErrorFrame(bool on) {
     update();
 }
 
+void ThemedTextField::setFigure(qreal minScale) {
+    figure_ = minScale;
+    update();
+}
+
+QRectF ThemedTextField::textArea() const {
+    // As the line edit lays its text out: the style's contents rectangle less the text margins and
+    // the line edit's own two pixels on each side.
+    QStyleOptionFrame opt;
+    initStyleOption(&opt);
+    const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &opt, this).marginsRemoved(textMargins());
+    return QRectF(r).adjusted(2, 0, -2, 0);
+}
+
+int ThemedTextField::figureWidth() const {
+    if (!figure_) return 0;
+    return FitText::least(text(), font(), *figure_) + int(std::ceil(width() - textArea().width()));
+}
+
 void ThemedTextField::paintEvent(QPaintEvent* e) {
-    {
-        QPainter p(this);
-        paintFocusableBox(p, QRectF(rect()), hasFocus(), errorFrame_);
+    QPainter p(this);
+    paintFocusableBox(p, QRectF(rect()), hasFocus(), errorFrame_);
+    // Without the keyboard a figure too wide for the box is drawn whole in smaller type, not
+    // scrolled to its end with its first digits out of sight.
+    if (figure_ && !hasFocus() && !text().isEmpty() && echoMode() == QLineEdit::Normal) {
+        const QRectF area = textArea();
+        if (QFontMetricsF(font()).horizontalAdvance(text()) > area.width()) {
+            p.setRenderHint(QPainter::TextAntialiasing);
+            p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+            FitText::draw(p, area, text(), font(), *figure_, alignment());
+            return;
+        }
     }
+    p.end();
     QLineEdit::paintEvent(e);
 }
 
@@ -319,6 +349,7 @@ NumberField::NumberField(TextBinding value, bool money, const QString& placehold
     col->setSpacing(2);
     // The box edits the shown text only; this field decides what is stored.
     box_ = new ThemedTextField(TextBinding(), placeholder, true, this);
+    box_->setFigure(minScale);
     col->addWidget(box_);
     msg_ = new QLabel(this);
     msg_->setWordWrap(true);
@@ -353,6 +384,36 @@ void NumberField::setMessageFloating(bool on, bool roomBelow) {
 void NumberField::applyLook() {
     msg_->setMinimumWidth(tnPx(170));
     setError(error_);
+    applyWidth();
+}
+
+void NumberField::setLeastWidth(qreal points) {
+    leastWidth_ = points;
+    applyWidth();
+}
+
+int NumberField::neededWidth() const {
+    return std::max(leastWidth_ ? tnPx(*leastWidth_) : 0, box_->figureWidth());
+}
+
+void NumberField::setColumnWidth(int px) {
+    if (px == column_) return;
+    column_ = px;
+    applyWidth();
+}
+
+// A value that does not fit its box even in the least type widens the box (and so its column).
+void NumberField::applyWidth() {
+    const int needed = neededWidth();
+    if (leastWidth_) {
+        const int w = std::max(needed, column_);
+        if (minimumWidth() != w || maximumWidth() != w) setFixedWidth(w);
+    }
+    box_->update();
+    if (needed != needed_) {
+        needed_ = needed;
+        emit neededWidthChanged();
+    }
 }
 
 void NumberField::placeMessage() {
@@ -526,8 +587,11 @@ void NumberField::textChanged(const QString& t) {
 // merely showing or formatting a value never writes it.
 void NumberField::setShown(const QString& t) {
     if (box_->text() == t) return;
-    QSignalBlocker block(box_);
-    box_->setText(t);
+    {
+        QSignalBlocker block(box_);
+        box_->setText(t);
+    }
+    if (!box_->hasFocus()) applyWidth();
 }
 
 void NumberField::reset() {
@@ -633,6 +697,7 @@ bool NumberField::eventFilter(QObject* o, QEvent* e) {
                 original_ = stored();
                 if (money_) setShown(display());
             }
+            applyWidth();
         }
     }
     return QWidget::eventFilter(o, e);

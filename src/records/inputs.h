@@ -6,6 +6,7 @@
 // changes in the store (RecWatch); inputs on other bindings are refreshed by their owner.
 #include "binding.h"
 #include "kit/tnaccess.h"
+#include "kit/tnfit.h"
 #include <QLineEdit>
 #include <QList>
 #include <QPlainTextEdit>
@@ -43,6 +44,10 @@ public:
     // read-only.
     static constexpr qsizetype shownPart = 1000;
     bool tooLong() const { return tooLong_; }
+    // The box shows a figure: without the keyboard it is drawn whole, its type shrinking down to
+    // minScale of its size; figureWidth() is the least box that shows it so.
+    void setFigure(qreal minScale);
+    int figureWidth() const;
 
 signals:
     // After the user's edit was written through the binding.
@@ -54,8 +59,10 @@ protected:
 private:
     void applyLook();
     void showStored(const QString& t, bool keepCursor);
+    QRectF textArea() const;  // where the box draws its text
     TextBinding b_;
     bool mono_ = false;
+    std::optional<qreal> figure_;
     bool errorFrame_ = false;
     bool tooLong_ = false;
     qsizetype storedSize_ = 0;  // of the value last shown (the tooltip names it)
@@ -111,10 +118,19 @@ private:
 // does not read, or that the field's check refuses, both modes store back the value the box had
 // when editing began, frame the box red and say why under it (" Kept …"); moving on shows the kept
 // value in the box.
-class NumberField : public QWidget {
+class NumberField : public QWidget, public TnFitCell {
     Q_OBJECT
 public:
     NumberField(TextBinding value, bool money, const QString& placeholder, QWidget* parent = nullptr);
+
+    // The field's width: `points` at 100 % (x zoom) at least, wider when the value it shows does
+    // not fit even in its least type (without the keyboard the value is always shown whole), or as
+    // wide as its column gives it (setColumnWidth).
+    void setLeastWidth(qreal points);
+    int neededWidth() const override;
+    void setColumnWidth(int px) override;
+    // The least type of a value shown without the keyboard, as a share of its size.
+    static constexpr qreal minScale = 0.7;
 
     // The text shown for the stored value: number mode its canonical form ("60" for "60.0"; a
     // text that is no number as it is); money mode "" or the formatted cents ("1,234.56"; text
@@ -168,6 +184,8 @@ signals:
     void messageRoomChanged(int height);
     // An entry was refused (the box shows a message) or the message went.
     void errorChanged(bool refused);
+    // The width the value needs changed (an owner keeping a column in line fits it again).
+    void neededWidthChanged();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -185,6 +203,7 @@ private:
     void setShown(const QString& t);
     void setError(std::optional<QString> e);
     void applyLook();
+    void applyWidth();
     QString stored() const { return b_.read(); }
     void store(const QString& t);
 
@@ -197,6 +216,9 @@ private:
     std::optional<QString> error_;
     QString original_;
     QString lastStored_;  // the stored text as this field last read or wrote it
+    std::optional<qreal> leastWidth_;  // points at 100 %
+    int column_ = 0;
+    int needed_ = -1;  // the width last asked for
     bool floating_ = false;
     bool roomBelow_ = false;
     int room_ = 0;  // the room last asked for under the row

@@ -1,10 +1,12 @@
 #include "lines.h"
 #include "fieldeditor.h"
 #include "kit/tncontrols.h"
+#include "kit/tnfit.h"
 #include "kit/tnicon.h"
 #include "kit/tnpaint.h"
 #include "kit/tnui.h"
 #include "kit/tnwidgets.h"
+#include "shell/focusorder.h"
 #include "store/db.h"
 #include "store/calc.h"
 #include "store/money.h"
@@ -94,7 +96,7 @@ LineRow::LineRow(const Rec& line, const QList<FD>& fields, bool amount, QWidget*
         addColumn(row, ed, fd);
     }
     if (amount) {
-        amount_ = new QLabel(this);
+        amount_ = new TnFigureLabel(LinesEditor::amountWidth, NumberField::minScale, this);
         amount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(amount_, 0);
     }
@@ -119,10 +121,8 @@ LineRow::LineRow(const Rec& line, const QList<FD>& fields, bool amount, QWidget*
 void LineRow::applyLook() {
     auto* row = static_cast<QHBoxLayout*>(layout());
     row->setSpacing(tnPx(4));
-    for (int i = 0; i < editors_.size(); ++i)
-        if (const auto lim = LinesEditor::width(fields_[i])) editors_[i]->setFixedWidth(tnPx(*lim));
+    setColumnWidths(widths_);
     if (amount_) {
-        amount_->setFixedWidth(tnPx(84));
         amount_->setFont(tnMono(11.5, TnWeight::bold));
         QPalette pal = amount_->palette();
         pal.setColor(QPalette::WindowText, tnTheme().accent2);
@@ -150,6 +150,23 @@ void LineRow::nameWithin(int number, const Rec& line) {
     delete_->setAccessibleName(context + QStringLiteral(": Delete line"));
 }
 
+QLabel* LineRow::amountLabel() const { return amount_; }
+
+int LineRow::neededWidth(qsizetype column) const {
+    if (column == editors_.size()) return amount_ ? amount_->neededWidth() : 0;
+    if (column < 0 || column > editors_.size()) return 0;
+    const auto* nf = qobject_cast<const NumberField*>(editors_[column]->input());
+    return nf ? nf->neededWidth() : 0;
+}
+
+void LineRow::setColumnWidths(const QList<int>& px) {
+    widths_ = px;
+    for (int i = 0; i < editors_.size(); ++i)
+        if (const auto lim = LinesEditor::width(fields_[i]))
+            editors_[i]->setFixedWidth(std::max(tnPx(*lim), i < px.size() ? px[i] : 0));
+    if (amount_) amount_->setColumnWidth(px.size() > editors_.size() ? px[editors_.size()] : 0);
+}
+
 FieldEditor* LineRow::editor(const QString& key) const {
     for (auto* e : editors_)
         if (e->field().key == key) return e;
@@ -159,8 +176,7 @@ FieldEditor* LineRow::editor(const QString& key) const {
 void LineRow::updateAmount() {
     if (!amount_) return;
     const Rec* l = DB::shared().find(id_);
-    const QString t = l ? Money::fmt(LinesEditor::amount(*l, fields_), true) : QString();
-    if (amount_->text() != t) amount_->setText(t);
+    amount_->setFigure(l ? Money::fmt(LinesEditor::amount(*l, fields_), true) : QString());
 }
 
 // --- LinesEditor ----------------------------------------------------------------------------
@@ -238,11 +254,8 @@ void LinesEditor::applyLook() {
                 l->setToolTip(full);
                 l->setText(full);
                 l->setWordWrap(true);
-                if (const auto lim = width(fields_[i])) l->setFixedWidth(tnPx(*lim));
             }
             ++i;
-        } else if (l->objectName() == QLatin1String("colhead-amount")) {
-            l->setFixedWidth(tnPx(84));
         }
     }
     if (auto* slot = header_->findChild<QWidget*>(QStringLiteral("colhead-slot")))
@@ -251,7 +264,37 @@ void LinesEditor::applyLook() {
     QPalette pal = empty_->palette();
     pal.setColor(QPalette::WindowText, t.dim);
     empty_->setPalette(pal);
+    fitColumns();
+    // Again once every row has taken the new zoom.
+    fitSoon_.schedule();
     update();
+}
+
+void LinesEditor::fitColumns() {
+    fitSoon_.cancel();
+    QList<int> px;
+    for (qsizetype i = 0; i <= fields_.size(); ++i) {
+        const std::optional<qreal> lim = i < fields_.size() ? width(fields_[i]) : std::optional<qreal>(amountWidth);
+        int w = lim ? tnPx(*lim) : 0;
+        if (lim)
+            for (const LineRow* r : std::as_const(rows_)) w = std::max(w, r->neededWidth(i));
+        px.append(w);
+    }
+    if (px != widths_) {
+        widths_ = px;
+        for (LineRow* r : std::as_const(rows_)) r->setColumnWidths(widths_);
+    }
+    int i = 0;
+    for (QObject* o : header_->children()) {
+        auto* l = qobject_cast<QLabel*>(o);
+        if (!l) continue;
+        if (l->objectName() == QLatin1String("colhead")) {
+            if (i < fields_.size() && widths_[i] > 0) l->setFixedWidth(widths_[i]);
+            ++i;
+        } else if (l->objectName() == QLatin1String("colhead-amount")) {
+            l->setFixedWidth(widths_.last());
+        }
+    }
 }
 
 void LinesEditor::paintEvent(QPaintEvent*) {
@@ -268,10 +311,17 @@ void LinesEditor::refresh() {
     QStringList ids;
     ids.reserve(lines.size());
     for (const Rec* l : lines) ids.append(l->id);
-    // Rows of deleted lines go (later, never inside their own signal).
+    // Rows of deleted lines go (later, never inside their own signal); the keyboard, when in one,
+    // goes to the row that took its place.
+    FocusOrder::Handover keyboard;
+    qsizetype lostAt = -1;
     for (auto it = rows_.begin(); it != rows_.end();) {
         if (!ids.contains(it.key())) {
             LineRow* r = it.value();
+            if (!keyboard.due()) {
+                keyboard.note(r);
+                lostAt = order_.indexOf(it.key());
+            }
             rowsBox_->removeWidget(r);
             r->hide();
             r->deleteLater();
@@ -284,6 +334,10 @@ void LinesEditor::refresh() {
     for (const Rec* l : lines) {
         if (!rows_.contains(l->id)) {
             auto* r = new LineRow(*l, fields_, amount, this);
+            r->setColumnWidths(widths_);
+            // A box's value shown anew (on leaving it, or refreshed from the store) may need another width.
+            for (NumberField* f : r->findChildren<NumberField*>())
+                connect(f, &NumberField::neededWidthChanged, this, [this] { fitSoon_.schedule(); });
             rows_.insert(l->id, r);
         }
     }
@@ -297,9 +351,15 @@ void LinesEditor::refresh() {
         order_ = ids;
     }
     for (LineRow* r : std::as_const(rows_)) r->updateAmount();
+    fitColumns();
     for (qsizetype k = 0; k < ids.size(); ++k)
         if (const Rec* l = db.find(ids[k])) rows_.value(ids[k])->nameWithin(int(k) + 1, *l);
     empty_->setVisible(ids.isEmpty());
+    if (keyboard.due()) {
+        QList<QWidget*> shown;
+        for (const QString& id : ids) shown.append(rows_.value(id));
+        keyboard.to(FocusOrder::around(shown, lostAt) << addButton_);
+    }
 }
 
 void LinesEditor::add() {

@@ -1,6 +1,7 @@
 #pragma once
 // The line-items table of a record: one compact field editor per line field, the computed AMOUNT
 // when the lines carry a quantity, "Add Line" / "Add Bid" and a delete button per line.
+#include "kit/tnrefresh.h"
 #include "store/modules.h"
 #include "store/rec.h"
 #include <QHash>
@@ -36,12 +37,19 @@ public:
     QStringList shownIds() const { return order_; }
     // Brings the rows in step with the store now (normally coalesced after each change).
     void refresh();
+    // The AMOUNT column's least width in points at 100 %.
+    static constexpr qreal amountWidth = 84;
+    // The widths of the columns with a limit and of AMOUNT as shown, in pixels: each its limit, or
+    // more when a line's figure in it needs more (0 for a flexible column); AMOUNT last.
+    const QList<int>& columnWidths() const { return widths_; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
     void applyLook();
+    // Grows a column whose figures need more room than its limit, in every row and the heads.
+    void fitColumns();
     QString parent_;
     QString kind_;
     QList<FD> fields_;
@@ -53,16 +61,23 @@ private:
     QLabel* empty_ = nullptr;
     QHash<QString, LineRow*> rows_;
     QStringList order_;
+    QList<int> widths_;
+    TnCoalescer fitSoon_{this, [this] { fitColumns(); }};
 };
 
-// One line: its field editors, amount and delete button.
+// One line: its field editors, amount and delete button. Its amount shrinks to 70 % of its size
+// before it widens its column; a number box shows its whole figure when it is left.
 class LineRow : public QWidget {
     Q_OBJECT
 public:
     LineRow(const Rec& line, const QList<FD>& fields, bool amount, QWidget* parent);
     QString id() const { return id_; }
     class FieldEditor* editor(const QString& key) const;
-    QLabel* amountLabel() const { return amount_; }
+    QLabel* amountLabel() const;
+    // The width the figure of column i needs (a number box's, or AMOUNT's at the end), 0 for none.
+    int neededWidth(qsizetype column) const;
+    // The widths of the columns, as LinesEditor::columnWidths().
+    void setColumnWidths(const QList<int>& px);
     QWidget* deleteButton() const { return delete_; }
     void updateAmount();
     void applyLook();
@@ -74,6 +89,7 @@ private:
     QString context_;
     QList<FD> fields_;
     QList<class FieldEditor*> editors_;
-    QLabel* amount_ = nullptr;
+    class TnFigureLabel* amount_ = nullptr;
+    QList<int> widths_;
     QWidget* delete_ = nullptr;
 };

@@ -36,6 +36,25 @@ QList<const Rec*> rows(const ModuleDef& m, const std::optional<QString>& scope, 
     return out;
 }
 
+EmptyText emptyText(const ModuleDef& m, const QString& search, bool anyRecords, bool anyProject) {
+    if (!search.isEmpty() && anyRecords) {
+        // The search as typed (blanks included), cut where a long one would push the list apart.
+        constexpr qsizetype kShown = 40;
+        QString shown = search;
+        if (shown.size() > kShown) {
+            qsizetype end = kShown;
+            if (shown[end - 1].isHighSurrogate()) --end;
+            shown = shown.left(end) + QStringLiteral("\u2026");
+        }
+        return {QStringLiteral("Nothing matches \u201C") + shown + QStringLiteral("\u201D"),
+                QStringLiteral("Try other words, or clear the search to see every record.")};
+    }
+    const QString lower = m.title.toLower();
+    return {QStringLiteral("No ") + lower + QStringLiteral(" yet"),
+            m.perProject && !anyProject ? QStringLiteral("Create a project first, then add ") + lower + QLatin1Char('.')
+                                        : QStringLiteral("Click New to add the first one.")};
+}
+
 QList<const Rec*> Search::rows(const ModuleDef& m, const std::optional<QString>& scope, const QString& search) {
     const QString& company = DB::shared().companyID();
     if (!known_ || kind_ != m.kind || scope_ != scope || company_ != company) {

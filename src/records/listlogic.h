@@ -47,6 +47,14 @@ private:
     bool known_ = false;
     QHash<QString, Answer> answers_;  // by lower-cased query, "" for the whole list
 };
+// What the list shows in place of rows when it has none. With a search that matches none of the
+// records in scope it says so, naming the search; with no record in scope at all it says "No …
+// yet" and how to add the first (a per-project module of a company without projects asks for a
+// project first).
+struct EmptyText {
+    QString title, text;
+};
+EmptyText emptyText(const ModuleDef& m, const QString& search, bool anyRecords, bool anyProject);
 // The list columns: "number" as "#", field keys by their definitions, unknown keys dropped, and a
 // leading "Project" column ("__project") for a per-project module without scope.
 QList<FD> columns(const ModuleDef& m, const std::optional<QString>& scope);

@@ -44,10 +44,9 @@ AssemblyAdder::AssemblyAdder(const QString& estId, QWidget* parent) : PanelWidge
     h->addStretch(1);
     column()->addWidget(row_);
     connect(add_, &QPushButton::clicked, this, &AssemblyAdder::add);
-    tnOnAppearance(this, [this, h] {
-        h->setSpacing(int(tnLen(6)));
-        qtyField_->box()->setFixedWidth(int(tnLen(70)));
-    });
+    // 70 wide, wider only for a quantity that would not show whole.
+    qtyField_->setLeastWidth(70);
+    tnOnAppearance(this, [h] { h->setSpacing(int(tnLen(6))); });
     start();
 }
 

@@ -6,6 +6,7 @@
 #include "kit/tnwidgets.h"
 #include "records/badges.h"
 #include "records/panels_widgets.h"
+#include "shell/focusorder.h"
 #include "store/db.h"
 #include "store/money.h"
 #include <QHBoxLayout>
@@ -111,10 +112,19 @@ void BidLeveling::refresh()
     const Leveling lv = leveling(DB::shared(), recId());
     while (rows_.size() < lv.rows.size())
         rows_.append(makeRow());
+    FocusOrder::Handover keyboard;
     while (rows_.size() > lv.rows.size()) {
         Row gone = rows_.takeLast();
+        keyboard.note(gone.w);
         gone.w->hide();
         gone.w->deleteLater();
+    }
+    if (keyboard.due()) {
+        // An award button of a bid deleted: the last bid's takes the keyboard.
+        QList<QWidget*> left;
+        for (const Row& r : std::as_const(rows_))
+            left.append(r.award);
+        keyboard.to(FocusOrder::around(left, left.size()));
     }
     const TnTheme& t = tnTheme();
     for (int i = 0; i < lv.rows.size(); ++i) {

@@ -6,14 +6,15 @@
 #include "kit/tnicon.h"
 #include "kit/tnui.h"
 #include "kit/tnwidgets.h"
+#include "output/imagefile.h"
 #include "records/inputs.h"
 #include "records/panels_widgets.h"
+#include "shell/focusorder.h"
 #include "store/db.h"
 #include <QCache>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -28,12 +29,6 @@
 namespace Panels {
 
 namespace {
-
-// Images from outside are bad input: no thumbnail for a file larger than this on disk, or for an
-// image whose declared size is beyond these bounds.
-constexpr qint64 maxFileBytes = 256LL * 1024 * 1024;
-constexpr qint64 maxPixels = 100LL * 1000 * 1000;
-constexpr int maxSide = 30000;
 
 QCache<QString, QPixmap>& thumbCache()
 {
@@ -53,31 +48,12 @@ QString photoPath(const Rec& photo)
 
 QImage readThumbnail(const QString& path, const QSize& box)
 {
-    if (path.isEmpty() || box.isEmpty())
+    if (box.isEmpty())
         return {};
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() <= 0 || info.size() > maxFileBytes)
-        return {};
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    reader.setDecideFormatFromContent(true);
-    if (!reader.canRead())
-        return {};
-    QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() || size.width() > maxSide || size.height() > maxSide ||
-        qint64(size.width()) * size.height() > maxPixels)
-        return {};
-    // Fill the box keeping the proportions; decode no larger than needed (formats that can scale
-    // while decoding do so).
-    const double scale = std::max(double(box.width()) / size.width(), double(box.height()) / size.height());
-    if (scale < 1.0) {
-        const QSize scaled(std::max(1, int(std::ceil(size.width() * scale))),
-                           std::max(1, int(std::ceil(size.height() * scale))));
-        reader.setScaledSize(scaled);
-        size = scaled;
-    }
-    QImage img;
-    if (!reader.read(&img) || img.isNull())
+    // Read as a printout reads it (a phone's HEIC, a picture far larger than the screen), no
+    // larger than what covers the box.
+    QImage img = ImageFile::read(path, box, ImageFile::Scale::cover);
+    if (img.isNull())
         return {};
     img = img.scaled(box, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     const QRect crop((img.width() - box.width()) / 2, (img.height() - box.height()) / 2, box.width(), box.height());
@@ -279,8 +255,14 @@ void PhotoStrip::refresh()
         ids.append(p.id);
     // Tiles of deleted photos go; new photos get a tile; the others stay (a caption being typed
     // keeps its text and focus) and only re-read their thumbnail.
+    FocusOrder::Handover keyboard;
+    qsizetype lostAt = -1;
     for (auto it = tiles_.begin(); it != tiles_.end();) {
         if (!ids.contains(it.key())) {
+            if (!keyboard.due()) {
+                keyboard.note(it.value());
+                lostAt = order_.indexOf(it.key());
+            }
             it.value()->hide();
             it.value()->deleteLater();
             it = tiles_.erase(it);
@@ -302,19 +284,27 @@ void PhotoStrip::refresh()
         }
     }
     order_ = ids;
+    if (keyboard.due()) {
+        // A photo deleted with the keyboard on it: the one that took its place takes it.
+        QList<QWidget*> shown;
+        for (const QString& id : ids) shown.append(tiles_.value(id));
+        keyboard.to(FocusOrder::around(shown, lostAt) << add_);
+    }
     int h = int(tnLen(90)) + 40;
     for (PhotoTile* t : std::as_const(tiles_))
         h = std::max(h, t->sizeHint().height());
     scroll_->setFixedHeight(photos.isEmpty() ? int(tnLen(8)) : h + scroll_->horizontalScrollBar()->sizeHint().height());
 }
 
+QString PhotoStrip::filter()
+{
+    return QStringLiteral("Images (") + ImageFile::patterns().join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
 void PhotoStrip::addPhotos()
 {
-    QStringList patterns;
-    for (const QByteArray& f : QImageReader::supportedImageFormats())
-        patterns << QStringLiteral("*.") + QString::fromLatin1(f) << QStringLiteral("*.") + QString::fromLatin1(f).toUpper();
-    const QStringList files = TnSystem::openFiles(this, QStringLiteral("Add Photos"),
-                                                  QStringLiteral("Images (") + patterns.join(' ') + QLatin1Char(')'));
+    // Every kind the photos are read in, HEIC included.
+    const QStringList files = TnSystem::openFiles(this, QStringLiteral("Add Photos"), filter());
     if (files.isEmpty())
         return;
     QStringList refused;

@@ -228,8 +228,9 @@ private:
 
 // ---- photos
 
-// A thumbnail of an image file that fills `box` (cropped to it), read with limits: a file that is
-// missing, unreadable, corrupt or too large gives a null image. Never decodes more than it needs.
+// A thumbnail of an image file that fills `box` (cropped to it), read as printouts read photos
+// (ImageFile): a file that is missing, unreadable, corrupt or beyond the limits gives a null
+// image. Never decodes more than it needs.
 QImage readThumbnail(const QString& path, const QSize& box);
 // The same through a cache keyed by the path, the file's modification time and size, and the box.
 QPixmap thumbnail(const QString& path, const QSize& box);
@@ -243,6 +244,8 @@ public:
     void refresh() override;
     // "Add Photos…": chooses images and adds them.
     void addPhotos();
+    // The picker's filter: every kind of picture the photos are read in ("Images (*.png … *.heic …)").
+    static QString filter();
     TnCaption* heading() const { return heading_; }
     QList<PhotoTile*> tiles() const;
 

@@ -2,6 +2,7 @@
 #include "kit/tnfocus.h"
 #include "badges.h"
 #include "editor.h"
+#include "fieldeditor.h"
 #include "store/fmt.h"
 #include "inputs.h"
 #include "listlogic.h"
@@ -27,6 +28,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -416,7 +418,9 @@ void RecordListModel::removeRow(int row) {
 }
 
 void RecordListModel::update(const QList<FD>& columns, bool compliance, const QList<const Rec*>& rows) {
-    if (columns != cols_ || compliance != compliance_ || rows != rows_) {
+    // std::equal, not QList's ==: Qt 6.4 compares two empty lists of pointers with memcmp on a null
+    // pointer when one of them holds storage (undefined, and reported by the sanitizer).
+    if (columns != cols_ || compliance != compliance_ || !std::ranges::equal(rows, rows_)) {
         QList<Order> order;
         QList<double> stamps;
         order.reserve(rows.size());
@@ -577,6 +581,10 @@ void RecordScreen::newRecord() {
     settle();
     const int row = model_->rowOf(Nav::shared().selectedIn(m_.id));
     if (row >= 0) view_->scrollTo(model_->index(row, 0));
+    // The user goes on typing the new record's name: its first field takes the keyboard, the made-up
+    // text selected.
+    if (editor_ && !m_.fields.isEmpty())
+        if (FieldEditor* first = editor_->editor(m_.fields.first().key)) tnFocusNewRow(first->input());
 }
 
 std::optional<PrintSource> RecordScreen::printSource() const {
@@ -669,11 +677,10 @@ void RecordScreen::finishRefresh() {
         title_->setSubtitle(subtitle);
     }
     if (model_->rowCount() == 0) {
-        const QString lower = m_.title.toLower();
-        const bool noProjects = m_.perProject && DB::shared().listRefs(QStringLiteral("project")).isEmpty();
-        empty_->setContent(m_.symbol, QStringLiteral("No ") + lower + QStringLiteral(" yet"),
-                           noProjects ? QStringLiteral("Create a project first, then add ") + lower + QLatin1Char('.')
-                                      : QStringLiteral("Click New to add the first one."));
+        const bool anyProject = !m_.perProject || !DB::shared().listRefs(QStringLiteral("project")).isEmpty();
+        const bool anyRecords = !searchText_.isEmpty() && !finder_.rows(m_, scope, QString()).isEmpty();
+        const RecordList::EmptyText words = RecordList::emptyText(m_, searchText_, anyRecords, anyProject);
+        empty_->setContent(m_.symbol, words.title, words.text);
         if (stack_->currentWidget() != empty_) stack_->setCurrentWidget(empty_);
     } else if (stack_->currentWidget() != view_) {
         stack_->setCurrentWidget(view_);
@@ -704,9 +711,12 @@ void RecordScreen::updateEditor() {
     const QString id = Nav::shared().selectedIn(m_.id);
     const Rec* r = DB::shared().find(id);
     const bool show = r && r->kind == m_.kind;
+    // A record deleted from its editor: the keyboard goes back to the list (to New when it is empty).
+    FocusOrder::Handover keyboard;
     if (editor_ && (!show || editor_->id() != id)) {
         RecordEditor* old = editor_;
         editor_ = nullptr;
+        keyboard.note(old);
         bodyRow_->removeWidget(old);
         old->hide();
         old->deleteLater();
@@ -716,6 +726,7 @@ void RecordScreen::updateEditor() {
         editor_->setFixedWidth(tnPx(RecordEditor::widthFor(m_)));
         bodyRow_->addWidget(editor_, 0);
     }
+    keyboard.to({view_, new_});
 }
 
 void RecordScreen::applyLook() {

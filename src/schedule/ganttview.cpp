@@ -54,6 +54,9 @@ GanttView::GanttView(const ModuleDef& m, const QString& projectId, QWidget* pare
     sides->setSpacing(0);
     list_ = new ScheduleTaskList(inside);
     area_ = new QScrollArea(inside);
+    // The chart is read, not worked: its area is no Tab stop (Tab goes from the list's last task on
+    // to the controls after the list, and no key is lost on a bare area).
+    area_->setFocusPolicy(Qt::NoFocus);
     area_->setFrameShape(QFrame::NoFrame);
     area_->setWidgetResizable(false);
     area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -63,6 +66,7 @@ GanttView::GanttView(const ModuleDef& m, const QString& projectId, QWidget* pare
     area_->setWidget(chart_);
     chart_->setAutoFillBackground(false);
     tnStyleScrollBars(area_);
+    list_->setFallback(add_);
     sides->addWidget(list_);
     sides->addWidget(area_, 1);
     well->body()->addWidget(inside);

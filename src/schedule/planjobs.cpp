@@ -30,13 +30,15 @@ struct PlanJobsPool {
     }
 
     // With the lock held: lists a queue that has work and nothing running, and starts the threads.
+    // While they are being stopped nothing is listed (stop() lets go of the list): a queue whose job
+    // ends then keeps its waiting jobs unlisted, and its next job lists it and starts the threads.
     void list(const std::shared_ptr<PlanJobs>& q)
     {
-        if (q->running_ || q->listed_ || q->closed_ || q->queue_.empty())
+        if (stopping || q->running_ || q->listed_ || q->closed_ || q->queue_.empty())
             return;
         q->listed_ = true;
         ready.push_back(q);
-        if (threads.size() < kThreads && !stopping) {
+        if (threads.size() < kThreads) {
             threads.emplace_back([this] { loop(); });
             QCoreApplication* app = QCoreApplication::instance();
             if (app && stopsWith != app) {

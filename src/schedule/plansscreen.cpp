@@ -16,6 +16,7 @@
 #include "schedule/plandoc.h"
 #include "schedule/plansheets.h"
 #include "schedule/planview.h"
+#include "shell/focusorder.h"
 #include "shell/nav.h"
 #include "shell/screentitle.h"
 #include "store/db.h"
@@ -174,11 +175,13 @@ void PlansScreen::refresh()
 {
     const std::optional<Rec> project = nav_.project();
     const QString pid = project ? project->id : QString();
-    if (!built_ || pid != projectId_ || !body_) {
+    // A project chosen, or the zoom changed: the keyboard goes on into the body made anew.
+    FocusOrder::Handover keyboard;
+    const bool rebuilt = !built_ || pid != projectId_ || !body_;
+    if (rebuilt) {
         projectId_ = pid;
         sheetId_.clear();
-        if (body_)
-            body_->deleteLater();
+        keyboard.drop(body_);
         body_ = nullptr;
         view_ = nullptr;
         keys_ = nullptr;
@@ -187,6 +190,7 @@ void PlansScreen::refresh()
         if (!project) {
             body_ = new PickProject(m_, this);
             layout_->addWidget(body_);
+            keyboard.to({body_}, this);
             return;
         }
         buildProject(*project);
@@ -210,6 +214,7 @@ void PlansScreen::refresh()
                          QStringLiteral("). Markups here won't show on the current sheet."));
         notice_->setVisible(old);
     }
+    keyboard.to({body_}, this);
 }
 
 void PlansScreen::buildProject(const Rec& project)
@@ -253,6 +258,7 @@ void PlansScreen::buildProject(const Rec& project)
     scroll->viewport()->setAutoFillBackground(false);
     auto* listHost = new TnKeyList(QStringLiteral("Plan sheets"));
     keys_ = listHost;
+    FocusOrder::declare(body, keys_);  // the screen opens with the keyboard on its sheets
     connect(keys_, &TnKeyList::activated, this, [this](const QString& id) { nav_.setSelected(QStringLiteral("plans"), id); });
     listHost->setAutoFillBackground(false);
     listBox_ = new QVBoxLayout(listHost);
@@ -321,10 +327,12 @@ void PlansScreen::buildSheet(const std::optional<Rec>& sheet, const Rec& project
 {
     if (view_)
         view_->document().waitForSaves();
-    if (sheetColumn_)
-        sheetColumn_->deleteLater();
-    if (rightSpace_)
-        rightSpace_->deleteLater();
+    // A sheet deleted with the keyboard on its column: the keyboard goes to the list of sheets,
+    // where the sheet now shown stands.
+    FocusOrder::Handover keyboard;
+    keyboard.drop(sheetColumn_);
+    keyboard.drop(rightSpace_);
+    keyboard.to({keys_});
     view_ = nullptr;
     notice_ = nullptr;
     sheetId_ = sheet ? sheet->id : QString();

@@ -3,6 +3,7 @@
 #include "money/pickproject.h"
 #include "output/printcenter.h"
 #include "scheduleprint.h"
+#include "shell/focusorder.h"
 #include "shell/nav.h"
 #include "store/db.h"
 #include <QVBoxLayout>
@@ -30,20 +31,22 @@ void ScheduleScreen::follow()
     if (id == shownProject_ && (gantt_ || picker_))
         return;
     shownProject_ = id;
-    if (gantt_)
-        gantt_->deleteLater();
-    if (picker_)
-        picker_->deleteLater();
+    FocusOrder::Handover keyboard;
+    keyboard.drop(gantt_);
+    keyboard.drop(picker_);
     gantt_ = nullptr;
     picker_ = nullptr;
     print_ = nullptr;
     if (!project) {
         picker_ = new PickProject(m_, this);
         body_->addWidget(picker_);
+        keyboard.to({picker_}, this);
         return;
     }
     gantt_ = new GanttView(m_, id, this);
     body_->addWidget(gantt_);
+    // A project chosen in the picker: the keyboard goes on into its schedule.
+    keyboard.to({gantt_}, this);
     // Level 1 while the schedule is on display; retitled when the project is renamed.
     auto make = [id]() -> std::optional<PrintSource> { return PrintSource::fromHtml(ScheduleOut::scheduleHTML(id)); };
     print_ = Printable::attach(gantt_, ScheduleOut::jobTitle(project->s(QStringLiteral("name"))), 1, make);

@@ -8,6 +8,7 @@
 #include "records/binding.h"
 #include "records/inputs.h"
 #include "schedulemath.h"
+#include "shell/focusorder.h"
 #include "store/db.h"
 #include <QApplication>
 #include <QHBoxLayout>
@@ -271,13 +272,26 @@ void ScheduleTaskList::applyLook()
 
 void ScheduleTaskList::setTasks(const QString& projectId, QStringList ids)
 {
+    // The task whose row holds the keyboard, and its place, should it leave the list.
+    TaskRow* focused = rowOf(window()->focusWidget());
+    const QString task = focused ? focused->taskId() : QString();
+    const qsizetype was = index_.value(task, -1);
     projectId_ = projectId;
     ids_ = std::move(ids);
     index_.clear();
     index_.reserve(ids_.size());
     for (qsizetype k = ids_.size() - 1; k >= 0; --k)
         index_.insert(ids_[k], k);
+    // A task deleted with the keyboard in its row: the keyboard goes to the task that took its
+    // place (or the one before it), else to the control given for an empty list.
+    FocusOrder::Handover keyboard;
+    if (focused && !index_.contains(task))
+        keyboard.note(focused);
     layoutRows();
+    if (keyboard.due()) {
+        TaskRow* next = ids_.isEmpty() ? nullptr : reveal(std::clamp<qsizetype>(was, 0, ids_.size() - 1));
+        keyboard.to({next ? next->nameField() : nullptr, fallback_});
+    }
 }
 
 void ScheduleTaskList::refreshRows()
@@ -429,10 +443,20 @@ void ScheduleTaskList::layoutRows()
         r->releaseFocus();
         r->hide();
     }
-    for (TaskRow* r : std::as_const(kept)) {
+    QList<TaskRow*> shown = kept.values();
+    for (TaskRow* r : std::as_const(shown)) {
         const qsizetype at = index_.value(r->taskId());
         r->setGeometry(0, int(headH + at * rowH - offset_), width(), rowH);
         r->show();
+    }
+    // Tab comes into the list at its first row in view (Shift+Tab at its last), as the rows stand:
+    // rows made and given to other tasks as the list scrolls stand in the window's Tab order in the
+    // order they were made.
+    std::sort(shown.begin(), shown.end(),
+              [this](TaskRow* a, TaskRow* b) { return index_.value(a->taskId()) < index_.value(b->taskId()); });
+    if (shown != tabOrder_) {
+        tabOrder_ = shown;
+        FocusOrder::tabThrough(this, {shown.cbegin(), shown.cend()});
     }
 }
 

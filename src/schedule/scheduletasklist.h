@@ -6,6 +6,7 @@
 // the row is scrolled out of view brings the row back into view before it changes anything.
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
@@ -104,6 +105,8 @@ public:
     void bringIntoView(TaskRow* r);
     // Every row made so far (shown or kept for reuse).
     const QList<TaskRow*>& rows() const { return rows_; }
+    // Takes the keyboard when the last task goes with the keyboard in its row ("Add Task").
+    void setFallback(QWidget* control) { fallback_ = control; }
 
     QSize sizeHint() const override;
 
@@ -136,4 +139,6 @@ private:
     QWidget* captions_ = nullptr;
     QList<QLabel*> captionLabels_;
     QList<TaskRow*> rows_;
+    QList<TaskRow*> tabOrder_;  // the rows shown, in task order, as last put in the Tab order
+    QPointer<QWidget> fallback_;
 };

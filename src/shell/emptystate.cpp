@@ -47,6 +47,9 @@ EmptyState::EmptyState(const QString& symbol, const QString& title, const QStrin
     title_ = tnPlain(new QLabel(this));
     title_->setAlignment(Qt::AlignCenter);
     title_->setObjectName("emptyTitle");
+    // As wide as the state, so that a title made from what the user typed (a search) is shortened
+    // to the room there is rather than pushing the screen apart.
+    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     outer->addWidget(title_, 0, Qt::AlignHCenter);
     text_ = tnPlain(new QLabel(this));
     text_->setObjectName("emptyText");
@@ -65,9 +68,24 @@ void EmptyState::setContent(const QString& symbol, const QString& title, const Q
 {
     symbol_ = symbol;
     icon_->setSymbol(symbol);
-    title_->setText(title);
+    titleText_ = title;
+    title_->setAccessibleName(title);
+    fitTitle();
     text_->setText(text);
     fitText();
+}
+
+void EmptyState::fitTitle()
+{
+    // A little room is kept on both sides, as the text below keeps.
+    const int room = std::max(0, width() - 2 * tnPx(12));
+    title_->setText(QFontMetrics(title_->font()).elidedText(titleText_, Qt::ElideRight, room));
+}
+
+void EmptyState::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    fitTitle();
 }
 
 void EmptyState::fitText()
@@ -80,7 +98,7 @@ void EmptyState::fitText()
     text_->setFixedHeight(fm.boundingRect(QRect(0, 0, w, 100000), Qt::AlignHCenter | Qt::TextWordWrap, text_->text()).height());
 }
 
-QString EmptyState::title() const { return title_->text(); }
+QString EmptyState::title() const { return titleText_; }
 QString EmptyState::text() const { return text_->text(); }
 
 void EmptyState::applyLook()
@@ -93,6 +111,7 @@ void EmptyState::applyLook()
     QPalette pal = title_->palette();
     pal.setColor(QPalette::WindowText, t.text);
     title_->setPalette(pal);
+    fitTitle();
     text_->setFont(tnFont(13, TnWeight::regular));
     pal.setColor(QPalette::WindowText, t.dim);
     text_->setPalette(pal);

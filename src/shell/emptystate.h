@@ -19,9 +19,14 @@ public:
     QString text() const;
     QWidget* action() const { return action_; }
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
     void applyLook();
     void fitText();
+    void fitTitle();
+    QString titleText_;
     QString symbol_;
     class GlowSymbol* icon_ = nullptr;
     QLabel* title_ = nullptr;

@@ -1,6 +1,13 @@
 #include "shell/focusorder.h"
+#include "kit/tnwidgets.h"
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextEdit>
 #include <QWidget>
+#include <algorithm>
 
 namespace {
 // The declared control, kept beside the screen (a child, so it goes with it).
@@ -14,6 +21,23 @@ Declared* declaredOf(const QWidget* screen) {
     for (QObject* o : screen->children())
         if (auto* d = dynamic_cast<Declared*>(o)) return d;
     return nullptr;
+}
+
+// The new content's place and size, and so which of its controls show and where, are known once
+// the layouts queued on its making have run (laying one out can queue another).
+void layOut() {
+    for (int i = 0; i < 2; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+void take(QWidget* control, QWidget* top) {
+    control->setFocus(Qt::OtherFocusReason);
+    tnShowWhole(control, top);
+}
+
+// A control that takes typed text.
+bool takesText(const QWidget* w) {
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+           qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w);
 }
 
 bool tabStop(const QWidget* w) { return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy(); }
@@ -34,16 +58,65 @@ QWidget* first(QWidget* screen) {
     if (!screen) return nullptr;
     if (Declared* d = declaredOf(screen))
         if (takesTab(screen, d->control)) return d->control;
+    // A part of the screen may name its own (the list of a project's content).
+    for (QObject* o : screen->findChildren<QObject*>())
+        if (auto* d = dynamic_cast<Declared*>(o); d && takesTab(screen, d->control)) return d->control;
     for (QWidget* w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain())
         if (screen->isAncestorOf(w) && takesTab(screen, w)) return w;
     return nullptr;
 }
 
-bool give(QWidget* screen) {
+bool give(QWidget* screen, QWidget* top) {
+    layOut();
     QWidget* w = first(screen);
     if (!w) return false;
-    w->setFocus(Qt::OtherFocusReason);
+    take(w, top ? top : screen);
     return true;
+}
+
+QList<QWidget*> around(const QList<QWidget*>& rows, qsizetype at) {
+    at = std::clamp<qsizetype>(at, 0, rows.size());
+    QList<QWidget*> out;
+    out.reserve(rows.size());
+    for (qsizetype k = at; k < rows.size(); ++k) out.append(rows[k]);
+    for (qsizetype k = at - 1; k >= 0; --k) out.append(rows[k]);
+    return out;
+}
+
+void Handover::note(QWidget* going) {
+    if (!going) return;
+    QWidget* window = going->window();
+    // The window's own: a window behind another (the help window in front) keeps its focus widget.
+    QWidget* f = window->focusWidget();
+    if (f && (f == going || going->isAncestorOf(f))) {
+        typing_ = typing_ || takesText(f);
+        f->clearFocus();
+        due_ = true;
+        from_ = going;
+    } else if (!f && QApplication::activeWindow() == window) {
+        due_ = true;  // lost already: nowhere is no place for the keyboard
+    }
+}
+
+void Handover::drop(QWidget* going) {
+    if (!going) return;
+    note(going);
+    going->hide();
+    going->deleteLater();
+}
+
+bool Handover::to(const QList<QWidget*>& candidates, QWidget* top) {
+    if (!due_) return false;
+    layOut();
+    for (QWidget* c : candidates) {
+        if (!c) continue;
+        QWidget* control = takesTab(c->window(), c) ? c : first(c);
+        if (!control || (typing_ && takesText(control))) continue;
+        due_ = false;
+        take(control, top);
+        return true;
+    }
+    return false;
 }
 
 void tabThrough(QWidget* holder, const QList<QWidget*>& rows) {

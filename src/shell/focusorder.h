@@ -1,21 +1,56 @@
 #pragma once
 // Where the keyboard goes: into a screen as it comes on (to the control a user starts with there,
-// the screen's record list or its first field, never the window's chrome around it), and through
-// rows made after the controls around them, in the order they are shown.
+// the screen's record list or its first field, never the window's chrome around it), through rows
+// made after the controls around them, in the order they are shown, and on to what replaces the
+// part of a screen that held it.
 #include <QList>
+#include <QPointer>
 
 class QWidget;
 
 namespace FocusOrder {
-// Names the control of `screen` that takes the keyboard when the screen opens.
+// Names the control of `screen` (or of a part of it) that takes the keyboard when it opens.
 void declare(QWidget* screen, QWidget* control);
-// The declared control while it can take the keyboard, else the first control in Tab order inside
-// `screen` that can; nullptr when there is none.
+// The control declared in `screen` or in a part of it while it can take the keyboard, else the
+// first control in Tab order inside `screen` that can; nullptr when there is none.
 QWidget* first(QWidget* screen);
-// Gives that control the keyboard; false when the screen has none.
-bool give(QWidget* screen);
+// Gives that control the keyboard once the screen is laid out, and brings it into view with the
+// top of `top` (the screen's title, or the frame around it) where both fit; false when the screen
+// has none.
+bool give(QWidget* screen, QWidget* top = nullptr);
 // Tab walks `rows` (each row and the controls in it) in their order, right where `holder` (the
 // widget they stand in) comes in the window's Tab order: rows made after the controls below them
 // would otherwise come after those controls.
 void tabThrough(QWidget* holder, const QList<QWidget*>& rows);
+// The rows to try, in turn, for the keyboard after the row at `at` went: the one that took its
+// place and those after it, then those before it, nearest first.
+QList<QWidget*> around(const QList<QWidget*>& rows, qsizetype at);
+
+// Keeps the keyboard with the user while a part of a screen is made anew (a project chosen, a row
+// deleted, the zoom changed). Told of each part before it is hidden or deleted, it takes the
+// keyboard out of the part that holds it: hiding that part would pass the keyboard on to the
+// window's first control, deleting it would leave it nowhere. to() then gives it to the new
+// content. An editor the user is typing in elsewhere keeps the keyboard: the handover is due only
+// when the keyboard was in a part that went, or was nowhere in the active window. Typing never
+// goes on into another record: from a text box that went, the keyboard goes to no other text box.
+class Handover {
+public:
+    Handover() = default;
+    explicit Handover(QWidget* going) { note(going); }
+    void note(QWidget* going);
+    // Notes `going`, hides it and deletes it later (never inside its own signal); null is nothing.
+    void drop(QWidget* going);
+    bool due() const { return due_; }
+    // The part that held the keyboard (nullptr when it was nowhere or that part is deleted).
+    QWidget* from() const { return from_; }
+    // Gives the keyboard to the first of `candidates` that can take it (a candidate that is a
+    // control itself, else its declared or first control), once laid out, and brings it into view
+    // (with `top`, as give() does, where both fit). Once; false when not due or none can.
+    bool to(const QList<QWidget*>& candidates, QWidget* top = nullptr);
+
+private:
+    bool due_ = false;
+    bool typing_ = false;
+    QPointer<QWidget> from_;
+};
 }  // namespace FocusOrder

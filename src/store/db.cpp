@@ -125,7 +125,7 @@ QString DB::appFolderPath() {
 
 QString DB::appFolder() {
     const QString dir = appFolderPath();
-    QDir().mkpath(dir);
+    SaveFile::makeFolder(dir);
     return dir;
 }
 
@@ -775,7 +775,9 @@ QString DB::fileURL(const QString& name, const std::optional<QString>& company) 
     const QString c = company.value_or(companyID_);
     const QString path = filePath(name, c);
     if (path.isEmpty()) return QString();
-    if (writable_) QDir().mkpath(filesRoot_ + u'/' + c);
+    // A new company's folder (and the files folder of a new data folder) is on the disk before
+    // the first file is saved into it.
+    if (writable_) SaveFile::makeFolder(filesRoot_ + u'/' + c);
     return path;
 }
 

@@ -45,7 +45,16 @@ RowPipe::RowPipe(sqlite3_stmt* st, long long rows) : st_(st) {
 
 RowPipe::~RowPipe() { stop(); }
 
-std::string RowPipe::error() const { return error_.empty() ? std::string(sqlite3_errstr(rc_)) : error_; }
+// rc_ and error_ are written by the reader until it ends: joined first, it has ended.
+int RowPipe::result() {
+    stop();
+    return rc_;
+}
+
+std::string RowPipe::error() {
+    stop();
+    return error_.empty() ? std::string(sqlite3_errstr(rc_)) : error_;
+}
 
 void RowPipe::stop() {
     if (!thread_.joinable()) return;

@@ -62,10 +62,12 @@ public:
     // valid until the next call. Never gives an empty batch.
     const Batch* next();
 
-    // After next() gave null: SQLITE_DONE, or the code of the failed step and its message. The
-    // reader has ended then, and the connection is the caller's again.
-    int result() const { return rc_; }
-    std::string error() const;
+    // SQLITE_DONE, or the code of the failed step and its message, once next() gave null. Asked
+    // before that (the caller stopped early), they first stop the reader and wait for it to leave
+    // the statement: then 0 (SQLITE_OK) unless the reader had reached the end. Either way the reader
+    // has ended when they answer, and the connection is the caller's again.
+    int result();
+    std::string error();
     bool threaded() const { return threaded_; }
 
     // Books of fewer rows are read on the caller's thread: up to about a thousand records, a

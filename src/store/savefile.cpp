@@ -10,9 +10,11 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -47,6 +49,10 @@ QString token()
 }
 
 QString noteOf(const QString& temporary) { return notesFolder() + u'/' + temporary.right(6); }
+
+QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
 // A fresh temporary name beside the target, noted when the target is outside the data folder.
 QString newTemporary(const QString& target)
@@ -107,29 +113,93 @@ bool SaveFile::open(OpenMode mode)
     return true;
 }
 
+qint64 SaveFile::writeData(const char* data, qint64 size)
+{
+    // QFile answers a write the disk took only in part with the smaller count and no error, and
+    // clears an error at the next write that fits its buffer; the PDF engine and QDataStream stop
+    // writing at such a count without a word. So the first failure stays, with the system's reason,
+    // and nothing is written after it.
+    if (!failed_.isEmpty()) {
+        setErrorString(failed_);
+        return -1;
+    }
+    qint64 done = 0;
+    while (done < size) {
+        errno = 0;
+        const qint64 n = QFile::writeData(data + done, size - done);
+        if (n <= 0) {
+            keepFailure(errno);
+            return -1;
+        }
+        done += n;  // the rest is asked for again: the disk says then why it takes no more
+    }
+    return done;
+}
+
+// The system's reason when it gave one (errno, taken before anything else can change it), else
+// QFile's.
+void SaveFile::keepFailure(int error)
+{
+    failed_ = error != 0 ? systemReason(error) : errorString();
+    setErrorString(failed_);
+}
+
+// Writes out QFile's buffer; a failure stays, as a failed write's does.
+bool SaveFile::flushWhole()
+{
+    if (!failed_.isEmpty())
+        return false;
+    errno = 0;
+    if (flush())
+        return true;
+    keepFailure(errno);
+    return false;
+}
+
+bool SaveFile::seek(qint64 pos)
+{
+    return flushWhole() && QFile::seek(pos);
+}
+
 bool SaveFile::commit()
 {
     if (!open_)
         return false;
-    bool ok = error() == NoError && flush();
-    if (ok && ::fsync(handle()) != 0) {
-        setErrorString(QString::fromLocal8Bit(std::strerror(errno)));
-        ok = false;
+    QString why = failed_;
+    if (why.isEmpty() && error() != NoError)
+        why = errorString();
+    if (why.isEmpty()) {
+        if (!flushWhole())
+            why = failed_;
+        else if (::fsync(handle()) != 0)
+            why = systemReason(errno);
     }
-    if (!ok) {
-        const QString why = errorString();
+    if (why.isEmpty()) {
+        QFile::close();  // a network file system may report a lost write only here
+        if (error() != NoError)
+            why = errorString();
+    }
+    if (!why.isEmpty()) {
         abandon();
         setErrorString(why);
         return false;
     }
-    QFile::close();
     open_ = false;
-    const QString why = renameIntoPlace(temp_, target_);
-    done(temp_);
-    if (!why.isEmpty()) {
+    if (std::rename(native(temp_).constData(), native(target_).constData()) != 0) {
+        why = systemReason(errno);
+        QFile::remove(temp_);
+        done(temp_);
         setErrorString(why);
         return false;
     }
+    done(temp_);
+    // Until its folder is on the disk, a power cut can undo the rename: the old file, or none,
+    // would come back. The file is in place either way, so a failure here is a note, not a failed
+    // save.
+    if (const QString unsynced = syncFolder(QFileInfo(target_).absolutePath()); !unsynced.isEmpty())
+        unconfirmed_ = QStringLiteral("\u201C%1\u201D is in place, but the disk did not confirm its folder (%2): a "
+                                      "power cut could still undo the save.")
+                           .arg(QFileInfo(target_).fileName(), unsynced);
     return true;
 }
 
@@ -147,51 +217,44 @@ void SaveFile::abandon()
     done(temp_);
 }
 
-QString SaveFile::reserve(const QString& target) { return newTemporary(target); }
-
-QString SaveFile::commitReserved(const QString& temporary, const QString& target)
-{
-    const QByteArray from = QFile::encodeName(temporary);
-    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    const int syncError = errno;
-    if (fd >= 0)
-        ::close(fd);
-    QString why;
-    if (!synced) {
-        why = QString::fromLocal8Bit(std::strerror(syncError));
-        QFile::remove(temporary);
-    } else {
-        why = renameIntoPlace(temporary, target);
-    }
-    done(temporary);
-    return why;
-}
-
-QString SaveFile::renameIntoPlace(const QString& temporary, const QString& target)
-{
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(temporary);
-        return why;
-    }
-    // Until its folder is on the disk, a power cut can undo the rename: the old file, or none,
-    // would come back after the save said it was done.
-    return syncFolder(QFileInfo(target).absolutePath());
-}
-
 QString SaveFile::syncFolder(const QString& folder)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
+        return systemReason(errno);
     const bool synced = ::fsync(fd) == 0;
     const int error = errno;
     ::close(fd);
-    return synced ? QString() : QString::fromLocal8Bit(std::strerror(error));
+    // EINVAL: this file system cannot sync a folder (some network and FUSE mounts); what it
+    // writes, it writes as it can, and no save could do more.
+    return synced || error == EINVAL ? QString() : systemReason(error);
 }
 
-QString SaveFile::copy(const QString& from, const QString& to)
+QString SaveFile::makeFolder(const QString& folder)
+{
+    const QFileInfo made(folder);
+    if (made.isDir())
+        return {};  // the usual case: one look at the disk
+    QString at = QDir::cleanPath(made.absoluteFilePath());
+    QStringList missing;  // outermost first
+    for (QFileInfo fi(at); !fi.exists(); fi.setFile(at)) {
+        missing.prepend(at);
+        const QString up = fi.absolutePath();
+        if (up == at)
+            break;
+        at = up;
+    }
+    for (const QString& f : std::as_const(missing)) {
+        if (::mkdir(native(f).constData(), 0777) != 0 && errno != EEXIST)
+            return systemReason(errno);
+        // The new folder's name is in its parent only once the parent is on the disk.
+        if (const QString why = syncFolder(QFileInfo(f).absolutePath()); !why.isEmpty())
+            return why;
+    }
+    return QFileInfo(folder).isDir() ? QString() : systemReason(ENOTDIR);
+}
+
+QString SaveFile::copy(const QString& from, const QString& to, QString* unconfirmed)
 {
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
@@ -209,13 +272,11 @@ QString SaveFile::copy(const QString& from, const QString& to)
         if (out.write(buffer.constData(), n) != n)
             return out.errorString();
     }
-    return out.commit() ? QString() : out.errorString();
-}
-
-void SaveFile::abandonReserved(const QString& temporary)
-{
-    QFile::remove(temporary);
-    done(temporary);
+    if (!out.commit())
+        return out.errorString();
+    if (unconfirmed)
+        *unconfirmed = out.unconfirmed();
+    return {};
 }
 
 void SaveFile::done(const QString& temporary)
@@ -236,7 +297,8 @@ void SaveFile::removeLeftovers(bool dataFolderToo)
         const QFileInfo fi(temp);
         if (fi.isAbsolute() && tempName().match(fi.fileName()).hasMatch() && fi.fileName().endsWith(name)) {
             QFile::remove(temp);
-            // The zip writer's own temporary file beside it, before its rename.
+            // What a zip writer that made its own temporary file beside ours (as earlier versions
+            // did) left there.
             const QStringList zips = fi.dir().entryList({fi.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden);
             for (const QString& z : zips)
                 QFile::remove(fi.dir().filePath(z));

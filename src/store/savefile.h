@@ -7,6 +7,10 @@
 // - in the data folder, by that name (removeLeftovers() at launch);
 // - beside a target elsewhere (an export, a backup), only through a note the save keeps in the
 //   application's folder while it runs: a user's file is never removed on a guess.
+// Every write is checked: the system may take only part of it (a disk that fills up takes what fits
+// and then refuses the rest), and writers such as the PDF engine and a data stream stop at such a
+// count without a word. The first write that fails stays failed, with the system's reason, and the
+// save is then never committed: a file cut short never replaces the one it was to replace.
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -20,43 +24,57 @@ public:
 
     // Opens a new temporary file beside the target (write modes only).
     bool open(OpenMode mode) override;
-    // Writes out, syncs and renames the temporary file over the target; false (the target left as
-    // it was, errorString() saying why) when anything failed.
+    // Writes out what is buffered, then moves (a zip writer goes back to fill in headers); false
+    // once a write failed.
+    bool seek(qint64 pos) override;
+    // Writes out, syncs and renames the temporary file over the target. False when the file could
+    // not be written whole: the target is left as it was and errorString() says why, in the system's
+    // words ("No space left on device"). True once the new file is in place.
     bool commit();
+    // After a commit that put the file in place: "" when its folder is on the disk too, else a note
+    // that the file is in place but the disk did not confirm its folder (a power cut could still
+    // undo the save), with the system's reason. A file system that cannot sync folders at all is no
+    // such case.
+    QString unconfirmed() const { return unconfirmed_; }
     // Abandons the save: the temporary file goes, the target stays as it was.
     void cancelWriting();
     QString target() const { return target_; }
-
-    // A temporary name beside `target` for a writer that makes the file itself (the zip writer
-    // of backups and Word files), noted like a SaveFile's until it is committed or abandoned.
-    static QString reserve(const QString& target);
-    // Syncs the file written under that name and renames it over the target: "" when done, else
-    // why not (the temporary file is gone either way).
-    static QString commitReserved(const QString& temporary, const QString& target);
-    // Removes the file written under that name, if any.
-    static void abandonReserved(const QString& temporary);
+    // Why a write failed, in the system's words; "" while every write went whole.
+    QString failure() const { return failed_; }
 
     // Writes the folder's list of names to the disk: a rename or a new file in it survives a power
-    // cut only from then on. "" when done, else why not.
+    // cut only from then on. "" when done, or when the file system cannot sync folders (it answers
+    // EINVAL, as some network and FUSE mounts do: there is nothing more to do); else why not.
     static QString syncFolder(const QString& folder);
+    // Makes the folder and every missing folder above it, writing each new folder's name into its
+    // parent on the disk: a file saved into a new folder survives a power cut only once the folder
+    // itself does. "" when the folder is there, else why not.
+    static QString makeFolder(const QString& folder);
     // Copies the file `from` to `to` as a whole-file save (a file already at `to` is replaced only
-    // when the copy is complete). "" when done, else why not.
-    static QString copy(const QString& from, const QString& to);
+    // when the copy is complete). "" when the copy is in place (`unconfirmed` then gets the save's
+    // note), else why not.
+    static QString copy(const QString& from, const QString& to, QString* unconfirmed = nullptr);
 
     // At launch, while this copy holds the data folder: removes the temporary files that notes
-    // name elsewhere (with the zip writer's own "<name>.XXXXXX" beside them), then the notes, and
-    // with `dataFolderToo` every temporary file of a save in the data folder.
+    // name elsewhere (with the "<name>.XXXXXX" that earlier versions' zip writer left beside them),
+    // then the notes, and with `dataFolderToo` every temporary file of a save in the data folder.
     static void removeLeftovers(bool dataFolderToo = true);
     // The temporary files of saves in the data folder, found by walking the whole folder (long
     // when it holds many attachments; the launch walks it while the store reads, and removes
     // what it found once the store is known to keep changes).
     static QStringList leftoversInDataFolder();
 
+protected:
+    qint64 writeData(const char* data, qint64 size) override;
+
 private:
     static void done(const QString& temporary);
-    static QString renameIntoPlace(const QString& temporary, const QString& target);
     QString target_;
     QString temp_;
+    QString failed_;       // why a write failed: nothing more is written, and the save is not committed
+    QString unconfirmed_;  // see unconfirmed()
     bool open_ = false;
     void abandon();
+    void keepFailure(int error);
+    bool flushWhole();
 };

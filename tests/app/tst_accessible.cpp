@@ -102,10 +102,9 @@ QStringList faultsUnder(QWidget* root)
         if (auto* b = qobject_cast<QAbstractButton*>(w);
             b && paintsOwnText(b) && b->accessibleName().isEmpty() && !b->text().isEmpty() && nameOf(b) != b->text())
             out << describe(w) + " named \"" + nameOf(b) + "\" shows \"" + b->text() + "\"";
+        // A scroll area around a screen or the rail holds the controls and takes no keyboard; one
+        // that does (a page with nothing else to reach) is named like any control.
         if (w->focusPolicy() == Qt::NoFocus || w->focusProxy())
-            continue;
-        // A scroll area around a screen or the rail holds the controls; it is not one itself.
-        if (w->metaObject() == &QScrollArea::staticMetaObject)
             continue;
         QAccessibleInterface* ai = QAccessible::queryAccessibleInterface(w);
         if (nameOf(w).isEmpty())

@@ -5,9 +5,13 @@
 #include "app/qrhelp.h"
 #include "app_fixture.h"
 #include "kit/tncontrols.h"
+#include "kit/tnkeylist.h"
 #include "output/printbutton.h"
+#include "records/screen.h"
 #include "shell/nav.h"
 #include "store/db.h"
+#include <QAbstractItemModel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -37,6 +41,20 @@ QList<T*> shown(const QWidget& in)
         if (w->isVisibleTo(in.window()))
             out << w;
     return out;
+}
+
+// What the screen on show offers of its module: the records it lists and the boxes that take typing.
+QPair<qsizetype, int> offered(const QWidget& window)
+{
+    qsizetype rows = -1;
+    if (const QList<TnKeyList*> lists = shown<TnKeyList>(window); !lists.isEmpty())
+        rows = lists.first()->rows().size();
+    else if (const QList<RecordScreen*> screens = shown<RecordScreen>(window); !screens.isEmpty())
+        rows = screens.first()->model()->rowCount();
+    int typing = 0;
+    for (const QLineEdit* e : shown<QLineEdit>(window))
+        typing += e->isEnabled() && !e->isReadOnly();
+    return {rows, typing};
 }
 
 }  // namespace
@@ -102,6 +120,40 @@ private slots:
             if (printOnly || neither)
                 QVERIFY2(quick.contains(m.title), qPrintable(m.title));
         }
+    }
+
+    // Roles choose the screens, not the records: a subcontractor meets each money screen offered to
+    // them as the owner does, every record of the project with the same boxes to type in, and the
+    // help says so (it once promised subcontractors "their own paperwork").
+    void subcontractorsSeeTheMoneyScreensAsTheOwnerDoes()
+    {
+        DB& db = DB::shared();
+        const QString owner = db.userID();
+        QString sub;
+        for (const Rec& u : db.list("user"))
+            if (u.s("role") == QLatin1String("Subcontractor"))
+                sub = u.id;
+        QVERIFY(!sub.isEmpty());
+        int checked = 0;
+        for (const ModuleDef& m : Modules::all()) {
+            if (!m.money || !Roles::offered(m, QStringLiteral("Subcontractor")))
+                continue;
+            open(m);
+            const auto asOwner = offered(*window_);
+            db.setUserID(sub);
+            open(m);
+            const auto asSub = offered(*window_);
+            db.setUserID(owner);
+            QVERIFY2(asOwner.first > 0, qPrintable(m.id));
+            QCOMPARE(asSub, asOwner);
+            const QString help = pageText(m.id);
+            QVERIFY2(help.contains("Subcontractors see every record here, as the others do, and can change them"),
+                     qPrintable(m.id));
+            QVERIFY2(!help.contains("their own"), qPrintable(m.id));
+            ++checked;
+        }
+        QCOMPARE(checked, 2);  // Pay Apps and Lien Waivers
+        QVERIFY(pageText("companies").contains("each with all of its records, as for the other roles"));
     }
 
     // The Plan Sheets page names each markup tool and the buttons as the screen labels them.

@@ -1,26 +1,38 @@
 // A working day by keyboard only (key clicks, no pointer), on one screen of each folder of the
 // application: a module chosen from the rail with the keyboard going into its screen, a record
 // opened and edited, a line added, a grid cell reached in reading order, the hub's cards before its
-// alerts, the header's link left by Shift+Tab and its finishes reached by name; no stop on the way
-// is a bare area around other controls. And the focus ring that shows where the keyboard is, on
-// every kind of control in every finish.
+// alerts, the header's link left by Shift+Tab and its finishes reached by name, the schedule's task
+// list entered and left; wherever a screen makes anew the part that held the keyboard (a project
+// chosen, New, a delete, the zoom) the keyboard goes on into what replaces it; a screen opened at
+// 200 % shows its title and the control with the keyboard; Help by F1 and its page by Tab; no stop
+// on the way is a bare area around other controls. And the focus ring that shows where the
+// keyboard is, on every kind of control in every finish.
 #include "app/headerbar.h"
 #include "app/mainwindow.h"
 #include "app/modulearea.h"
 #include "app/modulerail.h"
+#include "app/qrhelp.h"
 #include "app_fixture.h"
 #include "exchange/sample.h"
 #include "hub/hubwidgets.h"
 #include "kit/tncontrols.h"
+#include "kit/tnhelp.h"
+#include "kit/tnkeylist.h"
 #include "kit/tnicon.h"
 #include "kit/tnpaint.h"
 #include "kit/tnsystem.h"
 #include "kit/tnui.h"
+#include "money/budgetscreen.h"
 #include "money/g703grid.h"
 #include "money/moneyrules.h"
+#include "money/payappdetail.h"
 #include "records/binding.h"
+#include "records/fieldeditor.h"
 #include "records/inputs.h"
+#include "records/lines.h"
+#include "schedule/scheduletasklist.h"
 #include "shell/nav.h"
+#include "shell/screentitle.h"
 #include "store/db.h"
 #include "store/modules.h"
 #include <QAbstractItemView>
@@ -32,6 +44,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
@@ -80,6 +93,7 @@ qreal ringShown(QWidget* control, QWidget* host)
 class TestKeyboard : public QObject {
     Q_OBJECT
     std::unique_ptr<QrMainWindow> w;
+    TnSystem::ScopedAnswers* answers = nullptr;  // lives as long as the test
     QList<QPointer<QWidget>> stops;
 
     QWidget* focus() const { return QApplication::focusWidget(); }
@@ -109,6 +123,40 @@ class TestKeyboard : public QObject {
         return -1;
     }
     bool inScreen(QWidget* f) const { return f && w->area()->content() && w->area()->content()->isAncestorOf(f); }
+    // Tab from where the keyboard is until it comes back there: the presses, or -1 after `limit`.
+    int walkAround(int limit = 400)
+    {
+        QPointer<QWidget> start = focus();
+        return start ? tabTo([&](QWidget* f) { return f == start; }, false, limit) : -1;
+    }
+    // Every control the keyboard lands on while `act` runs, in order (nullptr where it is taken out
+    // on the way).
+    QList<QPointer<QWidget>> trail(const std::function<void()>& act)
+    {
+        QList<QPointer<QWidget>> out;
+        const auto c = connect(qApp, &QApplication::focusChanged, this, [&out](QWidget*, QWidget* now) { out << now; });
+        act();
+        disconnect(c);
+        return out;
+    }
+    // The keyboard went on from a part made anew straight into what replaced it: never through the
+    // header (its link is the window's first control) and not left nowhere, but on a control `where`
+    // accepts.
+    void handedOn(const QString& what, const QList<QPointer<QWidget>>& moves, const std::function<bool(QWidget*)>& where)
+    {
+        for (const QPointer<QWidget>& f : moves)
+            QVERIFY2(!f || !w->header()->isAncestorOf(f), qPrintable(what + ": the keyboard passed through " + describe(f)));
+        QVERIFY2(focus() && inScreen(focus()) && where(focus()), qPrintable(what + ": the keyboard is on " + describe(focus())));
+    }
+    static bool named(QWidget* f, const QString& name) { return nameOf(f) == name; }
+    template <class T>
+    T* shown() const
+    {
+        for (T* t : w->area()->findChildren<T*>())
+            if (t->isVisible())
+                return t;
+        return nullptr;
+    }
     // Back to the rail by Shift+Tab, along it to the module's button, and Space.
     void open(const QString& id)
     {
@@ -127,8 +175,9 @@ private slots:
     {
         AppFixture::isolate();
         AppFixture::applyLook();
-        TnSystem::ScopedAnswers* answers = new TnSystem::ScopedAnswers;
-        Q_UNUSED(answers);
+        answers = new TnSystem::ScopedAnswers;
+        TnHelpWindow::setAppName(QString::fromLatin1(QrHelp::appName));
+        TnHelpWindow::setPages(QrHelp::pages());
         Sample::create();
         Nav::shared().setProjectID(DB::shared().listRefs("project").first()->id);
         Nav::shared().setModule("hub");
@@ -246,16 +295,270 @@ private slots:
             open(id);
     }
 
-    // No stop on the way was a bare scroll area around other controls (the main frame, the rail,
-    // an editor's column), nor a control with no size. (Screens left on the way are gone.)
+    // The schedule: Tab goes from the buttons through the tasks, row by row, and on out of the list
+    // after its last task; Shift+Tab leaves it before its first. The chart is read, not a stop.
+    void theTaskListIsEnteredAndLeft()
+    {
+        Nav::shared().setProjectID(DB::shared().listRefs("project").first()->id);
+        open("schedule");
+        auto* list = shown<ScheduleTaskList>();
+        QVERIFY(list && list->taskIds().size() > 1);
+        QVERIFY(tabTo([](QWidget* f) { return isA(f, "PrintButton"); }, false, 10) > 0);
+        QSet<QString> visited;
+        const int presses = tabTo([&](QWidget* f) {
+            for (QWidget* p = f; p; p = p->parentWidget())
+                if (auto* row = qobject_cast<TaskRow*>(p))
+                    visited.insert(row->taskId());
+            return !list->isAncestorOf(f);
+        }, false, 200);
+        QVERIFY2(presses > 0, qPrintable("Tab stays in the task list, now on " + describe(focus())));
+        QCOMPARE(visited.size(), list->taskIds().size());
+        QVERIFY2(!inScreen(focus()), qPrintable(describe(focus())));
+        // Back in from after the list: its last task; out before its first: the print button.
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+        TaskRow* last = list->rowFor(list->taskIds().last());
+        QVERIFY2(last && last->isAncestorOf(focus()), qPrintable(describe(focus())));
+        QVERIFY(tabTo([&](QWidget* f) { return !list->isAncestorOf(f); }, true, 200) > 0);
+        QVERIFY2(isA(focus(), "PrintButton"), qPrintable(describe(focus())));
+    }
+
+    // A project chosen in a screen's own chooser: the keyboard goes on into the project's screen,
+    // never by way of the header, to its list where it has one.
+    void aProjectChosenTakesTheKeyboardIntoTheScreen()
+    {
+        const QList<QPair<QString, std::function<bool(QWidget*)>>> cases = {
+            {"payapps", [](QWidget* f) { return named(f, "Pay applications"); }},
+            {"plans", [](QWidget* f) { return named(f, "Plan sheets"); }},
+            {"schedule", [](QWidget* f) { return named(f, "Add Task"); }},
+            {"budget", [](QWidget*) { return true; }},
+            {"jobcost", [](QWidget*) { return true; }},
+        };
+        for (const auto& [id, where] : cases) {
+            Nav::shared().setProjectID(QString());
+            open(id);
+            QVERIFY2(nameOf(focus()).startsWith("001 "), qPrintable(id + ": " + describe(focus())));
+            handedOn(id, trail([&] { key(Qt::Key_Space); }), where);
+            QVERIFY(!Nav::shared().projectID().isEmpty());
+        }
+        // Opened on a project, Pay Apps and Plan Sheets start on their lists as well.
+        for (const auto& [id, list] : {std::pair<QString, QString>{"payapps", "Pay applications"}, {"plans", "Plan sheets"}}) {
+            open("hub");
+            open(id);
+            QCOMPARE(nameOf(focus()), list);
+        }
+    }
+
+    // New in each folder's screen: the new record's first field takes the keyboard, its made-up text
+    // selected, so that what is typed next names it.
+    void newPutsTheKeyboardInTheNewRecord()
+    {
+        for (const QString id : {"contacts", "documents"}) {
+            open(id);
+            const int before = int(DB::shared().listRefs(Modules::get(id)->kind).size());
+            key(Qt::Key_N, Qt::ControlModifier);
+            QCOMPARE(int(DB::shared().listRefs(Modules::get(id)->kind).size()), before + 1);
+            auto* field = qobject_cast<QLineEdit*>(focus());
+            QVERIFY2(field && field->hasSelectedText() && field->selectedText() == field->text(), qPrintable(id + ": " + describe(focus())));
+            QTest::keyClicks(focus(), "Ada Okafor");
+            settle();
+            const Rec* made = DB::shared().find(Nav::shared().selectedIn(id));
+            QVERIFY(made);
+            QCOMPARE(made->s(Modules::get(id)->fields.first().key), QString("Ada Okafor"));
+        }
+        // A pay application: its first field.
+        Nav::shared().setProjectID(DB::shared().listRefs("project").first()->id);
+        open("payapps");
+        QVERIFY(tabTo([](QWidget* f) { return named(f, "New Pay App"); }, true) > 0);
+        handedOn("New Pay App", trail([&] { key(Qt::Key_Space); }), [](QWidget* f) {
+            auto* detail = qobject_cast<PayAppDetail*>(f->parentWidget());
+            for (QWidget* p = f; p && !detail; p = p->parentWidget())
+                detail = qobject_cast<PayAppDetail*>(p);
+            return detail && detail->id() == Nav::shared().selectedIn("payapps");
+        });
+    }
+
+    // A delete with the keyboard on the row's button: the row that took its place takes it (its
+    // first field), or the row before it for the last, in an estimate's lines, a bid package's bids
+    // and the schedule's tasks.
+    void aDeleteHandsTheKeyboardToTheNextRow()
+    {
+        Nav::shared().setProjectID(QString());
+        for (const QString id : {"estimates", "bids"}) {
+            open(id);
+            const ModuleDef& m = *Modules::get(id);
+            // The first record with two lines or more.
+            QString owner;
+            for (const Rec* r : DB::shared().listRefs(m.kind))
+                if (DB::shared().listRefs(m.lineKind, std::nullopt, r->id).size() > 1) {
+                    owner = r->id;
+                    break;
+                }
+            QVERIFY2(!owner.isEmpty(), qPrintable(id));
+            Nav::shared().setSelected(id, owner);
+            settle();
+            const QList<const Rec*> lines = DB::shared().listRefs(m.lineKind, std::nullopt, owner);
+            const QString last = "Line " + QString::number(lines.size());
+            const QString before = lines[lines.size() - 2]->id;
+            QVERIFY(tabTo([&](QWidget* f) { return nameOf(f).startsWith(last) && nameOf(f).endsWith(": Delete line"); }) > 0);
+            handedOn(id, trail([&] { key(Qt::Key_Space); }), [&](QWidget* f) {
+                LinesEditor* editor = shown<LinesEditor>();
+                LineRow* row = editor ? editor->row(before) : nullptr;
+                return row && row->editor(m.lineFields.first().key)->isAncestorOf(f);
+            });
+            QCOMPARE(DB::shared().listRefs(m.lineKind, std::nullopt, owner).size(), lines.size() - 1);
+        }
+        Nav::shared().setProjectID(DB::shared().listRefs("project").first()->id);
+        open("schedule");
+        auto* list = shown<ScheduleTaskList>();
+        QVERIFY(list && list->taskIds().size() > 2);
+        const QString second = list->taskIds()[1];
+        QVERIFY(tabTo([](QWidget* f) { return nameOf(f).endsWith("Delete task"); }) > 0);
+        handedOn("schedule", trail([&] { key(Qt::Key_Space); }), [&](QWidget* f) {
+            TaskRow* row = list->rowFor(second);
+            return row && row->nameField()->isAncestorOf(f);
+        });
+        QCOMPARE(list->taskIds().first(), second);
+    }
+
+    // The same in the money screens and for a whole record: the budget's last line deleted hands
+    // the keyboard to the row before it; a record deleted from its editor, to the list (to New when
+    // the list is left empty).
+    void aDeleteInTheBudgetOrOfARecord()
+    {
+        Nav::shared().setProjectID(DB::shared().listRefs("project").first()->id);
+        open("budget");
+        auto* budget = shown<BudgetScreen>();
+        QVERIFY(budget);
+        QWidget* last = nullptr;
+        for (const QString& code : budget->rowOrder())
+            if (budget->row(code)->deleteButton())
+                last = budget->row(code)->deleteButton();
+        QVERIFY(last);
+        QVERIFY(tabTo([&](QWidget* f) { return f == last; }) > 0);
+        handedOn("budget", trail([&] { key(Qt::Key_Space); }), [](QWidget* f) { return named(f, "Original budget"); });
+
+        open("contacts");
+        key(Qt::Key_Down);
+        const QString chosen = Nav::shared().selectedIn("contacts");
+        QVERIFY(!chosen.isEmpty());
+        (*answers)->confirm = [](const TnSystem::Confirmation&) { return true; };
+        QVERIFY(tabTo([](QWidget* f) { return isA(f, "TnChromeButton") && named(f, "Delete"); }) > 0);
+        handedOn("contact", trail([&] { key(Qt::Key_Space); }), [](QWidget* f) { return named(f, "Contacts"); });
+        (*answers)->confirm = nullptr;
+        QVERIFY(!DB::shared().find(chosen));
+    }
+
+    // The zoom changed on Plan Sheets, which lays its screen out anew: the keyboard stays on the
+    // list of sheets.
+    void theZoomKeepsTheKeyboardOnThePlanSheets()
+    {
+        Nav::shared().setProjectID(DB::shared().listRefs("project").first()->id);
+        open("plans");
+        QCOMPARE(nameOf(focus()), QString("Plan sheets"));
+        handedOn("zoom", trail([&] {
+            key(Qt::Key_Equal, Qt::ControlModifier);
+            settle();
+        }), [](QWidget* f) { return named(f, "Plan sheets"); });
+        key(Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(nameOf(focus()), QString("Plan sheets"));
+    }
+
+    // At 200 % a screen opened after the hub was scrolled shows the control with the keyboard, and
+    // its title above it where both fit in the window.
+    void aScreenOpensInView()
+    {
+        TnUI::shared().setZoom(2.0);
+        settle();
+        QScrollArea* frame = w->scroller();
+        for (const QString project : {DB::shared().listRefs("project").first()->id, QString()})
+            for (const QString id : {"plans", "payapps", "schedule", "jobcost"}) {
+                Nav::shared().setProjectID(project);
+                Nav::shared().setModule("hub");
+                settle();
+                frame->horizontalScrollBar()->setValue(frame->horizontalScrollBar()->maximum());
+                frame->verticalScrollBar()->setValue(frame->verticalScrollBar()->maximum());
+                Nav::shared().setModule(id);
+                settle();
+                const QString what = id + (project.isEmpty() ? " (all projects)" : "");
+                QWidget* f = focus();
+                QVERIFY2(inScreen(f), qPrintable(what + ": " + describe(f)));
+                const QRect view(frame->viewport()->mapToGlobal(QPoint(0, 0)), frame->viewport()->size());
+                // What shows of the control in the lists around it (a list taller than its well).
+                QRect control(f->mapToGlobal(QPoint(0, 0)), f->size());
+                for (QWidget* p = f->parentWidget(); p && p != frame; p = p->parentWidget())
+                    if (auto* inner = qobject_cast<QAbstractScrollArea*>(p))
+                        control &= QRect(inner->viewport()->mapToGlobal(QPoint(0, 0)), inner->viewport()->size());
+                QVERIFY2(!control.isEmpty() && view.contains(control.topLeft()) && view.contains(control.topRight()) &&
+                             (view.contains(control.bottomLeft()) || control.height() > view.height()),
+                         qPrintable(what + ": " + describe(f) + " is out of view"));
+                auto* title = shown<ScreenTitle>();
+                QVERIFY(title);
+                const QRect heading(title->mapToGlobal(QPoint(0, 0)), QSize(tnPx(200), title->height()));
+                const QRect both = heading.united(control);
+                if (both.height() <= view.height() && both.width() <= view.width())
+                    QVERIFY2(view.contains(heading), qPrintable(what + ": the title is out of view"));
+            }
+        TnUI::shared().setZoom(1.0);
+        Nav::shared().setProjectID(DB::shared().listRefs("project").first()->id);
+        settle();
+    }
+
+    // Small ones: Return on a rail button opens its module as Space does; F1 opens Help, whose
+    // page is a named stop between the list and the window's other controls.
+    void railReturnAndHelpByKeyboard()
+    {
+        open("projects");
+        QVERIFY(tabTo([](QWidget* f) {
+                    auto* b = qobject_cast<RailButton*>(f);
+                    return b && b->moduleID() == "contacts";
+                }, true) > 0);
+        key(Qt::Key_Return);
+        QCOMPARE(Nav::shared().module(), QString("contacts"));
+
+        key(Qt::Key_F1);
+        QWidget* help = TnHelpWindow::window();
+        QVERIFY(help && help->isVisible());
+        help->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(help));
+        settle();
+        const QString page = TnHelpWindow::pages().first().title;
+        QStringList unnamed;
+        bool onPage = false;
+        for (int n = 0; n < 12; ++n) {
+            key(Qt::Key_Tab);
+            QWidget* f = focus();
+            QVERIFY(f && f->window() == help);
+            if (nameOf(f).isEmpty())
+                unnamed << describe(f);
+            onPage = onPage || (isA(f, "QScrollArea") && nameOf(f) == page);
+        }
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
+        QVERIFY2(onPage, "the page is not reached by Tab");
+        help->close();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    }
+
+    // No stop of a walk around the whole window on the screens of each folder is a bare area
+    // around other controls (the main frame, the rail, an editor's column, the chart), nor a
+    // control with no size; and each walk comes back to where it began.
     void noBareAreasOnTheWay()
     {
+        Nav::shared().setProjectID(DB::shared().listRefs("project").first()->id);
+        for (const QString id : {"estimates", "hub", "payapps", "schedule", "plans"}) {
+            open(id);
+            if (id == "estimates") {
+                key(Qt::Key_Down);
+                settle();
+            }
+            QVERIFY2(walkAround() > 0, qPrintable(id + ": Tab never comes back, now on " + describe(focus())));
+        }
         QVERIFY(stops.size() > 20);
         QStringList bare;
         for (QWidget* f : std::as_const(stops)) {
             if (!f)
                 continue;
-            if (f->metaObject() == &QScrollArea::staticMetaObject || f->width() < 10 || f->height() < 10)
+            if ((f->metaObject() == &QScrollArea::staticMetaObject && nameOf(f).isEmpty()) || f->width() < 10 || f->height() < 10)
                 bare << describe(f);
         }
         bare.removeDuplicates();

@@ -99,7 +99,9 @@ private slots:
         QCOMPARE(hub.blocks.size(), 1 + 2 + 2);
         QCOMPARE(page("team").blocks.last(), HelpBlock::text("Owner only."));
         QCOMPARE(page("payapps").blocks.at(page("payapps").blocks.size() - 2),
-                 HelpBlock::text("Owner, Project Manager and Accounting, and subcontractors (their own paperwork)."));
+                 HelpBlock::text("Owner, Project Manager and Accounting, and subcontractors. Subcontractors see every "
+                                 "record here, as the others do, and can change them: a role chooses the screens, not "
+                                 "the records."));
         QVERIFY(has(page("bids"), HelpBlock::Heading, "Bids"));
         QVERIFY(has(page("estimates"), HelpBlock::Heading, "Line items"));
         QCOMPARE(control(page("equiplogs"), "Equipment"), QString("Choose from your equipment."));

@@ -2,6 +2,7 @@
 // a round trip over a database with write-ahead side files, one crafted archive per refusal (each
 // leaving the data folder byte for byte as it was), a restore whose last move fails, and backups
 // that cannot be written.
+#include "diskfault.h"
 #include "exchange/backup.h"
 #include "exchange/restoreswap.h"
 #include "exchange_fixture.h"
@@ -18,6 +19,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <gtest/gtest.h>
@@ -88,6 +91,44 @@ void makeZip(const QString& path, const QList<Entry>& entries) {
     ASSERT_EQ(zip_close(z), 0);
 }
 
+// The log with `count` more frames sealed as the database seals them (its salts, the checksum
+// running on from the last frame) but none of them a commit: the frames of a transaction that
+// never committed, which the database does not use.
+QByteArray withUncommittedFrames(QByteArray log, int count) {
+    const auto word = [](const char* p, bool big) {
+        const auto* u = reinterpret_cast<const uchar*>(p);
+        return big ? quint32(u[0]) << 24 | quint32(u[1]) << 16 | quint32(u[2]) << 8 | u[3]
+                   : quint32(u[3]) << 24 | quint32(u[2]) << 16 | quint32(u[1]) << 8 | u[0];
+    };
+    const auto putBE = [](char* p, quint32 v) {
+        for (int i = 0; i < 4; ++i) p[i] = char(v >> (24 - 8 * i));
+    };
+    const bool big = word(log.constData(), true) & 1;
+    const quint32 pageSize = word(log.constData() + 8, true);
+    const qsizetype frameSize = 24 + qsizetype(pageSize);
+    // The running checksum: the last frame's, or the header's when there is none.
+    const qsizetype sumAt = log.size() > 32 ? log.size() - frameSize + 16 : 24;
+    quint32 s1 = word(log.constData() + sumAt, true), s2 = word(log.constData() + sumAt + 4, true);
+    const auto run = [&](const char* p, qsizetype size) {
+        for (qsizetype i = 0; i < size; i += 8) {
+            s1 += word(p + i, big) + s2;
+            s2 += word(p + i + 4, big) + s1;
+        }
+    };
+    for (int k = 0; k < count; ++k) {
+        QByteArray frame(frameSize, 'u');
+        putBE(frame.data(), 1);      // the page
+        putBE(frame.data() + 4, 0);  // not a commit
+        frame.replace(8, 8, log.mid(16, 8));  // the header's salts
+        run(frame.constData(), 8);
+        run(frame.constData() + 24, pageSize);
+        putBE(frame.data() + 16, s1);
+        putBE(frame.data() + 20, s2);
+        log += frame;
+    }
+    return log;
+}
+
 class BackupRestore : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -101,7 +142,21 @@ protected:
         writeFile(data + "/Logo/logo.png", "png bytes");
         writeFile(data + "/quarrow.lock", "4242\nquarrow\nhost\n");  // a running copy's lock
     }
-    void TearDown() override { TnAlert::setPresenter(nullptr); }
+    // A restore that went through closed the store and ends the application, whose next launch reads
+    // the data restored; the run goes on here with the records in memory instead. The data the restore
+    // set aside holds them: it goes back, and the store opens it again, so the next test finds the
+    // store and its folder as they were before the restore.
+    void TearDown() override {
+        TnAlert::setPresenter(nullptr);
+        if (db().writing()) return;
+        const QStringList aside = QDir(parent).entryList({"Quarrow Zuz (before restore *)"}, QDir::Dirs, QDir::Name);
+        if (!aside.isEmpty()) {
+            EXPECT_TRUE(QDir(data).removeRecursively());
+            EXPECT_TRUE(QDir().rename(parent + "/" + aside.last(), data));
+        }
+        db().reopen();
+        EXPECT_TRUE(db().writing());
+    }
 
     static DB& db() { return DB::shared(); }
 
@@ -114,6 +169,22 @@ protected:
             other.checkpointAndClose();
         }
         return readAll(d.filePath("quarrow.sqlite"));
+    }
+
+    // A store and its log as a running copy leaves them: a record in the file ("In the file"),
+    // another only in the log ("In the log").
+    static std::pair<QByteArray, QByteArray> liveStore() {
+        QTemporaryDir live;
+        const QString path = live.filePath("quarrow.sqlite");
+        {
+            DB first(path);
+            first.add("contact", "", "", {{"name", "In the file"}}, QString("C1"));
+            first.checkpointAndClose();
+        }
+        DB second(path);
+        second.add("contact", "", "", {{"name", "In the log"}}, QString("C2"));
+        second.waitForWrites();
+        return {readAll(path), readAll(path + "-wal")};
     }
 
     // Runs File > Restore with the archive; the answers record what the user saw.
@@ -317,23 +388,7 @@ TEST_F(BackupRestore, CraftedArchivesAreRefusedAndChangeNothing) {
 // stopped as it streams: nothing much larger than a real store is written before the refusal,
 // and the log is written up to its last valid frame (what the database reads of it).
 TEST_F(BackupRestore, AStoreEntryIsCheckedAsItStreams) {
-    // A store and its log as a running copy leaves them: a record in the file, another only in
-    // the log.
-    QTemporaryDir live;
-    const QString livePath = live.filePath("quarrow.sqlite");
-    {
-        DB first(livePath);
-        first.add("contact", "", "", {{"name", "In the file"}}, QString("C1"));
-        first.checkpointAndClose();
-    }
-    QByteArray store, log;
-    {
-        DB second(livePath);
-        second.add("contact", "", "", {{"name", "In the log"}}, QString("C2"));
-        second.waitForWrites();
-        store = readAll(livePath);
-        log = readAll(livePath + "-wal");
-    }
+    const auto [store, log] = liveStore();
     ASSERT_GT(log.size(), 32);
     const QByteArray zeros(32 << 20, '\0');
     struct Case {
@@ -375,10 +430,93 @@ TEST_F(BackupRestore, AStoreEntryIsCheckedAsItStreams) {
     }
 }
 
+// What is of no use is not read: a log whose sealed frames are over is left there, whatever its
+// entry claims. And an unpack leaves the disk room to spare: one that would leave less, by what
+// the entries claim or by the disk as they are written, stops and says what it needs.
+TEST_F(BackupRestore, AnUnpackReadsNoMoreThanItUsesAndLeavesTheDiskRoom) {
+    const auto [store, log] = liveStore();
+    ASSERT_GT(log.size(), 32);
+    const auto unpackInto = [](const QString& archive, const QString& into, QString* why, double* most,
+                               const std::function<void()>& atFirstStep = {}) {
+        bool first = true;
+        return Backup::unpack(archive, into, "Quarrow Zuz", why, [&](double f) {
+            if (first && atFirstStep) atFirstStep();
+            first = false;
+            *most = std::max(*most, f);
+            return true;
+        });
+    };
+    // A log followed by 8 MB of frames sealed as the database seals them but never committed: the
+    // database does not use them, and they are never written (a disk with room for the log alone
+    // takes the unpack).
+    const QString uncommitted = out.filePath("uncommitted.zip");
+    makeZip(uncommitted, {{"Quarrow Zuz/quarrow.sqlite", store},
+                          {"Quarrow Zuz/quarrow.sqlite-wal", withUncommittedFrames(log, 2000)}});
+    {
+        QTemporaryDir into;
+        QString why;
+        double most = 0;
+        DiskFault::Scope fault;
+        DiskFault::fill(log.size(), "quarrow.sqlite-wal");
+        EXPECT_EQ(unpackInto(uncommitted, into.path(), &why, &most), Backup::Unpack::ok) << why.toStdString();
+        EXPECT_EQ(DiskFault::refused(), 0);
+        DB restored(into.filePath("Quarrow Zuz/quarrow.sqlite"));
+        QStringList names;
+        for (const Rec& r : restored.recs()) names << r.s("name");
+        EXPECT_EQ(names, (QStringList{"In the file", "In the log"}));
+    }
+    // A log followed by 64 MB that is no frame: its entry is left at the first byte of no use.
+    const QString tail = out.filePath("tail.zip");
+    makeZip(tail, {{"Quarrow Zuz/quarrow.sqlite", store}, {"Quarrow Zuz/quarrow.sqlite-wal", log + QByteArray(64 << 20, '\0')}});
+    {
+        QTemporaryDir into;
+        double most = 0;
+        EXPECT_EQ(unpackInto(tail, into.path(), nullptr, &most), Backup::Unpack::ok);
+        EXPECT_LT(most, 0.05) << "the rest of the log's entry was read";
+    }
+
+    const QStorageInfo disk(out.path());
+    const Backup::Limits saved = Backup::limits();
+    const QString big = out.filePath("big.zip");
+    makeZip(big, {{"Quarrow Zuz/quarrow.sqlite", store}, {"Quarrow Zuz/files/C1/scan.pdf", QByteArray(16 << 20, 'p')}});
+    // By what the entries claim: nothing is written.
+    {
+        Backup::limits().spare = disk.bytesAvailable() + 1'000'000'000;
+        const auto before = snapshot(data);
+        alerts.clear();
+        TnSystem::ScopedAnswers a;
+        restoreFrom(big, a);
+        Backup::limits() = saved;
+        ASSERT_EQ(alerts.size(), 1);
+        EXPECT_EQ(alerts[0].title, "Restore failed");
+        EXPECT_TRUE(QRegularExpression("^The backup could not be unpacked \\(it needs \\d+ MB free on the disk: 17 MB for "
+                                       "its files and \\d+ MB to spare; the disk has \\d+ MB free\\)\\. Nothing was "
+                                       "changed\\.$")
+                        .match(alerts[0].message)
+                        .hasMatch())
+            << alerts[0].message.toStdString();
+        EXPECT_TRUE(snapshot(data) == before);
+        EXPECT_TRUE(leftovers().isEmpty());
+    }
+    // By the disk as the files are written (here, something else fills it once the unpack began):
+    // it stops within a few megabytes.
+    {
+        QTemporaryDir into;
+        QString why;
+        double most = 0;
+        const auto result = unpackInto(big, into.path(), &why, &most, [&] {
+            Backup::limits().spare = QStorageInfo(out.path()).bytesAvailable() + 1'000'000'000;
+        });
+        Backup::limits() = saved;
+        EXPECT_EQ(result, Backup::Unpack::failed);
+        EXPECT_TRUE(why.startsWith("it needs ")) << why.toStdString();
+        EXPECT_LT(QFileInfo(into.filePath("Quarrow Zuz/files/C1/scan.pdf")).size(), 8 << 20);
+    }
+}
+
 // A document's edits are gathered for a moment before they go to its file; a backup, and the data
 // a restore sets aside, hold the last of them.
 TEST_F(BackupRestore, PendingDocumentEditsAreInTheBackupAndTheSetAside) {
-    if (!db().writing()) db().reopen();  // closed by an earlier restore of this run
     const QString body = db().fileURL("doc-pending.html");
     QTextDocument text;
     text.setPlainText("Typed before the backup");
@@ -498,8 +636,7 @@ TEST_F(BackupRestore, CancelAndFailedBackups) {
 
     // Each says why.
     const QList<QPair<QString, QString>> targets{
-        {out.filePath("no/such/folder/b.zip"), "Could not write b.zip (Failure to create temporary file: " +
-                                                   QString::fromLocal8Bit(strerror(ENOENT)) + ")."},
+        {out.filePath("no/such/folder/b.zip"), "Could not write b.zip (" + QString::fromLocal8Bit(strerror(ENOENT)) + ")."},
         {data + "/files/inside.zip", "Could not write inside.zip. A backup cannot be saved inside the data folder"},
     };
     for (const auto& [target, message] : targets) {

@@ -23,6 +23,8 @@ protected:
     static void SetUpTestSuite() {
         Sample::onCreated = [] { ++hookCalls; };
         company = new Rec(Sample::create());
+        hookCallsOfCreate = hookCalls;
+        owner = DB::shared().userID();
     }
 
     static DB& db() { return DB::shared(); }
@@ -43,7 +45,8 @@ protected:
     static Rec project(const QString& number) { return one("project", "number", number); }
 
     static inline Rec* company = nullptr;
-    static inline int hookCalls = 0;
+    static inline QString owner;
+    static inline int hookCalls = 0, hookCallsOfCreate = 0;
 };
 
 TEST_F(SampleCompany, IsCurrentWithItsOwnerAndTheHookRan) {
@@ -54,7 +57,7 @@ TEST_F(SampleCompany, IsCurrentWithItsOwnerAndTheHookRan) {
     ASSERT_TRUE(db().user());
     EXPECT_EQ(db().user()->s("role"), "Owner");
     EXPECT_EQ(db().user()->s("name"), "Dana Whitfield");
-    EXPECT_EQ(hookCalls, 1);
+    EXPECT_EQ(hookCallsOfCreate, 1);
     // The stored company carries the address and phone added after it was made.
     const Rec stored = db().get(company->id).value();
     EXPECT_EQ(stored.s("address"), "2500 North Ave, Grand Junction, CO 81501");
@@ -367,17 +370,20 @@ TEST_F(SampleCompany, PlanSheetAndDocumentFiles) {
     EXPECT_TRUE(html.contains("Dana Whitfield, Grand Valley Builders (Sample)"));
 }
 
-// Runs last in this suite: a second sample company leaves the first as it was.
+// A second sample company leaves the first as it was. The first becomes the current company again
+// afterwards, as the other tests of the suite expect, whatever their order.
 TEST_F(SampleCompany, ZSecondCallAddsAnotherCompany) {
     QList<Rec> before;
     for (const Rec& r : db().recs())
         if (r.company == company->id) before << r;
+    const qsizetype companies = db().list("company").size();  // other tests of the run may have added some
+    const int calls = hookCalls;
     const Rec second = Sample::create();
     EXPECT_NE(second.id, company->id);
     EXPECT_EQ(db().companyID(), second.id);
     EXPECT_EQ(db().user()->company, second.id);
-    EXPECT_EQ(hookCalls, 2);
-    EXPECT_EQ(db().list("company").size(), 2);
+    EXPECT_EQ(hookCalls, calls + 1);
+    EXPECT_EQ(db().list("company").size(), companies + 1);
     for (const Rec& r : before) EXPECT_EQ(db().get(r.id), r) << r.kind.toStdString();
     int firstCount = 0;
     for (const Rec& r : db().recs()) firstCount += r.company == company->id;
@@ -388,6 +394,8 @@ TEST_F(SampleCompany, ZSecondCallAddsAnotherCompany) {
     ASSERT_TRUE(architect);
     EXPECT_EQ(architect->company, second.id);
     EXPECT_EQ(db().list("cost_code", std::nullopt, std::nullopt, second.id).size(), 22);
+    db().setCompanyID(company->id);
+    db().setUserID(owner);
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include "hub/hubscreen.h"
 #include "hub/hubwidgets.h"
 #include "hub_widgetfixture.h"
+#include "../kit/drawn_text.h"
 #include "kit/tnsystem.h"
 #include "money/kpitile.h"
 #include "shell/nav.h"
 #include "shell/screentitle.h"
 #include "store/modules.h"
 #include <QLabel>
+#include <QPainter>
 #include <QChartView>
 #include <QBarSet>
 #include <QScrollArea>
@@ -316,6 +318,45 @@ private slots:
             QVERIFY(card->accessibleName().split(", ").contains(projects[i].s("name")));
         }
         QVERIFY(!hub->chart()->namesShown());
+    }
+
+    // A card's amounts show whole at 100 % and 200 %: each shrinks to 60 % of its size in its
+    // column, and beyond that every card of the grid widens (fewer columns), none cut or run together.
+    void cardsShowEveryAmountWhole()
+    {
+        HubFixture::freshCompany();
+        for (qint64 v : figureAmounts())
+            HubFixture::project(QString::number(v), {{"contract", QString::number(v)}});
+        for (double z : {1.0, 2.0}) {
+            TnUI::shared().setZoom(z);
+            open();
+            window->resize(int(1400 * z), int(1000 * z));
+            HubFixture::settle();
+            int checked = 0;
+            for (ProjectCard* card : hub->grid()->cards()) {
+                TextRecorder face(card->size());
+                {
+                    QPainter p(&face);
+                    card->paintFace(p);
+                }
+                // The three amounts, drawn in this order after the texts above them.
+                const QStringList texts = ProjectCard::miniTexts(hub->data().rows[hub->grid()->indexOf(card)].f);
+                QList<DrawnText> minis;
+                for (const DrawnText& d : face.drawn())
+                    if (minis.size() < texts.size() && d.text == texts[minis.size()])
+                        minis << d;
+                QVERIFY2(minis.size() == 3, qPrintable(texts.join(", ")));
+                for (qsizetype i = 0; i < minis.size(); ++i) {
+                    const QString where = QString("%1 at %2 in %3").arg(minis[i].text).arg(z).arg(card->width());
+                    QVERIFY2(minis[i].right <= (i + 1 < minis.size() ? minis[i + 1].left : card->width() - 12 * z + 0.5),
+                             qPrintable(where));
+                }
+                ++checked;
+            }
+            QVERIFY(checked > 0);
+            window.reset();
+        }
+        TnUI::shared().setZoom(1.0);
     }
 
     void gridColumns()

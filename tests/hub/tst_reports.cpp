@@ -2,6 +2,7 @@
 // shown as typed), the save and print actions and the in-place refresh.
 #include "hub/reportsscreen.h"
 #include "hub_widgetfixture.h"
+#include "../kit/drawn_text.h"
 #include "kit/tnsystem.h"
 #include "kit/tnui.h"
 #include "money/gridhead.h"
@@ -157,6 +158,36 @@ private slots:
 
     // Too narrow for the nine columns (a large zoom): the table scrolls sideways, and every title
     // of the head stays over its column.
+    // Every figure of the WIP grid shows whole at 100 % and 200 %: a column whose figures need
+    // more room, in any project's row (made or not), grows in every row and under its head.
+    void figuresShowWhole()
+    {
+        HubFixture::freshCompany();
+        for (qint64 v : figureAmounts())
+            HubFixture::project(QString::number(v), {{"contract", QString::number(v)}});
+        for (double zoom : {1.0, 2.0}) {
+            TnUI::shared().setZoom(zoom);
+            open();
+            window->resize(int(1400 * zoom), int(1400 * zoom));
+            HubFixture::settle();
+            const QList<QRectF> frames = screen->head()->frames();
+            QVERIFY(!screen->rowWidgets().isEmpty());
+            for (WipRow* row : screen->rowWidgets()) {
+                const QList<TnFitCell*> cells = row->figures();
+                for (int c = 2; c < 9; ++c) {
+                    auto* cell = dynamic_cast<QWidget*>(cells[c]);
+                    const QString text = c == 4 ? row->percentText() : static_cast<MoneyCell*>(cell)->text();
+                    const QString where = QString("%1 in column %2 at %3").arg(text).arg(c).arg(zoom);
+                    QVERIFY2(std::abs(cell->width() - frames[c].width()) <= 1, qPrintable(where));
+                    const auto run = TextRecorder::find(TextRecorder::of(cell), text);
+                    QVERIFY2(run && run->left >= -0.5 && run->right <= cell->width() + 0.5, qPrintable(where));
+                }
+            }
+            window.reset();
+        }
+        TnUI::shared().setZoom(1.0);
+    }
+
     void headAndRowsLineUpAtEveryZoom()
     {
         HubFixture::freshCompany();

@@ -266,8 +266,10 @@ private slots:
         const QList<QAction*> a = items(help);
         QCOMPARE(a.size(), 7);
         QCOMPARE(a[0]->text(), QString("KOVA Quarrow Zuz Help"));
+        // The menu's keys, and the desktop's Help key.
         QCOMPARE(a[0]->shortcuts(), QList<QKeySequence>({QKeySequence(Qt::CTRL | Qt::Key_Question),
-                                                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Slash)}));
+                                                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Slash),
+                                                         QKeySequence(Qt::Key_F1)}));
         QCOMPARE(a[0]->shortcutContext(), Qt::ApplicationShortcut);
         QCOMPARE(a[1]->text(), QString("Quick Start"));
         QCOMPARE(a[2]->text(), QString("Keyboard Shortcuts"));
@@ -306,12 +308,13 @@ private slots:
             QShortcutEvent ambiguous(k, 0, true);
             QCoreApplication::sendEvent(cmd, &ambiguous);
         }
-        QCOMPARE(fired.count(), 2);
+        const int sequences = int(cmd->shortcuts().size());
+        QCOMPARE(fired.count(), sequences);
         QAction* other = main.menuBar()->addMenu("Edit")->addAction("Other");
         other->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Question));
         QShortcutEvent ambiguous(cmd->shortcuts().first(), 0, true);
         QCoreApplication::sendEvent(cmd, &ambiguous);
-        QCOMPARE(fired.count(), 2);
+        QCOMPARE(fired.count(), sequences);
         if (QWidget* w = TnHelpWindow::window()) w->close();
     }
 

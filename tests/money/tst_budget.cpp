@@ -1,12 +1,14 @@
 // The budget and job-cost screens: tiles, rows by cost code, the editable single line, adding a
 // line, the TOTAL row, spent bars and variance.
 #include "money_fixture.h"
+#include "../kit/drawn_text.h"
 #include "kit/tncontrols.h"
 #include "kit/tnui.h"
 #include "money/budgetscreen.h"
 #include "money/glowbar.h"
 #include "money/jobcostscreen.h"
 #include "money/kpitile.h"
+#include "money/gridhead.h"
 #include "money/moneycell.h"
 #include "output/printcenter.h"
 #include "records/badges.h"
@@ -110,6 +112,45 @@ private slots:
             if (e.job.title == "Budget Tower" && e.level == 1)
                 found = true;
         QVERIFY(found);
+    }
+
+    // Every amount of the budget grid shows whole at 100 % and 200 %: a column whose amounts need
+    // more room grows in every row, in the TOTAL row and under its head at once.
+    void budgetFiguresShowWhole()
+    {
+        RecFixture::freshCompany();
+        const Rec p = RecFixture::project("Tower", {{"contract", "1000000"}});
+        Nav::shared().setProjectID(p.id);
+        const Rec co = db().add("co", p.id, "", {{"kind", "owner"}, {"status", "approved"}, {"markup", "0"}});
+        for (qint64 v : figureAmounts()) {
+            const QString c = code(QString::number(v));
+            db().add("budget_line", p.id, "", {{"costCode", c}, {"original", QString::number(v)}});
+            db().add("co_line", p.id, co.id, {{"costCode", c}, {"amount", QString::number(v)}});
+        }
+        BudgetScreen screen;
+        for (double z : {1.0, 2.0}) {
+            TnUI::shared().setZoom(z);
+            screen.resize(int(1500 * z), int(900 * z));
+            screen.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&screen));
+            screen.flush();
+            settle();
+            const QList<QRectF> heads = screen.head()->frames();
+            QList<QList<TnFitCell*>> rows;
+            for (const QString& c : screen.rowOrder())
+                rows << screen.row(c)->figures();
+            const QList<MoneyCell*>& totals = screen.totalCells();
+            rows << QList<TnFitCell*>{nullptr, nullptr, totals[1], totals[2], totals[3], totals[4]};
+            for (const QList<TnFitCell*>& row : rows)
+                for (int c = 2; c < 6; ++c) {
+                    auto* cell = static_cast<MoneyCell*>(row[c]);
+                    const QString where = QString("%1 in column %2 at %3").arg(cell->text()).arg(c).arg(z);
+                    QVERIFY2(qAbs(cell->width() - heads[c].width()) <= 1, qPrintable(where));
+                    const auto run = TextRecorder::find(TextRecorder::of(cell), cell->text());
+                    QVERIFY2(run && run->left >= -0.5 && run->right <= cell->width() + 0.5, qPrintable(where));
+                }
+        }
+        TnUI::shared().setZoom(1.0);
     }
 
     // The row whose amount box takes the focus scrolls into view. "Add Budget Line" pressed from

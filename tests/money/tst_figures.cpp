@@ -1,8 +1,9 @@
 // The figure tiles and table pieces (their colour, fill and layout rules) and the project picker.
 #include "money_fixture.h"
+#include "../kit/drawn_text.h"
 #include "kit/tncontrols.h"
 #include "kit/tnui.h"
-#include "money/fittext.h"
+#include "kit/tnfit.h"
 #include "money/glowbar.h"
 #include "money/gridhead.h"
 #include "money/kpitile.h"
@@ -55,29 +56,44 @@ private slots:
         QCOMPARE(cell.text(), text);
     }
 
-    // The cell is w x zoom wide whatever it shows; a long amount shrinks to 70 %, then is cut.
-    void moneyCellWidthAndShrink()
+    // Every amount, from a cent to "Too large", is drawn whole inside its cell at 100 % and 200 %:
+    // its type shrinks down to 70 %, then the cell widens; it is never narrower than w x zoom, and
+    // an amount up to $999,999,999.99 keeps exactly that width.
+    void moneyCellShowsEveryAmountWhole()
     {
         for (double z : {1.0, 2.0}) {
             TnUI::shared().setZoom(z);
-            MoneyCell cell(-99999999999LL, 50, true);
-            QCOMPARE(cell.sizeHint().width(), int(std::lround(50 * z)));
-            QCOMPARE(cell.width(), int(std::lround(50 * z)));
+            const qreal least = tnMono(11.5, TnWeight::heavy).pointSizeF() * MoneyCell::minScale;
+            for (qint64 v : figureAmounts()) {
+                MoneyCell cell(v, 96, true);
+                const QString text = MoneyCell::text(v);
+                const auto run = TextRecorder::find(TextRecorder::of(&cell), text);
+                QVERIFY2(run, qPrintable(text));
+                QVERIFY2(run->left >= -0.5 && run->right <= cell.width() + 0.5,
+                         qPrintable(QString("%1 from %2 to %3 in %4 at %5").arg(text).arg(run->left).arg(run->right)
+                                        .arg(cell.width()).arg(z)));
+                QVERIFY(run->font.pointSizeF() >= least - 1e-6);
+                QVERIFY(cell.width() >= int(std::lround(96 * z)));
+                if (v >= -99999999999LL && v <= 99999999999LL)
+                    QCOMPARE(cell.width(), int(std::lround(96 * z)));
+            }
         }
-        const QFont f = tnMono(11.5, TnWeight::medium);
-        const QString amount = MoneyCell::text(123456789);
-        const qreal full = QFontMetricsF(f).horizontalAdvance(amount);
-        const FitText::Fit roomy = FitText::fit(amount, f, full + 1, MoneyCell::minScale);
-        QCOMPARE(roomy.text, amount);
-        QCOMPARE(roomy.font.pointSizeF(), f.pointSizeF());
-        const FitText::Fit shrunk = FitText::fit(amount, f, full * 0.8, MoneyCell::minScale);
-        QCOMPARE(shrunk.text, amount);
-        QVERIFY(shrunk.font.pointSizeF() < f.pointSizeF());
-        QVERIFY(shrunk.font.pointSizeF() >= f.pointSizeF() * 0.7 - 1e-9);
-        const FitText::Fit cut = FitText::fit(amount, f, full * 0.3, MoneyCell::minScale);
-        QCOMPARE(cut.font.pointSizeF(), f.pointSizeF() * 0.7);
-        QVERIFY(cut.text != amount);
-        QVERIFY(cut.text.endsWith(QChar(0x2026)));
+    }
+
+    // A key figure shrinks to 60 % and then the tile's least width holds it whole.
+    void tileShowsEveryFigureWhole()
+    {
+        for (double z : {1.0, 2.0}) {
+            TnUI::shared().setZoom(z);
+            for (qint64 v : figureAmounts()) {
+                const QString text = MoneyCell::text(v);
+                KPITile tile("Revised contract", text, "checkmark.seal");
+                tile.resize(tile.minimumSizeHint().width(), tile.heightForWidth(tile.minimumSizeHint().width()));
+                const auto run = TextRecorder::find(TextRecorder::of(&tile), text);
+                QVERIFY2(run, qPrintable(text));
+                QVERIFY2(run->right <= tile.width() - 10 * z + 0.5, qPrintable(QString("%1 at %2").arg(text).arg(z)));
+            }
+        }
     }
 
     void glowBarFill_data()

@@ -1,6 +1,7 @@
 // The pay-application screen: list, numbering and selection, the detail's lock, typed amounts and
 // their redraw, Fill, lien waivers, the schedule-of-values editor and its billed-line question.
 #include "money_fixture.h"
+#include "../kit/drawn_text.h"
 #include "kit/tncontrols.h"
 #include "kit/tnkeylist.h"
 #include "kit/tnsystem.h"
@@ -14,6 +15,7 @@
 #include "records/inputs.h"
 #include "shell/nav.h"
 #include "store/money.h"
+#include "kit/tnui.h"
 #include <QAccessible>
 #include <QtTest>
 
@@ -63,8 +65,8 @@ private slots:
         QVERIFY(screen.picker());
     }
 
-    // The list's texts fit the well: the empty text shows whole, and a row's amount too wide for
-    // it ends in "…" instead of being cut.
+    // The list's texts fit the well: the empty text shows whole, and so does a row's amount due,
+    // however large, in smaller type.
     void listTextsFitTheirRoom()
     {
         const Setup s = project({{"retainage", "10"}});
@@ -77,15 +79,24 @@ private slots:
         QVERIFY(empty->isVisibleTo(&screen));
         QVERIFY(empty->heightForWidth(empty->width()) <= empty->height());
 
-        const Rec a = app(s, "1");
-        db().add("pay_line", s.project.id, a.id, {{"sov", s.s1.id}, {"thisPeriod", "1000000000000000000"}});
-        screen.flush();
-        settle();
-        const QString full = screen.rowText(a.id).section('|', 3);
-        const QStringList drawn = screen.rowLines(a.id);
-        QCOMPARE(drawn.size(), 3);
-        QVERIFY2(drawn[2] != full && drawn[2].endsWith(QStringLiteral("…")), qPrintable(drawn[2]));
-        QVERIFY(full.startsWith(drawn[2].chopped(1)));
+        Rec a = app(s, "1");
+        for (double z : {1.0, 2.0}) {
+            TnUI::shared().setZoom(z);
+            for (qint64 v : figureAmounts()) {
+                db().remove(a.id);
+                a = app(s, "1");
+                db().add("pay_line", s.project.id, a.id, {{"sov", s.s1.id}, {"thisPeriod", QString::number(v)}});
+                screen.flush();
+                settle();
+                const QString full = screen.rowText(a.id).section('|', 3);
+                QCOMPARE(screen.rowLines(a.id).value(2), full);
+                QWidget* row = screen.rowWidget(a.id);
+                const auto run = TextRecorder::find(TextRecorder::of(row), full);
+                QVERIFY2(run && run->left >= 0 && run->right <= row->width() - 10 * z + 0.5,
+                         qPrintable(QString("%1 at %2").arg(full).arg(z)));
+            }
+        }
+        TnUI::shared().setZoom(1.0);
     }
 
     void numberingAndSelection()
@@ -250,6 +261,64 @@ private slots:
 
     // The first amount makes one pay line; emptying the box stores "0"; the screen equals
     // payAppData; typing survives the refresh its own save causes.
+    // Every figure of the continuation grid shows whole at 100 % and 200 %, the boxes' amounts too
+    // when they do not have the keyboard: a column that needs more room grows in every row and under
+    // its head at once.
+    void g703FiguresShowWhole()
+    {
+        RecFixture::freshCompany();
+        const QList<qint64> amounts = figureAmounts();
+        for (double z : {1.0, 2.0}) {
+            TnUI::shared().setZoom(z);
+            QHash<QString, QString> stored;
+            QList<Rec> sov;
+            Calc::PayApp calc;
+            for (qsizetype i = 0; i < amounts.size(); ++i) {
+                Rec r = Rec::make("sov_line");
+                r.f = {{"item", QString::number(i + 1)}, {"description", "Line"}};
+                sov << r;
+                const qint64 v = amounts[i];
+                Calc::PayRow row;
+                row.line = {v, v, 0, 0};
+                row.completed = row.balance = row.retWork = v;
+                row.pct = double(v);
+                calc.rows << row;
+                stored[r.id + "thisPeriod"] = stored[r.id + "stored"] = QString::number(v);
+            }
+            G703Grid grid([&stored](const QString& id, const QString& key) {
+                return TextBinding::of([&stored, id, key] { return stored.value(id + key); },
+                                       [&stored, id, key](const QString& t) { stored[id + key] = t; });
+            });
+            grid.resize(int(1400 * z), int(900 * z));
+            grid.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&grid));
+            grid.update(sov, calc, false);
+            settle();
+            const QList<QRectF> heads = grid.head()->frames();
+            for (const Rec& r : sov) {
+                G703Row* row = grid.row(r.id);
+                const QList<TnFitCell*> cells = row->figures();
+                const QStringList texts = row->texts();
+                for (int c = 2; c < 10; ++c) {
+                    auto* cell = dynamic_cast<QWidget*>(cells[c]);
+                    const QString where = QString("%1 in column %2 at %3").arg(texts[c]).arg(c).arg(z);
+                    // As wide as its column under the title.
+                    QVERIFY2(qAbs(cell->width() - heads[c].width()) <= 1, qPrintable(where));
+                    QVERIFY(cell->width() >= int(std::lround(*G703Grid::columns()[c].width * z)));
+                    QWidget* drawnIn = cell;
+                    QRectF room = cell->rect();
+                    if (auto* nf = qobject_cast<NumberField*>(cell)) {
+                        drawnIn = nf->box();
+                        room = QRectF(nf->box()->rect().marginsRemoved(nf->box()->textMargins()));
+                    }
+                    const auto run = TextRecorder::find(TextRecorder::of(drawnIn), texts[c]);
+                    QVERIFY2(run && run->left >= room.left() - 0.5 && run->right <= room.right() + 0.5, qPrintable(where));
+                }
+            }
+        }
+        TnUI::shared().setZoom(1.0);
+    }
+
     void typedAmounts()
     {
         const Setup s = project();

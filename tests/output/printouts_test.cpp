@@ -1,5 +1,7 @@
 // The record, list and proposal printouts: their pages piece by piece and their save names.
 #include "output_fixture.h"
+#include "heic_file.h"
+#include "output/printphotos.h"
 #include "kit/tnsystem.h"
 #include "output/doctemplates.h"
 #include "output/pdfout.h"
@@ -208,6 +210,27 @@ TEST(RecordPrintout, PhotosPrintInTurnScaledAndNoPictureSaid) {
             EXPECT_GE(line.height() + 0.5, f.height()) << line.height() << " " << f.height();
         }
     EXPECT_EQ(pictures, 3);
+}
+
+// A punch item's photo from a phone (HEIC) prints in the record's PDF like any other picture.
+TEST(RecordPrintout, HeicPhotoPrints) {
+    const QString company = OutFixture::freshCompany();
+    const Rec item = add("punch", "", "", {{"title", "Lobby corner"}});
+    add("photo", "", item.id, {{"file", "IMG_4021.heic"}, {"caption", "IMG_4021"}});
+    ASSERT_TRUE(writeHeic(DB::shared().fileURL("IMG_4021.heic", company), 640, 480));
+
+    const QString pdf = OutFixture::tempDir() + "/Punch.pdf";
+    TnSystem::ScopedAnswers answers;
+    answers->saveFile = [&](const QString&, const QString&, const QString&) { return pdf; };
+    PDFOut::record(mod("punch"), item);
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QStringList listed = OutFixture::run("pdfimages", {"-list", pdf}).split('\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_EQ(listed.size(), 1) << listed.join('\n').toStdString();
+    const QStringList col = listed.first().simplified().split(' ');
+    EXPECT_EQ(col[3] + "x" + col[4], "640x480");
+    const QString text = OutFixture::run("pdftotext", {pdf, "-"});
+    EXPECT_TRUE(text.contains("IMG_4021"));
+    EXPECT_FALSE(text.contains(PrintPhotos::notAPicture)) << text.toStdString();
 }
 
 TEST(ListPrintout, ColumnsScopeAndCount) {

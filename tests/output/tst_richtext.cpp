@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QImage>
 #include <QMimeData>
+#include <QShortcut>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -80,6 +81,54 @@ private slots:
         rc.toggleTrait(RichTextController::Trait::italic);
         QVERIFY(at(1).fontItalic());
         QVERIFY(!at(0).fontItalic());
+    }
+
+    // Ctrl+B, Ctrl+I and Ctrl+U in the text do what the toolbar's Bold, Italic and Underline do:
+    // on the selection, and at an insertion point only Underline (for what is typed next). An
+    // application shortcut on the same key does not take it while the text has the keyboard.
+    void formattingKeys() {
+        open({});
+        tv->show();
+        tv->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(tv.get()));
+        tv->setFocus();
+        int taken = 0;
+        std::vector<std::unique_ptr<QShortcut>> shortcuts;
+        for (const auto k : {QKeySequence::Bold, QKeySequence::Italic, QKeySequence::Underline}) {
+            shortcuts.push_back(std::make_unique<QShortcut>(QKeySequence(k), tv.get()));
+            shortcuts.back()->setContext(Qt::ApplicationShortcut);
+            connect(shortcuts.back().get(), &QShortcut::activated, [&] { ++taken; });
+        }
+        const auto key = [this](Qt::Key k) { QTest::keyClick(tv.get(), k, Qt::ControlModifier); };
+        QTest::keyClicks(tv.get(), "abcde");
+        select(1, 3);
+        key(Qt::Key_B);
+        select(2, 4);
+        key(Qt::Key_I);
+        select(3, 5);
+        key(Qt::Key_U);
+        struct Want {
+            bool bold, italic, underline;
+        };
+        const Want want[] = {{false, false, false}, {true, false, false}, {true, true, false}, {false, true, true},
+                             {false, false, true}};
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(at(i).fontWeight() >= QFont::Bold, want[i].bold);
+            QCOMPARE(at(i).fontItalic(), want[i].italic);
+            QCOMPARE(at(i).fontUnderline(), want[i].underline);
+        }
+        // At the end: Ctrl+B and Ctrl+I change nothing, Ctrl+U undoes underlining for what follows.
+        select(5, 5);
+        const QString html = tv->toHtml();
+        key(Qt::Key_B);
+        key(Qt::Key_I);
+        QCOMPARE(tv->toHtml(), html);
+        key(Qt::Key_U);
+        QTest::keyClicks(tv.get(), "f");
+        QCOMPARE(tv->toPlainText(), QString("abcdef"));
+        QVERIFY(at(5).fontWeight() < QFont::Bold && !at(5).fontItalic() && !at(5).fontUnderline());
+        QCOMPARE(taken, 0);
+        tv->hide();
     }
 
     // Headings set only the type of whole paragraphs: red stays red, normal text drops bold.

@@ -439,25 +439,30 @@ TEST(Logo, WideLogoLeavesTheTitleColumnItsRoom) {
     const Case cases[] = {{"Dashboard Summary", true},
                           {"Change Order #4", true},
                           {"Project Budget", true},
+                          {"Application for Payment #2", true},
+                          {"Application for Payment #12", true},
                           {QString("Very long title ").repeated(8).trimmed(), false}};
-    for (const Case& c : cases) {
-        OutFixture::freshCompany({{"name", "Grand Valley Builders (Sample)"}, {"address", "2500 North Ave, Grand Junction, CO 81501"},
-                                  {"phone", "(970) 555-0140"}});
-        ASSERT_EQ(PrintLogo::install(src), PrintLogo::Installed::installed);
-        const Rec project = OutFixture::project("Monument Ridge Clubhouse", {{"number", "001"}, {"address", "880 Ridge Rd, Fruita, CO 81521"}});
-        PagedPrintView view(PrintSource::fromHtml(PDFOut::header(c.title, project)), "T", std::nullopt);
-        const QTextDocument& doc = *view.document();
-        auto* head = qobject_cast<QTextTable*>(doc.rootFrame()->childFrames().value(0));
-        ASSERT_TRUE(head);
-        const QTextBlock title = head->cellAt(0, 2).firstCursorPosition().block();
-        const QTextBlock company = head->cellAt(0, 1).firstCursorPosition().block();
-        // One line for each of title, project and address when whole.
-        EXPECT_EQ(title.layout()->lineCount() == 3, c.whole) << c.title.toStdString() << " " << title.layout()->lineCount();
-        const QTextLine first = company.layout()->lineAt(0);
-        EXPECT_EQ(company.text().mid(first.textStart(), first.textLength()).trimmed(), "Grand Valley Builders (Sample)");
-        const QRectF box = doc.documentLayout()->frameBoundingRect(head);
-        EXPECT_LE(box.width(), (612 - 84) * PrintFonts::unitsPerPoint + 1) << c.title.toStdString();
-    }
+    // On US Letter and on A4, the narrowest usual page.
+    for (const QSizeF page : {QSizeF(612, 792), QSizeF(595, 842)})
+        for (const Case& c : cases) {
+            OutFixture::freshCompany({{"name", "Grand Valley Builders (Sample)"}, {"address", "2500 North Ave, Grand Junction, CO 81501"},
+                                      {"phone", "(970) 555-0140"}});
+            ASSERT_EQ(PrintLogo::install(src), PrintLogo::Installed::installed);
+            const Rec project = OutFixture::project("Monument Ridge Clubhouse", {{"number", "001"}, {"address", "880 Ridge Rd, Fruita, CO 81521"}});
+            PagedPrintView view(PrintSource::fromHtml(PDFOut::header(c.title, project)), "T", std::nullopt, PagedPrintView::Copy, page);
+            const QTextDocument& doc = *view.document();
+            auto* head = qobject_cast<QTextTable*>(doc.rootFrame()->childFrames().value(0));
+            ASSERT_TRUE(head);
+            const QTextBlock title = head->cellAt(0, 2).firstCursorPosition().block();
+            const QTextBlock company = head->cellAt(0, 1).firstCursorPosition().block();
+            const std::string what = c.title.toStdString() + " on " + std::to_string(int(page.width()));
+            // One line for each of title, project and address when whole.
+            EXPECT_EQ(title.layout()->lineCount() == 3, c.whole) << what << " " << title.layout()->lineCount();
+            const QTextLine first = company.layout()->lineAt(0);
+            EXPECT_EQ(company.text().mid(first.textStart(), first.textLength()).trimmed(), "Grand Valley Builders (Sample)") << what;
+            const QRectF box = doc.documentLayout()->frameBoundingRect(head);
+            EXPECT_LE(box.width(), (page.width() - 84) * PrintFonts::unitsPerPoint + 1) << what;
+        }
 }
 
 TEST(PrintButtonTip, NamesTheDialogsChoicesAndTheTitleAsTyped) {

@@ -53,6 +53,36 @@ TEST(RecordListScope, MoneySearchUsesStoredCents) {
     Q_UNUSED(e);
 }
 
+// An empty list tells a search that matches nothing from a module with nothing in it yet.
+TEST(RecordListEmpty, SearchThatMatchesNothingIsToldAsSuch) {
+    const QString cut = QString(39, u'a') + QString::fromUtf8("\U0001F600") + "tail";
+    struct Case {
+        const char* module;
+        QString search;
+        bool anyRecords, anyProject;
+        QString title, text;
+    };
+    const QString none = "Try other words, or clear the search to see every record.";
+    const QList<Case> cases{
+        {"contacts", "", false, true, "No contacts yet", "Click New to add the first one."},
+        {"punch", "", false, false, "No punch list yet", "Create a project first, then add punch list."},
+        {"punch", "", false, true, "No punch list yet", "Click New to add the first one."},
+        {"contacts", "abc", true, true, "Nothing matches \u201Cabc\u201D", none},
+        {"contacts", "  ", true, true, "Nothing matches \u201C  \u201D", none},
+        // Nothing to find in: the module is empty, whatever was typed.
+        {"contacts", "abc", false, true, "No contacts yet", "Click New to add the first one."},
+        {"punch", "abc", false, false, "No punch list yet", "Create a project first, then add punch list."},
+        // A long search is cut, never inside a character.
+        {"rfis", QString(50, u'x'), true, true, "Nothing matches \u201C" + QString(40, u'x') + "\u2026\u201D", none},
+        {"rfis", cut, true, true, "Nothing matches \u201C" + QString(39, u'a') + "\u2026\u201D", none},
+    };
+    for (const Case& c : cases) {
+        const RecordList::EmptyText e = RecordList::emptyText(mod(c.module), c.search, c.anyRecords, c.anyProject);
+        EXPECT_EQ(e.title, c.title) << c.module << " " << c.search.toStdString();
+        EXPECT_EQ(e.text, c.text) << c.module << " " << c.search.toStdString();
+    }
+}
+
 TEST(RecordListColumns, ProjectColumnNumberAndUnknownKeys) {
     auto keys = [](const QList<FD>& cols) {
         QStringList k;

@@ -9,8 +9,12 @@
 #include "records/badges.h"
 #include "records/binding.h"
 #include "records/documentpanel.h"
+#include "records/editor.h"
+#include "records/fieldeditor.h"
 #include "records_fixture.h"
 #include "store/db.h"
+#include "store/modules.h"
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -47,6 +51,13 @@ QString run(const QString& program, const QStringList& args, int* rc = nullptr) 
 }
 
 QString body(const Rec& doc) { return DocStore::read(DocStore::bodyURL(doc)).text->toPlainText(); }
+
+// Whether the character at `pos` is underlined (a cursor reports the character before it).
+bool underlinedAt(const QTextEdit* tv, int pos) {
+    QTextCursor c(tv->document());
+    c.setPosition(pos + 1);
+    return c.charFormat().fontUnderline();
+}
 }  // namespace
 
 class TestDocumentPanel : public QObject {
@@ -73,6 +84,7 @@ class TestDocumentPanel : public QObject {
 private slots:
     void initTestCase() {
         TnAlert::setPresenter(recordAlert);
+        TnUI::shared().applyPalette();
         RecFixture::freshCompany();
     }
     void init() { alerts.clear(); }
@@ -183,6 +195,74 @@ private slots:
         QVERIFY(panel->tools()[8]->isChecked());
         QVERIFY(!panel->tools()[7]->isChecked());
         QVERIFY(tv->hasFocus());
+    }
+
+    // The keyboard walks the record editor as it reads and never gets stuck. Tab from the notes
+    // reaches the Template menu, each tool (Space presses it), then the text, which types Tab;
+    // Ctrl+Tab and Ctrl+Shift+Tab leave the text and the notes alike; Shift+Tab goes back through
+    // the tools and out past the Template menu. A screen reader meets each tool by its name, as a
+    // control that takes the keyboard.
+    void keyboardWalksTheEditor() {
+        const Rec doc = newDoc("Walk memo");
+        auto* ed = new RecordEditor(*Modules::get("documents"), doc.id);
+        window.reset(ed);
+        window->resize(1000, 1200);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        settle();
+        panel = ed->findChild<DocumentPanel*>();
+        QVERIFY(panel);
+        RichTextView* tv = panel->view();
+        QWidget* notes = ed->editor("notes")->input();
+        QList<QWidget*> toolbar{panel->templateButton()};
+        for (QToolButton* b : panel->tools()) {
+            toolbar << b;
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b);
+            QVERIFY(a && a->state().focusable);
+            QCOMPARE(a->text(QAccessible::Name), b->toolTip());
+        }
+        const auto focus = [] { return QApplication::focusWidget(); };
+        const auto press = [](Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(QApplication::focusWidget(), k, m); };
+        const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+
+        notes->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QWidget* beforeNotes = focus();
+        QVERIFY(beforeNotes != notes && !panel->isAncestorOf(beforeNotes));
+        notes->setFocus(Qt::TabFocusReason);
+        for (QWidget* w : toolbar) {
+            press(Qt::Key_Tab);
+            QCOMPARE(focus(), w);
+            if (w == panel->tools()[2]) press(Qt::Key_Space);  // Underline, for what is typed next
+        }
+        QVERIFY(panel->tools()[2]->isChecked());
+        press(Qt::Key_Tab);
+        QCOMPARE(focus(), tv);
+        press(Qt::Key_Tab);  // typed
+        QTest::keyClicks(tv, "x");
+        QCOMPARE(tv->toPlainText(), QString("\tx"));
+        QVERIFY(underlinedAt(tv, 1));
+        press(Qt::Key_Tab, ctrl);
+        QCOMPARE(focus(), panel->pdfButton());
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focus(), tv);
+        press(Qt::Key_Backtab, ctrlShift);
+        QCOMPARE(focus(), toolbar.last());
+        for (qsizetype i = toolbar.size() - 2; i >= 0; --i) {
+            press(Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(focus(), toolbar[i]);
+        }
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focus(), notes);
+        // The notes, which leave by Tab, leave by Ctrl+Tab and Ctrl+Shift+Tab too.
+        press(Qt::Key_Tab, ctrl);
+        QCOMPARE(focus(), panel->templateButton());
+        notes->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Backtab, ctrlShift);
+        QCOMPARE(focus(), beforeNotes);
+        QCOMPARE(tv->toPlainText(), QString("\tx"));
+        QCOMPARE(ed->editor("notes")->input()->property("plainText").toString(), QString());
     }
 
     void templateAskedFirstCancelEscapeAndUse() {

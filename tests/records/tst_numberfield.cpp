@@ -112,7 +112,7 @@ private slots:
         QCOMPARE(h.stored, QString("25000"));
         h.type("x");
         QCOMPARE(h.stored, QString("10000"));
-        QCOMPARE(*h.field->error(), notValid + " Kept $100.00.");
+        QCOMPARE(h.field->error().value_or("<no message>"), notValid + " Kept $100.00.");
         QCOMPARE(h.field->text(), QString("250x"));
         QTest::keyClick(h.field->box(), Qt::Key_Backspace);
         QCOMPARE(h.stored, QString("25000"));
@@ -125,7 +125,7 @@ private slots:
         QCOMPARE(h.stored, QString("12345678900"));
         h.type("0");
         QCOMPARE(h.stored, QString(""));
-        QCOMPARE(*h.field->error(), tooLarge + " Kept blank.");
+        QCOMPARE(h.field->error().value_or("<no message>"), tooLarge + " Kept blank.");
     }
 
     void moneyReturnAndLeaveAfterError() {
@@ -134,7 +134,7 @@ private slots:
         h.field->box()->setFocus();
         h.field->box()->setCursorPosition(h.field->text().size());
         h.type("z");
-        QCOMPARE(*h.field->error(), notValid + " Kept $1,234.56.");
+        QCOMPARE(h.field->error().value_or("<no message>"), notValid + " Kept $1,234.56.");
         QTest::keyClick(h.field->box(), Qt::Key_Return);
         QCOMPARE(h.field->text(), QString("1,234.56"));
         QVERIFY(h.field->error());  // the message stays
@@ -230,7 +230,7 @@ private slots:
         QCOMPARE(h.stored, QString("4"));
         h.type("x");
         QCOMPARE(h.stored, QString(""));
-        QCOMPARE(*h.field->error(), NumberField::notANumber() + " Kept blank.");
+        QCOMPARE(h.field->error().value_or("<no message>"), NumberField::notANumber() + " Kept blank.");
         QTest::keyClick(h.field->box(), Qt::Key_Return);
         QCOMPARE(h.field->text(), QString(""));
         QVERIFY(h.field->error());
@@ -253,7 +253,7 @@ private slots:
             QVERIFY(!h.field->error());
             h.type("999");
             QCOMPARE(h.stored, QString("300"));
-            QCOMPARE(*h.field->error(), QString("Too large for this. Kept ") + (money ? "$3.00." : "300."));
+            QCOMPARE(h.field->error().value_or("<no message>"), QString("Too large for this. Kept ") + (money ? "$3.00." : "300."));
             h.leave();
             QCOMPARE(h.field->text(), money ? QString("3.00") : QString("300"));
         }

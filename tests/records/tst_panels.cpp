@@ -12,6 +12,8 @@
 #include "records/panelhost.h"
 #include "records/panels_widgets.h"
 #include "records_fixture.h"
+#include "../output/heic_file.h"
+#include "../kit/drawn_text.h"
 #include "store/amountbounds.h"
 #include "store/db.h"
 #include "store/modules.h"
@@ -27,6 +29,7 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 using namespace Panels;
@@ -465,6 +468,61 @@ private slots:
         auto* none = RecordPanels::below(mod("invoices"), "NO-SUCH-ID", &host);
         settle();
         QVERIFY(none && !none->isVisible());
+    }
+
+    // A totals box shows every amount whole, right of its label, at 100 % and 200 %: a longer
+    // amount widens the box in its layout, also when the number of rows stays the same.
+    void totalsShowEveryAmountWhole()
+    {
+        for (double z : {1.0, 2.0}) {
+            TnUI::shared().setZoom(z);
+            QWidget host;
+            auto* col = new QVBoxLayout(&host);
+            auto* row = new QHBoxLayout;
+            auto* box = new TotalsBox({{"Subtotal", qint64(100)}, {"Amount due", qint64(100)}});
+            row->addWidget(box);
+            row->addStretch(1);
+            col->addLayout(row);
+            host.show();
+            settle();
+            for (qint64 v : figureAmounts()) {
+                box->setRows({{"Subtotal", v}, {"Retainage withheld", -v}, {"Amount due", v}});
+                settle();
+                const QList<DrawnText> runs = TextRecorder::of(box);
+                for (const TotalsBox::Row& r : box->rows()) {
+                    const QString text = TotalsBox::figureText(r.figure);
+                    const auto label = TextRecorder::find(runs, r.label);
+                    const auto amount = TextRecorder::find(runs, text);
+                    QVERIFY2(label && amount && amount->left >= label->right && amount->right <= box->width() - 12 * z + 0.5,
+                             qPrintable(QString("%1 at %2 in %3").arg(text).arg(z).arg(box->width())));
+                }
+            }
+        }
+        TnUI::shared().setZoom(1.0);
+    }
+
+    // Thumbnails read what printouts read: a phone's HEIC photo and a picture many times larger
+    // than the screen (read scaled); the picker offers every such kind.
+    void thumbnailsOfWhatPrintsRead()
+    {
+        QTemporaryDir dir;
+        const QSize box(120, 90);
+        const QString heic = dir.path() + "/IMG_4021.heic";
+        QVERIFY(writeHeic(heic, 640, 480));
+        {
+            // 12000 x 9000 pixels, grey (the smallest to make): a camera's panorama.
+            QImage big(12000, 9000, QImage::Format_Grayscale8);
+            big.fill(128);
+            QVERIFY(big.save(dir.path() + "/big.jpg", "JPEG", 50));
+        }
+        for (const QString& path : {heic, dir.path() + "/big.jpg"}) {
+            const QImage t = readThumbnail(path, box);
+            QVERIFY2(t.size() == box, qPrintable(path));
+        }
+        const QImage t = readThumbnail(heic, box);
+        QVERIFY(t.pixelColor(60, 10).blue() > t.pixelColor(60, 80).blue());  // upright: blue above
+        for (const char* kind : {"*.heic", "*.HEIC", "*.heif", "*.jpg", "*.png"})
+            QVERIFY2(PhotoStrip::filter().contains(kind), kind);
     }
 
     void thumbnailsOfBadInput()

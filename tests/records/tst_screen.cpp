@@ -14,6 +14,7 @@
 #include "records/listlogic.h"
 #include "records/screen.h"
 #include "records_fixture.h"
+#include "../kit/drawn_text.h"
 #include "store/amountbounds.h"
 #include "store/modules.h"
 #include "store/money.h"
@@ -271,6 +272,52 @@ private slots:
         }
     }
 
+    // An invoice line's figures show whole at 100 % and 200 %, whatever they are: a quantity and a
+    // unit price without the keyboard, and the amount, in smaller type and then in a wider column;
+    // every row's cell and its head are as wide as the column, at least its usual width.
+    void lineFiguresShowWhole() {
+        RecFixture::freshCompany();
+        DB& db = DB::shared();
+        const Rec p = RecFixture::project("Alpha");
+        const Rec inv = db.add("invoice", p.id, {}, {{"number", "1"}});
+        QStringList ids;
+        for (qint64 v : figureAmounts())
+            ids << db.add("inv_line", p.id, inv.id, {{"qty", "1"}, {"unitPrice", QString::number(v)}}).id;
+        ids << db.add("inv_line", p.id, inv.id, {{"qty", "-1234567.125"}, {"unitPrice", "100"}}).id;
+        Nav::shared().setSelected("invoices", inv.id);
+        for (double z : {1.0, 2.0}) {
+            TnUI::shared().setZoom(z);
+            open("invoices");
+            window->resize(int(1500 * z), int(900 * z));
+            RecFixture::settle();
+            LinesEditor* lines = screen->editor()->lines();
+            const QList<QLabel*> heads = lines->findChildren<QLabel*>(QStringLiteral("colhead"));
+            auto* amountHead = lines->findChild<QLabel*>(QStringLiteral("colhead-amount"));
+            QCOMPARE(heads.size(), 3);
+            for (const QString& id : ids) {
+                LineRow* row = lines->row(id);
+                for (const auto& [key, column] : {std::pair{"qty", 1}, std::pair{"unitPrice", 2}}) {
+                    FieldEditor* fe = row->editor(key);
+                    auto* box = qobject_cast<NumberField*>(fe->input())->box();
+                    const QString where = QString("%1 %2 at %3").arg(key, box->text()).arg(z);
+                    QCOMPARE(fe->width(), heads[column]->width());
+                    QVERIFY(fe->width() >= int(std::lround(*LinesEditor::width(Modules::get("invoices")->lineFields[column]) * z)));
+                    const QRectF room(box->rect().marginsRemoved(box->textMargins()));
+                    const auto run = TextRecorder::find(TextRecorder::of(box), box->text());
+                    QVERIFY2(run && run->left >= room.left() - 0.5 && run->right <= room.right() + 0.5, qPrintable(where));
+                }
+                QLabel* amount = row->amountLabel();
+                QCOMPARE(amount->width(), amountHead->width());
+                QVERIFY(amount->width() >= int(std::lround(LinesEditor::amountWidth * z)));
+                const auto run = TextRecorder::find(TextRecorder::of(amount), amount->text());
+                QVERIFY2(run && run->left >= -0.5 && run->right <= amount->width() + 0.5,
+                         qPrintable(QString("%1 at %2").arg(amount->text()).arg(z)));
+            }
+            window.reset();
+        }
+        TnUI::shared().setZoom(1.0);
+    }
+
     void deleteAsksThenRemoves() {
         RecFixture::freshCompany();
         DB& db = DB::shared();
@@ -480,7 +527,7 @@ private slots:
         QVERIFY(below->hasFocus());
         QCOMPARE(nf->box()->text(), QString(""));
         QVERIFY(msg->isVisible());
-        QCOMPARE(*nf->error(), NumberField::message(false, ""));
+        QCOMPARE(nf->error().value_or("<no message>"), NumberField::message(false, ""));
         QVERIFY(nf->box()->errorFrame());
         nf->box()->setFocus(Qt::MouseFocusReason);
         nf->box()->selectAll();
@@ -519,7 +566,7 @@ private slots:
             nf->box()->selectAll();
             QTest::keyClicks(nf->box(), c.typed);
             RecFixture::settle();
-            QCOMPARE(*nf->error(), Calc::lineTooLarge() + " " + c.kept);
+            QCOMPARE(nf->error().value_or("<no message>"), Calc::lineTooLarge() + " " + c.kept);
             QCOMPARE(db.get(line.id)->s("qty"), QString("1"));
             QCOMPARE(row->amountLabel()->text(), QString("$99,999,999.99"));
             QCOMPARE(Money::fmt(db.invoiceTotals(*db.get(inv.id)).amountDue, true), total);
@@ -537,7 +584,7 @@ private slots:
         price->box()->selectAll();
         QTest::keyClicks(price->box(), "100000001");
         RecFixture::settle();
-        QCOMPARE(*price->error(), Calc::lineTooLarge() + " Kept $99,999,999.99.");
+        QCOMPARE(price->error().value_or("<no message>"), Calc::lineTooLarge() + " Kept $99,999,999.99.");
         QCOMPARE(db.get(line.id)->s("unitPrice"), QString("9999999999"));
     }
 
@@ -819,7 +866,31 @@ private slots:
         QTest::keyClicks(screen->searchField(), "x");
         RecFixture::settle();
         QCOMPARE(screen->model()->rowCount(), 0);
+        // Records there, none matching: the list says so, with the search as typed.
+        QCOMPARE(screen->emptyState()->title(), QString("Nothing matches \u201CWINx\u201D"));
+        QCOMPARE(screen->emptyState()->text(), QString("Try other words, or clear the search to see every record."));
+        QVERIFY(screen->emptyState()->isVisibleTo(screen));
+        // A project with no punch items: nothing to search in, whatever is typed.
+        const Rec empty = RecFixture::project("Empty");
+        Nav::shared().setProjectID(empty.id);
+        RecFixture::settle();
         QCOMPARE(screen->emptyState()->title(), QString("No punch list yet"));
+        QCOMPARE(screen->emptyState()->text(), QString("Click New to add the first one."));
+        Nav::shared().setProjectID(QString());
+        RecFixture::settle();
+        QCOMPARE(screen->emptyState()->title(), QString("Nothing matches \u201CWINx\u201D"));
+        // A long search is shortened to the room the list has, in a narrow window too.
+        window->resize(640, 900);
+        QTest::keyClicks(screen->searchField(), QString(60, u'W'));
+        RecFixture::settle();
+        auto* title = screen->emptyState()->findChild<QLabel*>("emptyTitle");
+        QVERIFY(title->text().endsWith(QChar(0x2026)));
+        QVERIFY(title->fontMetrics().horizontalAdvance(title->text()) <= title->width());
+        QVERIFY(title->geometry().left() >= 0 && title->geometry().right() < screen->emptyState()->width());
+        QVERIFY(screen->emptyState()->title().startsWith(QString("Nothing matches \u201CWINx") + QString(36, u'W')));
+        window->resize(1500, 900);
+        for (int i = 0; i < 60; ++i)
+            QTest::keyClick(screen->searchField(), Qt::Key_Backspace);
 
         // Backspacing gives the earlier answers again, as the store now holds them.
         QTest::keyClick(screen->searchField(), Qt::Key_Backspace);

@@ -231,9 +231,10 @@ private slots:
         }
     }
 
-    // Tasks added one after another as fast as a user clicks: every row shows its own task's fixed
-    // start (a date and its clear button only for the task that has one).
-    void quickAddsShowEachTasksStart()
+    // Tasks added one after another, the list settled and scrolled: at each step every shown row's
+    // start field is that of its own task (a date and its clear button for a fixed start, else the
+    // button that sets one).
+    void startFieldsMatchTheirTasksThroughAddsAndScrolls()
     {
         TnSystem::ScopedAnswers answers;
         answers->now = [] { return QDateTime(QDate(2026, 12, 29), QTime(9, 0)); };
@@ -324,8 +325,8 @@ private slots:
     }
 
     // Keys never change a task the user cannot see: a key typed into a box whose row was wheeled
-    // out of view brings the row back first, and a row whose task leaves the list lets the focus go
-    // instead of handing it to another task's box.
+    // out of view brings the row back first, and a row whose task leaves the list while a box of it
+    // is typed in hands the keyboard to no other task's box.
     void keysReachOnlyATaskInView()
     {
         QStringList ids;

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -79,4 +83,45 @@ TEST(RowPipe, StopsAndHandsTheConnectionBackWhenTheCallerStopsEarly) {
     sqlite3_reset(t.st);
     ASSERT_EQ(sqlite3_step(t.st), SQLITE_ROW);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(sqlite3_column_text(t.st, 0))), "0");  // the first row again
+}
+
+// The end of a read stopped early is read only once the reader has left the statement: the launch
+// reads it after the user quit in the middle of a read.
+TEST(RowPipe, TheResultOfAReadStoppedEarlyWaitsForTheReader) {
+    Table t(600);
+    // Row 300 (in the second batch) is held inside its step until released.
+    struct Hold {
+        std::atomic<bool> inside{false}, release{false};
+    } hold;
+    const auto slow = [](sqlite3_context* c, int, sqlite3_value** v) {
+        auto* h = static_cast<Hold*>(sqlite3_user_data(c));
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v[0]));
+        if (text && std::string_view(text).ends_with("300")) {
+            h->inside = true;
+            while (!h->release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            h->inside = false;
+        }
+        sqlite3_result_value(c, v[0]);
+    };
+    ASSERT_EQ(sqlite3_create_function_v2(t.db, "slow", 1, SQLITE_UTF8, &hold, slow, nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(t.db, "SELECT slow(x) FROM t", -1, &st, nullptr), SQLITE_OK);
+    {
+        RowPipe pipe(st, -1);
+        ASSERT_TRUE(pipe.threaded());
+        ASSERT_TRUE(pipe.next());
+        while (!hold.inside)
+            std::this_thread::yield();
+        std::thread releaser([&hold] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            hold.release = true;
+        });
+        pipe.result();
+        EXPECT_FALSE(hold.inside) << "the reader was still stepping";
+        pipe.error();
+        releaser.join();
+    }
+    sqlite3_finalize(st);
 }

@@ -1,10 +1,13 @@
 // Whole-file saves: a committed save replaces the target and leaves nothing beside it; a save
 // killed half-way leaves a temporary file that the next launch finds again (by its name in the
 // data folder, by its note elsewhere), while look-alike files of the user stay; every way of
-// saving syncs the file, renames it into place and then syncs the folder, as the system calls show.
+// saving syncs the file, renames it into place and then syncs the folder, as the system calls show;
+// a disk that fills up or cannot sync folders is answered as the system answers (diskfault.h).
+#include "diskfault.h"
 #include "store/db.h"
 #include "store/savefile.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,51 +15,14 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <mutex>
+#include <cerrno>
+#include <cstring>
 
-// The file system calls of this test program, as the disk sees them: while `recording`, each sync
-// names what it synced and each rename its target, in order. Every other call passes straight on.
-namespace {
-std::mutex callsLock;
-bool recording = false;
-QStringList calls;
-
-void note(const QString& call)
-{
-    const std::lock_guard<std::mutex> l(callsLock);
-    if (recording)
-        calls.append(call);
-}
-
-QString pathOf(int fd)
-{
-    char buffer[4096];
-    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buffer, sizeof buffer);
-    return n > 0 ? QFile::decodeName(QByteArray(buffer, int(n))) : QString();
-}
-}  // namespace
-
-extern "C" int fsync(int fd)
-{
-    static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
-    const int r = real(fd);
-    note("sync " + pathOf(fd));
-    return r;
-}
-
-extern "C" int rename(const char* from, const char* to) noexcept
-{
-    static const auto real = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "rename"));
-    const int r = real(from, to);
-    if (r == 0)
-        note("rename " + QFileInfo(QFile::decodeName(to)).absoluteFilePath());
-    return r;
-}
+// Readable texts in the failure messages of this file.
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -134,11 +100,13 @@ TEST(SaveFile, WhatKilledSavesLeftIsFoundAgain)
 
     killedSave(files + "/body.html");
     killedSave(out.filePath("export.csv"));
-    // The backup's zip writer names its own temporary file after ours.
-    const QString zipTemp = SaveFile::reserve(out.filePath("backup.zip"));
-    writeFile(zipTemp + ".Ab12Cd", "partial zip");
+    killedSave(out.filePath("backup.zip"));
+    // A zip writer of earlier versions named its own temporary file after ours.
+    const QStringList zipTemp = QDir(out.path()).entryList({".backup.zip.qr-save-*"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(zipTemp.size(), 1);
+    writeFile(out.filePath(zipTemp.first() + ".Ab12Cd"), "partial zip");
     ASSERT_EQ(entries(files).size(), 1);
-    ASSERT_EQ(entries(out.path()).size(), 2);
+    ASSERT_EQ(entries(out.path()).size(), 3);
 
     // The user's own files that look alike stay: in the data folder none is named so, and
     // elsewhere only what a note names goes.
@@ -177,12 +145,6 @@ TEST(SaveFile, EveryWayOfSavingSyncsTheFolderAfterTheRename)
              SaveFile f(folder + "/report.pdf");
              return f.open(QIODevice::WriteOnly) && f.write("new") == 3 && f.commit() ? f.target() : QString();
          }},
-        {"reserved", [&] {
-             const QString target = folder + "/backup.zip";
-             const QString temp = SaveFile::reserve(target);
-             writeFile(temp, "zip");
-             return SaveFile::commitReserved(temp, target).isEmpty() ? target : QString();
-         }},
         {"copy", [&] {
              const QString target = folder + "/copy.pdf";
              return SaveFile::copy(outside, target).isEmpty() ? target : QString();
@@ -193,18 +155,10 @@ TEST(SaveFile, EveryWayOfSavingSyncsTheFolderAfterTheRename)
          }},
     };
     for (const Way& way : ways) {
-        {
-            const std::lock_guard<std::mutex> l(callsLock);
-            calls.clear();
-            recording = true;
-        }
+        DiskFault::record(true);
         const QString target = way.save();
-        QStringList seen;
-        {
-            const std::lock_guard<std::mutex> l(callsLock);
-            recording = false;
-            seen = calls;
-        }
+        DiskFault::record(false);
+        const QStringList seen = DiskFault::calls();
         ASSERT_FALSE(target.isEmpty()) << way.what;
         const qsizetype renamed = seen.indexOf("rename " + target);
         ASSERT_GE(renamed, 1) << way.what << ": " << seen.join(", ").toStdString();
@@ -212,6 +166,123 @@ TEST(SaveFile, EveryWayOfSavingSyncsTheFolderAfterTheRename)
             << way.what << ": the file's bytes first, " << seen.join(", ").toStdString();
         EXPECT_TRUE(seen.mid(renamed + 1).contains("sync " + QFileInfo(target).absolutePath()))
             << way.what << ": " << seen.join(", ").toStdString();
+    }
+}
+
+QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// A disk that fills up takes what fits of a write and refuses the rest. A writer that stops at the
+// first short count without a word (the PDF engine writes through a QDataStream, which does) must
+// not get a cut file put over the good one, and the reason is the system's, whatever the disk took.
+TEST(SaveFile, AFileTheDiskCutShortNeverReplacesTheOldOne)
+{
+    QTemporaryDir out;
+    const QString target = out.filePath("keep.pdf");
+    const QByteArray picture(49'995, 'p');  // more than QFile's buffer: written past it at once
+    struct Writer {
+        const char* what;
+        std::function<void(QDataStream&)> write;
+        qint64 size;
+    };
+    const QList<Writer> writers{
+        {"a picture", [&](QDataStream& s) {
+             s.writeRawData("%PDF-1.4\n", 9);
+             s.writeRawData(picture.constData(), int(picture.size()));
+             s.writeRawData("trailer\n%%EOF\n", 14);
+         }, 9 + picture.size() + 14},
+        {"small pieces", [](QDataStream& s) {
+             for (int i = 0; i < 2000; ++i)
+                 s.writeRawData("0123456789 0 obj\n", 18);
+         }, 2000 * 18},
+    };
+    for (const Writer& w : writers) {
+        // Nothing fits; a short write in the middle; all but the last byte.
+        for (const qint64 room : {qint64(0), qint64(7'714), w.size - 1}) {
+            writeFile(target, "the good file");
+            DiskFault::Scope fault;
+            DiskFault::fill(room);
+            SaveFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            QDataStream stream(&f);
+            w.write(stream);
+            EXPECT_FALSE(f.commit()) << w.what << ", room " << room;
+            EXPECT_GT(DiskFault::refused(), 0) << w.what << ", room " << room;
+            EXPECT_EQ(f.errorString(), systemReason(ENOSPC)) << w.what << ", room " << room;
+            EXPECT_EQ(readAll(target), "the good file") << w.what << ", room " << room;
+            EXPECT_EQ(entries(out.path()), QStringList{"keep.pdf"}) << w.what << ", room " << room;
+        }
+    }
+    // A writer that checks every count learns at once, with the reason.
+    DiskFault::Scope fault;
+    DiskFault::fill(100);
+    SaveFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    EXPECT_EQ(f.write(picture), -1);
+    EXPECT_EQ(f.errorString(), systemReason(ENOSPC));
+    EXPECT_EQ(f.write("more"), -1) << "nothing is written after a failure";
+    EXPECT_FALSE(f.commit());
+}
+
+// A file system that cannot sync a folder (it answers EINVAL, as some network and FUSE mounts do)
+// keeps what is saved as well as it can: the save is done. A disk that fails the folder's sync
+// after the rename leaves the file in place, and says so; the save's false answer keeps meaning
+// that the target was left as it was.
+TEST(SaveFile, AFolderSyncThatFailsAfterTheRenameIsNoFailedSave)
+{
+    QTemporaryDir out;
+    const QString folder = out.path();
+    writeFile(folder + "/outside.pdf", "%PDF-1.4 attached");
+    QDir().mkpath(folder + "/store");
+    DB store(folder + "/store/quarrow.sqlite");
+    store.setCompanyID("C1");
+    for (const int error : {EINVAL, EIO}) {
+        const QString target = folder + "/report.pdf";
+        writeFile(target, "old");
+        DiskFault::Scope fault;
+        DiskFault::failFolderSync(error);
+        SaveFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("new");
+        EXPECT_TRUE(f.commit()) << error;
+        EXPECT_EQ(readAll(target), "new") << error;
+        if (error == EINVAL) {
+            EXPECT_EQ(f.unconfirmed(), QString());
+            EXPECT_EQ(SaveFile::syncFolder(folder), QString());
+        } else {
+            EXPECT_EQ(f.unconfirmed(), "\u201Creport.pdf\u201D is in place, but the disk did not confirm its folder (" +
+                                           systemReason(EIO) + "): a power cut could still undo the save.");
+        }
+        // An attachment's copy is in place, and the record that names it can be made.
+        QString why;
+        const auto name = store.importFile(folder + "/outside.pdf", &why);
+        ASSERT_TRUE(name.has_value()) << error << ": " << why.toStdString();
+        EXPECT_EQ(readAll(store.fileURL(*name)), "%PDF-1.4 attached");
+    }
+}
+
+// A save into a folder it makes (a new company's attachments) is on the disk only once the new
+// folder's name is in its parent there: each new folder's parent is synced before the file is
+// renamed into it.
+TEST(SaveFile, AFolderMadeForASaveIsInItsParentOnTheDisk)
+{
+    QTemporaryDir out;
+    const QString folder = QFileInfo(out.path()).canonicalFilePath();
+    writeFile(folder + "/outside.pdf", "%PDF-1.4 attached");
+    QDir().mkpath(folder + "/store");
+    DB store(folder + "/store/quarrow.sqlite");
+    store.setCompanyID("C7");
+    ASSERT_FALSE(QFileInfo::exists(folder + "/store/files"));
+    DiskFault::Scope fault;
+    DiskFault::record(true);
+    const auto name = store.importFile(folder + "/outside.pdf");
+    DiskFault::record(false);
+    ASSERT_TRUE(name.has_value());
+    const QStringList seen = DiskFault::calls();
+    const qsizetype renamed = seen.indexOf("rename " + folder + "/store/files/C7/" + *name);
+    ASSERT_GE(renamed, 0) << seen.join(", ").toStdString();
+    for (const QString& parent : {folder + "/store", folder + "/store/files"}) {
+        const qsizetype synced = seen.indexOf("sync " + parent);
+        EXPECT_TRUE(synced >= 0 && synced < renamed) << parent.toStdString() << ": " << seen.join(", ").toStdString();
     }
 }
 

@@ -1,0 +1,150 @@
+#include "tnfit.h"
+#include "tnui.h"
+#include <QEvent>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace FitText {
+
+namespace {
+QFont sized(const QFont& font, qreal pointSize)
+{
+    QFont f = font;
+    f.setPointSizeF(pointSize);
+    return f;
+}
+}  // namespace
+
+Fit fit(const QString& text, const QFont& font, qreal width, qreal minScale)
+{
+    const qreal full = QFontMetricsF(font).horizontalAdvance(text);
+    if (full <= width || full <= 0)
+        return {font, true};
+    const qreal least = font.pointSizeF() * minScale;
+    qreal size = std::max(least, font.pointSizeF() * width / full);
+    // Glyph advances are rounded per size, so text does not narrow exactly in proportion: step
+    // down from the proportional size until the text fits or the least size is reached.
+    for (int step = 0; step < 16 && size > least; ++step) {
+        const qreal w = QFontMetricsF(sized(font, size)).horizontalAdvance(text);
+        if (w <= width)
+            return {sized(font, size), true};
+        size = std::max(least, size * std::min(0.98, width / w));
+    }
+    const QFont smallest = sized(font, least);
+    return {smallest, QFontMetricsF(smallest).horizontalAdvance(text) <= width};
+}
+
+int least(const QString& text, const QFont& font, qreal minScale)
+{
+    return int(std::ceil(QFontMetricsF(sized(font, font.pointSizeF() * minScale)).horizontalAdvance(text)));
+}
+
+int least(const QStringList& texts, const QFont& font, qreal minScale)
+{
+    const QFont smallest = sized(font, font.pointSizeF() * minScale);
+    const QFontMetricsF fm(smallest);
+    qreal widest = 0;
+    if (QFontInfo(smallest).fixedPitch()) {
+        // Every character as wide as the next: the longest text is the widest.
+        const QString* longest = nullptr;
+        for (const QString& t : texts)
+            if (!longest || t.size() > longest->size())
+                longest = &t;
+        if (longest)
+            widest = fm.horizontalAdvance(*longest);
+    } else {
+        for (const QString& t : texts)
+            widest = std::max(widest, fm.horizontalAdvance(t));
+    }
+    return int(std::ceil(widest));
+}
+
+void draw(QPainter& p, const QRectF& r, const QString& text, const QFont& font, qreal minScale, Qt::Alignment align)
+{
+    p.setFont(fit(text, font, r.width(), minScale).font);
+    p.drawText(r, (align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, text);
+}
+
+}  // namespace FitText
+
+int TnFitCell::alignColumn(const QList<TnFitCell*>& cells, int least)
+{
+    int w = least;
+    for (const TnFitCell* c : cells)
+        if (c)
+            w = std::max(w, c->neededWidth());
+    for (TnFitCell* c : cells)
+        if (c)
+            c->setColumnWidth(w);
+    return w;
+}
+
+void TnFitCell::setColumnWidths(const QList<TnFitCell*>& cells, const QList<int>& px)
+{
+    for (qsizetype i = 0; i < cells.size() && i < px.size(); ++i)
+        if (cells[i])
+            cells[i]->setColumnWidth(px[i]);
+}
+
+// --- TnFigureLabel --------------------------------------------------------------------------------
+
+TnFigureLabel::TnFigureLabel(qreal width, qreal minScale, QWidget* parent)
+    : QLabel(parent), width_(width), minScale_(minScale)
+{
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    tnOnAppearance(this, [this] { applyWidth(); });
+}
+
+void TnFigureLabel::setFigure(const QString& text)
+{
+    if (text == this->text())
+        return;
+    setText(text);
+    applyWidth();
+}
+
+int TnFigureLabel::neededWidth() const
+{
+    const QMargins m = contentsMargins();
+    return std::max(tnPx(width_), FitText::least(text(), font(), minScale_) + m.left() + m.right());
+}
+
+void TnFigureLabel::setColumnWidth(int px)
+{
+    if (px == column_)
+        return;
+    column_ = px;
+    applyWidth();
+}
+
+void TnFigureLabel::applyWidth()
+{
+    const int w = std::max(neededWidth(), column_);
+    if (w != width() || minimumWidth() != w || maximumWidth() != w)
+        setFixedWidth(w);
+    update();
+}
+
+QSize TnFigureLabel::sizeHint() const
+{
+    return {std::max(neededWidth(), column_), QLabel::sizeHint().height()};
+}
+
+void TnFigureLabel::changeEvent(QEvent* e)
+{
+    QLabel::changeEvent(e);
+    if (e->type() == QEvent::FontChange)
+        applyWidth();
+}
+
+void TnFigureLabel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    FitText::draw(p, QRectF(contentsRect()), text(), font(), minScale_, alignment());
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Pictures read from files: the company logo, the photos' thumbnails and the photos of printouts
+// and PDFs all read them here, so that what one shows the others show. Every kind Qt's image
+// readers know and the HEIF kinds (HEIC from phones, AVIF) through libheif; turned upright as the
+// file says; scaled down as they are read. A file from outside is bad input until read: one
+// larger than the limits is refused from its header, before anything is decoded.
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+namespace ImageFile {
+// Files larger than this on disk, and pictures that declare a side longer than this, are refused.
+inline constexpr qint64 maxFileBytes = 256LL * 1024 * 1024;
+inline constexpr int maxSide = 30000;
+
+enum class Scale {
+    within,  // the whole picture inside the box (none larger than the box)
+    cover,   // the smallest size that covers the box (the box cut from it shows no border)
+};
+// The picture in the file, or a null image when it is none (missing, unreadable, not a picture,
+// beyond the limits). With a box, it comes no larger than the scale asks (never enlarged).
+QImage read(const QString& path, QSize box = {}, Scale scale = Scale::within);
+// The size the picture declares, read from its header (invalid when it is none).
+QSize size(const QString& path);
+// The name patterns of every kind read ("*.png", "*.PNG", "*.heic", …), for a file picker.
+QStringList patterns();
+}  // namespace ImageFile

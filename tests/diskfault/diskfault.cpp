@@ -1,0 +1,136 @@
+#include "diskfault.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <string>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::mutex lock;
+std::atomic<bool> filling{false};
+std::string fillPart;
+qint64 room = 0;
+qint64 refusedBytes = 0;
+std::atomic<int> folderSyncError{0};
+std::atomic<bool> recording{false};
+QStringList noted;
+
+std::string pathOf(int fd)
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, size_t(n)) : std::string();
+}
+
+void note(const QString& call)
+{
+    if (!recording.load())
+        return;
+    const std::lock_guard<std::mutex> l(lock);
+    noted.append(call);
+}
+
+template <typename F>
+F real(const char* name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+namespace DiskFault {
+
+void fill(qint64 bytes, const QString& pathPart)
+{
+    const std::lock_guard<std::mutex> l(lock);
+    fillPart = pathPart.toStdString();
+    room = bytes;
+    refusedBytes = 0;
+    filling = true;
+}
+
+qint64 refused()
+{
+    const std::lock_guard<std::mutex> l(lock);
+    return refusedBytes;
+}
+
+void failFolderSync(int error) { folderSyncError = error; }
+
+void clear()
+{
+    filling = false;
+    folderSyncError = 0;
+    recording = false;
+}
+
+void record(bool on)
+{
+    const std::lock_guard<std::mutex> l(lock);
+    if (on)
+        noted.clear();
+    recording = on;
+}
+
+QStringList calls()
+{
+    const std::lock_guard<std::mutex> l(lock);
+    return noted;
+}
+
+}  // namespace DiskFault
+
+extern "C" ssize_t write(int fd, const void* data, size_t size)
+{
+    static const auto system = real<ssize_t (*)(int, const void*, size_t)>("write");
+    if (filling.load() && size > 0) {
+        const std::string path = pathOf(fd);
+        const std::lock_guard<std::mutex> l(lock);
+        if (filling.load() && path.find(fillPart) != std::string::npos) {
+            if (room <= 0) {
+                refusedBytes += qint64(size);
+                errno = ENOSPC;
+                return -1;
+            }
+            const size_t fits = std::min<size_t>(size, size_t(room));
+            const ssize_t written = system(fd, data, fits);
+            if (written > 0)
+                room -= written;
+            refusedBytes += qint64(size) - std::max<qint64>(written, 0);
+            return written;
+        }
+    }
+    return system(fd, data, size);
+}
+
+extern "C" int fsync(int fd)
+{
+    static const auto system = real<int (*)(int)>("fsync");
+    struct stat st;
+    const int error = folderSyncError.load();
+    if (error != 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        note("sync failed " + QFile::decodeName(QByteArray::fromStdString(pathOf(fd))));
+        errno = error;
+        return -1;
+    }
+    const int r = system(fd);
+    note("sync " + QFile::decodeName(QByteArray::fromStdString(pathOf(fd))));
+    return r;
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept
+{
+    static const auto system = real<int (*)(const char*, const char*)>("rename");
+    const int r = system(from, to);
+    if (r == 0)
+        note("rename " + QFileInfo(QFile::decodeName(to)).absoluteFilePath());
+    return r;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The disk as a test program sees it. Every call passes straight on to the system unless a test
+// arms a fault, at the level where the system itself answers:
+// - a disk that fills: writes to files whose path holds a given text take a given number of bytes
+//   more; the write that reaches the end is cut short (it writes what fits and answers with that
+//   count) and every later one fails with ENOSPC, as the kernel answers on a full file system;
+// - a file system that cannot sync folders: an fsync of a folder fails with a given error;
+// - a record of the syncs and renames, in order, for the order a save must keep.
+// Linking this library into a test program puts these in front of the C library's own.
+#include <QString>
+#include <QStringList>
+
+namespace DiskFault {
+// Files whose path holds `pathPart` take `room` bytes more, the rest is refused. The default part
+// names the temporary files of every whole-file save.
+void fill(qint64 room, const QString& pathPart = QStringLiteral(".qr-save-"));
+// How many bytes the files written since fill() were refused (0 while nothing was cut).
+qint64 refused();
+// An fsync of a folder fails with `error` (EINVAL: a file system that cannot sync folders; EIO:
+// a disk that fails); 0: folders sync again.
+void failFolderSync(int error);
+// Everything passes straight on again (the record too stops).
+void clear();
+
+// While recording, each sync is noted as "sync <path>" and each rename as "rename <target>".
+void record(bool on);
+QStringList calls();
+
+// Clears the faults when it goes, so that a failed check cannot leave the next test a full disk.
+struct Scope {
+    Scope() = default;
+    ~Scope() { clear(); }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+};
+}  // namespace DiskFault

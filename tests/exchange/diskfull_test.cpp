@@ -1,0 +1,138 @@
+// The exchange's files on a disk that misbehaves (diskfault.h): the accountant's files, the CSV
+// folder and a backup written onto a disk that fills up are refused with the system's reason and
+// replace nothing; on a file system that cannot sync folders they are saved, and a disk that fails
+// the folder's sync after the rename leaves them in place and says so; a folder an export makes is
+// in its parent on the disk before anything is saved into it.
+#include "diskfault.h"
+#include "exchange/backup.h"
+#include "exchange/qb.h"
+#include "exchange_fixture.h"
+
+#include "kit/tnabout.h"
+#include "kit/tnsystem.h"
+#include "store/db.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList alerts;
+void keepAlert(const QString& title, const QString& message) { alerts.append(title + " | " + message); }
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QString reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+DB& companyDB() {
+    DB& db = DB::shared();
+    if (db.companyID().isEmpty()) db.createCompany("Acme Builders", "Pat", "CO");
+    return db;
+}
+
+// One export into `folder`, the file it writes first (which a failure names), and what it says.
+struct Export {
+    const char* what;
+    const char* first;
+    std::function<QStringList(const QString& folder)> run;  // the messages: "" when all went well
+};
+
+QList<Export> exports() {
+    return {
+        {"QuickBooks files", "invoices-and-pay-apps.iif",
+         [](const QString& folder) {
+             const QString why = QB::exportAll(companyDB(), folder, std::nullopt);
+             return why.isEmpty() ? QStringList() : QStringList{why};
+         }},
+        {"CSV folder", "company.csv", [](const QString& folder) { return Backup::writeCompanyCSV(companyDB(), folder); }},
+        {"backup", "keep.zip",
+         [](const QString& folder) {
+             alerts.clear();
+             TnSystem::ScopedAnswers a;
+             a->saveFile = [&](const QString&, const QString&, const QString&) { return folder + "/keep.zip"; };
+             a->confirm = [](const TnSystem::Confirmation&) { return true; };  // it replaces the file there
+             Backup::backupAll();
+             return alerts;
+         }},
+    };
+}
+
+TEST(ExchangeDisk, AFullDiskIsSaidAndReplacesNothing) {
+    TnAlert::setPresenter(keepAlert);
+    DB::shared().checkpoint();
+    for (const Export& e : exports()) {
+        for (const qint64 room : {qint64(0), qint64(60)}) {
+            QTemporaryDir out;
+            const QString first = out.filePath(e.first);
+            writeFile(first, "the good file");
+            QStringList said;
+            {
+                DiskFault::Scope fault;
+                DiskFault::fill(room);
+                said = e.run(out.path());
+            }
+            ASSERT_FALSE(said.isEmpty()) << e.what << ", room " << room;
+            EXPECT_TRUE(said.first().contains(e.first) && said.first().contains("(" + reason(ENOSPC) + ")"))
+                << e.what << ", room " << room << ": " << said.first().toStdString();
+            EXPECT_EQ(readAll(first), "the good file") << e.what << ", room " << room;
+            EXPECT_TRUE(QDir(out.path()).entryList({".*qr-save*"}, QDir::Files | QDir::Hidden).isEmpty())
+                << e.what << ", room " << room;
+        }
+    }
+    TnAlert::setPresenter(nullptr);
+}
+
+TEST(ExchangeDisk, AFolderSyncThatFailsAfterTheRenameLeavesTheFilesInPlace) {
+    TnAlert::setPresenter(keepAlert);
+    for (const int error : {EINVAL, EIO}) {
+        QTemporaryDir out;
+        DiskFault::Scope fault;
+        DiskFault::failFolderSync(error);
+        // Each export is written; a backup says when the disk did not confirm it.
+        for (const Export& e : exports()) {
+            const QStringList said = e.run(out.path());
+            EXPECT_TRUE(QFileInfo(out.filePath(e.first)).size() > 0) << e.what << ", " << error;
+            if (error == EINVAL || QString(e.what) != "backup") {
+                EXPECT_TRUE(said.isEmpty()) << e.what << ", " << error << ": " << said.join("; ").toStdString();
+            } else {
+                EXPECT_EQ(said, QStringList{"Backup saved | \u201Ckeep.zip\u201D is in place, but the disk did not confirm "
+                                            "its folder (" + reason(EIO) + "): a power cut could still undo the save."});
+            }
+        }
+    }
+    TnAlert::setPresenter(nullptr);
+}
+
+TEST(ExchangeDisk, AnExportsNewFolderIsInItsParentOnTheDisk) {
+    QTemporaryDir out;
+    const QString chosen = QFileInfo(out.path()).canonicalFilePath();
+    const QString folder = chosen + "/Acme export 2026-05-04";
+    DiskFault::Scope fault;
+    DiskFault::record(true);
+    ASSERT_TRUE(Backup::writeCompanyCSV(companyDB(), folder).isEmpty());
+    DiskFault::record(false);
+    const QStringList seen = DiskFault::calls();
+    const qsizetype synced = seen.indexOf("sync " + chosen);
+    qsizetype firstRename = -1;
+    for (qsizetype i = 0; i < seen.size() && firstRename < 0; ++i)
+        if (seen[i].startsWith("rename " + folder + "/")) firstRename = i;
+    ASSERT_GE(firstRename, 0) << seen.join(", ").toStdString();
+    EXPECT_TRUE(synced >= 0 && synced < firstRename) << seen.join(", ").toStdString();
+}
+
+}  // namespace
