@@ -3,6 +3,7 @@
 #include "exchange/filewrite.h"
 #include "kit/tnprogress.h"
 #include "output/csv.h"
+#include "store/amountbounds.h"
 #include "store/db.h"
 #include "store/money.h"
 #include "store/savefile.h"
@@ -74,6 +75,44 @@ qint64 neg(qint64 v)
     return Cents::sub(0, v);
 }
 
+// Amounts beyond the range (they read "Too large") have no figure the books could take, and the
+// lines of a transaction holding one would not balance: the first record with such an amount is
+// named, and the export writes nothing.
+bool anyBeyond(std::initializer_list<qint64> amounts)
+{
+    for (const qint64 a : amounts)
+        if (Cents::beyond(a))
+            return true;
+    return false;
+}
+
+// The message naming the record: "Invoice #7 of Main St has an amount too large to export. …".
+QString tooLargeText(const QString& what)
+{
+    return what + QStringLiteral(" has an amount too large to export (it reads \"Too large\"). Nothing was "
+                                 "written: mend that amount, then export again.");
+}
+
+// "Invoice #7 of Main St": the kind, the number (or reference), and the project when there is one.
+QString named(const DB& db, const QString& kind, const Rec& r, const QString& numberKey = QStringLiteral("number"))
+{
+    QString text = kind;
+    const QString number = r.s(numberKey);
+    if (!number.isEmpty())
+        text += QStringLiteral(" #") + number;
+    const QString project = db.label(r.project);
+    if (!project.isEmpty())
+        text += QStringLiteral(" of ") + project;
+    return text;
+}
+
+// Keeps the first refusal.
+void refuse(QString* tooLarge, const QString& what)
+{
+    if (tooLarge && tooLarge->isEmpty())
+        *tooLarge = tooLargeText(what);
+}
+
 QList<const Rec*> scoped(const DB& db, const QString& kind, const std::optional<QString>& project)
 {
     return db.listRefs(kind, project);
@@ -134,7 +173,7 @@ QString clean(const QString& cell)
     return s;
 }
 
-QString invoicesIIF(const DB& db, const std::optional<QString>& project, TnProgress* progress)
+QString invoicesIIF(const DB& db, const std::optional<QString>& project, TnProgress* progress, QString* tooLarge)
 {
     Ticker goOn(progress);
     QString out = kHeader;
@@ -147,6 +186,10 @@ QString invoicesIIF(const DB& db, const std::optional<QString>& project, TnProgr
         if (status == QLatin1String("Void") || status == QLatin1String("Draft"))
             continue;
         const Calc::InvoiceTotals t = db.invoiceTotals(*inv);
+        if (anyBeyond({t.subtotal, t.tax, t.retainage, t.amountDue})) {
+            refuse(tooLarge, named(db, QStringLiteral("Invoice"), *inv));
+            return out;
+        }
         const Transaction tx{QStringLiteral("INVOICE"), d(inv->s(QStringLiteral("date"))),
                              clean(db.label(inv->s(QStringLiteral("client")))), clean(inv->s(kNumber)), &out};
         const QString memo = db.label(inv->project);
@@ -170,6 +213,11 @@ QString invoicesIIF(const DB& db, const std::optional<QString>& project, TnProgr
         const Rec* prev = previousPayApp(db, pa->project, pa->i(kNumber));
         const qint64 previousRetainage = prev ? db.payAppData(*prev, 0).calc.g702.l5 : 0;
         const qint64 retainageNow = Cents::sub(g.l5, previousRetainage);
+        if (anyBeyond({g.l1, g.l2, g.l3, g.l4, g.l5a, g.l5b, g.l5, g.l6, g.l7, g.l8, g.l9, previousRetainage,
+                       retainageNow, Cents::add(g.l8, retainageNow)})) {
+            refuse(tooLarge, named(db, QStringLiteral("Pay application"), *pa));
+            return out;
+        }
 
         const Rec* proj = db.find(pa->project);
         const QString projNumber = proj ? proj->s(kNumber) : QString();
@@ -188,7 +236,7 @@ QString invoicesIIF(const DB& db, const std::optional<QString>& project, TnProgr
     return out;
 }
 
-QString billsIIF(const DB& db, const std::optional<QString>& project, TnProgress* progress)
+QString billsIIF(const DB& db, const std::optional<QString>& project, TnProgress* progress, QString* tooLarge)
 {
     Ticker goOn(progress);
     QString out = kHeader;
@@ -197,6 +245,10 @@ QString billsIIF(const DB& db, const std::optional<QString>& project, TnProgress
         if (!goOn())
             return out;
         const qint64 amount = e->i(kAmount);
+        if (Cents::beyond(amount)) {
+            refuse(tooLarge, named(db, QStringLiteral("Cost"), *e, QStringLiteral("ref")));
+            return out;
+        }
         const Transaction tx{QStringLiteral("BILL"), d(e->s(QStringLiteral("date"))),
                              clean(db.label(e->s(QStringLiteral("vendor")))), clean(e->s(QStringLiteral("ref"))),
                              &out};
@@ -231,7 +283,7 @@ QString contactsCSV(const DB& db, const QStringList& types, TnProgress* progress
     return CSV::text(rows);
 }
 
-QString paymentsCSV(const DB& db, const std::optional<QString>& project, TnProgress* progress)
+QString paymentsCSV(const DB& db, const std::optional<QString>& project, TnProgress* progress, QString* tooLarge)
 {
     Ticker goOn(progress);
     QList<QStringList> rows{{QStringLiteral("Date"), QStringLiteral("Direction"), QStringLiteral("From/To"),
@@ -240,6 +292,10 @@ QString paymentsCSV(const DB& db, const std::optional<QString>& project, TnProgr
     for (const Rec* p : scoped(db, QStringLiteral("payment"), project)) {
         if (!goOn())
             break;
+        if (Cents::beyond(p->i(QStringLiteral("amount")))) {
+            refuse(tooLarge, named(db, QStringLiteral("Payment"), *p, QStringLiteral("ref")));
+            break;
+        }
         rows.append({d(p->s(QStringLiteral("date"))), p->s(QStringLiteral("direction")),
                      db.label(p->s(QStringLiteral("party"))), money(p->i(QStringLiteral("amount"))),
                      p->s(QStringLiteral("method")), p->s(QStringLiteral("ref")), db.label(p->project)});
@@ -247,7 +303,7 @@ QString paymentsCSV(const DB& db, const std::optional<QString>& project, TnProgr
     return CSV::text(rows);
 }
 
-QString jobCostCSV(const DB& db, const std::optional<QString>& project, TnProgress* progress)
+QString jobCostCSV(const DB& db, const std::optional<QString>& project, TnProgress* progress, QString* tooLarge)
 {
     Ticker goOn(progress);
     QList<QStringList> rows{{QStringLiteral("Project"), QStringLiteral("Cost code"), QStringLiteral("Budget"),
@@ -265,6 +321,12 @@ QString jobCostCSV(const DB& db, const std::optional<QString>& project, TnProgre
         const QString label = db.label(id);
         for (const QString& code : jc.order) {
             const Calc::CostRow r = jc.rows.value(code);
+            if (anyBeyond({r.budget, r.committed, r.actual})) {
+                const QString codeLabel = db.label(code);
+                refuse(tooLarge, QStringLiteral("The job cost of ") + label +
+                                     (codeLabel.isEmpty() ? QString() : QStringLiteral(" under ") + codeLabel));
+                return CSV::text(rows);
+            }
             rows.append({label, db.label(code), money(r.budget), money(r.committed), money(r.actual)});
         }
     }
@@ -288,18 +350,22 @@ QString exportAll(const DB& db, const QString& folder, const std::optional<QStri
         }
         return {};
     };
+    QString tooLarge;
     for (int k = 0; k < names.size(); ++k) {
         QString text;
         switch (k) {
-        case 0: text = invoicesIIF(db, project, progress); break;
-        case 1: text = billsIIF(db, project, progress); break;
+        case 0: text = invoicesIIF(db, project, progress, &tooLarge); break;
+        case 1: text = billsIIF(db, project, progress, &tooLarge); break;
         case 2: text = contactsCSV(db, {QStringLiteral("Client / Owner")}, progress); break;
         case 3:
             text = contactsCSV(db, {QStringLiteral("Subcontractor"), QStringLiteral("Vendor / Supplier")}, progress);
             break;
-        case 4: text = paymentsCSV(db, project, progress); break;
-        default: text = jobCostCSV(db, project, progress); break;
+        case 4: text = paymentsCSV(db, project, progress, &tooLarge); break;
+        default: text = jobCostCSV(db, project, progress, &tooLarge); break;
         }
+        // The files made so far wait beside their places and go with `written`.
+        if (!tooLarge.isEmpty())
+            return tooLarge;
         if (progress && !progress->step(0))
             return {};
         const QByteArray bytes = text.toUtf8();

@@ -25,19 +25,25 @@ QString clean(const QString& cell);
 
 // The texts of the files. `project`: one project id, or none for every project of the company.
 // With `progress`, each steps it as it goes and stops early once it is cancelled (the text is then
-// incomplete and not to be used).
-QString invoicesIIF(const DB& db, const std::optional<QString>& project, TnProgress* progress = nullptr);
-QString billsIIF(const DB& db, const std::optional<QString>& project, TnProgress* progress = nullptr);
+// incomplete and not to be used). A record with an amount beyond the range (it reads "Too large")
+// stops it too: `tooLarge` (when given and still empty) gets the message naming that record.
+QString invoicesIIF(const DB& db, const std::optional<QString>& project, TnProgress* progress = nullptr,
+                    QString* tooLarge = nullptr);
+QString billsIIF(const DB& db, const std::optional<QString>& project, TnProgress* progress = nullptr,
+                 QString* tooLarge = nullptr);
 QString contactsCSV(const DB& db, const QStringList& types, TnProgress* progress = nullptr);  // never scoped
-QString paymentsCSV(const DB& db, const std::optional<QString>& project, TnProgress* progress = nullptr);
-QString jobCostCSV(const DB& db, const std::optional<QString>& project, TnProgress* progress = nullptr);
+QString paymentsCSV(const DB& db, const std::optional<QString>& project, TnProgress* progress = nullptr,
+                    QString* tooLarge = nullptr);
+QString jobCostCSV(const DB& db, const std::optional<QString>& project, TnProgress* progress = nullptr,
+                   QString* tooLarge = nullptr);
 
 // Builds and writes the six files into `folder` (which must exist), each just after the one
 // before and each whole (beside its place, then put over any file of that name once all six are
 // written). Stops at the first file that cannot be written and returns why; the files before it
-// are put in place. "" when all six were written; `unconfirmed` then gets the note of the first
-// whose folder the disk did not confirm (SaveFile::unconfirmed()). Cancelled through `progress`:
-// "", and no file is put in place.
+// are put in place. A record with an amount too large to export puts no file in place and is
+// named in what it returns. "" when all six were written; `unconfirmed` then gets the note of the
+// first whose folder the disk did not confirm (SaveFile::unconfirmed()). Cancelled through
+// `progress`: "", and no file is put in place.
 QString exportAll(const DB& db, const QString& folder, const std::optional<QString>& project,
                   TnProgress* progress = nullptr, QString* unconfirmed = nullptr);
 }  // namespace QB

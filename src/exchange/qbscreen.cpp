@@ -196,6 +196,8 @@ void QBExportScreen::exportFiles()
         }
     }
     if (!why.isEmpty()) {
+        if (made)
+            QDir(target).rmdir(target);  // only when empty: an export refused writes nothing
         TnAlert::show(QStringLiteral("Export failed"), why);
         return;
     }

@@ -5,12 +5,15 @@
 #include "kit/tnui.h"
 #include "kit/tnwidgets.h"
 #include "store/fmt.h"
+#include "store/amountbounds.h"
 #include "store/money.h"
+#include <algorithm>
 #include <array>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QCategoryAxis>
+#include <QLabel>
 #include <QChart>
 #include <QChartView>
 #include <QPainter>
@@ -116,13 +119,17 @@ private:
     HubChart* chart_;
 };
 
-HubChart::HubChart(QWidget* parent) : QWidget(parent), area_(nullptr), legend_(new HubLegend(this))
+HubChart::HubChart(QWidget* parent)
+    : QWidget(parent), area_(nullptr), legend_(new HubLegend(this)), note_(tnPlain(new QLabel(this)))
 {
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(legend_);
     area_ = new HubPlotArea(this);
     lay->addWidget(area_);
+    note_->setWordWrap(true);
+    note_->hide();
+    lay->addWidget(note_);
     setAccessibleName(QStringLiteral("Contract, billed and cost by project"));
     tnOnAppearance(this, [this, lay] {
         lay->setSpacing(tnPx(8));
@@ -191,6 +198,10 @@ void HubChart::makePlot()
 void HubChart::applyLook()
 {
     legend_->update();
+    note_->setFont(tnFont(11, TnWeight::regular));
+    QPalette notePalette = note_->palette();
+    notePalette.setColor(QPalette::WindowText, tnTheme().dim);
+    note_->setPalette(notePalette);
     if (!plot_)
         return;
     const Plot& p = *plot_;
@@ -232,10 +243,46 @@ void HubChart::fitNames()
         plot_->xAxis->setVisible(fit);
 }
 
+bool HubChart::leftOut(const ProjectRow& row)
+{
+    return Cents::beyond(row.f.contract.revised) || Cents::beyond(row.f.billed) || Cents::beyond(row.f.cost);
+}
+
+QString HubChart::leftOutNote(const QList<ProjectRow>& rows)
+{
+    constexpr qsizetype named = 5;  // names given; the rest counted
+    QStringList names;
+    qsizetype more = 0;
+    for (const ProjectRow& r : rows) {
+        if (!leftOut(r))
+            continue;
+        if (names.size() < named)
+            names << QLatin1Char('"') + tnOneLine(r.p.s(QStringLiteral("name")), 60) + QLatin1Char('"');
+        else
+            ++more;
+    }
+    if (names.isEmpty())
+        return {};
+    if (names.size() == 1)
+        return names[0] +
+               QStringLiteral(" is not drawn: an amount of it reads \"Too large\", more than a bar can show.");
+    QString list;
+    if (more > 0)
+        list = names.join(QStringLiteral(", ")) + QStringLiteral(" and ") +
+               Fmt::count(more, QStringLiteral("more project"));
+    else
+        list = names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
+    return list + QStringLiteral(" are not drawn: an amount of each reads \"Too large\", more than a bar can show.");
+}
+
+QString HubChart::note() const { return note_->isHidden() ? QString() : note_->text(); }
+
 HubChart::Values HubChart::valuesOf(const QList<ProjectRow>& rows)
 {
     Values v;
     for (const ProjectRow& r : rows) {
+        if (leftOut(r))
+            continue;
         // The axis measures every name it is given, over and over: a name of megabytes is shown by its
         // leading part (names that agree that far share a category, as equal names do).
         const QString name = tnShortened(r.p.s(QStringLiteral("name")), categoryChars);
@@ -330,6 +377,12 @@ void HubChart::setRows(const QList<ProjectRow>& rows)
     rows_ = rows;
     stale_ = true;
     spokenStale_ = true;
+    const QString why = leftOutNote(rows_);
+    if (note_->text() != why)
+        note_->setText(why);
+    note_->setVisible(!why.isEmpty());
+    if (accessibleDescription() != why)
+        setAccessibleDescription(why);
     // Given to the plot at once when it is made; else when it is.
     if (plot_)
         applyRows();
@@ -371,7 +424,9 @@ void HubChart::applyRows()
             p.yAxis->append(t.labels[i], t.values[i]);
         p.yAxis->setRange(t.bottom, t.top);
     }
-    const int count = int(rows_.size());
+    // The rows drawn: those left out take no room.
+    const int count =
+        int(std::count_if(rows_.cbegin(), rows_.cend(), [](const ProjectRow& r) { return !leftOut(r); }));
     p.series->setBarWidth(count == 1 ? 0.35 : 0.8);
     if ((count == 1) != (rowCount_ == 1)) {
         rowCount_ = count;

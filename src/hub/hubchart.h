@@ -32,6 +32,13 @@ public:
         QList<double> contract, billed, cost;
     };
     static Values valuesOf(const QList<ProjectRow>& rows);
+    // Whether a project's bars are left out: an amount of its own is beyond the range (it reads
+    // "Too large"), which no bar or axis mark can show.
+    static bool leftOut(const ProjectRow& row);
+    // Why bars are missing, naming the projects left out ("" when none is): shown under the plot
+    // and given as the chart's description.
+    static QString leftOutNote(const QList<ProjectRow>& rows);
+    QString note() const;
     // The value axis marks: ticks at a 1-2-5 step from a bottom at or below min (and 0) to a top at
     // or above max, with unique labels.
     struct Ticks {
@@ -84,6 +91,7 @@ private:
     void fitNames();
     class HubPlotArea* area_;
     class HubLegend* legend_;
+    class QLabel* note_;
     std::unique_ptr<Plot> plot_;
     QList<ProjectRow> rows_;
     bool stale_ = true;  // rows_ not yet in the plot

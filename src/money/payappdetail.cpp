@@ -43,10 +43,12 @@ PayAppDetail::PayAppDetail(const QString& payAppId, QWidget* parent) : TnPanel(1
     header->addWidget(period_);
     header->addWidget(new TnCaption(QStringLiteral("Ret. work %"), this));
     auto* retWork = new NumberField(recBinding(id_, QStringLiteral("retWork")), false, QString(), this);
+    retWork->setPercent(true);
     retWork_ = retWork;
     header->addWidget(retWork_);
     header->addWidget(new TnCaption(QStringLiteral("Ret. stored %"), this));
     auto* retMat = new NumberField(recBinding(id_, QStringLiteral("retMat")), false, QString(), this);
+    retMat->setPercent(true);
     retMat_ = retMat;
     header->addWidget(retMat_);
     tnNameInput(status_, QStringLiteral("Status"));

@@ -3,6 +3,7 @@
 #include "output/doctemplates.h"
 #include "output/pdfout.h"
 #include "output/printreports.h"
+#include "store/amountbounds.h"
 #include "store/calc.h"
 #include "store/db.h"
 #include "store/fmt.h"
@@ -156,15 +157,29 @@ QString proposalHTML(const Rec& est) {
     page += QStringLiteral("<p>Date: ") + esc(DateFmt::show(est.s(QStringLiteral("date")))) + QStringLiteral("<br>To: ") +
             esc(client) + QStringLiteral("</p><h2>") + esc(est.s(QStringLiteral("title"))) + QStringLiteral("</h2>");
 
-    // The markup is folded into every line amount, never shown on its own.
+    // The markup is folded into the line amounts, never shown on its own: the subtotal with its
+    // markup is shared out over the lines in proportion to their amounts, so the lines add up to
+    // the Subtotal printed under them, each within a cent of its own share.
     const qint64 withMarkup = Cents::add(t.subtotal, t.markup);
-    const double factor = t.subtotal == 0 ? 1.0 : double(withMarkup) / double(t.subtotal);
+    const QList<const Rec*> lines = db.listRefs(QStringLiteral("est_line"), std::nullopt, est.id);
+    QList<qint64> bases;
+    bases.reserve(lines.size());
+    for (const Rec* line : lines)
+        bases.append(Calc::lineAmount(line->d(QStringLiteral("qty")), line->i(QStringLiteral("unitCost"))));
+    QList<qint64> amounts;
+    if (Cents::beyond(t.subtotal) || Cents::beyond(withMarkup)) {
+        // A Subtotal that reads "Too large" has no cents to share: each line with the markup's factor.
+        const double factor = double(withMarkup) / double(t.subtotal);
+        for (const qint64 base : std::as_const(bases))
+            amounts.append(Cents::round(double(base) * factor));
+    } else {
+        amounts = Calc::apportion(bases, withMarkup);
+    }
     QList<QStringList> rows;
-    for (const Rec* line : db.listRefs(QStringLiteral("est_line"), std::nullopt, est.id)) {
-        const double qty = line->d(QStringLiteral("qty"));
-        const qint64 base = Cents::round(qty * double(line->i(QStringLiteral("unitCost"))));
-        rows.append({line->s(QStringLiteral("description")), Fmt::qty(qty), line->s(QStringLiteral("unit")),
-                     money(Cents::round(double(base) * factor))});
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Rec* line = lines[i];
+        rows.append({line->s(QStringLiteral("description")), Fmt::qty(line->d(QStringLiteral("qty"))),
+                     line->s(QStringLiteral("unit")), money(amounts[i])});
     }
     page += table({QStringLiteral("Description"), QStringLiteral("Qty"), QStringLiteral("Unit"), QStringLiteral("Amount")},
                   rows, {1, 3});

@@ -114,12 +114,24 @@ FieldEditor::FieldEditor(const FD& fd, TextBinding value, const QString& project
         break;
     }
     case FT::money:
-        input_ = new NumberField(b_, true, QStringLiteral("0.00"), this);
-        break;
     case FT::number:
-    case FT::percent:
-        input_ = new NumberField(b_, false, QStringLiteral("0"), this);
+    case FT::percent: {
+        const bool money = fd.type.kind == FT::money;
+        auto* nf = new NumberField(b_, money, money ? QStringLiteral("0.00") : QStringLiteral("0"), this);
+        nf->setPercent(fd.type.kind == FT::percent);
+        // A quantity or price whose record would then make an amount more than a line holds is
+        // refused where it is typed, in a line's row and in a record's editor alike.
+        if (b_.isRecordField())
+            nf->setCheck([id = b_.recId, key = b_.key](const QString& value) -> std::optional<QString> {
+                const Rec* r = DB::shared().find(id);
+                if (!r) return std::nullopt;
+                Rec changed = *r;
+                changed.f.insert(key, value);
+                return DB::shared().amountRefusal(changed);
+            });
+        input_ = nf;
         break;
+    }
     case FT::date:
         input_ = new ThemedDate(b_, this);
         break;

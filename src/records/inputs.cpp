@@ -26,6 +26,7 @@
 #include <QStyleOptionFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <charconv>
 
 namespace InputLook {
 void paintBox(QPainter& p, const QRectF& r, bool errorFrame) {
@@ -102,6 +103,12 @@ void ThemedTextField::setBinding(TextBinding b) {
     b_ = std::move(b);
     if (b_.isRecordField()) RecWatch::shared().watch(this, b_.recId, [this] { refresh(); });
     refresh();
+}
+
+void ThemedTextField::setMono(bool on) {
+    if (mono_ == on) return;
+    mono_ = on;
+    applyLook();
 }
 
 void ThemedTextField::applyLook() {
@@ -472,13 +479,31 @@ qint64 shownCents(const QString& s) {
     const qint64 v = s.toLongLong(&ok);
     return ok ? v : 0;
 }
+
+// A number as a number box shows it: its stored form, but with every digit instead of an exponent
+// ("1e+20" shows as 100000000000000000000, "1e-05" as 0.00001), so what the box shows is what it
+// takes when typed.
+QString boxText(double v) {
+    const QString n = Fmt::num(v);
+    if (!n.contains(QLatin1Char('e'))) return n;
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    return res.ec == std::errc() ? QString::fromLatin1(buf, int(res.ptr - buf)) : n;
+}
 }  // namespace
 
 QString NumberField::display() const {
     const QString s = stored();
-    // One number format: a value written elsewhere in another form ("60.0" from an assembly)
-    // shows as the box would store it ("60").
-    if (!money_) return numberText(s).value_or(s);
+    // One number format: a value written elsewhere in another form ("60.0" from an assembly,
+    // "1,500" typed before the box read numbers strictly) shows as the box would store it ("60").
+    if (!money_) {
+        std::optional<double> v = RecText::parseDecimal(s);
+        if (!v) {
+            const Typed::Number typed = Typed::number(s, percent_);
+            if (typed.ok && !typed.blank) v = typed.value;
+        }
+        return v ? boxText(*v) : s;
+    }
     if (s.isEmpty()) return {};
     return Money::fmt(shownCents(s), false);
 }
@@ -496,19 +521,16 @@ QString NumberField::message(bool tooLarge, const QString& original) {
     return refusal(Money::message(tooLarge ? Money::ParseError::tooLarge : Money::ParseError::invalid), true, original);
 }
 
-QString NumberField::notANumber() { return QStringLiteral("Not a valid number. Use a form like 1,234.5 or 12%."); }
+QString NumberField::notANumber(bool percent) {
+    return percent ? QStringLiteral("Not a valid number. Use a form like 7.5 or 7.5%.")
+                   : QStringLiteral("Not a valid number. Use a form like 1,234.5.");
+}
 
-std::optional<QString> NumberField::numberText(const QString& typed) {
-    QString t = typed;
-    t.remove(QLatin1Char(',')).remove(QLatin1Char('%'));
-    int a = 0, b = int(t.size());
-    while (a < b && (t[a] == QLatin1Char(' ') || t[a] == QLatin1Char('\t'))) ++a;
-    while (b > a && (t[b - 1] == QLatin1Char(' ') || t[b - 1] == QLatin1Char('\t'))) --b;
-    t = t.mid(a, b - a);
-    if (t.isEmpty()) return QString();
-    const auto v = RecText::parseDecimal(t);
-    if (!v || !std::isfinite(*v)) return std::nullopt;
-    return Fmt::num(*v);
+std::optional<QString> NumberField::numberText(const QString& typed, bool percent) {
+    const Typed::Number n = Typed::number(typed, percent);
+    if (!n.ok) return std::nullopt;
+    if (n.blank) return QString();
+    return Fmt::num(n.value);
 }
 
 void NumberField::store(const QString& t) {
@@ -531,9 +553,9 @@ NumberField::Entry NumberField::read(const QString& t) const {
             if (c != QLatin1Char(' ') && c != QLatin1Char('\t')) blank = false;
         e.stored = blank ? QString() : QString::number(p.cents);
     } else {
-        e.stored = numberText(t);
+        e.stored = numberText(t, percent_);
         if (!e.stored) {
-            e.problem = notANumber();
+            e.problem = notANumber(percent_);
             return e;
         }
     }
@@ -579,9 +601,13 @@ void NumberField::reset() {
     setShown(d);
 }
 
+void NumberField::recheck() { textChanged(box_->text()); }
+
 void NumberField::setError(std::optional<QString> e) {
+    const bool was = error_.has_value();
     error_ = std::move(e);
     box_->setErrorFrame(error_.has_value());
+    if (was != error_.has_value()) emit errorChanged(error_.has_value());
     if (!error_) {
         msg_->hide();
         setRoom(0);
@@ -630,7 +656,7 @@ void NumberField::showStoredValue() {
     setShown(d);
     setError(std::nullopt);
     if (money_) return;
-    if (const auto canonical = numberText(d); canonical && *canonical != stored()) {
+    if (const auto canonical = numberText(d, percent_); canonical && *canonical != stored()) {
         store(*canonical);
         original_ = stored();
     }

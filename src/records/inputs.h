@@ -35,6 +35,8 @@ public:
     void refresh();
     const TextBinding& binding() const { return b_; }
     void setBinding(TextBinding b);
+    // The monospaced design (the number boxes') or the rounded one.
+    void setMono(bool on);
     // The 1.5-point red frame of a money box in error.
     void setErrorFrame(bool on);
     bool errorFrame() const { return errorFrame_; }
@@ -156,23 +158,32 @@ public:
     // message refusing it (a figure made from it would be too large), or none to take it.
     using Check = std::function<std::optional<QString>(const QString& stored)>;
     void setCheck(Check check) { check_ = std::move(check); }
+    // Weighs the text in the box again, as when it was typed: for a check that may answer
+    // otherwise now (what it is weighed against changed).
+    void recheck();
+    // Number mode for a percentage: a "%" after the number is taken ("12%" stores 12).
+    void setPercent(bool on) { percent_ = on; }
+    bool isPercent() const { return percent_; }
 
     // Texts of the messages (for tests and other screens).
     static QString message(bool tooLarge, const QString& original);
-    // The first part of number mode's message.
-    static QString notANumber();
+    // The first part of number mode's message (a percentage box names its "%").
+    static QString notANumber(bool percent = false);
     // How a message names the kept stored text: "blank", "$1,234.56" or the number as stored.
     static QString keptText(bool money, const QString& kept);
     // The whole message: the problem, then " Kept " and the kept value.
     static QString refusal(const QString& problem, bool money, const QString& kept);
-    // Number mode: the stored text for a typed text, or none when it is not a number.
-    static std::optional<QString> numberText(const QString& typed);
+    // Number mode: the stored text for a typed text (Typed::number), or none when it is not a
+    // number; "" for a blank one.
+    static std::optional<QString> numberText(const QString& typed, bool percent = false);
     // Whether a stored text is exactly the canonical whole-cents form ("-12", "0", "123456").
     static bool canonicalCents(const QString& stored);
 
 signals:
     // The room a floating message wants under the row (0: none), for an owner that makes it.
     void messageRoomChanged(int height);
+    // An entry was refused (the box shows a message) or the message went.
+    void errorChanged(bool refused);
     // The width the value needs changed (an owner keeping a column in line fits it again).
     void neededWidthChanged();
 
@@ -198,6 +209,7 @@ private:
 
     TextBinding b_;
     bool money_ = false;
+    bool percent_ = false;
     Check check_;
     ThemedTextField* box_ = nullptr;
     QPointer<QLabel> msg_;

@@ -8,7 +8,6 @@
 #include "kit/tnwidgets.h"
 #include "shell/focusorder.h"
 #include "store/db.h"
-#include "store/amountbounds.h"
 #include "store/calc.h"
 #include "store/money.h"
 #include <QHBoxLayout>
@@ -69,20 +68,6 @@ QString qtyKey(const QList<FD>& fields) {
 QString priceKey(const QList<FD>& fields) {
     return fieldOf(fields, QStringLiteral("unitPrice")) ? QStringLiteral("unitPrice") : QStringLiteral("unitCost");
 }
-
-// Refuses a quantity or price that would make the line's amount more than a line can hold.
-NumberField::Check amountCheck(const QString& lineId, const QString& key, const QList<FD>& fields) {
-    const QString qk = qtyKey(fields), pk = priceKey(fields);
-    if (key != qk && key != pk) return {};
-    return [lineId, key, qk, pk](const QString& value) -> std::optional<QString> {
-        const Rec* l = DB::shared().find(lineId);
-        if (!l) return std::nullopt;
-        Rec line = *l;
-        line.f.insert(key, value);
-        if (Calc::lineHeld(line.d(qk), line.i(pk))) return std::nullopt;
-        return Calc::lineTooLarge();
-    };
-}
 }  // namespace
 
 qint64 LinesEditor::amount(const Rec& line, const QList<FD>& fields) {
@@ -106,7 +91,6 @@ LineRow::LineRow(const Rec& line, const QList<FD>& fields, bool amount, QWidget*
                 for (NumberField* f : findChildren<NumberField*>()) room = std::max(room, f->messageRoom());
                 row->setContentsMargins(0, 0, 0, room);
             });
-            if (amount) nf->setCheck(amountCheck(line.id, fd.key, fields));
         }
         editors_.append(ed);
         addColumn(row, ed, fd);

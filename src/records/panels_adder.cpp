@@ -26,7 +26,15 @@ AssemblyAdder::AssemblyAdder(const QString& estId, QWidget* parent) : PanelWidge
         }),
         row_);
     tnNameInput(choice_, caption->caption());
-    qtyField_ = new ThemedTextField(TextBinding::on(&qty_), QStringLiteral("Qty"), false, row_);
+    // The quantity is read as every number box reads one; a quantity that would make a line more
+    // than a line holds is refused here, as the lines' own boxes refuse it.
+    qtyField_ = new NumberField(TextBinding::on(&qty_), false, QStringLiteral("Qty"), row_);
+    qtyField_->setCheck([this](const QString& qty) { return adderRefusal(DB::shared(), asm_, qty); });
+    qtyField_->setMessageFloating(true, true);
+    connect(qtyField_, &NumberField::messageRoomChanged, this,
+            [h](int room) { h->setContentsMargins(0, 0, 0, room); });
+    connect(qtyField_, &NumberField::errorChanged, this, &AssemblyAdder::enableAdd);
+    qtyField_->box()->setMono(false);  // a count of the assembly's unit, not an amount
     add_ = new TnChromeButton(QStringLiteral("Add"), false, true, row_);
     add_->setEnabled(false);
     h->addWidget(caption);
@@ -36,18 +44,25 @@ AssemblyAdder::AssemblyAdder(const QString& estId, QWidget* parent) : PanelWidge
     h->addStretch(1);
     column()->addWidget(row_);
     connect(add_, &QPushButton::clicked, this, &AssemblyAdder::add);
-    tnOnAppearance(this, [this, h] {
-        h->setSpacing(int(tnLen(6)));
-        qtyField_->setFixedWidth(int(tnLen(70)));
-    });
+    // 70 wide, wider only for a quantity that would not show whole.
+    qtyField_->setLeastWidth(70);
+    tnOnAppearance(this, [h] { h->setSpacing(int(tnLen(6))); });
     start();
 }
 
 void AssemblyAdder::choose(const QString& id)
 {
     asm_ = id;
-    add_->setEnabled(!asm_.isEmpty());
+    // The quantity typed is weighed again against the assembly now chosen.
+    qtyField_->recheck();
+    enableAdd();
     choice_->refresh();
+}
+
+void AssemblyAdder::enableAdd()
+{
+    // A refused quantity adds nothing: the box says why until it is mended.
+    add_->setEnabled(!asm_.isEmpty() && !qtyField_->error());
 }
 
 void AssemblyAdder::refresh()
@@ -59,14 +74,17 @@ void AssemblyAdder::refresh()
         return;
     choice_->refresh();
     qtyField_->refresh();
-    add_->setEnabled(!asm_.isEmpty());
+    enableAdd();
 }
 
 void AssemblyAdder::add()
 {
-    if (asm_.isEmpty())
+    if (asm_.isEmpty() || qtyField_->error())
         return;
-    addAssembly(DB::shared(), recId(), asm_, qty_);
+    // The assembly's lines may have changed since the quantity was typed.
+    if (!addAssembly(DB::shared(), recId(), asm_, qty_))
+        qtyField_->recheck();
+    enableAdd();
 }
 
 }  // namespace Panels

@@ -1,4 +1,5 @@
 // Bid leveling and award: the bids of a package ranked by base + plugs, with an Award button per row.
+#include "kit/tnabout.h"
 #include "kit/tncontrols.h"
 #include "kit/tnplain.h"
 #include "kit/tnui.h"
@@ -92,8 +93,12 @@ BidLeveling::Row BidLeveling::makeRow()
     // The row's bid is looked up when the button is pressed: the row knows only its bid's id.
     const int index = int(rows_.size());
     connect(row.award, &QPushButton::clicked, this, [this, index] {
-        if (index < rows_.size() && !rows_[index].bidId.isEmpty())
-            award(DB::shared(), recId(), rows_[index].bidId);
+        if (index >= rows_.size() || rows_[index].bidId.isEmpty())
+            return;
+        QString refused;
+        award(DB::shared(), recId(), rows_[index].bidId, &refused);
+        if (!refused.isEmpty())
+            TnAlert::show(QStringLiteral("Bid not awarded"), refused);
     });
     return row;
 }

@@ -1,10 +1,10 @@
 // The texts, rows and figures of the module panels, and the store actions of their buttons.
 #include "records/panels_logic.h"
 #include "store/fmt.h"
+#include "store/amountbounds.h"
 #include "store/db.h"
 #include "store/money.h"
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <cmath>
 
 namespace Panels {
@@ -87,7 +87,7 @@ Shift shift(const QString& in, const QString& out, qint64 breakMin, qint64 rateC
     s.hours = Calc::shiftHours(in, out, breakMin);
     if (!std::isfinite(s.hours))
         s.hours = 0;
-    s.cost = Cents::round(s.hours * double(rateCents));
+    s.cost = Calc::lineAmount(s.hours, rateCents);
     return s;
 }
 
@@ -107,8 +107,8 @@ TotalRows timecardRows(const Rec& card)
 UnitProgress unitProgress(double bidQty, qint64 unitPrice, double installed, const QString& unit)
 {
     UnitProgress u;
-    u.bidAmount = Cents::round(bidQty * double(unitPrice));
-    u.earned = Cents::round(installed * double(unitPrice));
+    u.bidAmount = Calc::lineAmount(bidQty, unitPrice);
+    u.earned = Calc::lineAmount(installed, unitPrice);
     u.percent = bidQty == 0 ? 0.0 : round1(installed / bidQty * 100.0);
     const QString label = QStringLiteral("Earned to date (") + Fmt::qty(installed) + QLatin1Char(' ') + unit +
                           QStringLiteral(", ") + Fmt::percent(u.percent, 1) + QLatin1Char(')');
@@ -195,12 +195,19 @@ void setCOStatus(DB& db, const QString& coId, const QString& status)
         db.setCOStatus(*co, status);
 }
 
-std::optional<QString> useAsBudget(DB& db, const QString& estId, bool* scheduleKept)
+std::optional<QString> useAsBudget(DB& db, const QString& estId, bool* scheduleKept, QString* refused)
 {
     const auto est = db.get(estId);
     if (!est)
         return std::nullopt;
     const DB::EstimateBudget done = db.useEstimateAsBudget(*est);
+    if (done == DB::EstimateBudget::tooLarge) {
+        if (refused)
+            *refused = Calc::lineTooLarge() +
+                       QStringLiteral(" An amount this estimate would put in the budget or the schedule of values is "
+                                      "more, so both were left as they were.");
+        return std::nullopt;
+    }
     if (scheduleKept)
         *scheduleKept = done == DB::EstimateBudget::scheduleKept;
     return est->project;
@@ -219,16 +226,17 @@ QString proposalTitle(const Rec& est)
 
 // ---------------------------------------------------------------- assembly adder
 
-double adderQty(const QString& text)
+double adderQty(const QString& stored)
 {
-    static const QRegularExpression grammar(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    if (!grammar.match(text).hasMatch())
-        return 0;
-    QString t = text;
-    if (t.startsWith(QLatin1Char('+')))
-        t.remove(0, 1);
-    const auto v = RecText::parseDecimal(t);
-    return v && std::isfinite(*v) ? *v : 0.0;
+    return RecText::toDouble(stored);
+}
+
+std::optional<QString> adderRefusal(const DB& db, const QString& asmId, const QString& qty)
+{
+    const Rec* a = db.find(asmId);
+    if (!a || a->kind != QLatin1String("assembly"))
+        return std::nullopt;
+    return db.assemblyRefusal(*a, adderQty(qty));
 }
 
 QString adderLabel(const Rec& assembly)
@@ -236,14 +244,16 @@ QString adderLabel(const Rec& assembly)
     return assembly.s("name") + QStringLiteral(" (per ") + assembly.s("unit") + QLatin1Char(')');
 }
 
-bool addAssembly(DB& db, const QString& estId, const QString& asmId, const QString& qtyText)
+bool addAssembly(DB& db, const QString& estId, const QString& asmId, const QString& qty, QString* refused)
 {
     const auto a = db.get(asmId);
     const auto est = db.get(estId);
     if (!a || !est || a->kind != QLatin1String("assembly"))
         return false;
-    db.addAssembly(*a, *est, adderQty(qtyText));
-    return true;
+    const std::optional<QString> no = db.addAssembly(*a, *est, adderQty(qty));
+    if (no && refused)
+        *refused = *no;
+    return !no;
 }
 
 // ---------------------------------------------------------------- bid leveling
@@ -301,12 +311,18 @@ AwardOrder awardOrder(const Rec& pkg, const Rec& bid, qint64 number, const QStri
     return o;
 }
 
-std::optional<QString> award(DB& db, const QString& pkgId, const QString& bidId)
+std::optional<QString> award(DB& db, const QString& pkgId, const QString& bidId, QString* refused)
 {
     auto pkg = db.get(pkgId);
     const auto given = db.get(bidId);
     if (!pkg || !given || given->kind != QLatin1String("bid") || given->parent != pkgId)
         return std::nullopt;
+    // The order's one line is the bid's total.
+    if (const auto no = db.amountRefusal(*given)) {
+        if (refused)
+            *refused = *no + QStringLiteral(" This bid's total is more, so it was not awarded.");
+        return std::nullopt;
+    }
     for (Rec b : db.list(QStringLiteral("bid"), std::nullopt, pkgId)) {
         if (b.s("status") != QLatin1String("awarded"))
             continue;

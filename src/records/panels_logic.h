@@ -86,20 +86,26 @@ void setCOStatus(DB& db, const QString& coId, const QString& status);
 // "Use as Project Budget": re-reads the estimate and turns it into the project budget. Gives the
 // estimate's project id (the filter to show), or nothing when the estimate is gone. `scheduleKept`
 // (when given) says whether the schedule of values stayed because applications bill against it.
-std::optional<QString> useAsBudget(DB& db, const QString& estId, bool* scheduleKept = nullptr);
+// When an amount it would make is more than a line holds, nothing changes, nothing is given and
+// `refused` (when given) gets the message.
+std::optional<QString> useAsBudget(DB& db, const QString& estId, bool* scheduleKept = nullptr,
+                                   QString* refused = nullptr);
 // The warning shown when the schedule of values was kept.
 QString scheduleKeptText();
 // "Proposal " + number + " " + title.
 QString proposalTitle(const Rec& est);
 
 // ---- Assembly adder
-// The quantity as typed: the whole text a finite decimal number (sign, digits, point, exponent);
-// anything else 0.
-double adderQty(const QString& text);
+// The quantity the adder's number box stored (what it took of the typed text); 0 when blank.
+double adderQty(const QString& stored);
+// The first part of the message refusing that quantity for the assembly (a line it would add
+// more than a line holds); none for a quantity it takes or an assembly that is gone.
+std::optional<QString> adderRefusal(const DB& db, const QString& asmId, const QString& qty);
 // The option label of an assembly: name + " (per " + unit + ")".
 QString adderLabel(const Rec& assembly);
-// Adds the assembly's lines to the estimate (both re-read by id); false when either is gone.
-bool addAssembly(DB& db, const QString& estId, const QString& asmId, const QString& qtyText);
+// Adds the assembly's lines to the estimate (both re-read by id); false when either is gone, or
+// when the quantity is refused (adderRefusal), whose message then goes to `refused`.
+bool addAssembly(DB& db, const QString& estId, const QString& asmId, const QString& qty, QString* refused = nullptr);
 
 // ---- Bid leveling
 struct BidRow {
@@ -128,8 +134,10 @@ struct AwardOrder {
 };
 AwardOrder awardOrder(const Rec& pkg, const Rec& bid, qint64 number, const QString& today);
 // Awards the bid (re-read by id; it must be a bid of the package): clears earlier awards, marks the
-// bid and the package, raises the purchase order with its line. Gives the order's id.
-std::optional<QString> award(DB& db, const QString& pkgId, const QString& bidId);
+// bid and the package, raises the purchase order with its line. Gives the order's id. A bid whose
+// total is more than a line holds is not awarded: nothing changes and `refused` (when given) gets
+// the message.
+std::optional<QString> award(DB& db, const QString& pkgId, const QString& bidId, QString* refused = nullptr);
 
 // ---- Photos
 // The caption of a new photo: the file name without its last extension.

@@ -91,7 +91,10 @@ void TotalsPanel::refresh()
 void TotalsPanel::useAsBudget()
 {
     bool kept = false;
-    const auto project = Panels::useAsBudget(DB::shared(), recId(), &kept);
+    QString refused;
+    const auto project = Panels::useAsBudget(DB::shared(), recId(), &kept, &refused);
+    if (!refused.isEmpty())
+        TnAlert::show(QStringLiteral("Budget not replaced"), refused);
     if (!project)
         return;
     if (kept)

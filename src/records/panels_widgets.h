@@ -24,6 +24,7 @@ class TnCaption;
 class TnChromeButton;
 class ThemedChoice;
 class ThemedTextField;
+class NumberField;
 
 namespace Panels {
 
@@ -144,18 +145,19 @@ public:
     const QString& chosen() const { return asm_; }
     const QString& quantity() const { return qty_; }
     ThemedChoice* choice() const { return choice_; }
-    ThemedTextField* qtyField() const { return qtyField_; }
+    NumberField* qtyField() const { return qtyField_; }
     TnChromeButton* addButton() const { return add_; }
     QWidget* row() const { return row_; }
     void add();
 
 private:
     void choose(const QString& id);
+    void enableAdd();
     QString asm_;
     QString qty_ = QStringLiteral("100");
     QWidget* row_;
     ThemedChoice* choice_;
-    ThemedTextField* qtyField_;
+    NumberField* qtyField_;
     TnChromeButton* add_;
 };
 

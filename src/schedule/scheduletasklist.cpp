@@ -83,6 +83,7 @@ TaskRow::TaskRow(ScheduleTaskList* list) : QWidget(list), list_(list)
     days_ = new NumberField(field(QStringLiteral("duration")), false, QString(), this);
     after_ = new AfterButton(this);
     pct_ = new NumberField(field(QStringLiteral("progress")), false, QString(), this);
+    pct_->setPercent(true);
     delete_ = new QToolButton(this);
     delete_->setAutoRaise(true);
     delete_->setCursor(Qt::PointingHandCursor);

@@ -5,13 +5,74 @@
 #include "rec.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace Calc {
 
+namespace {
+
+constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+
+// A magnitude with its sign, held at the bounds of the 64-bit range.
+qint64 signedHeld(unsigned __int128 magnitude, bool negative)
+{
+    if (negative)
+        return magnitude > static_cast<unsigned __int128>(kMax) ? kMin : -static_cast<qint64>(magnitude);
+    return magnitude > static_cast<unsigned __int128>(kMax) ? kMax : static_cast<qint64>(magnitude);
+}
+
+}  // namespace
+
 qint64 lineAmount(double qty, qint64 unit)
 {
-    return Cents::round(static_cast<double>(unit) * qty);
+    if (std::isnan(qty) || qty == 0 || unit == 0)
+        return 0;
+    const bool negative = (qty < 0) != (unit < 0);
+    const unsigned __int128 price = unit < 0 ? 0ull - static_cast<unsigned long long>(unit)
+                                             : static_cast<unsigned long long>(unit);
+    if (std::isinf(qty))
+        return negative ? kMin : kMax;
+    // The quantity as the decimal it was written as: the shortest digits that read back as this
+    // double ("0.1", "99999999"), so the amount is that decimal times the price, exact in
+    // integers, and not the double's product (which drops the last cents of large amounts).
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(qty), std::chars_format::scientific);
+    unsigned long long digits = 0;
+    int fractionDigits = 0;
+    const char* p = buf;
+    for (bool point = false; p < res.ptr && *p != 'e'; ++p) {
+        if (*p == '.') {
+            point = true;
+            continue;
+        }
+        digits = digits * 10 + static_cast<unsigned>(*p - '0');  // at most 17 digits
+        if (point)
+            ++fractionDigits;
+    }
+    int exponent = 0;
+    std::from_chars(*p == 'e' ? (p[1] == '+' ? p + 2 : p + 1) : p, res.ptr, exponent);
+    exponent -= fractionDigits;  // qty = digits x 10^exponent
+
+    unsigned __int128 amount = static_cast<unsigned __int128>(digits) * price;  // below 10^17 x 2^63
+    if (exponent >= 0) {
+        for (int i = 0; i < exponent; ++i) {
+            if (amount > static_cast<unsigned __int128>(kMax))
+                return negative ? kMin : kMax;
+            amount *= 10;
+        }
+        return signedHeld(amount, negative);
+    }
+    // Divided by 10^-exponent, halves away from zero; beyond 10^38 the amount rounds to 0.
+    if (-exponent > 38)
+        return 0;
+    unsigned __int128 scale = 1;
+    for (int i = 0; i < -exponent; ++i)
+        scale *= 10;
+    const unsigned __int128 whole = amount / scale, rest = amount % scale;
+    return signedHeld(whole + (2 * rest >= scale ? 1 : 0), negative);
 }
 
 bool lineHeld(double qty, qint64 unit)
@@ -339,9 +400,58 @@ QList<qint64> shareOut(const QList<qint64>& costs, qint64 subtotal, qint64 total
     return out;
 }
 
+QList<qint64> apportion(const QList<qint64>& parts, qint64 total)
+{
+    __int128 sum = 0;
+    for (qint64 part : parts)
+        sum += part;
+    if (sum == 0)
+        return parts;
+    // Each exact share is part x total / sum: its floor and the remainder over the sum, in whole
+    // numbers (a product of two 64-bit amounts fits in 128 bits).
+    const __int128 den = sum < 0 ? -sum : sum;
+    const int sign = sum < 0 ? -1 : 1;
+    QList<__int128> floors, rests;
+    floors.reserve(parts.size());
+    rests.reserve(parts.size());
+    __int128 given = 0;
+    for (qint64 part : parts) {
+        const __int128 num = static_cast<__int128>(part) * total * sign;
+        __int128 q = num / den, r = num % den;
+        if (r < 0) {
+            --q;
+            r += den;
+        }
+        // A share beyond the 64-bit range (parts of both signs that nearly cancel out) is held
+        // just beyond it, so that adding the shares up cannot overflow.
+        constexpr __int128 far = static_cast<__int128>(1) << 64;
+        q = std::clamp(q, -far, far);
+        floors.append(q);
+        rests.append(r);
+        given += q;
+    }
+    // The cents the floors leave (fewer than the parts) go to the largest remainders, the first
+    // of equal ones first.
+    QList<qsizetype> order(parts.size());
+    for (qsizetype i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&rests](qsizetype a, qsizetype b) { return rests[a] > rests[b]; });
+    const __int128 left = static_cast<__int128>(total) - given;
+    for (qsizetype k = 0; k < order.size() && k < left; ++k)
+        ++floors[order[k]];
+    QList<qint64> out;
+    out.reserve(parts.size());
+    for (const __int128 share : std::as_const(floors))
+        out.append(share > kMax ? kMax : share < kMin ? kMin : static_cast<qint64>(share));
+    return out;
+}
+
 double round2(double value)
 {
-    return static_cast<double>(Cents::round(value * 100.0)) / 100.0;
+    // Rounded as a double, never through a 64-bit whole number: a quantity beyond that range
+    // keeps its own digits instead of the range's bound.
+    const double hundredths = value * 100.0;
+    return std::isfinite(hundredths) ? std::round(hundredths) / 100.0 : value;
 }
 
 QHash<QString, Span> schedule(const QList<Task>& tasks)

@@ -178,6 +178,13 @@ PayApp payApp(const QList<PayLine>& lines, double retWorkPct, double retMatPct, 
 // `total` exactly; all shares but the last are 0 when the subtotal is 0.
 QList<qint64> shareOut(const QList<qint64>& costs, qint64 subtotal, qint64 total);
 
+// Shares `total` out over the parts in proportion to them, in whole cents, so that the shares add
+// up to `total` exactly and each lies within a cent of its exact share (total x part / the parts'
+// sum): every share is rounded down and the cents that leaves go one each to the shares that lost
+// the most by it, the first of equal ones first. So a share keeps its own nearest cent wherever
+// the sum allows. Parts that add up to 0 are given back as they are.
+QList<qint64> apportion(const QList<qint64>& parts, qint64 total);
+
 // round(value × 100) / 100: a quantity kept to two decimals.
 double round2(double value);
 

@@ -188,13 +188,26 @@ public:
     // setPayLine(app, sov, amount, none) would write it.
     void setPayLines(const Rec& app, const QList<QPair<QString, qint64>>& thisPeriod);
 
+    // Amounts held to what a line can hold (store/amountbounds.h). The first part of the message
+    // refusing `r` as it would be stored (a field just typed into it) when an amount made from it
+    // would be beyond a line's bound: a priced line's quantity x price; a unit-price item's bid
+    // amount and what its installed quantities earned, so also a quantity logged against it; an
+    // hour-meter entry's hours x its equipment's rate, so also the rate; a bid's base + plugs,
+    // which an award orders as one line. None when every such amount is held.
+    std::optional<QString> amountRefusal(const Rec& r) const;
+
     // Estimates into budgets.
-    void addAssembly(const Rec& assembly, const Rec& estimate, double qty);
+    // Adds the assembly's lines to the estimate, each line's quantity per unit times `qty`; or,
+    // when a line's quantity or amount would be more than a line holds, adds nothing and gives the
+    // first part of the message that refuses `qty` (assemblyRefusal tells beforehand).
+    std::optional<QString> addAssembly(const Rec& assembly, const Rec& estimate, double qty);
+    std::optional<QString> assemblyRefusal(const Rec& assembly, double qty) const;
     // Replaces the project's budget lines by the estimate's costs per cost code and sets the
     // contract. Its ordinary schedule-of-values lines are replaced too, unless a pay line of the
     // project bills a non-zero amount against one of them: then the schedule stays, so no
-    // application (paid ones included) loses what it billed.
-    enum class EstimateBudget { replaced, scheduleKept, noProject };
+    // application (paid ones included) loses what it billed. Nothing changes when a cost, a share
+    // or the total would be more than a line holds (tooLarge).
+    enum class EstimateBudget { replaced, scheduleKept, noProject, tooLarge };
     EstimateBudget useEstimateAsBudget(const Rec& estimate);
 
     // Start and finish of every task of a project.

@@ -3,6 +3,9 @@
 #include "amountbounds.h"
 
 #include <QList>
+#include <charconv>
+#include <optional>
+#include <string>
 #include <cmath>
 #include <limits>
 
@@ -65,6 +68,37 @@ Parsed failure(ParseError e) {
     return p;
 }
 
+// The digits of a typed number, as every money and number box reads them.
+struct Digits {
+    QString whole;          // the integer digits, grouping commas dropped (may be empty)
+    QStringView fraction;   // the digits after the point (may be empty)
+};
+
+// An integer part and an optional fraction after one ".", digits only; the integer part either
+// ungrouped or grouped by "," with 1 to 3 digits in the first group and exactly 3 in every later
+// one ("1,234,567"; not "1234,567", "12,34", ",123" or "1,,234"). Nothing else: no exponent, no
+// blanks inside. None when the text is not of that form or holds no digit at all.
+std::optional<Digits> readDigits(QStringView t) {
+    const qsizetype dot = t.indexOf(u'.');
+    const QStringView intPart = dot < 0 ? t : t.left(dot);
+    Digits d;
+    d.fraction = dot < 0 ? QStringView() : t.mid(dot + 1);
+    if (d.fraction.contains(u'.') || !allDigits(d.fraction)) return std::nullopt;
+    if (intPart.isEmpty() && d.fraction.isEmpty()) return std::nullopt;
+    if (intPart.contains(u',')) {
+        const auto groups = intPart.split(u',');
+        for (qsizetype g = 0; g < groups.size(); ++g) {
+            const qsizetype len = groups[g].size();
+            if (g == 0 ? (len < 1 || len > 3) : len != 3) return std::nullopt;
+            d.whole += groups[g];
+        }
+    } else {
+        d.whole = intPart.toString();
+    }
+    if (!allDigits(d.whole)) return std::nullopt;
+    return d;
+}
+
 }  // namespace
 
 Parsed parseChecked(const QString& text) {
@@ -88,25 +122,10 @@ Parsed parseChecked(const QString& text) {
     }
     if (t.isEmpty()) return failure(ParseError::invalid);
 
-    const qsizetype dot = t.indexOf(u'.');
-    QStringView intPart = dot < 0 ? t : t.left(dot);
-    QStringView fracPart = dot < 0 ? QStringView() : t.mid(dot + 1);
-    if (fracPart.contains(u'.')) return failure(ParseError::invalid);
-    if (!allDigits(fracPart)) return failure(ParseError::invalid);
-    if (intPart.isEmpty() && fracPart.isEmpty()) return failure(ParseError::invalid);
-
-    QString plain;  // integer digits without grouping commas
-    if (intPart.contains(u',')) {
-        const auto groups = intPart.split(u',');
-        for (qsizetype g = 0; g < groups.size(); ++g) {
-            const qsizetype len = groups[g].size();
-            if (g == 0 ? (len < 1 || len > 3) : len != 3) return failure(ParseError::invalid);
-            plain += groups[g];
-        }
-    } else {
-        plain = intPart.toString();
-    }
-    if (!allDigits(plain)) return failure(ParseError::invalid);
+    const auto read = readDigits(t);
+    if (!read) return failure(ParseError::invalid);
+    const QString& plain = read->whole;
+    const QStringView fracPart = read->fraction;
 
     qsizetype lead = 0;
     while (lead < plain.size() && plain[lead] == u'0') ++lead;
@@ -137,6 +156,41 @@ QString message(ParseError e) {
 }
 
 }  // namespace Money
+
+namespace Typed {
+
+Number number(const QString& text, bool percent) {
+    using Money::readDigits;
+    using Money::trimBlanks;
+    QStringView t = trimBlanks(text);
+    if (t.isEmpty()) return Number{true, true, 0};
+    // A percentage box takes its sign after the number: "12%", "7.5 %".
+    if (percent && t.endsWith(u'%')) t = trimBlanks(t.chopped(1));
+    bool negative = false;
+    if (t.startsWith(u'-') || t.startsWith(u'+')) {
+        negative = t.front() == u'-';
+        t = t.mid(1);
+    }
+    const auto d = readDigits(t);
+    if (!d) return {};
+    // Read exactly, as the C locale reads a point: the nearest double to the typed digits.
+    std::string ascii = d->whole.isEmpty() ? std::string("0") : d->whole.toStdString();
+    if (!d->fraction.isEmpty()) ascii += '.' + d->fraction.toString().toStdString();
+    double v = 0;
+    const auto res = std::from_chars(ascii.data(), ascii.data() + ascii.size(), v, std::chars_format::fixed);
+    // A number beyond the range of a double reads as no number; one too small to tell from 0 is 0.
+    if (res.ptr != ascii.data() + ascii.size()) return {};
+    if (res.ec == std::errc::result_out_of_range) {
+        for (QChar c : d->whole)
+            if (c != u'0') return {};
+        v = 0;
+    } else if (res.ec != std::errc() || !std::isfinite(v)) {
+        return {};
+    }
+    return Number{true, false, negative ? -v : v};
+}
+
+}  // namespace Typed
 
 namespace Cents {
 
@@ -200,6 +254,13 @@ qint64 round(double v) {
     return qint64(r);
 }
 
-qint64 pct(qint64 amount, double percent) { return round(double(amount) * percent / 100.0); }
+qint64 pct(qint64 amount, double percent) {
+    // A share of an amount beyond the range is beyond it too, in the sign of the product: worked
+    // out from the bound's digits it would read as a real amount (a markup of $13.8 quadrillion
+    // on a subtotal that reads "Too large").
+    if (Cents::beyond(amount) && percent != 0 && !std::isnan(percent))
+        return (amount < 0) != (percent < 0) ? kMin : kMax;
+    return round(double(amount) * percent / 100.0);
+}
 
 }  // namespace Cents

@@ -22,6 +22,19 @@ QString message(ParseError e);
 constexpr qint64 boxLimit = 100000000000LL;  // cents; amounts typed must stay below it
 }
 
+// What the user typed in a number box (a quantity, hours, days, a percentage), read as a money box
+// reads an amount: blanks around it, an optional sign, "," only between groups of three digits, at
+// most one "." and no exponent ("1,23" and "1e3" are no numbers); a "%" after it only in a
+// percentage box.
+namespace Typed {
+struct Number {
+    bool ok = false;
+    bool blank = false;  // nothing but blanks was typed (ok, value 0)
+    double value = 0;    // the nearest double to the typed digits
+};
+Number number(const QString& text, bool percent);
+}
+
 // Checked 64-bit arithmetic: saturates instead of overflowing.
 namespace Cents {
 
@@ -47,6 +60,7 @@ qint64 sub(qint64 a, qint64 b);
 qint64 mul(qint64 a, qint64 b);
 // Round half away from zero to a whole number; saturates outside the 64-bit range, 0 for NaN.
 qint64 round(double v);
-// (amount × percent) / 100, rounded half away from zero, in that order.
+// (amount × percent) / 100, rounded half away from zero, in that order; beyond the range (a bound)
+// for an amount beyond it and a percent other than 0.
 qint64 pct(qint64 amount, double percent);
 }

@@ -1,9 +1,12 @@
 // Estimates into budgets: assemblies into estimate lines, an estimate into budget, schedule of
 // values and contract.
+#include "amountbounds.h"
 #include "db.h"
 #include "money.h"
 
 #include <charconv>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -22,8 +25,30 @@ QString qtyText(double v)
 
 }  // namespace
 
-void DB::addAssembly(const Rec& assembly, const Rec& estimate, double qty)
+namespace {
+
+// A line's quantity: the assembly line's quantity per unit times the quantity, to two decimals.
+double scaledQty(const Rec& asmLine, double qty)
 {
+    return Calc::round2(asmLine.d(QStringLiteral("qtyPer")) * qty);
+}
+
+}  // namespace
+
+std::optional<QString> DB::assemblyRefusal(const Rec& assembly, double qty) const
+{
+    for (const Rec* a : listRefs(QStringLiteral("asm_line"), std::nullopt, assembly.id)) {
+        const double scaled = scaledQty(*a, qty);
+        if (!std::isfinite(scaled) || !Calc::lineHeld(scaled, a->i(QStringLiteral("unitCost"))))
+            return Calc::lineTooLarge();
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> DB::addAssembly(const Rec& assembly, const Rec& estimate, double qty)
+{
+    if (auto refused = assemblyRefusal(assembly, qty))
+        return refused;
     qint64 n = list(QStringLiteral("est_line"), std::nullopt, estimate.id).size();
     const QString name = assembly.s(QStringLiteral("name"));
     QList<Rec> lines;
@@ -36,12 +61,12 @@ void DB::addAssembly(const Rec& assembly, const Rec& estimate, double qty)
         l.f.insert(QStringLiteral("description"), name + QStringLiteral(": ") + a.s(QStringLiteral("description")));
         for (const char* key : {"costCode", "unit", "unitCost"})
             l.f.insert(QString::fromLatin1(key), a.s(QString::fromLatin1(key)));
-        const double scaled = static_cast<double>(Cents::round(a.d(QStringLiteral("qtyPer")) * qty * 100.0)) / 100.0;
-        l.f.insert(QStringLiteral("qty"), qtyText(scaled));
+        l.f.insert(QStringLiteral("qty"), qtyText(scaledQty(a, qty)));
         l.f.insert(QStringLiteral("sort"), QString::number(n));
         lines.append(l);
     }
     saveAll(lines);
+    return std::nullopt;
 }
 
 DB::EstimateBudget DB::useEstimateAsBudget(const Rec& estimate)
@@ -65,12 +90,6 @@ DB::EstimateBudget DB::useEstimateAsBudget(const Rec& estimate)
             break;
         }
 
-    for (const Rec& b : list(QStringLiteral("budget_line"), project->id))
-        remove(b.id);
-    if (!billed)
-        for (const QString& id : std::as_const(ordinary))
-            remove(id);
-
     // Group the lines by cost code, in order of first appearance; each line rounded by itself.
     QStringList codes;
     QHash<QString, Cents::Sum> cost;
@@ -85,6 +104,18 @@ DB::EstimateBudget DB::useEstimateAsBudget(const Rec& estimate)
     for (const QString& code : std::as_const(codes))
         costs.append(cost.value(code).value());
     const QList<qint64> shares = Calc::shareOut(costs, totals.subtotal, totals.total);
+    // Every budget line, schedule line and the contract is one amount: none may be more than a
+    // line holds. Checked before anything is removed, so a refusal leaves the project as it was.
+    const auto held = [](qint64 v) { return Calc::lineHeld(1, v); };
+    if (!held(totals.total) || !std::all_of(costs.cbegin(), costs.cend(), held) ||
+        !std::all_of(shares.cbegin(), shares.cend(), held))
+        return EstimateBudget::tooLarge;
+
+    for (const Rec& b : list(QStringLiteral("budget_line"), project->id))
+        remove(b.id);
+    if (!billed)
+        for (const QString& id : std::as_const(ordinary))
+            remove(id);
 
     QList<Rec> out;
     for (qsizetype i = 0; i < codes.size(); ++i) {

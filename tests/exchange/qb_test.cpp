@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -256,6 +257,53 @@ TEST_F(QBFiles, ReplacesOldFilesCancelsAndStopsAtTheFirstFailure) {
     // A folder that is not there: nothing is written and the reason names the first file.
     const QString missing = QB::exportAll(db, o2.filePath("no/such"), std::nullopt);
     EXPECT_TRUE(missing.contains("invoices-and-pay-apps.iif")) << missing.toStdString();
+}
+
+// An amount beyond the range (it reads "Too large") has no figure the books could take: the export
+// names the record that holds it and writes nothing. Ten lines at a line's bound once gave an
+// unbalanced 92233720368547758.07 against -92233720368547758.08, exported.
+TEST_F(QBFiles, AmountTooLargeStopsTheExportAndNamesTheRecord) {
+    const QString atBound = QString::number(999999999999999999LL);
+    const QString beyond = QString::number(std::numeric_limits<qint64>::max());
+    const Rec p = add("project", {{"name", "Main St"}, {"number", "12"}});
+    struct Case {
+        std::function<void()> make;
+        QString named;
+    };
+    const QList<Case> cases{
+        {[&] {
+             const Rec inv = add("invoice", {{"status", "Sent"}, {"number", "1001"}}, p.id);
+             for (int i = 0; i < 10; ++i)
+                 add("inv_line", {{"qty", "1"}, {"unitPrice", atBound}}, p.id, inv.id);
+         },
+         "Invoice #1001 of Main St"},
+        {[&] {
+             const Rec sov = add("sov_line", {{"scheduled", "100000"}}, p.id);
+             payApp(p.id, sov.id, "3", "submitted", std::numeric_limits<qint64>::max());
+         },
+         "Pay application #3 of Main St"},
+        {[&] { add("expense", {{"amount", beyond}, {"ref", "B-7"}}, p.id); }, "Cost #B-7 of Main St"},
+        {[&] { add("payment", {{"amount", beyond}}, p.id); }, "Payment of Main St"},
+        {[&] {
+             const Rec po = add("po", {{"status", "Issued"}}, p.id);
+             for (int i = 0; i < 10; ++i)
+                 add("po_line", {{"qty", "1"}, {"unitCost", atBound}}, p.id, po.id);
+         },
+         "The job cost of Main St"},
+    };
+    for (const Case& c : cases) {
+        for (const QString& kind : {"invoice", "inv_line", "pay_app", "pay_line", "sov_line", "expense", "payment",
+                                    "po", "po_line"})
+            for (const Rec& r : db.list(kind))
+                db.remove(r.id);
+        c.make();
+        QTemporaryDir out;
+        const QString why = QB::exportAll(db, out.path(), std::nullopt);
+        EXPECT_EQ(why, c.named + " has an amount too large to export (it reads \"Too large\"). Nothing was "
+                                 "written: mend that amount, then export again.");
+        EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+            << c.named.toStdString();
+    }
 }
 
 // The sample company's files, read back: every IIF line has nine cells and every transaction

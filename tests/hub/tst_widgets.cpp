@@ -122,6 +122,45 @@ private slots:
         QCOMPARE(chart.series()->barWidth(), 0.35);
     }
 
+    // A project with an amount that reads "Too large" has no bar an axis could hold: it is left out
+    // and the chart says which and why (ten invoice lines at a line's bound once drew a bar under
+    // marks such as "$100000000000.0M").
+    void chartLeavesOutAmountsTooLarge()
+    {
+        HubFixture::freshCompany();
+        HubFixture::project("Plain", {{"contract", "250000"}});
+        const Rec tower = HubFixture::project("Tower", {{"contract", "100000"}});
+        const Rec inv = DB::shared().add("invoice", tower.id, "", {{"status", "Sent"}});
+        for (int i = 0; i < 10; ++i)
+            DB::shared().add("inv_line", tower.id, inv.id, {{"qty", "1"}, {"unitPrice", "999999999999999999"}});
+        HubChart chart;
+        chart.resize(600, 300);
+        chart.setRows(Hub::projectRows(std::nullopt));
+        QCOMPARE(chart.categoryAxis()->categories(), QStringList({"Plain"}));
+        QCOMPARE(chart.sets()[1]->count(), 1);
+        QCOMPARE(chart.series()->barWidth(), 0.35);
+        QVERIFY(chart.valueAxis()->max() <= 5000.0);  // the marks of the bars drawn
+        const QString why = "\"Tower\" is not drawn: an amount of it reads \"Too large\", more than a bar can show.";
+        QCOMPARE(chart.note(), why);
+        QCOMPARE(chart.accessibleDescription(), why);
+
+        HubFixture::project("Tower", {{"contract", "9223372036854775807"}});
+        HubFixture::project("Annex", {{"contract", "-9223372036854775808"}});
+        QCOMPARE(HubChart::leftOutNote(Hub::projectRows(std::nullopt)),
+                 QString("\"Tower\", \"Tower\" and \"Annex\" are not drawn: an amount of each reads \"Too large\", "
+                         "more than a bar can show."));
+
+        // Mended, every project is drawn again and the note goes.
+        for (const Rec& p : DB::shared().list("project"))
+            if (p.id != tower.id && p.s("name") != "Plain")
+                DB::shared().remove(p.id);
+        DB::shared().remove(inv.id);
+        chart.setRows(Hub::projectRows(std::nullopt));
+        QCOMPARE(chart.categoryAxis()->categories(), QStringList({"Plain", "Tower"}));
+        QCOMPARE(chart.note(), QString());
+        QCOMPARE(chart.accessibleDescription(), QString());
+    }
+
     // A card's face is kept by what it shows: a second card showing the same looks the same, and
     // each thing a card shows (the record as saved, a figure, the money row) gives another face.
     void cardFacesFollowWhatTheyShow()

@@ -291,4 +291,22 @@ TEST(ProposalPrintout, MarkupFoldedIntoLinesAndTotals) {
     EXPECT_EQ(answers->savePanels, QStringList({"Proposal 7 Kitchen.pdf", "Proposal  .pdf"}));
 }
 
+// The lines with the markup folded in add up to the Subtotal printed under them: three lines of
+// 1 x 10.10 at 15 % once printed $11.62 each ($34.86) under a Subtotal of $34.85.
+TEST(ProposalPrintout, LinesAddUpToTheSubtotal) {
+    OutFixture::freshCompany();
+    const Rec p = OutFixture::project("Shed");
+    const Rec est = add("estimate", p.id, "", {{"number", "8"}, {"markup", "15"}, {"tax", "0"}});
+    for (const char* d : {"A", "B", "C"})
+        add("est_line", p.id, est.id, {{"description", d}, {"qty", "1"}, {"unit", "EA"}, {"unitCost", "1010"}});
+    const QString page = PDFOut::proposalHTML(est);
+    const QStringList amounts{"$11.62", "$11.62", "$11.61"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(page.contains(QStringLiteral("<td align=left>") + QChar('A' + i) +
+                                  "</td><td align=right style='white-space:nowrap'>1</td><td align=left>EA</td>"
+                                  "<td align=right style='white-space:nowrap'>" + amounts[i] + "</td></tr>"))
+            << i;
+    EXPECT_TRUE(page.contains(amountRow("Subtotal", "$34.85")));
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // The texts, figures and actions of the module panels, on a store in a temporary folder.
 #include "records/panels_logic.h"
+#include "store/amountbounds.h"
 #include "store/db.h"
 #include "store/money.h"
 #include <QDate>
@@ -380,17 +381,25 @@ TEST_F(PanelsStore, UseAsBudget)
 
 // ------------------------------------------------------------------ assembly adder
 
-TEST(PanelsAdder, QuantityAsTyped)
+// The adder's box stores what it took as every number box does (its typed forms are the number
+// boxes' own); the adder reads that stored text, and refuses a quantity that makes a line too large.
+TEST_F(PanelsStore, AdderReadsItsBoxAndRefusesLinesTooLarge)
 {
-    struct Case {
-        QString text;
-        double q;
-    };
-    const QList<Case> cases{{"100", 100}, {"12.5", 12.5}, {"-3", -3}, {"1e2", 100}, {"+4", 4}, {"2.", 2},
-                            {".5", 0.5},  {"1,000", 0},   {"100 ", 0}, {" 100", 0}, {"", 0},    {"abc", 0},
-                            {"1e400", 0}, {"nan", 0},     {"inf", 0},  {"0x10", 0}, {"1e", 0},  {"--1", 0}};
-    for (const Case& c : cases)
-        EXPECT_EQ(adderQty(c.text), c.q) << c.text.toStdString();
+    EXPECT_EQ(adderQty(""), 0);
+    EXPECT_EQ(adderQty("12.5"), 12.5);
+    EXPECT_EQ(adderQty("1e+20"), 1e20);
+    EXPECT_EQ(adderQty("abc"), 0);
+
+    const Rec est = db->add("estimate", project.id, "", {});
+    const Rec a = db->add("assembly", "", "", {{"name", "Slab"}});
+    db->add("asm_line", "", a.id, {{"qtyPer", "1"}, {"unitCost", "100000"}});
+    EXPECT_EQ(adderRefusal(*db, a.id, "9999999999999"), std::nullopt);
+    EXPECT_EQ(adderRefusal(*db, a.id, "1e+13"), std::optional<QString>(Calc::lineTooLarge()));
+    EXPECT_EQ(adderRefusal(*db, "", "1e+13"), std::nullopt);  // nothing chosen yet
+    QString why;
+    EXPECT_FALSE(addAssembly(*db, est.id, a.id, "1e+13", &why));
+    EXPECT_EQ(why, Calc::lineTooLarge());
+    EXPECT_TRUE(db->list("est_line", std::nullopt, est.id).isEmpty());
 }
 
 TEST(PanelsAdder, OptionLabel)
@@ -591,6 +600,28 @@ TEST_F(PanelsStore, AwardKeepsANewerEditOfTheBid)
     ASSERT_TRUE(po.has_value());
     EXPECT_EQ(fresh(bid.id).s("notes"), "excludes flashing");
     EXPECT_EQ(db->list("po_line", std::nullopt, *po)[0].s("unitCost"), "1250");
+}
+
+// A bid whose total no line could hold (stored beyond what its boxes take) is not awarded, and an
+// estimate whose amounts no budget line could hold is not used: nothing changes, and they say why.
+TEST_F(PanelsStore, AwardAndBudgetRefuseAmountsBeyondTheBound)
+{
+    const Rec pkg = db->add("bid_package", project.id, "", {{"title", "Roof"}, {"status", "Open"}});
+    const Rec bid = db->add("bid", project.id, pkg.id, {{"base", "999999999999999999"}, {"plugs", "1"}});
+    QString why;
+    EXPECT_EQ(award(*db, pkg.id, bid.id, &why), std::nullopt);
+    EXPECT_EQ(why, Calc::lineTooLarge() + " This bid's total is more, so it was not awarded.");
+    EXPECT_TRUE(db->list("po", project.id).isEmpty());
+    EXPECT_EQ(fresh(pkg.id).s("status"), "Open");
+    EXPECT_EQ(fresh(bid.id).s("status"), "");
+
+    const Rec est = db->add("estimate", project.id, "", {{"markup", "50"}});
+    db->add("est_line", project.id, est.id, {{"qty", "1"}, {"unitCost", "900000000000000000"}});
+    bool kept = true;
+    why.clear();
+    EXPECT_EQ(useAsBudget(*db, est.id, &kept, &why), std::nullopt);
+    EXPECT_TRUE(why.startsWith(Calc::lineTooLarge() + " ")) << why.toStdString();
+    EXPECT_TRUE(db->list("budget_line", project.id).isEmpty());
 }
 
 // ------------------------------------------------------------------ photos

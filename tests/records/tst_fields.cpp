@@ -4,6 +4,7 @@
 #include "records/fieldeditor.h"
 #include "records/inputs.h"
 #include "records_fixture.h"
+#include "store/amountbounds.h"
 #include "store/modules.h"
 #include "kit/tncontrols.h"
 #include <QCalendarWidget>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
+#include <tuple>
 
 namespace {
 const FD& fieldOf(const char* module, const char* key) {
@@ -100,6 +102,52 @@ private slots:
         QCOMPARE(ThemedChoice::shownText(opts, "z"), QString(""));
         QCOMPARE(ThemedChoice::shownText(opts, "gone"), QString("gone"));
         QCOMPARE(ThemedChoice::shownText({}, ""), QString("Choose…"));
+    }
+
+    // The boxes of a record's editor weigh what the record would then make, as a line's row
+    // does: a unit-price item's bid amount and earned amount, and a quantity logged against it.
+    // A percentage box takes its "%", a number box does not.
+    void numberBoxesOfARecord() {
+        RecFixture::freshCompany();
+        DB& db = DB::shared();
+        const Rec p = RecFixture::project("Highway");
+        const Rec item = db.add("unit_item", p.id, {}, {{"bidQty", "10"}, {"unitPrice", "1000"}});
+        const Rec log = db.add("qty_log", p.id, {}, {{"item", item.id}, {"qty", "5"}});
+        struct Case {
+            const char* module;
+            Rec rec;
+            const char* key;
+            QString typed, stored;
+            std::optional<QString> problem;
+        };
+        const Case cases[] = {
+            {"unititems", item, "bidQty", "999,999,999,999,999", "999999999999999", std::nullopt},
+            {"unititems", item, "bidQty", "1,000,000,000,000,000", "10", Calc::lineTooLarge() + " Kept 10."},
+            {"unititems", item, "bidQty", "1e3", "10", NumberField::notANumber() + " Kept 10."},
+            {"unititems", item, "unitPrice", "99,999,999.99", "9999999999", std::nullopt},
+            {"qtylogs", log, "qty", "999,999,999,999,994", "999999999999994", std::nullopt},
+            {"qtylogs", log, "qty", "1000000000000000", "5", Calc::lineTooLarge() + " Kept 5."},
+            {"qtylogs", log, "qty", "12%", "5", NumberField::notANumber() + " Kept 5."},
+            {"estimates", db.add("estimate", p.id, {}, {{"markup", "10"}}), "markup", "12.5%", "12.5", std::nullopt},
+        };
+        for (const Case& c : cases) {
+            // Each case from the same stored values.
+            for (const auto& [id, key, value] : {std::tuple{item.id, "bidQty", "10"}, {item.id, "unitPrice", "1000"},
+                                                 {log.id, "qty", "5"}}) {
+                Rec r = *db.get(id);
+                r.f[key] = value;
+                db.save(r);
+            }
+            FieldEditor ed(fieldOf(c.module, c.key), recBinding(c.rec.id, c.key), p.id, false);
+            auto* nf = qobject_cast<NumberField*>(ed.input());
+            QVERIFY(nf);
+            ed.show();
+            nf->box()->setFocus();
+            nf->box()->selectAll();
+            QTest::keyClicks(nf->box(), c.typed);
+            QCOMPARE(db.get(c.rec.id)->s(c.key), c.stored);
+            QCOMPARE(nf->error(), c.problem);
+        }
     }
 
     void yesNoSwitch() {

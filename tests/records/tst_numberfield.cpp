@@ -173,28 +173,36 @@ private slots:
         }
     }
 
-    // Number mode takes what reads as a number; anything else is refused as money mode refuses a
-    // bad amount: the value the box had is kept and named, and shown once the user moves on.
+    // Number mode reads what is typed as money mode does (commas only between groups of three, no
+    // exponent; a "%" only in a percentage box) and refuses the rest as money mode refuses a bad
+    // amount: the value the box had is kept and named, and shown once the user moves on.
     void numberMode_data() {
         QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("percent");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("percent sign") << "12%" << "12" << false;
-        QTest::newRow("grouping") << "1,500" << "1500" << false;
-        QTest::newRow("blanks") << " 7 " << "7" << false;
-        QTest::newRow("exponent") << "1e3" << "1000" << false;
-        QTest::newRow("trailing zero") << "2.50" << "2.5" << false;
-        QTest::newRow("letters") << "abc" << "5" << true;
-        QTest::newRow("huge exponent") << "1e400" << "5" << true;
-        QTest::newRow("infinity") << "inf" << "5" << true;
-        QTest::newRow("nan") << "nan" << "5" << true;
-        QTest::newRow("empty") << "" << "" << false;
+        QTest::newRow("percent sign") << "12%" << true << "12" << false;
+        QTest::newRow("percent sign, no percentage") << "12%" << false << "5" << true;
+        QTest::newRow("grouping") << "1,500" << false << "1500" << false;
+        QTest::newRow("grouping in a percentage") << "1,500.5 %" << true << "1500.5" << false;
+        QTest::newRow("comma as a point") << "1,23" << false << "5" << true;
+        QTest::newRow("blanks") << " 7 " << false << "7" << false;
+        QTest::newRow("exponent") << "1e3" << false << "5" << true;
+        QTest::newRow("exponent in a percentage") << "1e1%" << true << "5" << true;
+        QTest::newRow("trailing zero") << "2.50" << false << "2.5" << false;
+        QTest::newRow("letters") << "abc" << false << "5" << true;
+        QTest::newRow("huge exponent") << "1e400" << false << "5" << true;
+        QTest::newRow("infinity") << "inf" << false << "5" << true;
+        QTest::newRow("nan") << "nan" << false << "5" << true;
+        QTest::newRow("empty") << "" << false << "" << false;
     }
     void numberMode() {
         QFETCH(QString, typed);
+        QFETCH(bool, percent);
         QFETCH(QString, stored);
         QFETCH(bool, refused);
         Harness h(false, "5");
+        h.field->setPercent(percent);
         h.selectAll();
         // One change: the text is pasted over the selection.
         if (typed.isEmpty()) {
@@ -207,7 +215,7 @@ private slots:
         QCOMPARE(h.field->text(), typed);  // as typed while the user is at the box
         QCOMPARE(h.field->error().has_value(), refused);
         QCOMPARE(h.field->box()->errorFrame(), refused);
-        if (refused) QCOMPARE(*h.field->error(), NumberField::notANumber() + " Kept 5.");
+        if (refused) QCOMPARE(*h.field->error(), NumberField::notANumber(percent) + " Kept 5.");
         h.leave();
         // Moving on: a number taken stays as typed, a refused entry gives way to the kept value.
         QCOMPARE(h.field->text(), refused ? QString("5") : typed);
@@ -271,6 +279,13 @@ private slots:
         Harness c(false, "10");
         QCOMPARE(c.field->text(), QString("10"));
         QCOMPARE(c.writes, 0);
+        // A number stored in exponent form shows every digit, as the box takes it when typed.
+        Harness big(false, "1e+20");
+        QCOMPARE(big.field->text(), QString("100000000000000000000"));
+        QCOMPARE(big.writes, 0);
+        Harness small(false, "1e-05");
+        QCOMPARE(small.field->text(), QString("0.00001"));
+        QCOMPARE(small.writes, 0);
     }
 
     void messages() {

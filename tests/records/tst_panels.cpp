@@ -14,6 +14,7 @@
 #include "records_fixture.h"
 #include "../output/heic_file.h"
 #include "../kit/drawn_text.h"
+#include "store/amountbounds.h"
 #include "store/db.h"
 #include "store/modules.h"
 #include <QApplication>
@@ -161,9 +162,9 @@ private slots:
         adder->choice()->choose(a.id);
         QVERIFY(adder->addButton()->isEnabled());
         QCOMPARE(adder->choice()->shownText(), QString("4\" slab (per SF)"));
-        adder->qtyField()->setFocus();
-        adder->qtyField()->selectAll();
-        QTest::keyClicks(adder->qtyField(), "240");
+        adder->qtyField()->box()->setFocus();
+        adder->qtyField()->box()->selectAll();
+        QTest::keyClicks(adder->qtyField()->box(), "240");
         QCOMPARE(adder->quantity(), QString("240"));
 
         // A store change elsewhere: the same widget, the same choice and quantity.
@@ -220,6 +221,65 @@ private slots:
         Rec p = fresh(project.id);
         p.f["contract"] = "18500000";
         db.save(p);
+    }
+
+    // The adder's quantity is read as every number box reads one, and a quantity that would make
+    // a line more than a line holds is refused in its box with the lines' own message; Add waits
+    // until it is mended. (1e20 once came in as 92,233,720,368,547,760; 1e9 as a line "Too large".)
+    void adderRefusesQuantitiesTooLarge()
+    {
+        DB& db = DB::shared();
+        const Rec est = db.add("estimate", project.id, "", {});
+        const Rec a = db.add("assembly", "", "", {{"name", "Footing"}, {"unit", "LF"}});
+        db.add("asm_line", "", a.id, {{"description", "Forms"}, {"qtyPer", "1"}, {"unitCost", "100000000000"}});
+        const Rec costly = db.add("assembly", "", "", {{"name", "Costly"}, {"unit", "EA"}});
+        db.add("asm_line", "", costly.id, {{"qtyPer", "1"}, {"unitCost", "999999999999999999"}});
+        Host host;
+        auto* adder = host.put<AssemblyAdder>(RecordPanels::above(mod("estimates"), est.id, &host));
+        QVERIFY(adder);
+        host.show();
+        settle();
+        adder->choice()->choose(a.id);
+        NumberField* qty = adder->qtyField();
+        auto typeOver = [qty](const QString& text) {
+            qty->box()->setFocus();
+            qty->box()->selectAll();
+            QTest::keyClicks(qty->box(), text);
+        };
+        const struct {
+            QString typed;
+            std::optional<QString> problem;
+        } cases[] = {
+            {"1e9", NumberField::notANumber()},
+            {"1,00", NumberField::notANumber()},
+            {"1000000000", Calc::lineTooLarge()},
+            {"100000000000000000000", Calc::lineTooLarge()},
+            {"9,999,999", std::nullopt},
+        };
+        for (const auto& c : cases) {
+            typeOver(c.typed);
+            QCOMPARE(qty->error().has_value(), c.problem.has_value());
+            if (c.problem) {
+                QCOMPARE(*qty->error(), *c.problem + " Kept 100.");
+                QCOMPARE(adder->quantity(), QString("100"));
+            }
+            QCOMPARE(adder->addButton()->isEnabled(), !c.problem);
+        }
+        QCOMPARE(adder->quantity(), QString("9999999"));
+        QTest::mouseClick(adder->addButton(), Qt::LeftButton);
+        settle();
+        QCOMPARE(db.list("est_line", std::nullopt, est.id).value(0).s("qty"), QString("9999999.0"));
+        // Chosen afresh, an assembly weighs the quantity in the box again.
+        adder->choice()->setFocus();
+        adder->choice()->choose(costly.id);
+        QCOMPARE(*qty->error(), Calc::lineTooLarge() + " Kept 9999999.");
+        QVERIFY(!adder->addButton()->isEnabled());
+        QTest::mouseClick(adder->addButton(), Qt::LeftButton);
+        settle();
+        QCOMPARE(db.list("est_line", std::nullopt, est.id).size(), 1);
+        typeOver("1");
+        QVERIFY(!qty->error());
+        QVERIFY(adder->addButton()->isEnabled());
     }
 
     void noAssembliesNoAdderRow()

@@ -558,7 +558,7 @@ private slots:
             QString typed, kept;
         };
         const QList<Case> cases = {{"qty", "1000000000000", "Kept 1."},
-                                   {"qty", "-1e9", "Kept 1."}};
+                                   {"qty", "-1,000,000,000", "Kept 1."}};
         for (const Case& c : cases) {
             auto* nf = qobject_cast<NumberField*>(row->editor(c.key)->input());
             QVERIFY(nf);

@@ -32,6 +32,33 @@ TEST(CalcTotals, LineAmountRoundsEachLineHalfAwayFromZero)
     EXPECT_EQ(linesTotal({{0.5, 1}, {0.5, 1}}), 2);
 }
 
+// A line's amount is the quantity as written times the price, worked out in whole numbers: a
+// double's product loses the last cents of a large amount and turns 1.005 x $1.00 into 100.4999.
+TEST(CalcTotals, LineAmountIsExact)
+{
+    struct Case { double qty; qint64 unit; qint64 want; };
+    const Case cases[] = {
+        {99999999, 9999999999, 999999989900000001},  // $9,999,999,899,000,000.01
+        {-99999999, 9999999999, -999999989900000001},
+        {99999999, -9999999999, -999999989900000001},
+        {1.005, 100, 101},                           // 100.5
+        {-1.005, 100, -101},
+        {0.1, 3, 0},                                 // 0.3
+        {0.15, 10, 2},                               // 1.5
+        {2.675, 100, 268},                           // 267.5: the double 2.675 is below it
+        {123456.78, 987654321, 121932622223746},     // 121932622223746.38
+        {1e-30, kMax, 0},
+        {1e17, 1, 100000000000000000},
+        {1e20, 1000, kMax},
+        {-1e20, 1000, kMin},
+        {1, kMin, kMin},
+        {std::numeric_limits<double>::infinity(), -1, kMin},
+        {std::numeric_limits<double>::infinity(), 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lineAmount(c.qty, c.unit), c.want) << c.qty << " x " << c.unit;
+}
+
 TEST(CalcTotals, EstimateTaxesTheMarkedUpAmount)
 {
     const EstimateTotals none = estimateTotals({}, 10, 10);
@@ -235,8 +262,44 @@ TEST(CalcShare, LastGroupTakesTheRoundingRemainder)
     EXPECT_TRUE(shareOut({}, 0, 0).isEmpty());
 }
 
+// The markup shared out over a proposal's lines: the shares add up to the total exactly and each
+// is within a cent of its exact share, the cents going to the largest remainders.
+TEST(CalcShare, ApportionKeepsTheSumAndEachShareWithinACent)
+{
+    struct Case { QList<qint64> parts; qint64 total; QList<qint64> want; };
+    const Case cases[] = {
+        {{1010, 1010, 1010}, 3485, {1162, 1162, 1161}},       // 1161.67 each
+        {{246912, 753088}, 1150000, {283949, 866051}},        // 283948.8 rounds as by itself
+        {{100, 100, 100}, 323, {108, 108, 107}},
+        {{1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 15, {2, 2, 2, 2, 2, 1, 1, 1, 1, 1}},
+        {{-1005, 2010}, 1106, {-1106, 2212}},                 // a credit line shares the markup too
+        {{500, -500}, 0, {500, -500}},                        // nothing to share: as they are
+        {{kMax, kMax}, kMax, {kMax / 2 + 1, kMax / 2}},
+        {{}, 0, {}},
+        {{kMax, kMax, kMin, kMin + 3}, kMax, {kMax, kMax, kMin, kMin}},  // shares beyond the range
+    };
+    for (const Case& c : cases) {
+        const QList<qint64> got = apportion(c.parts, c.total);
+        EXPECT_EQ(got, c.want) << c.total;
+    }
+    // Many small lines: shareOut's last line would take every line's rounding.
+    QList<qint64> parts(200, 1);
+    parts.append(100000);
+    const QList<qint64> shares = apportion(parts, 115230);
+    qint64 sum = 0;
+    for (qsizetype i = 0; i < shares.size(); ++i) {
+        sum += shares[i];
+        const double exact = double(parts[i]) * 115230.0 / 100200.0;
+        EXPECT_LT(std::fabs(double(shares[i]) - exact), 1.0) << i;
+    }
+    EXPECT_EQ(sum, 115230);
+}
+
 TEST(CalcShare, Round2)
 {
+    // A quantity beyond the 64-bit range keeps its digits (it was once held at that range's bound).
+    EXPECT_EQ(round2(1e20), 1e20);
+    EXPECT_EQ(round2(-1e300), -1e300);
     EXPECT_DOUBLE_EQ(round2(0.125), 0.13);
     EXPECT_DOUBLE_EQ(round2(-0.125), -0.13);
     EXPECT_DOUBLE_EQ(round2(7.5), 7.5);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -107,6 +108,68 @@ TEST(Money, ParseErrorTable) {
     }
 }
 
+// A number box reads what is typed as a money box does, less the dollar sign and parentheses: the
+// grouping and the point of an amount, no exponent, and a "%" only in a percentage box.
+TEST(Typed, NumberTable) {
+    struct Case {
+        const char* text;
+        bool percent;
+        std::optional<double> value;  // none: not a number
+    };
+    const Case cases[] = {
+        {"12", false, 12},
+        {" 7 ", false, 7},
+        {"\t2.50", false, 2.5},
+        {"1,500", false, 1500},
+        {"1,234,567.25", false, 1234567.25},
+        {"-3", false, -3},
+        {"+4", false, 4},
+        {".5", false, 0.5},
+        {"5.", false, 5},
+        {"0001", false, 1},
+        {"100000000000000000000", false, 1e20},  // every digit, no exponent needed
+        {"12%", true, 12},
+        {"7.5 %", true, 7.5},
+        {"-2%", true, -2},
+        {"1,23", false, std::nullopt},  // a comma only between groups of three
+        {"1,2345", false, std::nullopt},
+        {",123", false, std::nullopt},
+        {"1,,234", false, std::nullopt},
+        {"1.234,5", false, std::nullopt},
+        {"1e3", false, std::nullopt},  // no exponent form
+        {"1E3", true, std::nullopt},
+        {"12%", false, std::nullopt},  // "%" only in a percentage box
+        {"%12", true, std::nullopt},
+        {"%", true, std::nullopt},
+        {"12%%", true, std::nullopt},
+        {"$5", false, std::nullopt},
+        {"(5)", false, std::nullopt},
+        {"--1", false, std::nullopt},
+        {"- 1", false, std::nullopt},
+        {".", false, std::nullopt},
+        {"1.2.3", false, std::nullopt},
+        {"inf", false, std::nullopt},
+        {"nan", false, std::nullopt},
+        {"0x10", false, std::nullopt},
+        {"1 000", false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const Typed::Number n = Typed::number(QString::fromUtf8(c.text), c.percent);
+        EXPECT_EQ(n.ok, c.value.has_value()) << c.text << (c.percent ? " (percent)" : "");
+        if (c.value) {
+            EXPECT_EQ(n.value, *c.value) << c.text;
+            EXPECT_FALSE(n.blank) << c.text;
+        }
+    }
+    const Typed::Number blank = Typed::number(QString::fromUtf8(" \t"), false);
+    EXPECT_TRUE(blank.ok && blank.blank);
+    // Beyond the range of a double there is no number; below its smallest step the number is 0.
+    EXPECT_FALSE(Typed::number(QString(400, u'9'), false).ok);
+    const Typed::Number tiny = Typed::number("0." + QString(400, u'0') + "1", false);
+    EXPECT_TRUE(tiny.ok);
+    EXPECT_EQ(tiny.value, 0.0);
+}
+
 TEST(Money, Messages) {
     EXPECT_EQ(Money::message(Money::ParseError::invalid),
               "Not a valid amount. Use a form like 1,234.56 or (5.00).");
@@ -194,6 +257,11 @@ TEST(Cents, RoundHalfAwayFromZero) {
     EXPECT_EQ(Cents::pct(-12345, 10), -1235);
     EXPECT_EQ(Cents::pct(333, 33.333), 111);   // (333 × 33.333) / 100 = 110.99
     EXPECT_EQ(Cents::pct(kMax, 200), kMax);
+    // A share of an amount beyond the range stays beyond it, in the sign of the product.
+    EXPECT_EQ(Cents::pct(kMax, 15), kMax);
+    EXPECT_EQ(Cents::pct(kMin, 15), kMin);
+    EXPECT_EQ(Cents::pct(kMax, -10), kMin);
+    EXPECT_EQ(Cents::pct(kMax, 0), 0);
     EXPECT_EQ(Cents::pct(1000, std::nan("")), 0);
 }
 

@@ -2,6 +2,7 @@
 // change-order approval, pay applications, estimates into budgets, task dates, new companies.
 #include "store_fixture.h"
 
+#include "store/amountbounds.h"
 #include "store/db.h"
 #include "store/rec.h"
 
@@ -487,6 +488,96 @@ TEST_F(Ops, AddAssemblyScalesQuantities)
     }
 }
 
+// No assembly line comes in with more than a line holds, and a quantity beyond the 64-bit range
+// keeps its digits: 1e20 once came in as 92233720368547760.
+TEST_F(Ops, AddAssemblyRefusesLinesBeyondTheBound)
+{
+    const Rec est = add("estimate", "", {});
+    const Rec a = store().add("assembly", "", "", {{"name", "Slab"}});
+    store().add("asm_line", "", a.id,
+                {{"description", "Concrete"}, {"qtyPer", "2"}, {"unitCost", "500"}, {"sort", "1"}});
+    store().add("asm_line", "", a.id, {{"description", "Labor"}, {"qtyPer", "1"}, {"unitCost", "0"}, {"sort", "2"}});
+    struct Case { double qty; bool refused; };
+    const Case cases[] = {{5e14, false}, {1e15, true}, {1e9, false}, {1e20, true}, {-1e15, true}};
+    for (const Case& c : cases) {
+        const qsizetype before = store().list("est_line", std::nullopt, est.id).size();
+        const std::optional<QString> no = store().addAssembly(a, est, c.qty);
+        EXPECT_EQ(no.has_value(), c.refused) << c.qty;
+        EXPECT_EQ(store().assemblyRefusal(a, c.qty).has_value(), c.refused) << c.qty;
+        if (no) EXPECT_EQ(*no, Calc::lineTooLarge());
+        EXPECT_EQ(store().list("est_line", std::nullopt, est.id).size(), before + (c.refused ? 0 : 2)) << c.qty;
+    }
+    const Rec free = store().add("assembly", "", "", {{"name", "Free"}});
+    store().add("asm_line", "", free.id, {{"qtyPer", "1"}, {"unitCost", "0"}});
+    const Rec e2 = add("estimate", "", {});
+    EXPECT_FALSE(store().addAssembly(free, e2, 1e20));
+    EXPECT_EQ(store().list("est_line", std::nullopt, e2.id).value(0).s("qty"), "100000000000000000000.0");
+}
+
+// What a typed quantity or price makes, by kind: a priced line, a unit-price item's bid and earned
+// amounts, a quantity logged against it, hours against equipment, a bid's total.
+TEST_F(Ops, AmountRefusalByKind)
+{
+    const QString big = "1000000000000000";  // a quantity that reaches the bound at $10.00
+    auto refused = [&](const Rec& r) { return store().amountRefusal(r).has_value(); };
+    auto with = [](Rec r, const QString& key, const QString& value) {
+        r.f.insert(key, value);
+        return r;
+    };
+    for (const char* kind : {"est_line", "po_line", "inv_line", "asm_line"}) {
+        const QString qk = QString(kind) == "asm_line" ? "qtyPer" : "qty";
+        const QString pk = QString(kind) == "inv_line" ? "unitPrice" : "unitCost";
+        const Rec line = add(kind, "", {{qk, "1"}, {pk, "1000"}});
+        EXPECT_FALSE(refused(line)) << kind;
+        EXPECT_FALSE(refused(with(line, qk, "999999999999999"))) << kind;
+        EXPECT_TRUE(refused(with(line, qk, big))) << kind;
+        EXPECT_EQ(*store().amountRefusal(with(line, qk, big)), Calc::lineTooLarge());
+    }
+    const Rec item = add("unit_item", "", {{"bidQty", "10"}, {"unitPrice", "1000"}});
+    const Rec log = add("qty_log", "", {{"item", item.id}, {"qty", "999999999999990"}});
+    add("qty_log", "", {{"item", item.id}, {"qty", "5"}});
+    EXPECT_FALSE(refused(item));
+    EXPECT_TRUE(refused(with(item, "bidQty", big)));
+    EXPECT_TRUE(refused(with(item, "unitPrice", "1001")));  // what was installed would earn too much
+    EXPECT_FALSE(refused(log));
+    EXPECT_TRUE(refused(with(log, "qty", "999999999999996")));
+    EXPECT_FALSE(refused(with(log, "qty", "999999999999994")));
+    EXPECT_TRUE(refused(add("qty_log", "", {{"item", item.id}, {"qty", "10"}})));
+
+    const Rec eq = store().add("equipment", "", "", {{"rate", "1000"}});
+    const Rec hours = add("equip_log", "", {{"equipment", eq.id}, {"hours", "1000"}});
+    EXPECT_TRUE(refused(with(hours, "hours", big)));
+    EXPECT_FALSE(refused(with(eq, "rate", "99999999999")));
+    add("equip_log", "", {{"equipment", eq.id}, {"hours", "999999999999999"}});
+    EXPECT_TRUE(refused(with(eq, "rate", "1001")));
+
+    const Rec bid = add("bid", "", {{"base", "99999999999"}, {"plugs", "99999999999"}});
+    EXPECT_FALSE(refused(bid));
+    EXPECT_TRUE(refused(with(bid, "base", "999999999999999999")));
+    EXPECT_FALSE(refused(add("contact", "", {{"qty", big}})));
+}
+
+// Using an estimate whose costs or total a line could not hold as the budget changes nothing.
+TEST_F(Ops, UseEstimateAsBudgetRefusesAmountsBeyondTheBound)
+{
+    add("budget_line", "", {{"original", "1"}});
+    add("sov_line", "", {{"item", "old"}, {"scheduled", "5"}});
+    const Rec est = add("estimate", "", {{"markup", "15"}});
+    // Each line is held; together, or with the markup, they are not.
+    add("est_line", est.id, {{"costCode", "A"}, {"qty", "1"}, {"unitCost", "900000000000000000"}});
+    add("est_line", est.id, {{"costCode", "B"}, {"qty", "1"}, {"unitCost", "1"}});
+    EXPECT_EQ(store().useEstimateAsBudget(est), DB::EstimateBudget::tooLarge);
+    EXPECT_EQ(store().list("budget_line", project.id).value(0).s("original"), "1");
+    EXPECT_EQ(store().list("sov_line", project.id).value(0).s("scheduled"), "5");
+    EXPECT_EQ(reread(project).s("contract"), "1500000");
+
+    Rec lower = reread(est);
+    lower.f["markup"] = "0";
+    store().save(lower);
+    EXPECT_EQ(store().useEstimateAsBudget(lower), DB::EstimateBudget::replaced);
+    EXPECT_EQ(reread(project).s("contract"), "900000000000000001");
+}
+
 TEST_F(Ops, ScheduleDates)
 {
     const Rec p = store().add("project", "", "", {{"start", "2025-03-03"}});
@@ -647,10 +738,11 @@ TEST_F(Ops, HugeStoredValuesSaturate)
     EXPECT_EQ(dates.value(t.id).start, QDate(2025, 1, 1));
     EXPECT_FALSE(dates.value(t.id).finish.isValid());
 
+    // A quantity beyond any number is refused, and nothing is added.
     const Rec est = add("estimate", "", {});
     const Rec a = store().add("assembly", "", "", {{"name", "Big"}});
     store().add("asm_line", "", a.id, {{"qtyPer", "1e300"}});
-    store().addAssembly(a, est, 1e300);
-    EXPECT_FALSE(store().list("est_line", std::nullopt, est.id).value(0).s("qty").isEmpty());
+    EXPECT_TRUE(store().addAssembly(a, est, 1e300));
+    EXPECT_TRUE(store().list("est_line", std::nullopt, est.id).isEmpty());
     EXPECT_EQ(store().nextNumber("co", project.id), std::numeric_limits<qint64>::max());
 }
