@@ -197,6 +197,22 @@ void TnAccess::valueChanged(QWidget* w) {
     QAccessible::updateAccessibility(&e);
 }
 
+namespace {
+std::function<void(QWidget*, QAccessible::Event, int)>& witness() {
+    static std::function<void(QWidget*, QAccessible::Event, int)> w;
+    return w;
+}
+}  // namespace
+
+void TnAccess::tell(QWidget* w, QAccessible::Event type, int item) {
+    QAccessibleEvent e(w, type);
+    e.setChild(item);
+    QAccessible::updateAccessibility(&e);
+    if (witness()) witness()(w, type, item);
+}
+
+void TnAccess::setWitness(std::function<void(QWidget*, QAccessible::Event, int)> w) { witness() = std::move(w); }
+
 QRect TnAccess::visiblePart(const QWidget* w) {
     if (!w->isVisible()) return {};
     const QWidget* top = w->window();

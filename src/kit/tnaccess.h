@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QRect>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -32,6 +33,12 @@ namespace TnAccess {
 void install();
 // Tells a listening screen reader that a control's value (and so its chosen item) changed.
 void valueChanged(QWidget* w);
+// Tells a listening screen reader of a change at one item of a control: the keyboard went to it
+// (QAccessible::Focus), it was chosen (Selection) or left (SelectionRemove).
+void tell(QWidget* w, QAccessible::Event type, int item);
+// Tests: a witness of every telling, the item's own (Qt passes them on only while a screen reader
+// listens, which a test's platform never says). Null to stop.
+void setWitness(std::function<void(QWidget* w, QAccessible::Event type, int item)> witness);
 // True when none of the widget can be seen: scrolled out of its scroll area or hidden under a
 // parent's edge. A screen reader is told it is not showing.
 bool scrolledAway(const QWidget* w);

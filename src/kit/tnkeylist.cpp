@@ -250,7 +250,11 @@ void TnKeyList::moveTo(int index)
 
 void TnKeyList::keyPressEvent(QKeyEvent* e)
 {
-    if (e->modifiers() & ~Qt::KeypadModifier) {
+    // One row is open at a time: with Shift or Ctrl a key that moves moves as it does alone.
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    const bool opens = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space;
+    const Qt::KeyboardModifiers allowed = opens ? Qt::KeyboardModifiers() : (Qt::ShiftModifier | Qt::ControlModifier);
+    if (mods & ~allowed) {
         QWidget::keyPressEvent(e);
         return;
     }

@@ -13,10 +13,12 @@
 #include "money/payappdetail.h"
 #include "records/fieldeditor.h"
 #include "records/lines.h"
+#include "records/screen.h"
 #include "schedule/ganttchart.h"
 #include "schedule/scheduletasklist.h"
 #include "app/modulerail.h"
 #include "app/qrhelp.h"
+#include "kit/tnaccess.h"
 #include "kit/tncontrols.h"
 #include "kit/tnwidgets.h"
 #include "kit/tnhelp.h"
@@ -29,6 +31,7 @@
 #include <QAccessibleInterface>
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QListView>
 #include <QApplication>
 #include <QScrollArea>
 #include <QTest>
@@ -60,7 +63,7 @@ bool paintsOwnText(QAbstractButton* b)
 }
 
 // A list's rows as a screen reader reads them: each row is named by what each column shows, in
-// order, not by one column.
+// order, not by one column; a record list has one item per record.
 QStringList rowsNamedByOneColumn(QAbstractItemView* v)
 {
     QStringList out;
@@ -69,12 +72,16 @@ QStringList rowsNamedByOneColumn(QAbstractItemView* v)
     QAccessibleTableInterface* table = ai ? ai->tableInterface() : nullptr;
     if (!m || !table)
         return out;
+    auto* records = qobject_cast<RecordListModel*>(m);
+    if (records && ai->childCount() != m->rowCount())
+        out << describe(v) + QStringLiteral(" has %1 items for %2 records").arg(ai->childCount()).arg(m->rowCount());
     for (int r = 0; r < std::min(m->rowCount(), 20); ++r) {
         QAccessibleInterface* cell = table->cellAt(r, 0);
         const QString name = cell ? cell->text(QAccessible::Name) : QString();
         qsizetype from = 0;
-        for (int c = 0; c < m->columnCount(); ++c) {
-            const QString shown = m->index(r, c).data().toString();
+        const int columns = records ? records->cellCount() : m->columnCount();
+        for (int c = 0; c < columns; ++c) {
+            const QString shown = records ? records->cellText(r, c) : m->index(r, c).data().toString();
             if (shown.isEmpty())
                 continue;
             const qsizetype at = name.indexOf(shown, from);
@@ -249,6 +256,81 @@ private slots:
             QVERIFY(selected.first()->state().selected);
             QVERIFY(!table->cellAt(row - 1, 0)->state().focused);
         }
+    }
+
+    // A record list tells a screen reader the row the keys reach, one item per record named by
+    // its columns: every key that moves (Shift or Ctrl held too, a letter that finds a row) opens
+    // the row it reaches, so the list, the editor and what a screen reader is told stay on one
+    // record, and the focus and selection go to that record's item.
+    void recordListTellsTheRowTheKeysReach()
+    {
+        const ModuleDef* m = Modules::get("contacts");
+        QVERIFY(m);
+        open(*m);
+        auto* screen = w_->findChild<RecordScreen*>();
+        QVERIFY(screen && screen->isVisible());
+        QAbstractItemView* view = screen->listView();
+        RecordListModel* model = screen->model();
+        QVERIFY(model->rowCount() >= 5);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+        QCOMPARE(list->childCount(), model->rowCount());
+        w_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+        view->setFocus();
+        QVERIFY(view->hasFocus());
+        // What a screen reader is told: each event's item as it would read it.
+        QList<QPair<QAccessible::Event, QString>> heard;
+        TnAccess::setWitness([&heard](QWidget* w, QAccessible::Event type, int item) {
+            QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w)->child(item);
+            heard.append({type, i ? i->text(QAccessible::Name) : QString()});
+        });
+        // Typed, the first letter of the last row's name finds a row further down.
+        const QString lastName = model->cellText(model->rowCount() - 1, 0);
+        const struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers mods;
+        } keys[] = {{Qt::Key_Down, {}},
+                    {Qt::Key_Home, {}},
+                    {Qt::Key_Down, {}},
+                    {Qt::Key_Down, Qt::ShiftModifier},
+                    {Qt::Key_Down, Qt::ControlModifier},
+                    {Qt::Key_Up, Qt::ShiftModifier | Qt::ControlModifier},
+                    {Qt::Key_End, Qt::ControlModifier}};
+        QStringList faults;
+        auto check = [&](const QString& step) {
+            AppFixture::settle();
+            const int row = model->rowOf(Nav::shared().selectedIn(m->id));
+            const QString name = model->data(model->index(row, 0), Qt::AccessibleTextRole).toString();
+            if (view->currentIndex().row() != row)
+                faults << step + ": the ring is on row " + QString::number(view->currentIndex().row()) + ", the record on " +
+                              QString::number(row);
+            if (!screen->editor() || screen->editor()->id() != Nav::shared().selectedIn(m->id))
+                faults << step + ": the editor shows another record";
+            const QAccessibleInterface* item = list->child(row);
+            if (!item || item->text(QAccessible::Name) != name || !item->state().selected || !item->state().focused)
+                faults << step + ": the item of row " + QString::number(row) + " is not the focused, selected one";
+            if (!heard.contains({QAccessible::Focus, name}))
+                faults << step + ": no focus event names \"" + name + "\"";
+            if (!heard.contains({QAccessible::Selection, name}))
+                faults << step + ": no selection event names \"" + name + "\"";
+            for (const auto& [type, heardName] : std::as_const(heard))
+                if (type != QAccessible::SelectionRemove && heardName != name)
+                    faults << step + ": an event names \"" + heardName + "\" on \"" + name + "\"";
+            heard.clear();
+        };
+        for (const auto& k : keys) {
+            QTest::keyClick(view, k.key, k.mods);
+            check(QKeySequence(k.key | k.mods).toString());
+        }
+        QTest::keyClick(view, Qt::Key_Home);
+        AppFixture::settle();
+        heard.clear();
+        QTest::keyClicks(view, lastName.left(1));
+        check("typing " + lastName.left(1));
+        TnAccess::setWitness(nullptr);
+        for (const QString& f : std::as_const(faults))
+            qWarning("%s", qPrintable(f));
+        QVERIFY(faults.isEmpty());
     }
 
     // Controls are named with their context, and painted views say what they show: the hub's
