@@ -3,7 +3,8 @@
 // their accessibility with them; a control drawn by hand says here what it is (its role), what it
 // holds and, for a list or a choice among a few, its items. The kit's one factory (installed with
 // the application's look) reads it, and names every button that paints its own text by that text
-// as written ("&" included), its tooltip becoming its description.
+// as written ("&" included), its tooltip becoming its description. A choice reads as a combo box
+// does: its value as its text, its items in a list inside it. A switch reads as a check box.
 #include <QAccessible>
 #include <QRect>
 #include <QString>
@@ -26,6 +27,9 @@ public:
     virtual QRect accessibleItemRect(int) const { return {}; }
     virtual bool accessibleItemChosen(int) const { return false; }
     virtual QAccessible::Role accessibleItemRole() const { return QAccessible::ListItem; }
+    // A choice (a combo box): opens its menu, as a click does. A screen reader that asks for the
+    // menu is answered first; the menu opens after.
+    virtual void accessibleOpen() {}
 };
 
 namespace TnAccess {

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWindow>
 
 namespace {
@@ -104,7 +105,11 @@ public:
             list_->setCurrent(key_);
         } else if (action == pressAction()) {
             list_->setCurrent(key_);
-            emit list_->activated(key_);
+            // Opened after the call has answered, as a platform button's press is.
+            QTimer::singleShot(0, list_, [list = list_, key = key_] {
+                if (list && list->indexOf(key) >= 0)
+                    emit list->activated(key);
+            });
         }
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }

@@ -12,6 +12,7 @@
 #include "money/g703grid.h"
 #include "money/payappdetail.h"
 #include "records/fieldeditor.h"
+#include "records/inputs.h"
 #include "records/lines.h"
 #include "records/screen.h"
 #include "schedule/ganttchart.h"
@@ -97,7 +98,8 @@ QStringList rowsNamedByOneColumn(QAbstractItemView* v)
 
 // What a screen reader would be told wrongly under `root`: a control that takes the keyboard
 // without a name or as a filler with a value, a button whose name is not the text it shows, a
-// list row named by one column.
+// list row named by one column, a switch that is no check box, a choice without its value or
+// items.
 QStringList faultsUnder(QWidget* root)
 {
     QStringList out;
@@ -106,6 +108,25 @@ QStringList faultsUnder(QWidget* root)
             continue;
         if (auto* v = qobject_cast<QAbstractItemView*>(w))
             out << rowsNamedByOneColumn(v);
+        QAccessibleInterface* wi = QAccessible::queryAccessibleInterface(w);
+        if (auto* s = qobject_cast<TnSwitch*>(w);
+            s && (wi->role() != QAccessible::CheckBox || !wi->state().checkable || wi->state().checked != s->isOn()))
+            out << describe(w) + " is no check box of its state";
+        if (auto* c = qobject_cast<ThemedChoice*>(w)) {
+            const QAccessibleTextInterface* t = wi->textInterface();
+            QAccessibleInterface* menu = wi->childCount() == 1 ? wi->child(0) : nullptr;
+            QStringList chosen;
+            for (int k = 0; menu && k < menu->childCount(); ++k)
+                if (menu->child(k)->state().selected)
+                    chosen << menu->child(k)->text(QAccessible::Name);
+            const QList<ChoiceOption> options = c->options();
+            const QString value = c->binding().read();
+            const qsizetype matching = std::count_if(options.cbegin(), options.cend(),
+                                                     [&value](const ChoiceOption& o) { return o.value == value; });
+            if (!t || t->text(0, t->characterCount()) != c->shownText() || !menu || menu->role() != QAccessible::List ||
+                menu->childCount() != options.size() || chosen.size() != matching)
+                out << describe(w) + " is no combo box of \"" + c->shownText() + "\"";
+        }
         if (auto* b = qobject_cast<QAbstractButton*>(w);
             b && paintsOwnText(b) && b->accessibleName().isEmpty() && !b->text().isEmpty() && nameOf(b) != b->text())
             out << describe(w) + " named \"" + nameOf(b) + "\" shows \"" + b->text() + "\"";

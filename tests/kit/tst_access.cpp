@@ -106,6 +106,38 @@ private slots:
         QCOMPARE(i->childAt(first.center().x(), first.center().y()), i->child(0));
     }
 
+    // A switch reads as a check box, on or off, so that "off" is heard as a state; a painted
+    // button that is checked in a group (a finish's swatch, a status) stays a button.
+    void switchReadsAsACheckBox() {
+        TnSwitch sw(QStringLiteral("No"));
+        sw.setAccessibleName(QStringLiteral("Cost impact?"));
+        FaceButton swatch;
+        swatch.setCheckable(true);
+        swatch.setAccessibleName(QStringLiteral("Theme: Rose Gold"));
+        QAccessibleInterface* s = QAccessible::queryAccessibleInterface(&sw);
+        QAccessibleInterface* b = QAccessible::queryAccessibleInterface(&swatch);
+        QCOMPARE(s->role(), QAccessible::CheckBox);
+        QCOMPARE(s->text(QAccessible::Name), QStringLiteral("Cost impact?"));
+        QVERIFY(s->state().checkable);
+        QVERIFY(!s->state().checked);
+        sw.setOn(true);
+        QVERIFY(s->state().checked);
+        QCOMPARE(b->role(), QAccessible::PushButton);
+        QVERIFY(b->state().checkable);
+    }
+
+    // Pressed by a screen reader, a painted button answers at once and is clicked after, as Qt's
+    // own buttons are: what the click opens (a save panel, a print dialog) keeps nobody waiting.
+    void pressAnswersFirst() {
+        TnChromeButton b(QStringLiteral("PDF"));
+        int clicks = 0;
+        connect(&b, &QAbstractButton::clicked, &b, [&clicks] { ++clicks; });
+        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(&b);
+        i->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(clicks, 0);
+        QTRY_COMPARE(clicks, 1);
+    }
+
     // The field of a prompt is named by the question and described by the words under it.
     void promptFieldIsNamed() {
         TnConfirmDialog box(QStringLiteral("Markup note"), QStringLiteral("The text shown on the sheet."),

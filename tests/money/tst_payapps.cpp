@@ -207,8 +207,11 @@ private slots:
         }
         QCOMPARE(names, (QStringList{"Pay App #1 · draft · $0.00 due", "Pay App #2 · submitted · $2,250.00 due",
                                      "Pay App #3 · $0.00 due"}));
-        // Pressed by a screen reader, an item opens as Return does.
+        // Pressed by a screen reader, an item opens as Return does, once the call has answered.
         ai->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        screen.flush();
+        QCOMPARE(screen.detail()->id(), a1.id);
+        QCoreApplication::processEvents();
         screen.flush();
         QCOMPARE(screen.detail()->id(), a3.id);
     }
