@@ -116,7 +116,7 @@ public:
             return s;
         }
         const bool chosen = a_->accessibleItemChosen(i_);
-        s.selectable = true;
+        s.selectable = role() != QAccessible::StaticText;  // a figure is read, never chosen
         s.selected = chosen;
         s.checkable = role() == QAccessible::RadioButton;
         s.checked = s.checkable && chosen;
@@ -287,10 +287,25 @@ private:
     mutable QAccessible::Id menu_ = 0;
 };
 
+// A widget that paints a text of its own, read as a label of it (TnAccess::readAsText).
+const char* const kReadsAsText = "tnReadsAsText";
+
+class ShownText : public QAccessibleWidget {
+public:
+    explicit ShownText(QWidget* w) : QAccessibleWidget(w, QAccessible::StaticText) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Description)
+            return description(widget(), QAccessibleWidget::text(QAccessible::Name), {});
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override { return withPlace(QAccessibleWidget::state(), widget()); }
+};
+
 QAccessibleInterface* factory(const QString&, QObject* o) {
     if (!o || !o->isWidgetType()) return nullptr;
     auto* w = static_cast<QWidget*>(o);
     if (auto* a = dynamic_cast<TnAccessible*>(w)) return new Painted(w, a);
+    if (w->property(kReadsAsText).toBool()) return new ShownText(w);
     if (auto* b = qobject_cast<QAbstractButton*>(w); b && paintsOwnText(b)) return new ButtonFace(b);
     return nullptr;
 }
@@ -334,6 +349,17 @@ QRect TnAccess::visiblePart(const QWidget* w) {
     for (const QWidget* p = w->parentWidget(); p && !r.isEmpty(); p = p->isWindow() ? nullptr : p->parentWidget())
         r &= QRect(p->mapTo(top, QPoint(0, 0)), p->size());
     return r.translated(-origin);
+}
+
+void TnAccess::readAsText(QWidget* w, const QString& text) {
+    if (!w->property(kReadsAsText).toBool()) {
+        w->setProperty(kReadsAsText, true);
+        // An interface made before (a plain filler) gives way to the label's.
+        if (QAccessible::isActive())
+            if (QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w); i && i->role() != QAccessible::StaticText)
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(i));
+    }
+    if (w->accessibleName() != text) w->setAccessibleName(text);
 }
 
 bool TnAccess::scrolledAway(const QWidget* w) { return w->isVisible() && visiblePart(w).isEmpty(); }

@@ -11,7 +11,10 @@
 #include "hub/reportsscreen.h"
 #include "money/g703grid.h"
 #include "money/payappdetail.h"
+#include "money/payappscreen.h"
+#include "money/soveditor.h"
 #include "records/fieldeditor.h"
+#include "records/badges.h"
 #include "records/inputs.h"
 #include "records/lines.h"
 #include "records/screen.h"
@@ -35,6 +38,7 @@
 #include <QListView>
 #include <QApplication>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -96,10 +100,37 @@ QStringList rowsNamedByOneColumn(QAbstractItemView* v)
     return out;
 }
 
+// A table row as a screen reader reads it: named by its lead and what its cells show, each
+// figure in it by its column and what it shows (no unnamed filler), each box and button in it
+// with the lead.
+QStringList tableRowFaults(QWidget* row, const QString& name)
+{
+    QStringList out;
+    const QString lead = name.section(QStringLiteral(": "), 0, 0);
+    if (lead.isEmpty() || lead == name)
+        out << describe(row) + " row named \"" + name + "\" has no lead";
+    for (QWidget* c : row->findChildren<QWidget*>()) {
+        if (!c->isVisible())
+            continue;
+        QAccessibleInterface* ci = QAccessible::queryAccessibleInterface(c);
+        const QString cn = ci->text(QAccessible::Name);
+        if (c->focusPolicy() != Qt::NoFocus) {
+            if (!cn.startsWith(lead + ": "))
+                out << describe(c) + " named \"" + cn + "\" lacks its row \"" + lead + "\"";
+        } else if (c->findChildren<QWidget*>().isEmpty()) {
+            if (cn.isEmpty() || ci->role() == QAccessible::Client)
+                out << describe(c) + " in row \"" + lead + "\" is an unnamed filler";
+            else if (cn != lead && !name.contains(cn))
+                out << describe(c) + " reads \"" + cn + "\", the row \"" + name + "\"";
+        }
+    }
+    return out;
+}
+
 // What a screen reader would be told wrongly under `root`: a control that takes the keyboard
 // without a name or as a filler with a value, a button whose name is not the text it shows, a
-// list row named by one column, a switch that is no check box, a choice without its value or
-// items.
+// list row named by one column, a table row without its lead or figures, a switch that is no check
+// box, a choice without its value or items, a totals box without its rows.
 QStringList faultsUnder(QWidget* root)
 {
     QStringList out;
@@ -109,6 +140,8 @@ QStringList faultsUnder(QWidget* root)
         if (auto* v = qobject_cast<QAbstractItemView*>(w))
             out << rowsNamedByOneColumn(v);
         QAccessibleInterface* wi = QAccessible::queryAccessibleInterface(w);
+        if (wi->role() == QAccessible::Row)
+            out << tableRowFaults(w, wi->text(QAccessible::Name));
         if (auto* s = qobject_cast<TnSwitch*>(w);
             s && (wi->role() != QAccessible::CheckBox || !wi->state().checkable || wi->state().checked != s->isOn()))
             out << describe(w) + " is no check box of its state";
@@ -126,6 +159,15 @@ QStringList faultsUnder(QWidget* root)
             if (!t || t->text(0, t->characterCount()) != c->shownText() || !menu || menu->role() != QAccessible::List ||
                 menu->childCount() != options.size() || chosen.size() != matching)
                 out << describe(w) + " is no combo box of \"" + c->shownText() + "\"";
+        }
+        if (auto* box = qobject_cast<TotalsBox*>(w)) {
+            QStringList read, shown;
+            for (int k = 0; k < wi->childCount(); ++k)
+                read << wi->child(k)->text(QAccessible::Name);
+            for (const TotalsBox::Row& r : box->rows())
+                shown << r.label + " " + TotalsBox::figureText(r.figure);
+            if (read != shown)
+                out << describe(w) + " reads \"" + read.join(" | ") + "\", shows \"" + shown.join(" | ") + "\"";
         }
         if (auto* b = qobject_cast<QAbstractButton*>(w);
             b && paintsOwnText(b) && b->accessibleName().isEmpty() && !b->text().isEmpty() && nameOf(b) != b->text())
@@ -408,11 +450,33 @@ private slots:
         QCOMPARE(iface(g)->role(), QAccessible::Row);
         QVERIFY(nameOf(g).contains("Scheduled " + g->texts()[2]));
 
+        // The schedule of values: each line's boxes and its delete button with the line.
+        auto* payScreen = firstVisible(static_cast<PayAppScreen*>(nullptr));
+        QVERIFY(payScreen);
+        payScreen->setShowSOV(true);
+        AppFixture::settle();
+        payScreen->sovEditor()->flush();
+        QVERIFY(!payScreen->sovEditor()->order().isEmpty());
+        const Rec* sov = DB::shared().find(payScreen->sovEditor()->order().first());
+        const QString lead = "Line " + sov->s("item") + " " + sov->s("description") + ": ";
+        QStringList sovNames;
+        for (QWidget* c : payScreen->sovEditor()->row(sov->id)->findChildren<QWidget*>())
+            if (c->focusPolicy() != Qt::NoFocus)
+                sovNames << nameOf(c);
+        QCOMPARE(sovNames, (QStringList{lead + "Item", lead + "Description", lead + "Scheduled value", lead + "Delete line"}));
+        payScreen->setShowSOV(false);
+
         open(*Modules::get("schedule"));
         auto* tasks = firstVisible(static_cast<ScheduleTaskList*>(nullptr));
         QVERIFY(tasks && !tasks->rows().isEmpty());
         TaskRow* task = tasks->rows().first();
-        QCOMPARE(nameOf(task->daysField()), task->nameField()->text() + ": Days");
+        const QString taskName = task->nameField()->text();
+        QCOMPARE(nameOf(task->daysField()), taskName + ": Days");
+        // The buttons of its row too: the fixed start's Set date and Clear date, AFTER, delete.
+        QCOMPARE(nameOf(task->startField()->setButton()), taskName + ": Set date");
+        QCOMPARE(nameOf(task->startField()->clearButton()), taskName + ": Clear date");
+        QCOMPARE(nameOf(task->afterButton()), taskName + ": After: " + task->afterButton()->label());
+        QCOMPARE(nameOf(task->deleteButton()), taskName + ": Delete task");
         auto* gantt = firstVisible(static_cast<GanttChart*>(nullptr));
         QVERIFY(gantt);
         QCOMPARE(iface(gantt)->role(), QAccessible::Chart);
@@ -436,10 +500,21 @@ private slots:
         Nav& nav = Nav::shared();
         int tiles = 0, counters = 0;
         QStringList faults;
+        QHash<QString, int> seen;  // what was looked at: table rows by module, totals boxes, switches
         for (const ModuleDef& m : Modules::all()) {
             open(m);
             for (const QString& u : faultsUnder(w_.get()))
                 faults << m.id + ": " + u;
+            for (QWidget* w : w_->findChildren<QWidget*>()) {
+                if (!w->isVisible())
+                    continue;
+                if (QAccessible::queryAccessibleInterface(w)->role() == QAccessible::Row)
+                    ++seen[m.id];
+                if (qobject_cast<TotalsBox*>(w))
+                    ++seen["totals"];
+                if (qobject_cast<TnSwitch*>(w))
+                    ++seen["switches"];
+            }
             for (KPITile* t : w_->findChildren<KPITile*>()) {
                 if (!t->isVisible())
                     continue;
@@ -473,6 +548,8 @@ private slots:
         QVERIFY(faults.isEmpty());
         QVERIFY(tiles > 0);
         QVERIFY(counters > 0);
+        for (const char* looked : {"budget", "jobcost", "payapps", "totals", "switches"})
+            QVERIFY2(seen.value(looked) > 0, looked);
     }
 };
 
