@@ -301,13 +301,60 @@ public:
     QAccessible::State state() const override { return withPlace(QAccessibleWidget::state(), widget()); }
 };
 
+// Qt's own interface of a widget the kit does not describe itself (a text box, a tool button, a
+// label), with one thing added: scrolled out of view, it is not showing. Everything else is Qt's.
+class Placed : public QAccessibleInterface {
+public:
+    Placed(QWidget* w, QAccessibleInterface* qt) : w_(w), qt_(qt), qtId_(QAccessible::uniqueId(qt)) {}
+    ~Placed() override {
+        // Qt's interface goes with this one (the cache may have taken it already while it empties).
+        if (QAccessible::accessibleInterface(qtId_) == qt_) QAccessible::deleteAccessibleInterface(qtId_);
+    }
+    bool isValid() const override { return w_ && qt_->isValid(); }
+    QObject* object() const override { return w_; }
+    QWindow* window() const override { return qt_->window(); }
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override {
+        return qt_->relations(match);
+    }
+    QAccessibleInterface* focusChild() const override { return qt_->focusChild(); }
+    QAccessibleInterface* childAt(int x, int y) const override { return qt_->childAt(x, y); }
+    QAccessibleInterface* parent() const override { return qt_->parent(); }
+    QAccessibleInterface* child(int i) const override { return qt_->child(i); }
+    int childCount() const override { return qt_->childCount(); }
+    int indexOfChild(const QAccessibleInterface* c) const override { return qt_->indexOfChild(c); }
+    QString text(QAccessible::Text t) const override { return qt_->text(t); }
+    void setText(QAccessible::Text t, const QString& text) override { qt_->setText(t, text); }
+    QRect rect() const override { return qt_->rect(); }
+    QAccessible::Role role() const override { return qt_->role(); }
+    QAccessible::State state() const override {
+        QAccessible::State s = qt_->state();
+        return w_ && !s.invisible ? withPlace(s, w_) : s;
+    }
+    QColor foregroundColor() const override { return qt_->foregroundColor(); }
+    QColor backgroundColor() const override { return qt_->backgroundColor(); }
+    void* interface_cast(QAccessible::InterfaceType t) override { return qt_->interface_cast(t); }
+    void virtual_hook(int id, void* data) override { qt_->virtual_hook(id, data); }
+
+private:
+    QPointer<QWidget> w_;
+    QAccessibleInterface* qt_;
+    QAccessible::Id qtId_;
+};
+
 QAccessibleInterface* factory(const QString&, QObject* o) {
     if (!o || !o->isWidgetType()) return nullptr;
     auto* w = static_cast<QWidget*>(o);
     if (auto* a = dynamic_cast<TnAccessible*>(w)) return new Painted(w, a);
     if (w->property(kReadsAsText).toBool()) return new ShownText(w);
     if (auto* b = qobject_cast<QAbstractButton*>(w); b && paintsOwnText(b)) return new ButtonFace(b);
-    return nullptr;
+    // Any other widget: Qt's interface (asked for while this factory steps aside for the widget),
+    // told where it stands.
+    static QList<const QObject*> askingQt;
+    if (askingQt.contains(o)) return nullptr;
+    askingQt.append(o);
+    QAccessibleInterface* qt = QAccessible::queryAccessibleInterface(w);
+    askingQt.removeOne(o);
+    return qt ? new Placed(w, qt) : nullptr;
 }
 }  // namespace
 

@@ -129,7 +129,8 @@ QStringList tableRowFaults(QWidget* row, const QString& name)
 
 // What a screen reader would be told wrongly under `root`: a control that takes the keyboard
 // without a name or as a filler with a value, a button whose name is not the text it shows, a
-// list row named by one column, a table row without its lead or figures, a switch that is no check
+// list row named by one column, a table row without its lead or figures, a control that says it
+// is showing when it is scrolled out of view or the other way round, a switch that is no check
 // box, a choice without its value or items, a totals box without its rows.
 QStringList faultsUnder(QWidget* root)
 {
@@ -142,6 +143,8 @@ QStringList faultsUnder(QWidget* root)
         QAccessibleInterface* wi = QAccessible::queryAccessibleInterface(w);
         if (wi->role() == QAccessible::Row)
             out << tableRowFaults(w, wi->text(QAccessible::Name));
+        if (wi->state().offscreen != TnAccess::scrolledAway(w))
+            out << describe(w) + (wi->state().offscreen ? " says it is not showing" : " says it is showing");
         if (auto* s = qobject_cast<TnSwitch*>(w);
             s && (wi->role() != QAccessible::CheckBox || !wi->state().checkable || wi->state().checked != s->isOn()))
             out << describe(w) + " is no check box of its state";

@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QToolButton>
@@ -147,13 +148,29 @@ private slots:
         QCOMPARE(text(field, QAccessible::Description), QStringLiteral("The text shown on the sheet."));
     }
 
-    // A control scrolled out of its scroll area is reported as not showing.
+    // A control scrolled out of its scroll area is reported as not showing, the kit's own and Qt's
+    // alike; Qt's keep all else they say (a text box its text and caret).
+    void scrolledAwayIsNotShowing_data() {
+        QTest::addColumn<QString>("kind");
+        for (const char* k : {"capsule", "line edit", "tool button", "label"}) QTest::newRow(k) << QString(k);
+    }
     void scrolledAwayIsNotShowing() {
+        QFETCH(QString, kind);
         QScrollArea area;
         auto* content = new QWidget;
         auto* col = new QVBoxLayout(content);
-        auto* first = new TnChromeButton(QStringLiteral("First"));
-        auto* last = new TnChromeButton(QStringLiteral("Last"));
+        auto make = [&kind](const QString& text) -> QWidget* {
+            if (kind == "line edit") return new QLineEdit(text);
+            if (kind == "tool button") {
+                auto* b = new QToolButton;
+                b->setToolTip(text);
+                return b;
+            }
+            if (kind == "label") return new QLabel(text);
+            return new TnChromeButton(text);
+        };
+        QWidget* first = make(QStringLiteral("First"));
+        QWidget* last = make(QStringLiteral("Last"));
         col->addWidget(first);
         col->addSpacing(2000);
         col->addWidget(last);
@@ -167,6 +184,22 @@ private slots:
         area.ensureWidgetVisible(last);
         QVERIFY(offscreen(first));
         QVERIFY(!offscreen(last));
+        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(last);
+        QCOMPARE(i->object(), last);
+        QCOMPARE(i->parent()->object(), content);
+        QVERIFY(i->parent()->indexOfChild(i) >= 0);
+        if (kind == "line edit") {
+            QCOMPARE(i->role(), QAccessible::EditableText);
+            QVERIFY(i->textInterface());
+            QCOMPARE(i->textInterface()->text(0, 4), QStringLiteral("Last"));
+            QVERIFY(i->editableTextInterface());
+        } else {
+            QCOMPARE(i->text(QAccessible::Name), QStringLiteral("Last"));
+        }
+        // Gone with its widget, with nothing left behind.
+        const QAccessible::Id id = QAccessible::uniqueId(i);
+        delete last;
+        QVERIFY(!QAccessible::accessibleInterface(id));
     }
 };
 
