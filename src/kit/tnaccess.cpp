@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextDocumentFragment>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
@@ -40,7 +41,9 @@ QAccessible::State withPlace(QAccessible::State s, const QWidget* w) {
 // name when it has neither. The tooltip is its description.
 class ButtonFace : public QAccessibleWidget {
 public:
-    explicit ButtonFace(QAbstractButton* b) : QAccessibleWidget(b, QAccessible::PushButton) {}
+    // A switch is a check box: on or off, and heard as one that can be either.
+    explicit ButtonFace(QAbstractButton* b)
+        : QAccessibleWidget(b, qobject_cast<TnSwitch*>(b) ? QAccessible::CheckBox : QAccessible::PushButton) {}
     QAbstractButton* button() const { return static_cast<QAbstractButton*>(object()); }
 
     QString text(QAccessible::Text t) const override {
@@ -63,7 +66,10 @@ public:
     }
     void doAction(const QString& action) override {
         if (!button()->isEnabled()) return;
-        if (action == pressAction() || action == toggleAction()) button()->click();
+        // Pressed as the platform's own buttons are, after the call has answered: what the press
+        // opens (a save panel, a print dialog) would otherwise keep the assistive tool that
+        // pressed waiting until it closes.
+        if (action == pressAction() || action == toggleAction()) button()->animateClick();
         else QAccessibleWidget::doAction(action);
     }
 
@@ -78,14 +84,16 @@ private:
     }
 };
 
-// One item of a painted list or choice.
+// One item of a painted list or choice. The items of a choice stand in its closed menu (`menu`).
 class PaintedItem : public QAccessibleInterface {
 public:
-    PaintedItem(QWidget* w, TnAccessible* a, int i) : w_(w), a_(a), i_(i) {}
+    PaintedItem(QWidget* w, TnAccessible* a, int i, QAccessible::Id menu = 0) : w_(w), a_(a), i_(i), menu_(menu) {}
     bool isValid() const override { return w_ && i_ < a_->accessibleItemCount(); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return w_ ? w_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(w_); }
+    QAccessibleInterface* parent() const override {
+        return menu_ ? QAccessible::accessibleInterface(menu_) : QAccessible::queryAccessibleInterface(w_);
+    }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
@@ -108,10 +116,15 @@ public:
             return s;
         }
         const bool chosen = a_->accessibleItemChosen(i_);
-        s.selectable = true;
+        s.selectable = role() != QAccessible::StaticText;  // a figure is read, never chosen
         s.selected = chosen;
         s.checkable = role() == QAccessible::RadioButton;
         s.checked = s.checkable && chosen;
+        if (menu_) {
+            // In the menu, which shows only while it is open (as a menu of its own).
+            s.invisible = s.offscreen = true;
+            return s;
+        }
         s.focused = chosen && w_->hasFocus();
         if (!w_->isVisible()) s.invisible = true;
         if (!TnAccess::visiblePart(w_).intersects(place())) s.offscreen = true;
@@ -122,14 +135,105 @@ private:
     QPointer<QWidget> w_;
     TnAccessible* a_;
     int i_;
+    QAccessible::Id menu_;
 };
 
-// A control drawn by hand that says what it is through TnAccessible.
-class Painted : public QAccessibleWidget {
+// The items of a choice, in a list inside it as a combo box holds them: a screen reader finds the
+// chosen one there, selected.
+class ChoiceMenu : public QAccessibleInterface {
+public:
+    ChoiceMenu(QWidget* w, TnAccessible* a) : w_(w), a_(a) {}
+    ~ChoiceMenu() override {
+        for (QAccessible::Id id : std::as_const(items_)) QAccessible::deleteAccessibleInterface(id);
+    }
+    bool isValid() const override { return w_; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return w_ ? w_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(w_); }
+    int childCount() const override { return w_ ? a_->accessibleItemCount() : 0; }
+    QAccessibleInterface* child(int i) const override {
+        if (i < 0 || i >= childCount()) return nullptr;
+        QAccessible::Id& id = items_[i];
+        if (!id) id = QAccessible::registerAccessibleInterface(new PaintedItem(w_, a_, i, QAccessible::uniqueId(self())));
+        return QAccessible::accessibleInterface(id);
+    }
+    int indexOfChild(const QAccessibleInterface* c) const override {
+        for (auto it = items_.cbegin(); it != items_.cend(); ++it)
+            if (QAccessible::accessibleInterface(it.value()) == c) return it.key();
+        return -1;
+    }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text) const override { return {}; }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::List; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        if (!w_) s.invalid = true;
+        s.invisible = s.offscreen = true;
+        return s;
+    }
+
+private:
+    QAccessibleInterface* self() const { return const_cast<ChoiceMenu*>(this); }
+    QPointer<QWidget> w_;
+    TnAccessible* a_;
+    mutable QHash<int, QAccessible::Id> items_;
+};
+
+// A control drawn by hand that says what it is through TnAccessible. A choice also carries its
+// value as its text (read only) and its items in a menu list, and opens its menu when asked.
+class Painted : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     Painted(QWidget* w, TnAccessible* a) : QAccessibleWidget(w, a->accessibleRole()), a_(a) {}
     ~Painted() override {
         for (QAccessible::Id id : std::as_const(items_)) QAccessible::deleteAccessibleInterface(id);
+        if (menu_) QAccessible::deleteAccessibleInterface(menu_);
+    }
+    bool isChoice() const { return role() == QAccessible::ComboBox; }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface && isChoice()) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (isChoice() && widget()->isEnabled()) names = QStringList{showMenuAction(), pressAction()} + names;
+        return names;
+    }
+    void doAction(const QString& action) override {
+        if (isChoice() && (action == showMenuAction() || action == pressAction())) {
+            if (!widget()->isEnabled()) return;
+            QPointer<QWidget> w = widget();
+            TnAccessible* a = a_;
+            QTimer::singleShot(0, w, [w, a] {
+                if (w && w->isEnabled()) a->accessibleOpen();
+            });
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+    // The value as a text that cannot be edited.
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override {
+        const QString v = a_->accessibleValue();
+        if (end < 0 || end > v.size()) end = int(v.size());
+        return start < 0 || start >= end ? QString() : v.mid(start, end - start);
+    }
+    int characterCount() const override { return int(a_->accessibleValue().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* start, int* end) const override {
+        *start = 0;
+        *end = characterCount();
+        return {};
     }
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value) return a_->accessibleValue();
@@ -143,10 +247,16 @@ public:
         return withPlace(s, widget());
     }
     int childCount() const override {
+        if (isChoice()) return 1;
         const int n = a_->accessibleItemCount();
         return n > 0 ? n : QAccessibleWidget::childCount();
     }
     QAccessibleInterface* child(int i) const override {
+        if (isChoice()) {
+            if (i != 0) return nullptr;
+            if (!menu_) menu_ = QAccessible::registerAccessibleInterface(new ChoiceMenu(widget(), a_));
+            return QAccessible::accessibleInterface(menu_);
+        }
         const int n = a_->accessibleItemCount();
         if (n == 0) return QAccessibleWidget::child(i);
         if (i < 0 || i >= n) return nullptr;
@@ -155,12 +265,14 @@ public:
         return QAccessible::accessibleInterface(id);
     }
     int indexOfChild(const QAccessibleInterface* c) const override {
+        if (isChoice()) return menu_ && QAccessible::accessibleInterface(menu_) == c ? 0 : -1;
         if (a_->accessibleItemCount() == 0) return QAccessibleWidget::indexOfChild(c);
         for (auto it = items_.cbegin(); it != items_.cend(); ++it)
             if (QAccessible::accessibleInterface(it.value()) == c) return it.key();
         return -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
+        if (isChoice()) return nullptr;
         const int n = a_->accessibleItemCount();
         if (n == 0) return QAccessibleWidget::childAt(x, y);
         const QPoint p = widget()->mapFromGlobal(QPoint(x, y));
@@ -172,14 +284,77 @@ public:
 private:
     TnAccessible* a_;
     mutable QHash<int, QAccessible::Id> items_;
+    mutable QAccessible::Id menu_ = 0;
+};
+
+// A widget that paints a text of its own, read as a label of it (TnAccess::readAsText).
+const char* const kReadsAsText = "tnReadsAsText";
+
+class ShownText : public QAccessibleWidget {
+public:
+    explicit ShownText(QWidget* w) : QAccessibleWidget(w, QAccessible::StaticText) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Description)
+            return description(widget(), QAccessibleWidget::text(QAccessible::Name), {});
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override { return withPlace(QAccessibleWidget::state(), widget()); }
+};
+
+// Qt's own interface of a widget the kit does not describe itself (a text box, a tool button, a
+// label), with one thing added: scrolled out of view, it is not showing. Everything else is Qt's.
+class Placed : public QAccessibleInterface {
+public:
+    Placed(QWidget* w, QAccessibleInterface* qt) : w_(w), qt_(qt), qtId_(QAccessible::uniqueId(qt)) {}
+    ~Placed() override {
+        // Qt's interface goes with this one (the cache may have taken it already while it empties).
+        if (QAccessible::accessibleInterface(qtId_) == qt_) QAccessible::deleteAccessibleInterface(qtId_);
+    }
+    bool isValid() const override { return w_ && qt_->isValid(); }
+    QObject* object() const override { return w_; }
+    QWindow* window() const override { return qt_->window(); }
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override {
+        return qt_->relations(match);
+    }
+    QAccessibleInterface* focusChild() const override { return qt_->focusChild(); }
+    QAccessibleInterface* childAt(int x, int y) const override { return qt_->childAt(x, y); }
+    QAccessibleInterface* parent() const override { return qt_->parent(); }
+    QAccessibleInterface* child(int i) const override { return qt_->child(i); }
+    int childCount() const override { return qt_->childCount(); }
+    int indexOfChild(const QAccessibleInterface* c) const override { return qt_->indexOfChild(c); }
+    QString text(QAccessible::Text t) const override { return qt_->text(t); }
+    void setText(QAccessible::Text t, const QString& text) override { qt_->setText(t, text); }
+    QRect rect() const override { return qt_->rect(); }
+    QAccessible::Role role() const override { return qt_->role(); }
+    QAccessible::State state() const override {
+        QAccessible::State s = qt_->state();
+        return w_ && !s.invisible ? withPlace(s, w_) : s;
+    }
+    QColor foregroundColor() const override { return qt_->foregroundColor(); }
+    QColor backgroundColor() const override { return qt_->backgroundColor(); }
+    void* interface_cast(QAccessible::InterfaceType t) override { return qt_->interface_cast(t); }
+    void virtual_hook(int id, void* data) override { qt_->virtual_hook(id, data); }
+
+private:
+    QPointer<QWidget> w_;
+    QAccessibleInterface* qt_;
+    QAccessible::Id qtId_;
 };
 
 QAccessibleInterface* factory(const QString&, QObject* o) {
     if (!o || !o->isWidgetType()) return nullptr;
     auto* w = static_cast<QWidget*>(o);
     if (auto* a = dynamic_cast<TnAccessible*>(w)) return new Painted(w, a);
+    if (w->property(kReadsAsText).toBool()) return new ShownText(w);
     if (auto* b = qobject_cast<QAbstractButton*>(w); b && paintsOwnText(b)) return new ButtonFace(b);
-    return nullptr;
+    // Any other widget: Qt's interface (asked for while this factory steps aside for the widget),
+    // told where it stands.
+    static QList<const QObject*> askingQt;
+    if (askingQt.contains(o)) return nullptr;
+    askingQt.append(o);
+    QAccessibleInterface* qt = QAccessible::queryAccessibleInterface(w);
+    askingQt.removeOne(o);
+    return qt ? new Placed(w, qt) : nullptr;
 }
 }  // namespace
 
@@ -197,6 +372,22 @@ void TnAccess::valueChanged(QWidget* w) {
     QAccessible::updateAccessibility(&e);
 }
 
+namespace {
+std::function<void(QWidget*, QAccessible::Event, int)>& witness() {
+    static std::function<void(QWidget*, QAccessible::Event, int)> w;
+    return w;
+}
+}  // namespace
+
+void TnAccess::tell(QWidget* w, QAccessible::Event type, int item) {
+    QAccessibleEvent e(w, type);
+    e.setChild(item);
+    QAccessible::updateAccessibility(&e);
+    if (witness()) witness()(w, type, item);
+}
+
+void TnAccess::setWitness(std::function<void(QWidget*, QAccessible::Event, int)> w) { witness() = std::move(w); }
+
 QRect TnAccess::visiblePart(const QWidget* w) {
     if (!w->isVisible()) return {};
     const QWidget* top = w->window();
@@ -205,6 +396,17 @@ QRect TnAccess::visiblePart(const QWidget* w) {
     for (const QWidget* p = w->parentWidget(); p && !r.isEmpty(); p = p->isWindow() ? nullptr : p->parentWidget())
         r &= QRect(p->mapTo(top, QPoint(0, 0)), p->size());
     return r.translated(-origin);
+}
+
+void TnAccess::readAsText(QWidget* w, const QString& text) {
+    if (!w->property(kReadsAsText).toBool()) {
+        w->setProperty(kReadsAsText, true);
+        // An interface made before (a plain filler) gives way to the label's.
+        if (QAccessible::isActive())
+            if (QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w); i && i->role() != QAccessible::StaticText)
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(i));
+    }
+    if (w->accessibleName() != text) w->setAccessibleName(text);
 }
 
 bool TnAccess::scrolledAway(const QWidget* w) { return w->isVisible() && visiblePart(w).isEmpty(); }

@@ -3,10 +3,12 @@
 // their accessibility with them; a control drawn by hand says here what it is (its role), what it
 // holds and, for a list or a choice among a few, its items. The kit's one factory (installed with
 // the application's look) reads it, and names every button that paints its own text by that text
-// as written ("&" included), its tooltip becoming its description.
+// as written ("&" included), its tooltip becoming its description. A choice reads as a combo box
+// does: its value as its text, its items in a list inside it. A switch reads as a check box.
 #include <QAccessible>
 #include <QRect>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -25,6 +27,9 @@ public:
     virtual QRect accessibleItemRect(int) const { return {}; }
     virtual bool accessibleItemChosen(int) const { return false; }
     virtual QAccessible::Role accessibleItemRole() const { return QAccessible::ListItem; }
+    // A choice (a combo box): opens its menu, as a click does. A screen reader that asks for the
+    // menu is answered first; the menu opens after.
+    virtual void accessibleOpen() {}
 };
 
 namespace TnAccess {
@@ -32,9 +37,18 @@ namespace TnAccess {
 void install();
 // Tells a listening screen reader that a control's value (and so its chosen item) changed.
 void valueChanged(QWidget* w);
+// Tells a listening screen reader of a change at one item of a control: the keyboard went to it
+// (QAccessible::Focus), it was chosen (Selection) or left (SelectionRemove).
+void tell(QWidget* w, QAccessible::Event type, int item);
+// Tests: a witness of every telling, the item's own (Qt passes them on only while a screen reader
+// listens, which a test's platform never says). Null to stop.
+void setWitness(std::function<void(QWidget* w, QAccessible::Event type, int item)> witness);
 // True when none of the widget can be seen: scrolled out of its scroll area or hidden under a
 // parent's edge. A screen reader is told it is not showing.
 bool scrolledAway(const QWidget* w);
 // The part of the widget that can be seen, in its own coordinates (empty when none).
 QRect visiblePart(const QWidget* w);
+// A widget that paints a text of its own (a figure, a code in a table) reads as a label: `text`
+// is what a screen reader says of it.
+void readAsText(QWidget* w, const QString& text);
 }  // namespace TnAccess

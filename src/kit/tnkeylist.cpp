@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWindow>
 
 namespace {
@@ -104,7 +105,11 @@ public:
             list_->setCurrent(key_);
         } else if (action == pressAction()) {
             list_->setCurrent(key_);
-            emit list_->activated(key_);
+            // Opened after the call has answered, as a platform button's press is.
+            QTimer::singleShot(0, list_, [list = list_, key = key_] {
+                if (list && list->indexOf(key) >= 0)
+                    emit list->activated(key);
+            });
         }
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
@@ -250,7 +255,11 @@ void TnKeyList::moveTo(int index)
 
 void TnKeyList::keyPressEvent(QKeyEvent* e)
 {
-    if (e->modifiers() & ~Qt::KeypadModifier) {
+    // One row is open at a time: with Shift or Ctrl a key that moves moves as it does alone.
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    const bool opens = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space;
+    const Qt::KeyboardModifiers allowed = opens ? Qt::KeyboardModifiers() : (Qt::ShiftModifier | Qt::ControlModifier);
+    if (mods & ~allowed) {
         QWidget::keyPressEvent(e);
         return;
     }

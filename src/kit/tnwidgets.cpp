@@ -347,6 +347,21 @@ void tnNameInput(QWidget* input, const QString& caption) {
         if (w->focusPolicy() != Qt::NoFocus && !qobject_cast<QAbstractButton*>(w)) w->setAccessibleName(caption);
 }
 
+void tnNameInRow(QWidget* control, const QString& row, const QString& caption) {
+    if (!control) return;
+    const QString lead = row.isEmpty() ? QString() : row + QStringLiteral(": ");
+    auto nameButton = [&lead](QAbstractButton* b) {
+        const QString words = b->text().isEmpty() ? b->toolTip() : b->text();
+        if (b->accessibleName() != lead + words) b->setAccessibleName(lead + words);
+    };
+    if (auto* b = qobject_cast<QAbstractButton*>(control); b && caption.isEmpty()) {
+        nameButton(b);
+        return;
+    }
+    if (control->accessibleName() != lead + caption) tnNameInput(control, lead + caption);
+    for (QAbstractButton* b : control->findChildren<QAbstractButton*>()) nameButton(b);
+}
+
 QString tnFieldStyleSheet() {
     const TnTheme& t = tnTheme();
     return QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"

@@ -23,6 +23,13 @@ void tnClosesWithKeys(QWidget* window);
 // Buttons inside keep their own words or tooltip ("Clear date").
 void tnNameInput(QWidget* input, const QString& caption);
 
+// Names a control of one row of a list or table with its row, as the eye reads along the row:
+// "<row>: <words>" ("Line 3 Framing lumber: Qty", "Pour footings: Set date"). An input is named with
+// its caption (a switch too), and each button inside it (a date's Set date and Clear date) with its
+// own words; a button given no caption with what it shows (its text, else its tooltip). Without a
+// row, the words alone.
+void tnNameInRow(QWidget* control, const QString& row, const QString& caption = {});
+
 // The look of a plain one-line text field of the kit (the help search, the prompt's field): the
 // well colour, finish text, a metal rim that turns accent with focus, corners and padding x zoom.
 QString tnFieldStyleSheet();

@@ -4,6 +4,7 @@
 #include "money/kpitile.h"
 #include "money/moneycell.h"
 #include "money/moneyrules.h"
+#include "money/rowreading.h"
 #include "money/textcell.h"
 #include "kit/tncontrols.h"
 #include "kit/tnicon.h"
@@ -122,6 +123,14 @@ void BudgetRowView::set(const QString& codeId, const Calc::BudgetRow& r, const Q
     revised_->setValue(r.revised);
     pending_->set(r.pending, r.pending != 0 ? std::optional<QColor>(SysColor::orange()) : std::nullopt);
     projected_->setValue(r.projected);
+    // Read with its cost code, as the eye reads the row across (the box's amount as stored: it
+    // shows it once on screen).
+    QStringList shown = texts();
+    shown[1] = MoneyCell::text(r.original);
+    QWidget* original = editor_ ? editor_ : originalCell_;
+    RowReading::name(row_, shown[0], columns(), {name_, original, approved_, revised_, pending_, projected_}, shown, 1);
+    if (delete_)
+        tnNameInRow(delete_, shown[0]);
 }
 
 QList<TnFitCell*> BudgetRowView::figures() const
@@ -202,14 +211,16 @@ QWidget* BudgetScreen::makeContent(const Rec& p)
     auto* tiles = tileRow(5, content, tiles_);
     col->addLayout(tiles);
 
-    auto* well = gridWell(columns(), content, list_);
+    auto* well = gridWell(columns(), module().title, content, list_);
     rows_.setList(list_);
     rows_.setFallback({add_, picker_});
     head_ = well->findChild<GridHead*>();
 
     auto* total = new FigureRow(FigureRow::Look::total, 18, 9, well);
-    total->cells()->addWidget(new TextCell(QStringLiteral("TOTAL"), [] { return tnFont(12, TnWeight::heavy); },
-                                           [] { return tnTheme().accent2; }, 230, Qt::AlignLeft, total));
+    totalRow_ = total;
+    totalName_ = new TextCell(QStringLiteral("TOTAL"), [] { return tnFont(12, TnWeight::heavy); },
+                              [] { return tnTheme().accent2; }, 230, Qt::AlignLeft, total);
+    total->cells()->addWidget(totalName_);
     auto* originalSlot = new QWidget(total);
     auto* os = new QHBoxLayout(originalSlot);
     os->setContentsMargins(0, 0, 0, 0);
@@ -292,6 +303,10 @@ void BudgetScreen::updateContent(const Rec& p)
     totals_[3]->setValue(S.total.pending);
     totals_[4]->setValue(S.total.projected);
     head_->fit();
+    QList<QWidget*> cells{totalName_};
+    for (MoneyCell* c : std::as_const(totals_))
+        cells.append(c);
+    RowReading::name(totalRow_, totalName_->text(), columns(), cells, QStringList{totalName_->text()} + totalTexts(), 1);
 }
 
 QStringList BudgetScreen::totalTexts() const

@@ -63,6 +63,8 @@ private:
     QList<KPITile*> tiles_;
     QVBoxLayout* list_ = nullptr;
     KeyedRows<BudgetRowView> rows_;
+    class FigureRow* totalRow_ = nullptr;
+    class TextCell* totalName_ = nullptr;
     QList<MoneyCell*> totals_;
     class GridHead* head_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "kit/tnwidgets.h"
 #include "money/moneycell.h"
 #include "money/moneyrules.h"
+#include "money/rowreading.h"
 #include "money/textcell.h"
 #include "kit/tnui.h"
 #include "records/inputs.h"
@@ -73,24 +74,10 @@ void G703Row::set(const Rec& sov, const Calc::PayRow& r, bool locked)
 
 void G703Row::nameForReaders()
 {
-    // The boxes are named with their line, and the row reads as the eye reads it across.
-    const auto& cols = G703Grid::columns();
+    // The row reads as the eye reads it across; its boxes are named with their line.
     const QStringList shown = texts();
-    QString line = QStringLiteral("Line");
-    for (const QString& t : {shown[0], shown[1]})
-        if (const QString one = tnOneLine(t, 80); !one.isEmpty())
-            line += QLatin1Char(' ') + one;
-    if (line != line_) {
-        line_ = line;
-        tnNameInput(this_, line + QStringLiteral(": ") + cols[4].title);
-        tnNameInput(stored_, line + QStringLiteral(": ") + cols[5].title);
-    }
-    QStringList cells;
-    for (qsizetype k = 2; k < shown.size() && k < cols.size(); ++k)
-        cells << cols[k].title + QLatin1Char(' ') + shown[k];
-    const QString name = line + QStringLiteral(": ") + cells.join(QStringLiteral(", "));
-    if (accessibleName() != name)
-        setAccessibleName(name);
+    RowReading::name(this, RowReading::line(shown[0], shown[1]), G703Grid::columns(),
+                     {item_, desc_, scheduled_, previous_, this_, stored_, completed_, pct_, balance_, retainage_}, shown, 2);
 }
 
 QStringList G703Row::texts() const

@@ -45,7 +45,6 @@ public:
 private:
     void applyLook();
     void nameForReaders();
-    QString line_;
     TextCell* item_;
     TextCell* desc_;
     MoneyCell* scheduled_;

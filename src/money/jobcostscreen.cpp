@@ -6,6 +6,7 @@
 #include "money/kpitile.h"
 #include "money/moneycell.h"
 #include "money/moneyrules.h"
+#include "money/rowreading.h"
 #include "money/textcell.h"
 #include "kit/tncontrols.h"
 #include "kit/tnui.h"
@@ -51,7 +52,7 @@ JobCostRowView::JobCostRowView(QWidget* parent) : QWidget(parent)
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* row = new FigureRow(FigureRow::Look::row, 12, 6, this);
+    auto* row = row_ = new FigureRow(FigureRow::Look::row, 12, 6, this);
     outer->addWidget(row);
     name_ = new TextCell({}, [] { return tnFont(12, TnWeight::semibold); }, [] { return tnTheme().text; }, 240,
                          Qt::AlignLeft, row);
@@ -75,6 +76,9 @@ void JobCostRowView::set(const QString& codeId, const Calc::CostRow& r)
     actual_->setValue(r.actual);
     const qint64 v = MoneyRules::variance(r);
     variance_->set(v, MoneyRules::varianceTint(v));
+    // Read with its cost code, as the eye reads the row across.
+    const QStringList shown = texts();
+    RowReading::name(row_, shown[0], columns(), {name_, bar_, budget_, committed_, actual_, variance_}, shown, 1);
 }
 
 QList<TnFitCell*> JobCostRowView::figures() const
@@ -127,7 +131,7 @@ QWidget* JobCostScreen::makeContent(const Rec& p)
     auto* tiles = tileRow(4, content, tiles_);
     col->addLayout(tiles);
 
-    auto* well = gridWell(columns(), content, list_, true);
+    auto* well = gridWell(columns(), module().title, content, list_, true);
     rows_.setList(list_);
     col->addWidget(well, 1);
     // A column grows, in every row and the head at once, when its figures need more room.

@@ -56,6 +56,7 @@ public:
     class MoneyCell* varianceCell() const { return variance_; }
 
 private:
+    class FigureRow* row_;
     class TextCell* name_;
     class GlowBar* bar_;
     class MoneyCell* budget_;

@@ -1,4 +1,5 @@
 #include "keyedrows.h"
+#include "kit/tnaccess.h"
 #include "kit/tnwidgets.h"
 #include "money/gridhead.h"
 #include "money/kpitile.h"
@@ -45,9 +46,19 @@ QHBoxLayout* tileRow(int count, QWidget* parent, QList<KPITile*>& tiles)
     return row;
 }
 
-TnWell* gridWell(const QList<GridCol>& cols, QWidget* parent, QVBoxLayout*& list, bool barAlwaysShown)
+namespace {
+class FigureTable : public TnWell, public TnAccessible {
+public:
+    using TnWell::TnWell;
+    QAccessible::Role accessibleRole() const override { return QAccessible::Table; }
+};
+}  // namespace
+
+TnWell* gridWell(const QList<GridCol>& cols, const QString& name, QWidget* parent, QVBoxLayout*& list,
+                 bool barAlwaysShown)
 {
-    auto* well = new TnWell(16, parent);
+    auto* well = new FigureTable(16, parent);
+    well->setAccessibleName(name);
     well->body()->setSpacing(0);
     well->body()->addWidget(new GridHead(cols, well));
     well->body()->addWidget(rowScroll(well, list, barAlwaysShown), 1);

@@ -130,4 +130,6 @@ struct GridCol;
 // A row of `count` blank key-figure tiles, appended to `tiles` and filled in later with KPITile::set.
 QHBoxLayout* tileRow(int count, QWidget* parent, QList<KPITile*>& tiles);
 // A figure well: the grid's column heads over a scroll column of rows (`list` receives its layout).
-TnWell* gridWell(const QList<GridCol>& cols, QWidget* parent, QVBoxLayout*& list, bool barAlwaysShown = false);
+// A screen reader meets a table named `name`.
+TnWell* gridWell(const QList<GridCol>& cols, const QString& name, QWidget* parent, QVBoxLayout*& list,
+                 bool barAlwaysShown = false);

@@ -4,6 +4,7 @@
 #include "kit/tnicon.h"
 #include "kit/tnsystem.h"
 #include "kit/tnui.h"
+#include "money/rowreading.h"
 #include "records/binding.h"
 #include "records/inputs.h"
 #include "store/db.h"
@@ -39,6 +40,24 @@ public:
 
 private:
     bool co_;
+};
+
+// One line's row: its boxes and its mark, named with the line (item and description) as the eye
+// reads along the row.
+class SOVRow : public QWidget {
+public:
+    using QWidget::QWidget;
+    void nameWith(const QString& lead)
+    {
+        tnNameInRow(item, lead, QStringLiteral("Item"));
+        tnNameInRow(desc, lead, QStringLiteral("Description"));
+        tnNameInRow(amount, lead, QStringLiteral("Scheduled value"));
+        tnNameInRow(mark, lead);
+    }
+    QWidget* item = nullptr;
+    QWidget* desc = nullptr;
+    QWidget* amount = nullptr;
+    QWidget* mark = nullptr;
 };
 }  // namespace
 
@@ -97,19 +116,20 @@ QString SOVEditor::totalText() const
 QWidget* SOVEditor::makeRow(const Rec& line)
 {
     const bool co = !line.s(QStringLiteral("co")).isEmpty();
-    auto* row = new QWidget(list_->parentWidget());
+    auto* row = new SOVRow(list_->parentWidget());
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     auto* item = new ThemedTextField(recBinding(line.id, QStringLiteral("item")), QString(), false, row);
     auto* desc = new ThemedTextField(recBinding(line.id, QStringLiteral("description")), QString(), false, row);
     auto* amount = new NumberField(recBinding(line.id, QStringLiteral("scheduled")), true, QString(), row);
     amount->setMessageFloating(true);
-    // The rows stand under no column captions: each box is named for what it holds.
-    tnNameInput(item, QStringLiteral("Item"));
-    tnNameInput(desc, QStringLiteral("Description"));
-    tnNameInput(amount, QStringLiteral("Scheduled value"));
     amount->setEnabled(!co);
     auto* mark = new LineMark(co, row);
+    // The rows stand under no column captions: each box is named for what it holds, with its line.
+    row->item = item;
+    row->desc = desc;
+    row->amount = amount;
+    row->mark = mark;
     if (!co) {
         const QString id = line.id;
         connect(mark, &QToolButton::clicked, this, [this, id] { deleteLine(id); });
@@ -141,6 +161,11 @@ void SOVEditor::refresh()
         rowIsCO_.insert(l->id, co);
     }
     rows_.sync(order, [this, &byId](const QString& id) { return makeRow(*byId.value(id)); });
+    for (const QString& id : std::as_const(order)) {
+        const Rec* l = byId.value(id);
+        static_cast<SOVRow*>(rows_.value(id))
+            ->nameWith(RowReading::line(l->s(QStringLiteral("item")), l->s(QStringLiteral("description"))));
+    }
     updateGeometry();
 }
 

@@ -187,6 +187,7 @@ void Notice::paintEvent(QPaintEvent*) {
 
 TotalsBox::TotalsBox(QList<Row> rows, QWidget* parent) : QWidget(parent), rows_(std::move(rows)) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAccessibleName(QStringLiteral("Totals"));
     tnOnAppearance(this, [this] {
         updateGeometry();
         update();
@@ -199,6 +200,10 @@ void TotalsBox::setRows(QList<Row> rows) {
     // A longer amount widens the box (its least size): it is never drawn over its label or cut.
     if (sizeHint() != before) updateGeometry();
     update();
+}
+
+QString TotalsBox::accessibleItemName(int i) const {
+    return i < 0 || i >= rows_.size() ? QString() : rows_[i].label + QLatin1Char(' ') + figureText(rows_[i].figure);
 }
 
 QString TotalsBox::figureText(const Figure& f) {

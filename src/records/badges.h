@@ -1,5 +1,6 @@
 #pragma once
 // Small display views: the status pill, the compliance badge, the notice callout and the totals box.
+#include "kit/tnaccess.h"
 #include "store/rec.h"
 #include <QColor>
 #include <QList>
@@ -81,7 +82,8 @@ private:
 };
 
 // A boxed column of labelled amounts whose last row is the total (heavier, under a metal rule).
-class TotalsBox : public QWidget {
+// A screen reader meets a list of its rows, each read as its label and amount ("Tax $82.50").
+class TotalsBox : public QWidget, public TnAccessible {
     Q_OBJECT
 public:
     // An amount in cents, or a ready text (the timecard's hours).
@@ -98,6 +100,11 @@ public:
     static QString figureText(const Figure& f);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::List; }
+    int accessibleItemCount() const override { return int(rows_.size()); }
+    QString accessibleItemName(int i) const override;
+    QAccessible::Role accessibleItemRole() const override { return QAccessible::StaticText; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;

@@ -815,21 +815,65 @@ void ThemedChoice::mousePressEvent(QMouseEvent* e) {
 }
 
 void ThemedChoice::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ||
-        e->key() == Qt::Key_Down) {
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    const int k = e->key();
+    if ((!mods && (k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_F4)) ||
+        (mods == Qt::AltModifier && (k == Qt::Key_Down || k == Qt::Key_Up))) {
         openMenu();
         return;
     }
-    QWidget::keyPressEvent(e);
+    const QList<ChoiceOption> opts = options();
+    const int to = itemByKey(opts, e);
+    if (to < 0) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    e->accept();
+    if (opts[to].value != value_) choose(opts[to].value);
+}
+
+int ThemedChoice::itemByKey(const QList<ChoiceOption>& opts, const QKeyEvent* e) const {
+    const int n = int(opts.size());
+    int at = -1;
+    for (int i = 0; i < n && at < 0; ++i)
+        if (opts[i].value == value_) at = i;
+    if (n == 0 || e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) return -1;
+    switch (e->key()) {
+    // From a value among none of the items, Down starts at the first and Up at the last; the ends stop.
+    case Qt::Key_Up: return at < 0 ? n - 1 : std::max(at - 1, 0);
+    case Qt::Key_Down: return at < 0 ? 0 : std::min(at + 1, n - 1);
+    case Qt::Key_Home: return 0;
+    case Qt::Key_End: return n - 1;
+    default: break;
+    }
+    // A letter or digit: the next item after the current one whose label starts with it, round
+    // to the first (typing it again walks through them).
+    const QString typed = e->text();
+    if (typed.size() != 1 || !typed.at(0).isPrint() || typed.at(0).isSpace()) return -1;
+    for (int step = 1; step <= n; ++step) {
+        const int i = ((at < 0 ? -1 : at) + step) % n;
+        if (opts[i].label.startsWith(typed, Qt::CaseInsensitive)) return i;
+    }
+    return -1;
+}
+
+QString ThemedChoice::accessibleItemName(int i) const {
+    const QString label = options().value(i).label;
+    return label.isEmpty() ? QStringLiteral("—") : tnOneLine(label);
 }
 
 void ThemedChoice::openMenu() {
     QMenu menu(this);
     const QList<ChoiceOption> opts = options();
+    QAction* current = nullptr;
     for (const auto& o : opts) {
         QAction* a = menu.addAction(o.label.isEmpty() ? QStringLiteral("—") : tnMenuText(o.label));
         a->setData(o.value);
+        if (!current && o.value == value_) current = a;
     }
+    // The menu opens on the current item (marked as the keys' place, no check mark): Up and Down
+    // go on from it.
+    if (current) menu.setActiveAction(current);
     QAction* picked = menu.exec(mapToGlobal(QPoint(0, height())));
     if (picked) choose(picked->data().toString());
 }

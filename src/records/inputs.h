@@ -237,7 +237,10 @@ struct ChoiceOption {
 
 // A pop-up menu over (value, label) pairs. The closed control shows the label of the first pair
 // whose value equals the bound value, else "Choose…" for an empty value, else the value itself.
-// A screen reader meets a combo box whose value is that text.
+// Closed, it takes the keys a combo box takes: Up and Down choose the item before or after, a
+// letter the next item whose label starts with it; Space, Return, Enter, F4 and Alt+Down open the
+// menu, which opens on the current item. A screen reader meets a combo box whose value is that
+// text, its items listed inside it.
 class ThemedChoice : public QWidget, public TnAccessible {
     Q_OBJECT
 public:
@@ -265,6 +268,10 @@ public:
 
     QAccessible::Role accessibleRole() const override { return QAccessible::ComboBox; }
     QString accessibleValue() const override { return shown_; }
+    int accessibleItemCount() const override { return int(options().size()); }
+    QString accessibleItemName(int i) const override;
+    bool accessibleItemChosen(int i) const override { return options().value(i).value == value_; }
+    void accessibleOpen() override { openMenu(); }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -273,6 +280,8 @@ protected:
 
 private:
     void openMenu();
+    // The item a key leads to from the current one (-1: none).
+    int itemByKey(const QList<ChoiceOption>& opts, const QKeyEvent* e) const;
     TextBinding b_;
     Options options_;
     std::function<std::optional<QString>(const QString&)> labeler_;

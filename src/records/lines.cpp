@@ -146,8 +146,8 @@ void LineRow::nameWithin(int number, const Rec& line) {
         }
     if (context == context_) return;
     context_ = context;
-    for (int i = 0; i < editors_.size(); ++i) tnNameInput(editors_[i]->input(), context + QStringLiteral(": ") + fields_[i].label);
-    delete_->setAccessibleName(context + QStringLiteral(": Delete line"));
+    for (int i = 0; i < editors_.size(); ++i) tnNameInRow(editors_[i]->input(), context, fields_[i].label);
+    tnNameInRow(delete_, context);
 }
 
 QLabel* LineRow::amountLabel() const { return amount_; }

@@ -10,6 +10,7 @@
 #include "shell/focusorder.h"
 #include "shell/nav.h"
 #include "shell/screentitle.h"
+#include "kit/tnaccess.h"
 #include "kit/tncontrols.h"
 #include "kit/tnpaint.h"
 #include "kit/tnui.h"
@@ -298,24 +299,50 @@ protected:
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override {
         QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
     }
+    // The view never changes its selection by itself: it is the chosen record's (followSelection),
+    // so that a screen reader hears the row the rows paint and the editor shows.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex&, const QEvent*) const override {
+        return QItemSelectionModel::NoUpdate;
+    }
+    // The list tells a screen reader itself, as the kit's lists do, which record's item has the
+    // keyboard and which is chosen: one item per record, its row.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+        QAbstractItemView::currentChanged(current, previous);
+        if (current.isValid() && hasFocus()) tell(QAccessible::Focus, current.row());
+    }
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override {
+        QAbstractItemView::selectionChanged(selected, deselected);
+        if (const QModelIndex gone = deselected.indexes().value(0); gone.isValid())
+            tell(QAccessible::SelectionRemove, gone.row());
+        if (const QModelIndex chosen = selected.indexes().value(0); chosen.isValid())
+            tell(QAccessible::Selection, chosen.row());
+    }
     void keyPressEvent(QKeyEvent* e) override {
         const int n = model_->rowCount();
         const int at = model_->rowOf(Nav::shared().selectedIn(module_));
         const int rowHeight = std::max(1, sizeHintForRow(0));
         const int page = std::max(1, viewport()->height() / rowHeight - 1);
         int to = -2;
-        if (e->modifiers() & ~Qt::KeypadModifier) {
-            QListView::keyPressEvent(e);
-            return;
+        // One record is chosen at a time: with Shift or Ctrl a key moves as it does alone.
+        if (!(e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier | Qt::ControlModifier))) {
+            switch (e->key()) {
+            case Qt::Key_Up: to = at < 0 ? n - 1 : at - 1; break;
+            case Qt::Key_Down: to = at + 1; break;
+            case Qt::Key_PageUp: to = at < 0 ? 0 : at - page; break;
+            case Qt::Key_PageDown: to = at + page; break;
+            case Qt::Key_Home: to = 0; break;
+            case Qt::Key_End: to = n - 1; break;
+            default: break;
+            }
         }
-        switch (e->key()) {
-        case Qt::Key_Up: to = at < 0 ? n - 1 : at - 1; break;
-        case Qt::Key_Down: to = at + 1; break;
-        case Qt::Key_PageUp: to = at < 0 ? 0 : at - page; break;
-        case Qt::Key_PageDown: to = at + page; break;
-        case Qt::Key_Home: to = 0; break;
-        case Qt::Key_End: to = n - 1; break;
-        default: QListView::keyPressEvent(e); return;
+        if (to == -2) {
+            // Any other key the view takes (a letter finds a row by its start) opens the row it
+            // reaches, as the arrows do.
+            QListView::keyPressEvent(e);
+            const QString reached = model_->idAt(currentIndex().row());
+            if (currentIndex().isValid() && !reached.isEmpty() && reached != Nav::shared().selectedIn(module_))
+                Nav::shared().setSelected(module_, reached);
+            return;
         }
         e->accept();
         if (n == 0) return;
@@ -325,19 +352,18 @@ protected:
     }
 
 private:
+    void tell(QAccessible::Event type, int row) { TnAccess::tell(this, type, row); }
     RecordListModel* model_;
     QString module_;
 };
 
 // --- RecordListModel ------------------------------------------------------------------------
 
-RecordListModel::RecordListModel(QObject* parent) : QAbstractTableModel(parent) {}
+RecordListModel::RecordListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 int RecordListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
 
-int RecordListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(cols_.size()) + (compliance_ ? 1 : 0);
-}
+int RecordListModel::cellCount() const { return int(cols_.size()) + (compliance_ ? 1 : 0); }
 
 const Rec* RecordListModel::recAt(int row) const {
     if (row < 0 || row >= rows_.size()) return nullptr;
@@ -357,8 +383,19 @@ QStringList RecordListModel::ids() const {
     return out;
 }
 
+QString RecordListModel::cellText(int row, int cell) const {
+    const Rec* r = recAt(row);
+    if (!r || cell < 0 || cell >= cellCount()) return {};
+    if (cell >= cols_.size()) return ComplianceBadge::state(r->s(QStringLiteral("expires")), RecText::now()).pill;
+    const FD& fd = cols_[cell];
+    if (fd.key == kProject) return DB::shared().label(r->project);
+    if (fd.key == QLatin1String("number")) return r->s(QStringLiteral("number"));
+    if (fd.key == QLatin1String("status") || fd.key == QLatin1String("stage")) return r->s(fd.key);
+    return Fmt::value(*r, fd);
+}
+
 QVariant RecordListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid()) return {};
+    if (!index.isValid() || index.column() != 0) return {};
     const Rec* r = recAt(index.row());
     if (!r) return {};
     if (role == IdRole) return r->id;
@@ -366,33 +403,16 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
         // A screen reader reads a row as the eye does: what each of its columns shows, in order,
         // a line's worth of each.
         QStringList shown;
-        for (int c = 0; c < columnCount(); ++c) {
-            QString text = tnShortened(data(index.siblingAtColumn(c), Qt::DisplayRole).toString());
+        for (int c = 0; c < cellCount(); ++c) {
+            QString text = tnShortened(cellText(index.row(), c));
             text.replace(QLatin1Char('\n'), QLatin1Char(' '));
             if (!text.isEmpty()) shown << text;
         }
         return shown.join(QStringLiteral(", "));
     }
-    const int c = index.column();
-    if (c >= cols_.size()) {
-        if (role == Qt::DisplayRole) return ComplianceBadge::state(r->s(QStringLiteral("expires")), RecText::now()).pill;
-        if (role == KeyRole) return QStringLiteral("__status");
-        return {};
-    }
-    const FD& fd = cols_[c];
-    if (role == KeyRole) return fd.key;
-    if (role == MoneyRole) return fd.type.kind == FT::money;
-    if (role != Qt::DisplayRole) return {};
-    if (fd.key == kProject) return DB::shared().label(r->project);
-    if (fd.key == QLatin1String("number")) return r->s(QStringLiteral("number"));
-    if (fd.key == QLatin1String("status") || fd.key == QLatin1String("stage")) return r->s(fd.key);
-    return Fmt::value(*r, fd);
-}
-
-QVariant RecordListModel::headerData(int section, Qt::Orientation o, int role) const {
-    if (o != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    if (section < cols_.size()) return cols_[section].label.toUpper();
-    return QStringLiteral("STATUS");
+    // Typing a letter finds a row by what its first column shows.
+    if (role == Qt::DisplayRole) return cellText(index.row(), 0);
+    return {};
 }
 
 int RecordListModel::rowOf(const QString& id) const {

@@ -6,7 +6,7 @@
 #include "store/db.h"
 #include "store/modules.h"
 #include "store/rec.h"
-#include <QAbstractTableModel>
+#include <QAbstractListModel>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -28,24 +28,23 @@ class Printable;
 class PrintButton;
 struct PrintSource;
 
-// The rows of the list: the store's records in list order, one column per column definition (plus
-// the compliance status). A row holds the record itself, not a copy of its id: the store keeps each
+// The rows of the list: the store's records in list order, each shown by its cells, one per column
+// definition (plus the compliance status). The model has one column, so that a screen reader meets
+// one item per record, read by its cells in order. A row holds the record itself, not a copy of its id: the store keeps each
 // record at one address while it lives, so a search keystroke that lists thousands of rows copies
 // no text. A write to the store moves only the rows it concerns: a changed record's row is redrawn
 // in place (dataChanged) or moved to its new place, a new one is inserted where the order puts it
 // (a binary search over the rows' order keys), a removed one is taken out. The model is reset only
 // when the columns change or a full re-listing finds other rows.
-class RecordListModel : public QAbstractTableModel {
+class RecordListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Roles { IdRole = Qt::UserRole + 1, KeyRole, MoneyRole };
+    enum Roles { IdRole = Qt::UserRole + 1 };
     using Order = ListOrder;
 
     explicit RecordListModel(QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation o, int role) const override;
 
     // Brings the model in step with a full listing: new columns or rows reset it; changed records
     // emit dataChanged.
@@ -59,6 +58,9 @@ public:
     void dropRemoved(const QString& kind);
     const QList<FD>& columns() const { return cols_; }
     bool compliance() const { return compliance_; }
+    // The cells of a row: the column definitions', then the compliance status.
+    int cellCount() const;
+    QString cellText(int row, int cell) const;
     // The record of a row; null past the rows or when the store removed it since the last update.
     const Rec* recAt(int row) const;
     QString idAt(int row) const;

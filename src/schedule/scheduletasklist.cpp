@@ -55,9 +55,24 @@ void AfterButton::setLabel(const QString& label)
         return;
     label_ = label;
     setToolTip(tnPlainTip(tnShortened(label)));
-    // Announced as the column's caption and the tasks it names, as a sighted user reads them.
-    setAccessibleName(QStringLiteral("After: ") + tnShortened(label));
+    nameForReaders();
     update();
+}
+
+void AfterButton::setRow(const QString& row)
+{
+    if (row == row_)
+        return;
+    row_ = row;
+    nameForReaders();
+}
+
+void AfterButton::nameForReaders()
+{
+    // Announced with its task, the column's caption and the tasks it names, as a sighted user
+    // reads them along the row.
+    setAccessibleName((row_.isEmpty() ? QString() : row_ + QStringLiteral(": ")) + QStringLiteral("After: ") +
+                      tnShortened(label_));
 }
 
 void AfterButton::paintEvent(QPaintEvent*)
@@ -182,15 +197,16 @@ void TaskRow::refresh()
     const DB& db = DB::shared();
     after_->setLabel(ScheduleMath::afterLabel(read(QStringLiteral("preds")),
                                               [&db](const QString& id) { return db.find(id); }));
-    // The boxes after the name are named with their task, as the eye reads them along the row.
+    // The boxes and buttons after the name are named with their task, as the eye reads them along
+    // the row (a fixed start's Set date and Clear date too).
     const QString task = tnOneLine(read(QStringLiteral("name")), 80);
-    const QString prefix = task.isEmpty() ? QString() : task + QStringLiteral(": ");
-    if (prefix != namedFor_) {
-        namedFor_ = prefix;
-        tnNameInput(start_, prefix + QStringLiteral("Fixed start"));
-        tnNameInput(days_, prefix + QStringLiteral("Days"));
-        tnNameInput(pct_, prefix + QStringLiteral("% complete"));
-        delete_->setAccessibleName(prefix + QStringLiteral("Delete task"));
+    if (task != namedFor_) {
+        namedFor_ = task;
+        tnNameInRow(start_, task, QStringLiteral("Fixed start"));
+        tnNameInRow(days_, task, QStringLiteral("Days"));
+        tnNameInRow(pct_, task, QStringLiteral("% complete"));
+        tnNameInRow(delete_, task);
+        after_->setRow(task);
     }
 }
 

@@ -27,12 +27,16 @@ public:
     explicit AfterButton(QWidget* parent = nullptr);
     void setLabel(const QString& label);
     QString label() const { return label_; }
+    // The task whose predecessors it names, for a screen reader.
+    void setRow(const QString& row);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    void nameForReaders();
     QString label_;
+    QString row_;
 };
 
 class TaskRow : public QWidget {
@@ -73,7 +77,7 @@ private:
     AfterButton* after_ = nullptr;
     NumberField* pct_ = nullptr;
     QToolButton* delete_ = nullptr;
-    QString namedFor_;  // the task name the boxes were last named with
+    QString namedFor_;  // the task name the boxes and buttons were last named with
 };
 
 class ScheduleTaskList : public QWidget {

@@ -11,12 +11,18 @@
 #include "hub/reportsscreen.h"
 #include "money/g703grid.h"
 #include "money/payappdetail.h"
+#include "money/payappscreen.h"
+#include "money/soveditor.h"
 #include "records/fieldeditor.h"
+#include "records/badges.h"
+#include "records/inputs.h"
 #include "records/lines.h"
+#include "records/screen.h"
 #include "schedule/ganttchart.h"
 #include "schedule/scheduletasklist.h"
 #include "app/modulerail.h"
 #include "app/qrhelp.h"
+#include "kit/tnaccess.h"
 #include "kit/tncontrols.h"
 #include "kit/tnwidgets.h"
 #include "kit/tnhelp.h"
@@ -29,8 +35,10 @@
 #include <QAccessibleInterface>
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QListView>
 #include <QApplication>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -60,7 +68,7 @@ bool paintsOwnText(QAbstractButton* b)
 }
 
 // A list's rows as a screen reader reads them: each row is named by what each column shows, in
-// order, not by one column.
+// order, not by one column; a record list has one item per record.
 QStringList rowsNamedByOneColumn(QAbstractItemView* v)
 {
     QStringList out;
@@ -69,12 +77,16 @@ QStringList rowsNamedByOneColumn(QAbstractItemView* v)
     QAccessibleTableInterface* table = ai ? ai->tableInterface() : nullptr;
     if (!m || !table)
         return out;
+    auto* records = qobject_cast<RecordListModel*>(m);
+    if (records && ai->childCount() != m->rowCount())
+        out << describe(v) + QStringLiteral(" has %1 items for %2 records").arg(ai->childCount()).arg(m->rowCount());
     for (int r = 0; r < std::min(m->rowCount(), 20); ++r) {
         QAccessibleInterface* cell = table->cellAt(r, 0);
         const QString name = cell ? cell->text(QAccessible::Name) : QString();
         qsizetype from = 0;
-        for (int c = 0; c < m->columnCount(); ++c) {
-            const QString shown = m->index(r, c).data().toString();
+        const int columns = records ? records->cellCount() : m->columnCount();
+        for (int c = 0; c < columns; ++c) {
+            const QString shown = records ? records->cellText(r, c) : m->index(r, c).data().toString();
             if (shown.isEmpty())
                 continue;
             const qsizetype at = name.indexOf(shown, from);
@@ -88,9 +100,38 @@ QStringList rowsNamedByOneColumn(QAbstractItemView* v)
     return out;
 }
 
+// A table row as a screen reader reads it: named by its lead and what its cells show, each
+// figure in it by its column and what it shows (no unnamed filler), each box and button in it
+// with the lead.
+QStringList tableRowFaults(QWidget* row, const QString& name)
+{
+    QStringList out;
+    const QString lead = name.section(QStringLiteral(": "), 0, 0);
+    if (lead.isEmpty() || lead == name)
+        out << describe(row) + " row named \"" + name + "\" has no lead";
+    for (QWidget* c : row->findChildren<QWidget*>()) {
+        if (!c->isVisible())
+            continue;
+        QAccessibleInterface* ci = QAccessible::queryAccessibleInterface(c);
+        const QString cn = ci->text(QAccessible::Name);
+        if (c->focusPolicy() != Qt::NoFocus) {
+            if (!cn.startsWith(lead + ": "))
+                out << describe(c) + " named \"" + cn + "\" lacks its row \"" + lead + "\"";
+        } else if (c->findChildren<QWidget*>().isEmpty()) {
+            if (cn.isEmpty() || ci->role() == QAccessible::Client)
+                out << describe(c) + " in row \"" + lead + "\" is an unnamed filler";
+            else if (cn != lead && !name.contains(cn))
+                out << describe(c) + " reads \"" + cn + "\", the row \"" + name + "\"";
+        }
+    }
+    return out;
+}
+
 // What a screen reader would be told wrongly under `root`: a control that takes the keyboard
 // without a name or as a filler with a value, a button whose name is not the text it shows, a
-// list row named by one column.
+// list row named by one column, a table row without its lead or figures, a control that says it
+// is showing when it is scrolled out of view or the other way round, a switch that is no check
+// box, a choice without its value or items, a totals box without its rows.
 QStringList faultsUnder(QWidget* root)
 {
     QStringList out;
@@ -99,6 +140,38 @@ QStringList faultsUnder(QWidget* root)
             continue;
         if (auto* v = qobject_cast<QAbstractItemView*>(w))
             out << rowsNamedByOneColumn(v);
+        QAccessibleInterface* wi = QAccessible::queryAccessibleInterface(w);
+        if (wi->role() == QAccessible::Row)
+            out << tableRowFaults(w, wi->text(QAccessible::Name));
+        if (wi->state().offscreen != TnAccess::scrolledAway(w))
+            out << describe(w) + (wi->state().offscreen ? " says it is not showing" : " says it is showing");
+        if (auto* s = qobject_cast<TnSwitch*>(w);
+            s && (wi->role() != QAccessible::CheckBox || !wi->state().checkable || wi->state().checked != s->isOn()))
+            out << describe(w) + " is no check box of its state";
+        if (auto* c = qobject_cast<ThemedChoice*>(w)) {
+            const QAccessibleTextInterface* t = wi->textInterface();
+            QAccessibleInterface* menu = wi->childCount() == 1 ? wi->child(0) : nullptr;
+            QStringList chosen;
+            for (int k = 0; menu && k < menu->childCount(); ++k)
+                if (menu->child(k)->state().selected)
+                    chosen << menu->child(k)->text(QAccessible::Name);
+            const QList<ChoiceOption> options = c->options();
+            const QString value = c->binding().read();
+            const qsizetype matching = std::count_if(options.cbegin(), options.cend(),
+                                                     [&value](const ChoiceOption& o) { return o.value == value; });
+            if (!t || t->text(0, t->characterCount()) != c->shownText() || !menu || menu->role() != QAccessible::List ||
+                menu->childCount() != options.size() || chosen.size() != matching)
+                out << describe(w) + " is no combo box of \"" + c->shownText() + "\"";
+        }
+        if (auto* box = qobject_cast<TotalsBox*>(w)) {
+            QStringList read, shown;
+            for (int k = 0; k < wi->childCount(); ++k)
+                read << wi->child(k)->text(QAccessible::Name);
+            for (const TotalsBox::Row& r : box->rows())
+                shown << r.label + " " + TotalsBox::figureText(r.figure);
+            if (read != shown)
+                out << describe(w) + " reads \"" + read.join(" | ") + "\", shows \"" + shown.join(" | ") + "\"";
+        }
         if (auto* b = qobject_cast<QAbstractButton*>(w);
             b && paintsOwnText(b) && b->accessibleName().isEmpty() && !b->text().isEmpty() && nameOf(b) != b->text())
             out << describe(w) + " named \"" + nameOf(b) + "\" shows \"" + b->text() + "\"";
@@ -250,6 +323,81 @@ private slots:
         }
     }
 
+    // A record list tells a screen reader the row the keys reach, one item per record named by
+    // its columns: every key that moves (Shift or Ctrl held too, a letter that finds a row) opens
+    // the row it reaches, so the list, the editor and what a screen reader is told stay on one
+    // record, and the focus and selection go to that record's item.
+    void recordListTellsTheRowTheKeysReach()
+    {
+        const ModuleDef* m = Modules::get("contacts");
+        QVERIFY(m);
+        open(*m);
+        auto* screen = w_->findChild<RecordScreen*>();
+        QVERIFY(screen && screen->isVisible());
+        QAbstractItemView* view = screen->listView();
+        RecordListModel* model = screen->model();
+        QVERIFY(model->rowCount() >= 5);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+        QCOMPARE(list->childCount(), model->rowCount());
+        w_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+        view->setFocus();
+        QVERIFY(view->hasFocus());
+        // What a screen reader is told: each event's item as it would read it.
+        QList<QPair<QAccessible::Event, QString>> heard;
+        TnAccess::setWitness([&heard](QWidget* w, QAccessible::Event type, int item) {
+            QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w)->child(item);
+            heard.append({type, i ? i->text(QAccessible::Name) : QString()});
+        });
+        // Typed, the first letter of the last row's name finds a row further down.
+        const QString lastName = model->cellText(model->rowCount() - 1, 0);
+        const struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers mods;
+        } keys[] = {{Qt::Key_Down, {}},
+                    {Qt::Key_Home, {}},
+                    {Qt::Key_Down, {}},
+                    {Qt::Key_Down, Qt::ShiftModifier},
+                    {Qt::Key_Down, Qt::ControlModifier},
+                    {Qt::Key_Up, Qt::ShiftModifier | Qt::ControlModifier},
+                    {Qt::Key_End, Qt::ControlModifier}};
+        QStringList faults;
+        auto check = [&](const QString& step) {
+            AppFixture::settle();
+            const int row = model->rowOf(Nav::shared().selectedIn(m->id));
+            const QString name = model->data(model->index(row, 0), Qt::AccessibleTextRole).toString();
+            if (view->currentIndex().row() != row)
+                faults << step + ": the ring is on row " + QString::number(view->currentIndex().row()) + ", the record on " +
+                              QString::number(row);
+            if (!screen->editor() || screen->editor()->id() != Nav::shared().selectedIn(m->id))
+                faults << step + ": the editor shows another record";
+            const QAccessibleInterface* item = list->child(row);
+            if (!item || item->text(QAccessible::Name) != name || !item->state().selected || !item->state().focused)
+                faults << step + ": the item of row " + QString::number(row) + " is not the focused, selected one";
+            if (!heard.contains({QAccessible::Focus, name}))
+                faults << step + ": no focus event names \"" + name + "\"";
+            if (!heard.contains({QAccessible::Selection, name}))
+                faults << step + ": no selection event names \"" + name + "\"";
+            for (const auto& [type, heardName] : std::as_const(heard))
+                if (type != QAccessible::SelectionRemove && heardName != name)
+                    faults << step + ": an event names \"" + heardName + "\" on \"" + name + "\"";
+            heard.clear();
+        };
+        for (const auto& k : keys) {
+            QTest::keyClick(view, k.key, k.mods);
+            check(QKeySequence(k.key | k.mods).toString());
+        }
+        QTest::keyClick(view, Qt::Key_Home);
+        AppFixture::settle();
+        heard.clear();
+        QTest::keyClicks(view, lastName.left(1));
+        check("typing " + lastName.left(1));
+        TnAccess::setWitness(nullptr);
+        for (const QString& f : std::as_const(faults))
+            qWarning("%s", qPrintable(f));
+        QVERIFY(faults.isEmpty());
+    }
+
     // Controls are named with their context, and painted views say what they show: the hub's
     // cards, pulse rows and chart; a change order's status buttons; a line's boxes; the G703 rows;
     // the schedule's task boxes and Gantt chart; the WIP table.
@@ -304,11 +452,33 @@ private slots:
         QCOMPARE(iface(g)->role(), QAccessible::Row);
         QVERIFY(nameOf(g).contains("Scheduled " + g->texts()[2]));
 
+        // The schedule of values: each line's boxes and its delete button with the line.
+        auto* payScreen = firstVisible(static_cast<PayAppScreen*>(nullptr));
+        QVERIFY(payScreen);
+        payScreen->setShowSOV(true);
+        AppFixture::settle();
+        payScreen->sovEditor()->flush();
+        QVERIFY(!payScreen->sovEditor()->order().isEmpty());
+        const Rec* sov = DB::shared().find(payScreen->sovEditor()->order().first());
+        const QString lead = "Line " + sov->s("item") + " " + sov->s("description") + ": ";
+        QStringList sovNames;
+        for (QWidget* c : payScreen->sovEditor()->row(sov->id)->findChildren<QWidget*>())
+            if (c->focusPolicy() != Qt::NoFocus)
+                sovNames << nameOf(c);
+        QCOMPARE(sovNames, (QStringList{lead + "Item", lead + "Description", lead + "Scheduled value", lead + "Delete line"}));
+        payScreen->setShowSOV(false);
+
         open(*Modules::get("schedule"));
         auto* tasks = firstVisible(static_cast<ScheduleTaskList*>(nullptr));
         QVERIFY(tasks && !tasks->rows().isEmpty());
         TaskRow* task = tasks->rows().first();
-        QCOMPARE(nameOf(task->daysField()), task->nameField()->text() + ": Days");
+        const QString taskName = task->nameField()->text();
+        QCOMPARE(nameOf(task->daysField()), taskName + ": Days");
+        // The buttons of its row too: the fixed start's Set date and Clear date, AFTER, delete.
+        QCOMPARE(nameOf(task->startField()->setButton()), taskName + ": Set date");
+        QCOMPARE(nameOf(task->startField()->clearButton()), taskName + ": Clear date");
+        QCOMPARE(nameOf(task->afterButton()), taskName + ": After: " + task->afterButton()->label());
+        QCOMPARE(nameOf(task->deleteButton()), taskName + ": Delete task");
         auto* gantt = firstVisible(static_cast<GanttChart*>(nullptr));
         QVERIFY(gantt);
         QCOMPARE(iface(gantt)->role(), QAccessible::Chart);
@@ -332,10 +502,21 @@ private slots:
         Nav& nav = Nav::shared();
         int tiles = 0, counters = 0;
         QStringList faults;
+        QHash<QString, int> seen;  // what was looked at: table rows by module, totals boxes, switches
         for (const ModuleDef& m : Modules::all()) {
             open(m);
             for (const QString& u : faultsUnder(w_.get()))
                 faults << m.id + ": " + u;
+            for (QWidget* w : w_->findChildren<QWidget*>()) {
+                if (!w->isVisible())
+                    continue;
+                if (QAccessible::queryAccessibleInterface(w)->role() == QAccessible::Row)
+                    ++seen[m.id];
+                if (qobject_cast<TotalsBox*>(w))
+                    ++seen["totals"];
+                if (qobject_cast<TnSwitch*>(w))
+                    ++seen["switches"];
+            }
             for (KPITile* t : w_->findChildren<KPITile*>()) {
                 if (!t->isVisible())
                     continue;
@@ -369,6 +550,8 @@ private slots:
         QVERIFY(faults.isEmpty());
         QVERIFY(tiles > 0);
         QVERIFY(counters > 0);
+        for (const char* looked : {"budget", "jobcost", "payapps", "totals", "switches"})
+            QVERIFY2(seen.value(looked) > 0, looked);
     }
 };
 

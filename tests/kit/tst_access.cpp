@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QToolButton>
@@ -106,6 +107,38 @@ private slots:
         QCOMPARE(i->childAt(first.center().x(), first.center().y()), i->child(0));
     }
 
+    // A switch reads as a check box, on or off, so that "off" is heard as a state; a painted
+    // button that is checked in a group (a finish's swatch, a status) stays a button.
+    void switchReadsAsACheckBox() {
+        TnSwitch sw(QStringLiteral("No"));
+        sw.setAccessibleName(QStringLiteral("Cost impact?"));
+        FaceButton swatch;
+        swatch.setCheckable(true);
+        swatch.setAccessibleName(QStringLiteral("Theme: Rose Gold"));
+        QAccessibleInterface* s = QAccessible::queryAccessibleInterface(&sw);
+        QAccessibleInterface* b = QAccessible::queryAccessibleInterface(&swatch);
+        QCOMPARE(s->role(), QAccessible::CheckBox);
+        QCOMPARE(s->text(QAccessible::Name), QStringLiteral("Cost impact?"));
+        QVERIFY(s->state().checkable);
+        QVERIFY(!s->state().checked);
+        sw.setOn(true);
+        QVERIFY(s->state().checked);
+        QCOMPARE(b->role(), QAccessible::PushButton);
+        QVERIFY(b->state().checkable);
+    }
+
+    // Pressed by a screen reader, a painted button answers at once and is clicked after, as Qt's
+    // own buttons are: what the click opens (a save panel, a print dialog) keeps nobody waiting.
+    void pressAnswersFirst() {
+        TnChromeButton b(QStringLiteral("PDF"));
+        int clicks = 0;
+        connect(&b, &QAbstractButton::clicked, &b, [&clicks] { ++clicks; });
+        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(&b);
+        i->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(clicks, 0);
+        QTRY_COMPARE(clicks, 1);
+    }
+
     // The field of a prompt is named by the question and described by the words under it.
     void promptFieldIsNamed() {
         TnConfirmDialog box(QStringLiteral("Markup note"), QStringLiteral("The text shown on the sheet."),
@@ -115,13 +148,29 @@ private slots:
         QCOMPARE(text(field, QAccessible::Description), QStringLiteral("The text shown on the sheet."));
     }
 
-    // A control scrolled out of its scroll area is reported as not showing.
+    // A control scrolled out of its scroll area is reported as not showing, the kit's own and Qt's
+    // alike; Qt's keep all else they say (a text box its text and caret).
+    void scrolledAwayIsNotShowing_data() {
+        QTest::addColumn<QString>("kind");
+        for (const char* k : {"capsule", "line edit", "tool button", "label"}) QTest::newRow(k) << QString(k);
+    }
     void scrolledAwayIsNotShowing() {
+        QFETCH(QString, kind);
         QScrollArea area;
         auto* content = new QWidget;
         auto* col = new QVBoxLayout(content);
-        auto* first = new TnChromeButton(QStringLiteral("First"));
-        auto* last = new TnChromeButton(QStringLiteral("Last"));
+        auto make = [&kind](const QString& text) -> QWidget* {
+            if (kind == "line edit") return new QLineEdit(text);
+            if (kind == "tool button") {
+                auto* b = new QToolButton;
+                b->setToolTip(text);
+                return b;
+            }
+            if (kind == "label") return new QLabel(text);
+            return new TnChromeButton(text);
+        };
+        QWidget* first = make(QStringLiteral("First"));
+        QWidget* last = make(QStringLiteral("Last"));
         col->addWidget(first);
         col->addSpacing(2000);
         col->addWidget(last);
@@ -135,6 +184,22 @@ private slots:
         area.ensureWidgetVisible(last);
         QVERIFY(offscreen(first));
         QVERIFY(!offscreen(last));
+        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(last);
+        QCOMPARE(i->object(), last);
+        QCOMPARE(i->parent()->object(), content);
+        QVERIFY(i->parent()->indexOfChild(i) >= 0);
+        if (kind == "line edit") {
+            QCOMPARE(i->role(), QAccessible::EditableText);
+            QVERIFY(i->textInterface());
+            QCOMPARE(i->textInterface()->text(0, 4), QStringLiteral("Last"));
+            QVERIFY(i->editableTextInterface());
+        } else {
+            QCOMPARE(i->text(QAccessible::Name), QStringLiteral("Last"));
+        }
+        // Gone with its widget, with nothing left behind.
+        const QAccessible::Id id = QAccessible::uniqueId(i);
+        delete last;
+        QVERIFY(!QAccessible::accessibleInterface(id));
     }
 };
 

@@ -171,13 +171,21 @@ private slots:
         QCOMPARE(list->focusPolicy(), Qt::StrongFocus);
         list->setFocus(Qt::TabFocusReason);
         QCOMPARE(list->current(), a3.id);  // the one shown
-        auto press = [&](Qt::Key key) {
-            QTest::keyClick(QApplication::focusWidget(), key);
+        auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+            QTest::keyClick(QApplication::focusWidget(), key, mods);
             settle();
             screen.flush();
         };
         press(Qt::Key_Up);
         QCOMPARE(list->current(), a2.id);
+        QCOMPARE(screen.detail()->id(), a3.id);
+        // One application is open at a time: Shift or Ctrl with an arrow moves as the arrow does,
+        // and opens nothing with Return.
+        press(Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(list->current(), a3.id);
+        press(Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(list->current(), a2.id);
+        press(Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(screen.detail()->id(), a3.id);
         press(Qt::Key_Return);
         QCOMPARE(Nav::shared().selectedIn("payapps"), a2.id);
@@ -210,8 +218,11 @@ private slots:
         }
         QCOMPARE(names, (QStringList{"Pay App #1 · draft · $0.00 due", "Pay App #2 · submitted · $2,250.00 due",
                                      "Pay App #3 · $0.00 due"}));
-        // Pressed by a screen reader, an item opens as Return does.
+        // Pressed by a screen reader, an item opens as Return does, once the call has answered.
         ai->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        screen.flush();
+        QCOMPARE(screen.detail()->id(), a1.id);
+        QCoreApplication::processEvents();
         screen.flush();
         QCOMPARE(screen.detail()->id(), a3.id);
     }

@@ -6,12 +6,15 @@
 #include "records_fixture.h"
 #include "store/amountbounds.h"
 #include "store/modules.h"
+#include "kit/tnaccess.h"
 #include "kit/tncontrols.h"
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include "kit/tnui.h"
 #include "kit/tnwidgets.h"
+#include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 #include <tuple>
@@ -148,6 +151,75 @@ private slots:
             QCOMPARE(db.get(c.rec.id)->s(c.key), c.stored);
             QCOMPARE(nf->error(), c.problem);
         }
+    }
+
+    // Closed, a choice takes the keys a combo box takes: Up and Down step to the item before or
+    // after (the ends stop), a letter to the next item whose label starts with it (round to the
+    // first), and Space opens the menu on the current item. A screen reader hears its value as its
+    // text and finds its items in a list inside it, the chosen one selected; asked to show the
+    // menu, it is answered first and the menu opens after.
+    void choiceByKeysAndForAScreenReader() {
+        TnAccess::install();
+        QString value = "b";
+        ThemedChoice c(TextBinding::of([&] { return value; }, [&](const QString& v) { value = v; }),
+                       QList<ChoiceOption>{{"a", "Clear"}, {"b", "Cloudy"}, {"c", "Rain"}, {"d", "Cold"}});
+        c.setAccessibleName("Weather");
+        c.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&c));
+        c.setFocus();
+        const struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers mods;
+            const char* after;
+        } steps[] = {{Qt::Key_Down, {}, "c"},        {Qt::Key_Down, {}, "d"},           {Qt::Key_Down, {}, "d"},
+                     {Qt::Key_Up, {}, "c"},          {Qt::Key_C, {}, "d"},              {Qt::Key_C, {}, "a"},
+                     {Qt::Key_C, Qt::ShiftModifier, "b"}, {Qt::Key_R, {}, "c"},        {Qt::Key_X, {}, "c"},
+                     {Qt::Key_Up, {}, "b"}};
+        for (const auto& s : steps) {
+            QTest::keyClick(&c, s.key, s.mods);
+            QCOMPARE(value, QString(s.after));
+        }
+        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(&c);
+        QCOMPARE(i->role(), QAccessible::ComboBox);
+        QCOMPARE(i->text(QAccessible::Name), QString("Weather"));
+        QVERIFY(i->textInterface());
+        QCOMPARE(i->textInterface()->text(0, i->textInterface()->characterCount()), QString("Cloudy"));
+        QCOMPARE(i->childCount(), 1);
+        QAccessibleInterface* list = i->child(0);
+        QCOMPARE(list->role(), QAccessible::List);
+        QCOMPARE(list->parent(), i);
+        QStringList items, chosen;
+        for (int k = 0; k < list->childCount(); ++k) {
+            items << list->child(k)->text(QAccessible::Name);
+            QCOMPARE(list->child(k)->parent(), list);
+            QCOMPARE(list->indexOfChild(list->child(k)), k);
+            if (list->child(k)->state().selected) chosen << list->child(k)->text(QAccessible::Name);
+        }
+        QCOMPARE(items, (QStringList{"Clear", "Cloudy", "Rain", "Cold"}));
+        QCOMPARE(chosen, QStringList{"Cloudy"});
+
+        // The menu opens on the current item; it is closed again as soon as it is seen.
+        QStringList opened;
+        auto watch = [&opened] {
+            auto* t = new QTimer;
+            QObject::connect(t, &QTimer::timeout, t, [t, &opened] {
+                if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                    opened << (m->activeAction() ? m->activeAction()->text() : QString("none"));
+                    m->close();
+                    t->deleteLater();
+                }
+            });
+            t->start(10);
+        };
+        watch();
+        QTest::keyClick(&c, Qt::Key_Space);
+        QCOMPARE(opened, QStringList{"Cloudy"});
+        QCOMPARE(value, QString("b"));
+        watch();
+        QVERIFY(i->actionInterface());
+        i->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+        QCOMPARE(opened.size(), 1);  // answered before the menu opens
+        QTRY_COMPARE(opened.size(), 2);
     }
 
     void yesNoSwitch() {
