@@ -435,7 +435,9 @@ private slots:
                 last = budget->row(code)->deleteButton();
         QVERIFY(last);
         QVERIFY(tabTo([&](QWidget* f) { return f == last; }) > 0);
-        handedOn("budget", trail([&] { key(Qt::Key_Space); }), [](QWidget* f) { return named(f, "Original budget"); });
+        // The row that took the deleted one's place: its budget box, read with its cost code.
+        handedOn("budget", trail([&] { key(Qt::Key_Space); }),
+                 [](QWidget* f) { return nameOf(f).endsWith(QLatin1String(": Original budget")); });
 
         open("contacts");
         key(Qt::Key_Down);
