@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QAbstractScrollArea>
 #include <QPainter>
+#include <QWheelEvent>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QPointer>
@@ -552,7 +553,16 @@ void TnElidedLabel::elide() {
 
 TnDateEdit::TnDateEdit(QWidget* parent) : QDateEdit(parent) {
     setCalendarPopup(true);
+    setFocusPolicy(Qt::StrongFocus);  // the wheel neither takes the keyboard nor changes the date
     tnOnAppearance(this, [this] { applyLook(); });
+}
+
+void TnDateEdit::wheelEvent(QWheelEvent* e) {
+    if (!hasFocus()) {
+        e->ignore();  // on to the scroll area around the box
+        return;
+    }
+    QDateEdit::wheelEvent(e);
 }
 
 QRectF TnDateEdit::chevronRect() const {

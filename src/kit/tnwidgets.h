@@ -157,7 +157,8 @@ private:
 // A date box with a calendar pop-up in the finish and the zoom: its drop-down chevron is the kit's
 // symbol at the zoomed size (a click on it opens the calendar), and the calendar shows weekdays
 // and weekends alike in the finish's text colour, the kit's chevrons for the months, the finish's
-// well, accent selection and the zoomed font.
+// well, accent selection and the zoomed font. A turn of the wheel over a box the keyboard is not in
+// scrolls what holds it and leaves the date alone (a record's dates are saved as they change).
 class QCalendarWidget;
 
 class TnDateEdit : public QDateEdit {
@@ -173,6 +174,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
 
 private:
     void applyLook();

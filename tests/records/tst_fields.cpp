@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QtTest>
 #include <tuple>
 
@@ -315,6 +316,34 @@ private slots:
             cal->window()->close();
         }
         TnUI::shared().setZoom(1.0);
+    }
+
+    // The wheel over a date box leaves the stored date alone and goes on to the editor around it
+    // (a turn that is not taken goes to the parent, which scrolls); once the box has the keyboard,
+    // the wheel steps its date as a date box's does.
+    void wheelOverADateScrollsInstead() {
+        QString stored = "2026-12-13";
+        ThemedDate d(TextBinding::on(&stored));
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        auto* box = qobject_cast<TnDateEdit*>(d.picker());
+        QVERIFY(box);
+        box->clearFocus();
+        const auto wheel = [box] {
+            const QPointF at = box->rect().center();
+            QWheelEvent e(at, box->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+            QApplication::sendEvent(box, &e);
+            return e.isAccepted();
+        };
+        QVERIFY(!wheel());
+        QCOMPARE(stored, QString("2026-12-13"));
+        QVERIFY(!box->hasFocus());
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        box->setFocus();
+        QVERIFY(wheel());
+        QVERIFY(stored != QString("2026-12-13"));
     }
 
     void textPrompts() {
