@@ -396,11 +396,6 @@ void tnShowWhole(QWidget* now, QWidget* top) {
         auto* area = qobject_cast<QScrollArea*>(w);
         if (!area || !area->widget() || !area->widget()->isAncestorOf(now)) continue;
         QWidget* content = area->widget();
-        if (top && (top == content || content->isAncestorOf(top))) {
-            // The top first: the control then moves it out of sight only when both do not fit.
-            const QPoint t = top->mapTo(content, QPoint(0, 0));
-            area->ensureVisible(t.x(), t.y(), tnPx(12), tnPx(12));
-        }
         QRect shown(now->mapToGlobal(QPoint(0, 0)), now->size());
         for (QWidget* v : std::as_const(inner)) shown &= QRect(v->mapToGlobal(QPoint(0, 0)), v->size());
         if (shown.isEmpty()) shown = QRect(now->mapToGlobal(QPoint(0, 0)), now->size());
@@ -408,9 +403,26 @@ void tnShowWhole(QWidget* now, QWidget* top) {
         // A control larger than the view (a long list) shows from its top left corner.
         const QSize view = area->viewport()->size();
         const int pad = tnPx(4);
-        const int w2 = (std::min(r.width(), view.width()) + 1) / 2;
-        const int h2 = (std::min(r.height() + 2 * pad, view.height()) + 1) / 2;
-        area->ensureVisible(r.x() + w2, r.y() - pad + h2, w2, h2);
+        QRect want(r.x(), r.y() - pad, std::min(r.width(), view.width()), std::min(r.height() + 2 * pad, view.height()));
+        if (top && (top == content || content->isAncestorOf(top))) {
+            // The top first: the control then moves it out of sight only when both do not fit. A
+            // large control (a list, a table) is in view by its first part, its first rows and
+            // leading columns: where the whole of it and the top do not fit side by side, that part
+            // shows beside the top rather than the top going.
+            const QRect corner(top->mapTo(content, QPoint(0, 0)), QSize(tnPx(12), tnPx(12)));
+            area->ensureVisible(corner.x(), corner.y(), corner.width(), corner.height());
+            const int partW = std::min(want.width(), view.width() / 3);
+            const int partH = std::min(want.height(), view.height() / 3);
+            if (want.united(corner).width() > view.width() &&
+                QRect(want.x(), corner.y(), partW, 1).united(corner).width() <= view.width())
+                want.setWidth(partW);
+            if (want.united(corner).height() > view.height() &&
+                QRect(corner.x(), want.y(), 1, partH).united(corner).height() <= view.height())
+                want.setHeight(partH);
+        }
+        const int w2 = (want.width() + 1) / 2;
+        const int h2 = (want.height() + 1) / 2;
+        area->ensureVisible(want.x() + w2, want.y() + h2, w2, h2);
         inner.append(area->viewport());
     }
 }

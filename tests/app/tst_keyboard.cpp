@@ -466,7 +466,7 @@ private slots:
     }
 
     // At 200 % a screen opened after the hub was scrolled shows the control with the keyboard, and
-    // its title above it where both fit in the window.
+    // its title above it where both fit in the window (a large control by its first part).
     void aScreenOpensInView()
     {
         TnUI::shared().setZoom(2.0);
@@ -500,6 +500,26 @@ private slots:
                 if (both.height() <= view.height() && both.width() <= view.width())
                     QVERIFY2(view.contains(heading), qPrintable(what + ": the title is out of view"));
             }
+        // A record list wider and taller than the window beside the rail: its first rows show
+        // under the title, and the rail and the title stay where they are.
+        Nav::shared().setProjectID({});
+        for (const QString id : {"invoices", "pos", "contacts"}) {
+            Nav::shared().setModule("hub");
+            settle();
+            frame->horizontalScrollBar()->setValue(0);
+            frame->verticalScrollBar()->setValue(0);
+            Nav::shared().setModule(id);
+            settle();
+            QWidget* f = focus();
+            QVERIFY2(inScreen(f), qPrintable(id + ": " + describe(f)));
+            const QRect view(frame->viewport()->mapToGlobal(QPoint(0, 0)), frame->viewport()->size());
+            QVERIFY2(view.contains(f->mapToGlobal(QPoint(0, 0))), qPrintable(id + ": the list is out of view"));
+            auto* title = shown<ScreenTitle>();
+            QVERIFY(title);
+            QVERIFY2(view.contains(QRect(title->mapToGlobal(QPoint(0, 0)), QSize(tnPx(200), title->height()))),
+                     qPrintable(id + ": the title is out of view"));
+            QCOMPARE(frame->horizontalScrollBar()->value(), 0);
+        }
         TnUI::shared().setZoom(1.0);
         Nav::shared().setProjectID(DB::shared().listRefs("project").first()->id);
         settle();
