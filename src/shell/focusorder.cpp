@@ -92,7 +92,6 @@ void Handover::note(QWidget* going) {
         typing_ = typing_ || takesText(f);
         f->clearFocus();
         due_ = true;
-        from_ = going;
     } else if (!f && QApplication::activeWindow() == window) {
         due_ = true;  // lost already: nowhere is no place for the keyboard
     }

@@ -4,7 +4,6 @@
 // made after the controls around them, in the order they are shown, and on to what replaces the
 // part of a screen that held it.
 #include <QList>
-#include <QPointer>
 
 class QWidget;
 
@@ -41,8 +40,6 @@ public:
     // Notes `going`, hides it and deletes it later (never inside its own signal); null is nothing.
     void drop(QWidget* going);
     bool due() const { return due_; }
-    // The part that held the keyboard (nullptr when it was nowhere or that part is deleted).
-    QWidget* from() const { return from_; }
     // Gives the keyboard to the first of `candidates` that can take it (a candidate that is a
     // control itself, else its declared or first control), once laid out, and brings it into view
     // (with `top`, as give() does, where both fit). Once; false when not due or none can.
@@ -51,6 +48,5 @@ public:
 private:
     bool due_ = false;
     bool typing_ = false;
-    QPointer<QWidget> from_;
 };
 }  // namespace FocusOrder
