@@ -36,9 +36,11 @@ class Handover {
 public:
     Handover() = default;
     explicit Handover(QWidget* going) { note(going); }
-    void note(QWidget* going);
+    // True when the handover became due with `going`: the part that held the keyboard (or the first
+    // noted while the keyboard was nowhere), whose place the new content takes.
+    bool note(QWidget* going);
     // Notes `going`, hides it and deletes it later (never inside its own signal); null is nothing.
-    void drop(QWidget* going);
+    bool drop(QWidget* going);
     bool due() const { return due_; }
     // Gives the keyboard to the first of `candidates` that can take it (a candidate that is a
     // control itself, else its declared or first control), once laid out, and brings it into view
