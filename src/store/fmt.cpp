@@ -243,6 +243,16 @@ QString num(double v) {
     return QString::fromLatin1(buf, int(res.ptr - buf));
 }
 
+QString plainNumber(double v) {
+    if (!std::isfinite(v)) return num(v);
+    std::string ip, fp;
+    plainDigits(v, ip, fp);
+    const bool zero = (ip + fp).find_first_not_of('0') == std::string::npos;
+    std::string out = v < 0 && !zero ? "-" + ip : ip;
+    if (!fp.empty()) out += '.' + fp;
+    return QString::fromStdString(out);
+}
+
 QString shortDollars(double a) {
     if (std::isnan(a)) return QStringLiteral("$nan");
     char buf[64];

@@ -29,6 +29,10 @@ QString percent(double v, int decimals);
 // The stored text of a number: integer digits for whole values below 10^15, else the shortest
 // round-trip decimal (exponent form below 0.0001: "1e-05"); "nan", "inf", "-inf".
 QString num(double v);
+// The same number written out in full, as a box shows it to be typed again: the shortest decimal
+// digits that read back as `v`, never in exponent form, "." for the point and no grouping ("1e+23"
+// gives "100000000000000000000000", "1e-05" gives "0.00001"); "nan", "inf", "-inf" as num().
+QString plainNumber(double v);
 // A compact dollar text: "$1.2M", "$45K", "$999" (halves to even, "." always).
 QString shortDollars(double dollars);
 // A count with its noun, given in the singular: "1 current sheet", "0 tasks", "3 tasks" (the
