@@ -7,7 +7,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 QString capitalizedIfLower(const QString& text) {
@@ -42,13 +41,9 @@ namespace {
 // The shortest decimal digits that read back as |v| (finite), written out without an exponent:
 // 1e300 gives "1" and three hundred zeros, not the binary value's own long tail of digits.
 void plainDigits(double v, std::string& ip, std::string& fp) {
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
-    const std::string s(buf, res.ptr);  // "d.ddde+XX"
-    const auto e = s.find('e');
-    std::string digits = s.substr(0, e);
-    digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
-    const int point = std::atoi(s.c_str() + e + 1) + 1;  // digits before the decimal point
+    const RecText::Decimal d = RecText::shortestDecimal(v);
+    const std::string digits = std::to_string(d.digits);
+    const int point = int(digits.size()) + d.exponent;  // digits before the decimal point
     if (point <= 0) {
         ip = "0";
         fp = std::string(size_t(-point), '0') + digits;
