@@ -113,6 +113,11 @@ QString dotted(const QStringList& parts) {
     return shown.join(QStringLiteral(" \u00B7 "));
 }
 
+QString listed(const QStringList& items) {
+    if (items.size() < 2) return items.join(QString());
+    return items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + items.last();
+}
+
 QString waiverKindLabel(const QString& code, bool* known) {
     for (const auto& k : Calc::waiverKinds()) {
         if (k.first == code) {

@@ -41,6 +41,8 @@ QString count(qint64 n, const QString& noun);
 // The parts that are not empty, joined with " · " (type and address, "Commercial" alone when
 // there is no address).
 QString dotted(const QStringList& parts);
+// Items as a list in a sentence: "A", "A and B", "A, B and C".
+QString listed(const QStringList& items);
 // The label of a lien-waiver kind code; the code itself when it is none.
 QString waiverKindLabel(const QString& code, bool* known = nullptr);
 }
