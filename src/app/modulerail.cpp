@@ -226,11 +226,9 @@ void ModuleRail::rebuild(const QStringList& ids)
     // Another role: a button that had the keyboard hands it to its module's new one, else the first.
     FocusOrder::Handover keyboard;
     QString had;
-    for (RailButton* b : std::as_const(buttons_)) {
-        if (!keyboard.due())
+    for (RailButton* b : std::as_const(buttons_))
+        if (keyboard.drop(b))
             had = b->moduleID();
-        keyboard.drop(b);
-    }
     for (TnCaption* c : std::as_const(captions_))
         c->deleteLater();
     buttons_.clear();

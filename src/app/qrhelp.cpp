@@ -2,6 +2,7 @@
 #include "exchange/backup.h"
 #include "kit/tnwidgets.h"
 #include "store/db.h"
+#include "store/fmt.h"
 #include <QDir>
 
 namespace QrHelp {
@@ -24,14 +25,6 @@ QString dataFolder()
 // The data folder's own name, which the folder set aside by a restore begins with.
 QString dataFolderName() { return QDir(DB::appFolderPath()).dirName(); }
 
-// Module titles as a list in a sentence: "A", "A and B", "A, B and C".
-QString listed(const QStringList& titles)
-{
-    if (titles.size() < 2)
-        return titles.join(QString());
-    return titles.mid(0, titles.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + titles.last();
-}
-
 QStringList titlesOf(const QStringList& ids)
 {
     QStringList titles;
@@ -48,14 +41,14 @@ QString offeredTo(const QString& role)
     for (const ModuleDef& m : Modules::all())
         if (Roles::offered(m, role))
             ids << m.id;
-    return listed(titlesOf(ids));
+    return Fmt::listed(titlesOf(ids));
 }
 
 QString printTip()
 {
     return "Records, Budget, Job Costing, Pay Apps, Schedule and Reports have a PDF button next to Print (Ctrl+P), "
-           "and every list has Print. " + listed(titlesOf(printOnly())) + " have Print but no PDF; " +
-           listed(titlesOf(noPrint())) + " has neither.";
+           "and every list has Print. " + Fmt::listed(titlesOf(printOnly())) + " have Print but no PDF; " +
+           Fmt::listed(titlesOf(noPrint())) + " has neither.";
 }
 
 QList<HelpPage> fixedPages()

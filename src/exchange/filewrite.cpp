@@ -2,25 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include "store/savefile.h"
 
 namespace Exchange {
-
-QString writeWhole(const QString& path, const QByteArray& bytes)
-{
-    SaveFile file(path);
-    QString why;
-    if (!file.open(QIODevice::WriteOnly))
-        why = file.errorString();
-    else if (file.write(bytes) != bytes.size())
-        why = file.errorString();
-    if (why.isEmpty() && !file.commit())
-        why = file.errorString();
-    if (why.isEmpty())
-        return {};
-    file.cancelWriting();
-    return cannotSave(path, why);
-}
 
 QString cannotSave(const QString& path, const QString& why)
 {

@@ -266,13 +266,10 @@ QString HubChart::leftOutNote(const QList<ProjectRow>& rows)
     if (names.size() == 1)
         return names[0] +
                QStringLiteral(" is not drawn: an amount of it reads \"Too large\", more than a bar can show.");
-    QString list;
     if (more > 0)
-        list = names.join(QStringLiteral(", ")) + QStringLiteral(" and ") +
-               Fmt::count(more, QStringLiteral("more project"));
-    else
-        list = names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
-    return list + QStringLiteral(" are not drawn: an amount of each reads \"Too large\", more than a bar can show.");
+        names << Fmt::count(more, QStringLiteral("more project"));
+    return Fmt::listed(names) +
+           QStringLiteral(" are not drawn: an amount of each reads \"Too large\", more than a bar can show.");
 }
 
 QString HubChart::note() const { return note_->isHidden() ? QString() : note_->text(); }

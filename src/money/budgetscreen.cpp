@@ -83,10 +83,8 @@ void BudgetRowView::set(const QString& codeId, const Calc::BudgetRow& r, const Q
         // Editable with exactly one line; read-only with none or several.
         for (QWidget* w : {editor_, delete_, static_cast<QWidget*>(originalCell_)})
             if (w) {
-                keyboard.note(w);
                 originalLayout_->removeWidget(w);
-                w->hide();
-                w->deleteLater();
+                keyboard.drop(w);
             }
         editor_ = delete_ = nullptr;
         originalCell_ = nullptr;

@@ -9,7 +9,7 @@
 // up). A titled column with a width sits at the leading edge of its frame for columns 0 and 1 and
 // at the trailing edge from column 2 on; a stretching column at its leading edge.
 // The head sizes only itself; it stretches horizontally. A column whose figures need more than its
-// width grows (fitColumns), in the head and in every row at once.
+// width grows (setFigures, fit), in the head and in every row at once.
 #include "kit/tnfit.h"
 #include "kit/tnrefresh.h"
 #include <QList>

@@ -72,13 +72,9 @@ public:
         Row* r = rows_.take(id);
         if (!r)
             return;
-        const bool had = keyboard_.due();
-        keyboard_.note(r);
-        if (!had && keyboard_.due())
-            lostAt_ = order_.indexOf(id);
         list_->removeWidget(r);
-        r->hide();
-        r->deleteLater();
+        if (keyboard_.drop(r))
+            lostAt_ = order_.indexOf(id);
         order_.clear();  // the next sync lays out again
     }
     // Gives the keyboard, when `keyboard` is due, to the row now at `at` or the nearest one after or

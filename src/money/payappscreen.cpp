@@ -265,10 +265,8 @@ void PayAppScreen::updateContent(const Rec& p)
     // The detail of the selected application, made again when the selection changes.
     FocusOrder::Handover keyboard;
     if (detail_ && (!sel || sel->id != detail_->id())) {
-        keyboard.note(detail_);
         detailSlot_->layout()->removeWidget(detail_);
-        detail_->hide();
-        detail_->deleteLater();
+        keyboard.drop(detail_);
         detail_ = nullptr;
     }
     if (sel && !detail_) {

@@ -64,11 +64,9 @@ void PickProject::refresh()
     // A project renamed, added or deleted: the keyboard on a button goes to the one in its place.
     FocusOrder::Handover keyboard;
     qsizetype lostAt = -1;
-    for (qsizetype k = 0; k < buttons_.size(); ++k) {
-        if (!keyboard.due())
+    for (qsizetype k = 0; k < buttons_.size(); ++k)
+        if (keyboard.drop(buttons_[k]))
             lostAt = k;
-        keyboard.drop(buttons_[k]);
-    }
     buttons_.clear();
     for (const auto& [id, text] : std::as_const(shown_)) {
         const bool isNew = id.isEmpty();

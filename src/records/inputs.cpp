@@ -26,7 +26,6 @@
 #include <QStyleOptionFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <charconv>
 
 namespace InputLook {
 void paintBox(QPainter& p, const QRectF& r, bool errorFrame) {
@@ -485,10 +484,7 @@ qint64 shownCents(const QString& s) {
 // takes when typed.
 QString boxText(double v) {
     const QString n = Fmt::num(v);
-    if (!n.contains(QLatin1Char('e'))) return n;
-    char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    return res.ec == std::errc() ? QString::fromLatin1(buf, int(res.ptr - buf)) : n;
+    return n.contains(QLatin1Char('e')) ? Fmt::plainNumber(v) : n;
 }
 }  // namespace
 

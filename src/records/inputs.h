@@ -163,7 +163,6 @@ public:
     void recheck();
     // Number mode for a percentage: a "%" after the number is taken ("12%" stores 12).
     void setPercent(bool on) { percent_ = on; }
-    bool isPercent() const { return percent_; }
 
     // Texts of the messages (for tests and other screens).
     static QString message(bool tooLarge, const QString& original);

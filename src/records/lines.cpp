@@ -317,14 +317,9 @@ void LinesEditor::refresh() {
     qsizetype lostAt = -1;
     for (auto it = rows_.begin(); it != rows_.end();) {
         if (!ids.contains(it.key())) {
-            LineRow* r = it.value();
-            if (!keyboard.due()) {
-                keyboard.note(r);
+            rowsBox_->removeWidget(it.value());
+            if (keyboard.drop(it.value()))
                 lostAt = order_.indexOf(it.key());
-            }
-            rowsBox_->removeWidget(r);
-            r->hide();
-            r->deleteLater();
             it = rows_.erase(it);
         } else {
             ++it;

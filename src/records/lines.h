@@ -39,9 +39,6 @@ public:
     void refresh();
     // The AMOUNT column's least width in points at 100 %.
     static constexpr qreal amountWidth = 84;
-    // The widths of the columns with a limit and of AMOUNT as shown, in pixels: each its limit, or
-    // more when a line's figure in it needs more (0 for a flexible column); AMOUNT last.
-    const QList<int>& columnWidths() const { return widths_; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -76,7 +73,8 @@ public:
     QLabel* amountLabel() const;
     // The width the figure of column i needs (a number box's, or AMOUNT's at the end), 0 for none.
     int neededWidth(qsizetype column) const;
-    // The widths of the columns, as LinesEditor::columnWidths().
+    // The widths of the columns with a limit and of AMOUNT as shown, in pixels: each its limit, or
+    // more when a line's figure in it needs more (0 for a flexible column); AMOUNT last.
     void setColumnWidths(const QList<int>& px);
     QWidget* deleteButton() const { return delete_; }
     void updateAmount();

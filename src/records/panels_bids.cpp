@@ -113,12 +113,8 @@ void BidLeveling::refresh()
     while (rows_.size() < lv.rows.size())
         rows_.append(makeRow());
     FocusOrder::Handover keyboard;
-    while (rows_.size() > lv.rows.size()) {
-        Row gone = rows_.takeLast();
-        keyboard.note(gone.w);
-        gone.w->hide();
-        gone.w->deleteLater();
-    }
+    while (rows_.size() > lv.rows.size())
+        keyboard.drop(rows_.takeLast().w);
     if (keyboard.due()) {
         // An award button of a bid deleted: the last bid's takes the keyboard.
         QList<QWidget*> left;

@@ -259,12 +259,8 @@ void PhotoStrip::refresh()
     qsizetype lostAt = -1;
     for (auto it = tiles_.begin(); it != tiles_.end();) {
         if (!ids.contains(it.key())) {
-            if (!keyboard.due()) {
-                keyboard.note(it.value());
+            if (keyboard.drop(it.value()))
                 lostAt = order_.indexOf(it.key());
-            }
-            it.value()->hide();
-            it.value()->deleteLater();
             it = tiles_.erase(it);
         } else {
             ++it;

@@ -736,10 +736,8 @@ void RecordScreen::updateEditor() {
     if (editor_ && (!show || editor_->id() != id)) {
         RecordEditor* old = editor_;
         editor_ = nullptr;
-        keyboard.note(old);
         bodyRow_->removeWidget(old);
-        old->hide();
-        old->deleteLater();
+        keyboard.drop(old);
     }
     if (show && !editor_) {
         editor_ = new RecordEditor(m_, id, this);

@@ -71,8 +71,7 @@ void AfterButton::nameForReaders()
 {
     // Announced with its task, the column's caption and the tasks it names, as a sighted user
     // reads them along the row.
-    setAccessibleName((row_.isEmpty() ? QString() : row_ + QStringLiteral(": ")) + QStringLiteral("After: ") +
-                      tnShortened(label_));
+    tnNameInRow(this, row_, QStringLiteral("After: ") + tnShortened(label_));
 }
 
 void AfterButton::paintEvent(QPaintEvent*)

@@ -83,8 +83,9 @@ QList<QWidget*> around(const QList<QWidget*>& rows, qsizetype at) {
     return out;
 }
 
-void Handover::note(QWidget* going) {
-    if (!going) return;
+bool Handover::note(QWidget* going) {
+    if (!going) return false;
+    const bool was = due_;
     QWidget* window = going->window();
     // The window's own: a window behind another (the help window in front) keeps its focus widget.
     QWidget* f = window->focusWidget();
@@ -92,17 +93,18 @@ void Handover::note(QWidget* going) {
         typing_ = typing_ || takesText(f);
         f->clearFocus();
         due_ = true;
-        from_ = going;
     } else if (!f && QApplication::activeWindow() == window) {
         due_ = true;  // lost already: nowhere is no place for the keyboard
     }
+    return due_ && !was;
 }
 
-void Handover::drop(QWidget* going) {
-    if (!going) return;
-    note(going);
+bool Handover::drop(QWidget* going) {
+    if (!going) return false;
+    const bool held = note(going);
     going->hide();
     going->deleteLater();
+    return held;
 }
 
 bool Handover::to(const QList<QWidget*>& candidates, QWidget* top) {

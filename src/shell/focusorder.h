@@ -4,7 +4,6 @@
 // made after the controls around them, in the order they are shown, and on to what replaces the
 // part of a screen that held it.
 #include <QList>
-#include <QPointer>
 
 class QWidget;
 
@@ -37,12 +36,12 @@ class Handover {
 public:
     Handover() = default;
     explicit Handover(QWidget* going) { note(going); }
-    void note(QWidget* going);
+    // True when the handover became due with `going`: the part that held the keyboard (or the first
+    // noted while the keyboard was nowhere), whose place the new content takes.
+    bool note(QWidget* going);
     // Notes `going`, hides it and deletes it later (never inside its own signal); null is nothing.
-    void drop(QWidget* going);
+    bool drop(QWidget* going);
     bool due() const { return due_; }
-    // The part that held the keyboard (nullptr when it was nowhere or that part is deleted).
-    QWidget* from() const { return from_; }
     // Gives the keyboard to the first of `candidates` that can take it (a candidate that is a
     // control itself, else its declared or first control), once laid out, and brings it into view
     // (with `top`, as give() does, where both fit). Once; false when not due or none can.
@@ -51,6 +50,5 @@ public:
 private:
     bool due_ = false;
     bool typing_ = false;
-    QPointer<QWidget> from_;
 };
 }  // namespace FocusOrder

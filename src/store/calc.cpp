@@ -5,7 +5,6 @@
 #include "rec.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -38,23 +37,7 @@ qint64 lineAmount(double qty, qint64 unit)
     // The quantity as the decimal it was written as: the shortest digits that read back as this
     // double ("0.1", "99999999"), so the amount is that decimal times the price, exact in
     // integers, and not the double's product (which drops the last cents of large amounts).
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(qty), std::chars_format::scientific);
-    unsigned long long digits = 0;
-    int fractionDigits = 0;
-    const char* p = buf;
-    for (bool point = false; p < res.ptr && *p != 'e'; ++p) {
-        if (*p == '.') {
-            point = true;
-            continue;
-        }
-        digits = digits * 10 + static_cast<unsigned>(*p - '0');  // at most 17 digits
-        if (point)
-            ++fractionDigits;
-    }
-    int exponent = 0;
-    std::from_chars(*p == 'e' ? (p[1] == '+' ? p + 2 : p + 1) : p, res.ptr, exponent);
-    exponent -= fractionDigits;  // qty = digits x 10^exponent
+    const auto [digits, exponent] = RecText::shortestDecimal(qty);  // |qty| = digits x 10^exponent
 
     unsigned __int128 amount = static_cast<unsigned __int128>(digits) * price;  // below 10^17 x 2^63
     if (exponent >= 0) {

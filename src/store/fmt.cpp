@@ -7,7 +7,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 QString capitalizedIfLower(const QString& text) {
@@ -42,13 +41,9 @@ namespace {
 // The shortest decimal digits that read back as |v| (finite), written out without an exponent:
 // 1e300 gives "1" and three hundred zeros, not the binary value's own long tail of digits.
 void plainDigits(double v, std::string& ip, std::string& fp) {
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
-    const std::string s(buf, res.ptr);  // "d.ddde+XX"
-    const auto e = s.find('e');
-    std::string digits = s.substr(0, e);
-    digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
-    const int point = std::atoi(s.c_str() + e + 1) + 1;  // digits before the decimal point
+    const RecText::Decimal d = RecText::shortestDecimal(v);
+    const std::string digits = std::to_string(d.digits);
+    const int point = int(digits.size()) + d.exponent;  // digits before the decimal point
     if (point <= 0) {
         ip = "0";
         fp = std::string(size_t(-point), '0') + digits;
@@ -116,6 +111,11 @@ QString dotted(const QStringList& parts) {
     for (const QString& part : parts)
         if (!part.isEmpty()) shown << part;
     return shown.join(QStringLiteral(" \u00B7 "));
+}
+
+QString listed(const QStringList& items) {
+    if (items.size() < 2) return items.join(QString());
+    return items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + items.last();
 }
 
 QString waiverKindLabel(const QString& code, bool* known) {
@@ -241,6 +241,16 @@ QString num(double v) {
     else if (a < 1e-4) res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
     else res = std::to_chars(buf, buf + sizeof buf, v);
     return QString::fromLatin1(buf, int(res.ptr - buf));
+}
+
+QString plainNumber(double v) {
+    if (!std::isfinite(v)) return num(v);
+    std::string ip, fp;
+    plainDigits(v, ip, fp);
+    const bool zero = (ip + fp).find_first_not_of('0') == std::string::npos;
+    std::string out = v < 0 && !zero ? "-" + ip : ip;
+    if (!fp.empty()) out += '.' + fp;
+    return QString::fromStdString(out);
 }
 
 QString shortDollars(double a) {

@@ -29,6 +29,10 @@ QString percent(double v, int decimals);
 // The stored text of a number: integer digits for whole values below 10^15, else the shortest
 // round-trip decimal (exponent form below 0.0001: "1e-05"); "nan", "inf", "-inf".
 QString num(double v);
+// The same number written out in full, as a box shows it to be typed again: the shortest decimal
+// digits that read back as `v`, never in exponent form, "." for the point and no grouping ("1e+23"
+// gives "100000000000000000000000", "1e-05" gives "0.00001"); "nan", "inf", "-inf" as num().
+QString plainNumber(double v);
 // A compact dollar text: "$1.2M", "$45K", "$999" (halves to even, "." always).
 QString shortDollars(double dollars);
 // A count with its noun, given in the singular: "1 current sheet", "0 tasks", "3 tasks" (the
@@ -37,6 +41,8 @@ QString count(qint64 n, const QString& noun);
 // The parts that are not empty, joined with " · " (type and address, "Commercial" alone when
 // there is no address).
 QString dotted(const QStringList& parts);
+// Items as a list in a sentence: "A", "A and B", "A, B and C".
+QString listed(const QStringList& items);
 // The label of a lien-waiver kind code; the code itself when it is none.
 QString waiverKindLabel(const QString& code, bool* known = nullptr);
 }

@@ -126,6 +126,27 @@ std::optional<double> parseDecimal(const QString& text) {
 
 double toDouble(const QString& text) { return parseDecimal(text).value_or(0.0); }
 
+Decimal shortestDecimal(double v) {
+    // The shortest round-trip form in exponent notation, "d.ddde+XX", read back as whole numbers.
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
+    Decimal d;
+    int fractionDigits = 0;
+    const char* p = buf;
+    for (bool point = false; p < res.ptr && *p != 'e'; ++p) {
+        if (*p == '.') {
+            point = true;
+            continue;
+        }
+        d.digits = d.digits * 10 + static_cast<unsigned>(*p - '0');
+        if (point) ++fractionDigits;
+    }
+    int exponent = 0;
+    if (p < res.ptr) std::from_chars(p[1] == '+' ? p + 2 : p + 1, res.ptr, exponent);
+    d.exponent = exponent - fractionDigits;
+    return d;
+}
+
 qint64 toInt(const QString& text) {
     thread_local std::string buf;
     if (text.isEmpty() || !asciiCopy(text, buf)) return 0;

@@ -65,6 +65,14 @@ qint64 toInt(const QString& text);
 double toDouble(const QString& text);
 // Strict C-locale decimal parse; nullopt when the text is not exactly a finite number.
 std::optional<double> parseDecimal(const QString& text);
+// The shortest decimal that reads back as |v| (finite): digits x 10^exponent, so a number typed as
+// a decimal is that decimal again ("0.1": 1 x 10^-1, not the double's binary value). The digits
+// (at most 17, no trailing zero) are 0 for 0.
+struct Decimal {
+    unsigned long long digits = 0;
+    int exponent = 0;
+};
+Decimal shortestDecimal(double v);
 // A new upper-case UUID text (36 characters).
 QString newId();
 // The current instant in seconds since 1970, strictly greater than every earlier call in this run

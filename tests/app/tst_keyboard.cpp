@@ -472,7 +472,7 @@ private slots:
         TnUI::shared().setZoom(2.0);
         settle();
         QScrollArea* frame = w->scroller();
-        for (const QString project : {DB::shared().listRefs("project").first()->id, QString()})
+        for (const QString& project : {DB::shared().listRefs("project").first()->id, QString()})
             for (const QString id : {"plans", "payapps", "schedule", "jobcost"}) {
                 Nav::shared().setProjectID(project);
                 Nav::shared().setModule("hub");

@@ -292,8 +292,8 @@ TEST_F(QBFiles, AmountTooLargeStopsTheExportAndNamesTheRecord) {
          "The job cost of Main St"},
     };
     for (const Case& c : cases) {
-        for (const QString& kind : {"invoice", "inv_line", "pay_app", "pay_line", "sov_line", "expense", "payment",
-                                    "po", "po_line"})
+        for (const char* kind : {"invoice", "inv_line", "pay_app", "pay_line", "sov_line", "expense", "payment",
+                                 "po", "po_line"})
             for (const Rec& r : db.list(kind))
                 db.remove(r.id);
         c.make();

@@ -149,6 +149,12 @@ private slots:
         QCOMPARE(HubChart::leftOutNote(Hub::projectRows(std::nullopt)),
                  QString("\"Tower\", \"Tower\" and \"Annex\" are not drawn: an amount of each reads \"Too large\", "
                          "more than a bar can show."));
+        // Past five names, the rest are counted.
+        for (const char* name : {"A", "B", "C", "D"})
+            HubFixture::project(name, {{"contract", "9223372036854775807"}});
+        QCOMPARE(HubChart::leftOutNote(Hub::projectRows(std::nullopt)),
+                 QString("\"Tower\", \"Tower\", \"Annex\", \"A\", \"B\" and 2 more projects are not drawn: an amount "
+                         "of each reads \"Too large\", more than a bar can show."));
 
         // Mended, every project is drawn again and the note goes.
         for (const Rec& p : DB::shared().list("project"))

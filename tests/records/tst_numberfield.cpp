@@ -286,6 +286,11 @@ private slots:
         Harness small(false, "1e-05");
         QCOMPARE(small.field->text(), QString("0.00001"));
         QCOMPARE(small.writes, 0);
+        // Digits the double holds only nearly show as written, not as the binary value's own
+        // (99999999999999991611392), as lists and printouts show them.
+        Harness huge(false, "1e+23");
+        QCOMPARE(huge.field->text(), QString("100000000000000000000000"));
+        QCOMPARE(huge.writes, 0);
     }
 
     void messages() {

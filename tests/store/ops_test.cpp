@@ -504,7 +504,9 @@ TEST_F(Ops, AddAssemblyRefusesLinesBeyondTheBound)
         const std::optional<QString> no = store().addAssembly(a, est, c.qty);
         EXPECT_EQ(no.has_value(), c.refused) << c.qty;
         EXPECT_EQ(store().assemblyRefusal(a, c.qty).has_value(), c.refused) << c.qty;
-        if (no) EXPECT_EQ(*no, Calc::lineTooLarge());
+        if (no) {
+            EXPECT_EQ(*no, Calc::lineTooLarge());
+        }
         EXPECT_EQ(store().list("est_line", std::nullopt, est.id).size(), before + (c.refused ? 0 : 2)) << c.qty;
     }
     const Rec free = store().add("assembly", "", "", {{"name", "Free"}});
