@@ -81,7 +81,7 @@ private slots:
         }
         qApp->removeEventFilter(&seen);
 
-        for (const QString& marker : {"Smith", "Main", "Pat", "Mobilize", "Pour"})
+        for (const char* marker : {"Smith", "Main", "Pat", "Mobilize", "Pour"})
             QVERIFY2(!seen.texts.filter(marker).isEmpty(), qPrintable(marker));
         for (const QString& t : std::as_const(seen.texts))
             QVERIFY2(literal(t), qPrintable(t));

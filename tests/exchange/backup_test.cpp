@@ -243,7 +243,9 @@ TEST_F(BackupRestore, RoundTripOverALiveDatabase) {
     // The photo is stored as it is, the data file deflated.
     const QString verbose = ExchangeTest::run("unzip", {"-v", archive});
     for (const QString& line : verbose.split('\n'))
-        if (line.endsWith("photo.jpg")) EXPECT_TRUE(line.contains("Stored")) << line.toStdString();
+        if (line.endsWith("photo.jpg")) {
+            EXPECT_TRUE(line.contains("Stored")) << line.toStdString();
+        }
 
     // Changes after the backup are what the restore sets aside.
     const Rec later = db().add("contact", "", "", {{"name", "After the backup"}});
