@@ -156,8 +156,6 @@ private slots:
         QCOMPARE(screen->shownRows().first().f.cost, 2500);
     }
 
-    // Too narrow for the nine columns (a large zoom): the table scrolls sideways, and every title
-    // of the head stays over its column.
     // Every figure of the WIP grid shows whole at 100 % and 200 %: a column whose figures need
     // more room, in any project's row (made or not), grows in every row and under its head.
     void figuresShowWhole()
@@ -188,6 +186,8 @@ private slots:
         TnUI::shared().setZoom(1.0);
     }
 
+    // Too narrow for the nine columns (a large zoom): the table scrolls sideways, and every title
+    // of the head stays over its column.
     void headAndRowsLineUpAtEveryZoom()
     {
         HubFixture::freshCompany();
