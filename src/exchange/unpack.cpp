@@ -230,26 +230,31 @@ Unpack unpack(const QString& archive, const QString& into, const QString& top, Q
     // The disk keeps some room free whatever the archive holds: what its entries claim is checked
     // first, and the room left is looked at again as the files are written.
     QStorageInfo disk(into);
-    const auto noRoom = [&](qint64 toWrite) {
+    const auto noRoom = [&](qint64 toWrite, const QString& what) {
         if (!disk.isValid() || disk.bytesAvailable() < 0 || toWrite + limits().spare <= disk.bytesAvailable())
             return false;
         if (why)
-            *why = QStringLiteral("it needs %1 MB free on the disk: %2 MB for its files and %3 MB to spare; the "
-                                  "disk has %4 MB free")
+            *why = QStringLiteral("it needs %1 MB free on the disk: %2 MB for %3 and %4 MB to spare; the "
+                                  "disk has %5 MB free")
                        .arg(megabytes(toWrite + limits().spare))
                        .arg(megabytes(toWrite))
+                       .arg(what)
                        .arg(megabytes(limits().spare))
                        .arg(disk.bytesAvailable() / 1'000'000);
         return true;
     };
-    if (noRoom(total))
+    if (noRoom(total, QStringLiteral("its files")))
         return Unpack::failed;
 
     const QDir base(into);
     const QString canonicalBase = QFileInfo(into).canonicalFilePath();
     if (canonicalBase.isEmpty())
         return Unpack::failed;
-    qint64 done = 0;
+    qint64 done = 0;  // read, for the progress (the log is read twice, and counted once)
+    // Still to be written: the entries not begun, and what the one under way has yet to write (the
+    // log's first pass reads it without writing, and then it writes only what the database uses).
+    qint64 notBegun = total;
+    qint64 entryLeft = 0;
     qint64 lookedAt = 0;  // how much was read when the free room was last looked at
     QByteArray buffer(1 << 16, Qt::Uninitialized);
     // Once the database and its side files are out, the database must be one of ours before
@@ -285,7 +290,7 @@ Unpack unpack(const QString& archive, const QString& into, const QString& top, Q
             if (readSoFar - lookedAt >= kLookAtRoomEvery) {
                 lookedAt = readSoFar;
                 disk.refresh();
-                if (noRoom(total - done))
+                if (noRoom(notBegun + entryLeft, QStringLiteral("what is left to write")))
                     return Unpack::failed;
             }
             switch (take(buffer.constData(), r)) {
@@ -313,6 +318,8 @@ Unpack unpack(const QString& archive, const QString& into, const QString& top, Q
         }
         if (e.folder)
             continue;
+        notBegun -= qint64(e.size);
+        entryLeft = qint64(e.size);
         QFile out(target);
         // NewOnly: an archive naming one file twice is damaged, and nothing is written over.
         if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
@@ -323,8 +330,12 @@ Unpack unpack(const QString& archive, const QString& into, const QString& top, Q
             return Unpack::failed;
         }
         const auto write = [&](const char* bytes, qint64 count) {
-            if (count <= 0 || out.write(bytes, count) == count)
+            if (count <= 0)
                 return Took::more;
+            if (out.write(bytes, count) == count) {
+                entryLeft = std::max<qint64>(0, entryLeft - count);
+                return Took::more;
+            }
             if (why)
                 *why = out.errorString();
             return Took::failed;
@@ -345,6 +356,7 @@ Unpack unpack(const QString& archive, const QString& into, const QString& top, Q
             if (!stopped && !scan.finish())
                 return refuse({});
             qint64 left = scan.usable();
+            entryLeft = std::max<qint64>(0, left);
             if (!stopped && left > 0)
                 stopped = readEntry(e, false, [&](const char* bytes, qint64 count) {
                     const qint64 part = std::min(count, left);
