@@ -93,8 +93,8 @@ void makeZip(const QString& path, const QList<Entry>& entries) {
 
 // The log with `count` more frames sealed as the database seals them (its salts, the checksum
 // running on from the last frame) but none of them a commit: the frames of a transaction that
-// never committed, which the database does not use.
-QByteArray withUncommittedFrames(QByteArray log, int count) {
+// never committed, which the database does not use. With `commitLast` the last one commits them.
+QByteArray withUncommittedFrames(QByteArray log, int count, bool commitLast = false) {
     const auto word = [](const char* p, bool big) {
         const auto* u = reinterpret_cast<const uchar*>(p);
         return big ? quint32(u[0]) << 24 | quint32(u[1]) << 16 | quint32(u[2]) << 8 | u[3]
@@ -118,7 +118,7 @@ QByteArray withUncommittedFrames(QByteArray log, int count) {
     for (int k = 0; k < count; ++k) {
         QByteArray frame(frameSize, 'u');
         putBE(frame.data(), 1);      // the page
-        putBE(frame.data() + 4, 0);  // not a commit
+        putBE(frame.data() + 4, commitLast && k == count - 1 ? 1 : 0);  // a commit only when asked
         frame.replace(8, 8, log.mid(16, 8));  // the header's salts
         run(frame.constData(), 8);
         run(frame.constData() + 24, pageSize);
@@ -513,6 +513,28 @@ TEST_F(BackupRestore, AnUnpackReadsNoMoreThanItUsesAndLeavesTheDiskRoom) {
         EXPECT_EQ(result, Backup::Unpack::failed);
         EXPECT_TRUE(why.startsWith("it needs ")) << why.toStdString();
         EXPECT_LT(QFileInfo(into.filePath("Quarrow Zuz/files/C1/scan.pdf")).size(), 8 << 20);
+    }
+    // While the log is read and then written, what it has yet to write counts in full: the disk
+    // filling during its first pass is measured against the whole log still to come, and the
+    // message says it is what is left to write.
+    const QString bigLog = out.filePath("big-log.zip");
+    const QByteArray committed = withUncommittedFrames(log, 3000, true);
+    makeZip(bigLog, {{"Quarrow Zuz/quarrow.sqlite", store}, {"Quarrow Zuz/quarrow.sqlite-wal", committed}});
+    {
+        QTemporaryDir into;
+        QString why;
+        double most = 0;
+        const auto result = unpackInto(bigLog, into.path(), &why, &most, [&] {
+            Backup::limits().spare = QStorageInfo(out.path()).bytesAvailable() + 1'000'000'000;
+        });
+        Backup::limits() = saved;
+        EXPECT_EQ(result, Backup::Unpack::failed);
+        const QRegularExpressionMatch m =
+            QRegularExpression("^it needs \\d+ MB free on the disk: (\\d+) MB for what is left to write and \\d+ MB to "
+                               "spare; the disk has \\d+ MB free$")
+                .match(why);
+        ASSERT_TRUE(m.hasMatch()) << why.toStdString();
+        EXPECT_GE(m.captured(1).toLongLong() * 1'000'000, committed.size()) << why.toStdString();
     }
 }
 
