@@ -279,7 +279,16 @@ QString csvFolderName(const std::optional<QString>& companyName, const QString& 
 QStringList writeCompanyCSV(const DB& db, const QString& folder, TnProgress* progress, QString* unconfirmed)
 {
     const bool made = !QFileInfo::exists(folder);
-    SaveFile::makeFolder(folder);
+    // The folder this export made goes again when nothing was written into it (only when empty:
+    // nothing else was there).
+    const auto removeMade = [made, &folder] {
+        if (made)
+            QDir(folder).rmdir(folder);
+    };
+    if (const QString notMade = SaveFile::makeFolder(folder); !notMade.isEmpty()) {
+        removeMade();
+        return {Exchange::cannotMakeFolder(folder, notMade)};
+    }
     const QString company = db.companyID();
     QStringList kinds;
     {
@@ -358,8 +367,7 @@ QStringList writeCompanyCSV(const DB& db, const QString& folder, TnProgress* pro
     }
     if (cancelled) {
         files.clear();  // each unsaved file goes with its SaveFile
-        if (made)
-            QDir(folder).rmdir(folder);  // only when empty: nothing else was there
+        removeMade();
         return {};
     }
     QStringList failures;
@@ -371,6 +379,8 @@ QStringList writeCompanyCSV(const DB& db, const QString& folder, TnProgress* pro
         if (!f.why.isEmpty())
             failures.append(Exchange::cannotSave(f.file->target(), f.why));
     }
+    if (!files.empty() && failures.size() == qsizetype(files.size()))
+        removeMade();
     return failures;
 }
 

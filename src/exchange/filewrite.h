@@ -5,4 +5,6 @@
 namespace Exchange {
 // The reason given for a file that could not be saved: it names the file, its folder and `why`.
 QString cannotSave(const QString& path, const QString& why);
+// The same for a folder an export makes for its files.
+QString cannotMakeFolder(const QString& path, const QString& why);
 }

@@ -338,18 +338,10 @@ QString exportAll(const DB& db, const QString& folder, const std::optional<QStri
 {
     const QStringList& names = fileNames();
     const QDir dir(folder);
-    // Each file waits beside its place until all six are written: a cancelled export puts none of
-    // them there, a failed one only those before the failure.
+    // Each file waits beside its place until all six are written, and then they go into place as
+    // one set: an export that fails or is cancelled at any file leaves the folder's earlier export
+    // as it was, never half old and half new.
     std::vector<std::unique_ptr<SaveFile>> written;
-    const auto putInPlace = [&]() -> QString {
-        for (const auto& file : written) {
-            if (!file->commit())
-                return Exchange::cannotSave(file->target(), file->errorString());
-            if (unconfirmed && unconfirmed->isEmpty())
-                *unconfirmed = file->unconfirmed();
-        }
-        return {};
-    };
     QString tooLarge;
     for (int k = 0; k < names.size(); ++k) {
         QString text;
@@ -370,14 +362,21 @@ QString exportAll(const DB& db, const QString& folder, const std::optional<QStri
             return {};
         const QByteArray bytes = text.toUtf8();
         auto file = std::make_unique<SaveFile>(dir.filePath(names[k]));
-        if (!file->open(QIODevice::WriteOnly) || file->write(bytes) != bytes.size()) {
-            const QString why = Exchange::cannotSave(file->target(), file->errorString());
-            const QString before = putInPlace();
-            return before.isEmpty() ? why : before;
-        }
+        if (!file->open(QIODevice::WriteOnly) || file->write(bytes) != bytes.size())
+            return Exchange::cannotSave(file->target(), file->errorString());
         written.push_back(std::move(file));
     }
-    return putInPlace();
+    std::vector<SaveFile*> set;
+    for (const auto& file : written)
+        set.push_back(file.get());
+    QString failed;
+    if (const QString why = SaveFile::commitTogether(set, &failed); !why.isEmpty())
+        return Exchange::cannotSave(failed, why);
+    if (unconfirmed)
+        for (const auto& file : written)
+            if (unconfirmed->isEmpty())
+                *unconfirmed = file->unconfirmed();
+    return {};
 }
 
 }  // namespace QB

@@ -38,9 +38,9 @@ QString jobCostCSV(const DB& db, const std::optional<QString>& project, TnProgre
                    QString* tooLarge = nullptr);
 
 // Builds and writes the six files into `folder` (which must exist), each just after the one
-// before and each whole (beside its place, then put over any file of that name once all six are
-// written). Stops at the first file that cannot be written and returns why; the files before it
-// are put in place. A record with an amount too large to export puts no file in place and is
+// before and each whole (beside its place, then all six put over any files of those names as one
+// set once all are written). Stops at the first file that cannot be written and returns why; no
+// file is put in place, and the folder keeps what it held. A record with an amount too large to export puts no file in place and is
 // named in what it returns. "" when all six were written; `unconfirmed` then gets the note of the
 // first whose folder the disk did not confirm (SaveFile::unconfirmed()). Cancelled through
 // `progress`: "", and no file is put in place.

@@ -15,6 +15,8 @@
 #include "store/db.h"
 #include "store/savefile.h"
 
+#include "exchange/filewrite.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -181,9 +183,13 @@ void QBExportScreen::exportFiles()
         return;
     const QString target =
         QDir(chosen).filePath(QStringLiteral("QuickBooks export ") + DateFmt::iso(TnSystem::today()));
-    // A folder that cannot be made shows as the write error of the first file.
     const bool made = !QFileInfo::exists(target);
-    SaveFile::makeFolder(target);
+    if (const QString notMade = SaveFile::makeFolder(target); !notMade.isEmpty()) {
+        if (made)
+            QDir(target).rmdir(target);  // only when empty
+        TnAlert::show(QStringLiteral("Export failed"), Exchange::cannotMakeFolder(target, notMade));
+        return;
+    }
     const auto scope = nav_.project();
     QString why, unconfirmed;
     {

@@ -3,6 +3,7 @@
 // schedule of values and the pay-application figures from what has been made so far, so the order
 // of the steps matters.
 #include "sample.h"
+#include "kit/tnabout.h"
 #include "kit/tnsystem.h"
 
 #include "output/doctemplates.h"
@@ -351,16 +352,19 @@ void makeProjectManagement(const Maker& m, const QString& project, const People&
     }
 }
 
-// Step 20: the plan sheet with its drawing, and a notice to proceed from its template.
-void makeDrawingAndDocument(const Maker& m, const QString& project) {
+// Step 20: the plan sheet with its drawing, and a notice to proceed from its template. Returns why
+// the drawing could not be saved ("" when it was, or when the store keeps nothing).
+QString makeDrawingAndDocument(const Maker& m, const QString& project) {
     const QByteArray data = samplePlan();
     const QString name = RecText::newId() + QStringLiteral(".pdf");
     // Only a store that keeps its records gets the drawing: otherwise nothing is written to the
     // data folder, and the sheet names a file that is not there, as any missing drawing would.
-    const QString url = m.db.writing() ? m.db.fileURL(name) : QString();
+    QString notSaved;
+    const QString url = m.db.writing() ? m.db.fileURL(name, std::nullopt, &notSaved) : QString();
     if (!url.isEmpty()) {
         SaveFile file(url);
-        if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size()) file.commit();
+        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+            notSaved = file.errorString();
     }
     m.save("plan_sheet", project,
            {{"number", "A-101"}, {"title", "Floor Plan"}, {"discipline", "Architectural"}, {"version", "1"},
@@ -369,6 +373,7 @@ void makeDrawingAndDocument(const Maker& m, const QString& project) {
     const Rec doc = m.save("document", project,
                            {{"title", QString::fromUtf8("Notice to Proceed \u2014 Mesa Electric")}, {"category", "Notice"}});
     DocStore::applyTemplate(doc, QStringLiteral("ntp"));
+    return notSaved;
 }
 
 // Step 21: the heavy-civil job with unit-price items, quantities, tickets and field records.
@@ -485,7 +490,7 @@ Rec create() {
     makeCosts(m, project1.id, p);
     makeField(m, project1.id, p);
     makeProjectManagement(m, project1.id, p);
-    makeDrawingAndDocument(m, project1.id);
+    const QString notSaved = makeDrawingAndDocument(m, project1.id);
     makeCivil(m, p);
     makeRest(m, p, project1.id);
 
@@ -493,6 +498,12 @@ Rec create() {
     if (const auto owner = firstWith(db.list(QStringLiteral("user")), QStringLiteral("role"), QStringLiteral("Owner")))
         db.setUserID(owner->id);
     if (onCreated) onCreated();
+    // The company is whole without its drawing (the sheet shows it missing), but the user hears why.
+    if (!notSaved.isEmpty())
+        TnAlert::show(QStringLiteral("The sample drawing was not saved"),
+                      QStringLiteral("The sample company is ready, but its floor-plan drawing could not be saved "
+                                     "in the data folder (%1).")
+                          .arg(notSaved));
     return company;
 }
 

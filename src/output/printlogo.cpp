@@ -96,10 +96,11 @@ std::optional<QByteArray> pngOf(const Picture& pic) {
 
 }  // namespace
 
-QString dir() {
+QString dir(QString* why) {
     const QString path = QFileInfo(DB::shared().filesRoot()).absolutePath() + QStringLiteral("/Logo");
     // While the store keeps no changes nothing is written to the data folder, not even a folder.
-    if (DB::shared().writing()) SaveFile::makeFolder(path);
+    const QString notMade = DB::shared().writing() ? SaveFile::makeFolder(path) : QString();
+    if (why) *why = notMade;
     return path;
 }
 
@@ -273,7 +274,9 @@ Installed install(const QString& path, QString* why) {
     if (!pic) return Installed::unreadable;
     const std::optional<QByteArray> png = pngOf(*pic);
     if (!png) return Installed::unreadable;
-    const QString folder = dir();
+    QString notMade;
+    const QString folder = dir(&notMade);
+    if (!notMade.isEmpty()) return fail(Installed::notWritten, notMade);
     const QString base = company->id + QStringLiteral("-logo");
     QString ext = QFileInfo(path).suffix().toLower();
     if (ext.isEmpty() || !DB::plainComponent(ext)) ext = QStringLiteral("img");
@@ -284,23 +287,23 @@ Installed install(const QString& path, QString* why) {
     SaveFile out(folder + QLatin1Char('/') + pngName);
     if (!out.open(QIODevice::WriteOnly) || out.write(*png) != png->size() || !out.commit())
         return fail(Installed::notWritten, out.errorString());
-    QFile chosen(path);
-    if (chosen.open(QIODevice::ReadOnly)) {
-        SaveFile copy(folder + QLatin1Char('/') + originalName);
-        if (copy.open(QIODevice::WriteOnly)) {
-            copy.write(chosen.readAll());
-            copy.commit();
-        }
-    }
+    // The copy of the chosen file: when it cannot be kept, the older originals stay (one of them
+    // may be all there is of an earlier choice), and the user is told.
+    QString notKept = SaveFile::copy(path, folder + QLatin1Char('/') + originalName);
     // Only then the older files of this company go (an original of another type, anything named so).
     const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& entry : entries)
-        if (entry.startsWith(base) && entry != pngName && entry != originalName) QFile::remove(folder + QLatin1Char('/') + entry);
+        if (entry.startsWith(base) && entry != pngName && entry != originalName && notKept.isEmpty())
+            QFile::remove(folder + QLatin1Char('/') + entry);
 
     Rec rec = *company;
     rec.f.insert(QStringLiteral("logo"), pngName);
     DB::shared().save(rec);
-    if (why) *why = out.unconfirmed();
+    if (why)
+        *why = notKept.isEmpty() ? out.unconfirmed()
+                                 : QStringLiteral("The logo is set, but the copy of the chosen file could not be kept "
+                                                  "in the logo folder %1 (%2). The earlier copies stay.")
+                                       .arg(QDir::toNativeSeparators(folder), notKept);
     return Installed::installed;
 }
 

@@ -12,8 +12,9 @@
 class QTextDocument;
 
 namespace PrintLogo {
-// The logo folder, created on each call while the store keeps changes.
-QString dir();
+// The logo folder, created on each call while the store keeps changes; `why` gets why it could not
+// be made ("" when it is there).
+QString dir(QString* why = nullptr);
 // The company's logo: the file its "logo" field names (one plain file name), from the logo folder
 // or else from the company's attached files; none when missing, unreadable, empty or huge.
 std::optional<QImage> image(const std::optional<Rec>& company);
@@ -33,7 +34,8 @@ void choose();
 // Installs the file as the current company's logo. Nothing changes when it is not installed:
 // `unreadable` when there is no current company or the file cannot be read as a picture;
 // `notWritten` when the PNG cannot be written; `writingOff` when the store keeps no changes
-// (nothing is written then). For those two, `why` says why; when installed, it holds the note of
+// (nothing is written then). For those two, `why` says why; when installed, it holds what the user
+// is told still: that the copy of the chosen file could not be kept, or the note of
 // SaveFile::unconfirmed() (else it is emptied).
 enum class Installed { installed, unreadable, notWritten, writingOff };
 Installed install(const QString& path, QString* why = nullptr);

@@ -125,7 +125,9 @@ QString DB::appFolderPath() {
 
 QString DB::appFolder() {
     const QString dir = appFolderPath();
-    SaveFile::makeFolder(dir);
+    // The store that opens in it says what it cannot do there; the reason is told once, here.
+    if (const QString why = SaveFile::makeFolder(dir); !why.isEmpty())
+        qWarning().noquote() << "The data folder could not be made whole:" << QDir::toNativeSeparators(dir) << why;
     return dir;
 }
 
@@ -771,13 +773,19 @@ QString DB::filePath(const QString& name, const QString& company) const {
     return filesRoot_ + u'/' + company + u'/' + name;
 }
 
-QString DB::fileURL(const QString& name, const std::optional<QString>& company) const {
+QString DB::fileURL(const QString& name, const std::optional<QString>& company, QString* why) const {
     const QString c = company.value_or(companyID_);
     const QString path = filePath(name, c);
     if (path.isEmpty()) return QString();
     // A new company's folder (and the files folder of a new data folder) is on the disk before
-    // the first file is saved into it.
-    if (writable_) SaveFile::makeFolder(filesRoot_ + u'/' + c);
+    // the first file is saved into it. A save asks why not when it is not: a folder just made, or
+    // not made, holds nothing to read.
+    if (writable_)
+        if (const QString notMade = SaveFile::makeFolder(filesRoot_ + u'/' + c); !notMade.isEmpty()) {
+            if (!why) return path;
+            *why = notMade;
+            return QString();
+        }
     return path;
 }
 
@@ -1005,8 +1013,12 @@ std::optional<QString> DB::importFile(const QString& outsidePath, QString* why) 
     const QFileInfo src(outsidePath);
     if (!src.isFile()) return fail(QStringLiteral("it is not a file"));
     const QString name = RecText::newId().left(8) + u'-' + src.fileName();
-    const QString dest = fileURL(name);
-    if (dest.isEmpty()) return fail(QStringLiteral("the company's folder of stored files is not available"));
+    QString notMade;
+    const QString dest = fileURL(name, std::nullopt, &notMade);
+    if (dest.isEmpty())
+        return fail(notMade.isEmpty() ? QStringLiteral("the company's folder of stored files is not available")
+                                      : QStringLiteral("the company's folder of stored files could not be made (") +
+                                            notMade + u')');
     // A whole-file save: the record that names the copy is never left naming a half copy (or,
     // after a power cut, none).
     if (const QString failed = SaveFile::copy(outsidePath, dest); !failed.isEmpty()) return fail(failed);

@@ -75,7 +75,9 @@ public:
     QList<Rec> costCodes() const;
     // filesRoot + company id + name; makes the company folder. "" when the name or company id is not
     // one plain path component.
-    QString fileURL(const QString& name, const std::optional<QString>& company = std::nullopt) const;
+    // With `why`, a save's: "" (and why not) when the company's folder could not be made whole.
+    QString fileURL(const QString& name, const std::optional<QString>& company = std::nullopt,
+                    QString* why = nullptr) const;
     QString filesRoot() const { return filesRoot_; }
     // Why the data file could not be used, or "" when it opened normally. A problem found while
     // opening is written to the console and announced through failed() on the first turn of the

@@ -54,8 +54,9 @@ QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(er
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
-// A fresh temporary name beside the target, noted when the target is outside the data folder.
-QString newTemporary(const QString& target)
+// A fresh temporary name beside the target, noted when the target is outside the data folder;
+// "" (and why in `failure`) when no name could be had or its note could not be written.
+QString newTemporary(const QString& target, QString* failure = nullptr)
 {
     const QFileInfo fi(target);
     for (int attempt = 0; attempt < 64; ++attempt) {
@@ -63,15 +64,39 @@ QString newTemporary(const QString& target)
         if (QFileInfo::exists(temp))
             continue;
         if (!inDataFolder(target)) {
-            QDir().mkpath(notesFolder());
+            // Without its note no launch would find the temporary file again: no note, no save. A
+            // folder the disk did not confirm still takes the note (the save then says the same of
+            // its own folder).
+            if (const QString why = SaveFile::makeFolder(notesFolder()); !why.isEmpty() && !QFileInfo(notesFolder()).isDir()) {
+                if (failure)
+                    *failure = why;
+                return {};
+            }
             QFile note(noteOf(temp));
             // Taken by another save under way (or the folder just emptied by one): another name.
-            if (!note.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-                continue;
-            note.write(QFile::encodeName(temp));
+            if (!note.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                if (note.exists())
+                    continue;
+                if (failure)
+                    *failure = note.errorString();
+                return {};
+            }
+            const QByteArray path = QFile::encodeName(temp);
+            errno = 0;
+            if (note.write(path) != path.size() || !note.flush()) {
+                const int error = errno;
+                if (failure)
+                    *failure = error != 0 ? systemReason(error) : note.errorString();
+                note.close();
+                note.remove();
+                QDir().rmdir(notesFolder());  // only when no other save is under way
+                return {};
+            }
         }
         return temp;
     }
+    if (failure)
+        *failure = QStringLiteral("No temporary file could be made beside it.");
     return {};
 }
 
@@ -96,9 +121,10 @@ bool SaveFile::open(OpenMode mode)
         setErrorString(QStringLiteral("A folder of that name is in the way."));
         return false;
     }
-    temp_ = newTemporary(target_);
+    QString noTemporary;
+    temp_ = newTemporary(target_, &noTemporary);
     if (temp_.isEmpty()) {
-        setErrorString(QStringLiteral("No temporary file could be made beside it."));
+        setErrorString(noTemporary);
         return false;
     }
     setFileName(temp_);
@@ -161,7 +187,9 @@ bool SaveFile::seek(qint64 pos)
     return flushWhole() && QFile::seek(pos);
 }
 
-bool SaveFile::commit()
+// Writes out, syncs and closes the temporary file: it is then complete on the disk, and only
+// waits for its rename. False (and abandoned) when it could not be.
+bool SaveFile::ready()
 {
     if (!open_)
         return false;
@@ -184,23 +212,110 @@ bool SaveFile::commit()
         setErrorString(why);
         return false;
     }
+    return true;
+}
+
+// Once the file is in place: until its folder is on the disk, a power cut can undo the rename
+// (the old file, or none, would come back). The file is in place either way, so a failure here is
+// a note, not a failed save.
+void SaveFile::confirmFolder()
+{
+    if (const QString unsynced = syncFolder(QFileInfo(target_).absolutePath()); !unsynced.isEmpty())
+        unconfirmed_ = QStringLiteral("\u201C%1\u201D is in place, but the disk did not confirm its folder (%2): a "
+                                      "power cut could still undo the save.")
+                           .arg(QFileInfo(target_).fileName(), unsynced);
+}
+
+bool SaveFile::commit()
+{
+    if (!ready())
+        return false;
     open_ = false;
     if (std::rename(native(temp_).constData(), native(target_).constData()) != 0) {
-        why = systemReason(errno);
+        const QString why = systemReason(errno);
         QFile::remove(temp_);
         done(temp_);
         setErrorString(why);
         return false;
     }
     done(temp_);
-    // Until its folder is on the disk, a power cut can undo the rename: the old file, or none,
-    // would come back. The file is in place either way, so a failure here is a note, not a failed
-    // save.
-    if (const QString unsynced = syncFolder(QFileInfo(target_).absolutePath()); !unsynced.isEmpty())
-        unconfirmed_ = QStringLiteral("\u201C%1\u201D is in place, but the disk did not confirm its folder (%2): a "
-                                      "power cut could still undo the save.")
-                           .arg(QFileInfo(target_).fileName(), unsynced);
+    confirmFolder();
     return true;
+}
+
+QString SaveFile::commitTogether(const std::vector<SaveFile*>& files, QString* failed)
+{
+    const auto fail = [failed](const QString& target, const QString& why) {
+        if (failed)
+            *failed = target;
+        return why;
+    };
+    const auto abandonAll = [&files] {
+        for (SaveFile* f : files)
+            f->cancelWriting();
+    };
+    for (SaveFile* f : files)
+        if (!f->ready()) {
+            const QString why = f->errorString();
+            abandonAll();
+            return fail(f->target_, why);
+        }
+    // What each target held stays under a second name (a link: no copy) until every new file is
+    // in place, so that any failure on the way can put the old set back whole. The second name is
+    // a temporary file's, noted as one: a save killed here leaves nothing a launch would not remove.
+    std::vector<QString> kept(files.size());
+    const auto dropKept = [&kept] {
+        for (const QString& k : kept)
+            if (!k.isEmpty()) {
+                QFile::remove(k);
+                done(k);
+            }
+    };
+    for (size_t i = 0; i < files.size(); ++i) {
+        const QString target = files[i]->target_;
+        if (!QFileInfo::exists(target))
+            continue;
+        QString why;
+        kept[i] = newTemporary(target, &why);
+        if (!kept[i].isEmpty() && ::link(native(target).constData(), native(kept[i]).constData()) != 0) {
+            why = systemReason(errno);
+            done(kept[i]);
+            kept[i].clear();
+        }
+        if (kept[i].isEmpty()) {
+            dropKept();
+            abandonAll();
+            return fail(target, why);
+        }
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        SaveFile* f = files[i];
+        if (std::rename(native(f->temp_).constData(), native(f->target_).constData()) == 0) {
+            f->open_ = false;
+            done(f->temp_);
+            continue;
+        }
+        const QString why = systemReason(errno);
+        // The files put in place so far give way to what was there before them.
+        for (size_t j = 0; j < i; ++j) {
+            const QByteArray target = native(files[j]->target_);
+            if (kept[j].isEmpty())
+                ::unlink(target.constData());
+            else if (std::rename(native(kept[j]).constData(), target.constData()) == 0) {
+                done(kept[j]);
+                kept[j].clear();
+            }
+        }
+        dropKept();
+        for (size_t j = i; j < files.size(); ++j) {
+            files[j]->abandon();
+        }
+        return fail(f->target_, why);
+    }
+    dropKept();
+    for (SaveFile* f : files)
+        f->confirmFolder();
+    return {};
 }
 
 void SaveFile::cancelWriting()
@@ -244,13 +359,18 @@ QString SaveFile::makeFolder(const QString& folder)
             break;
         at = up;
     }
+    // Every folder that can be made is made, and the first failure is told: a parent the disk did
+    // not confirm leaves its new folder there, and the folders below it are made all the same.
+    QString first;
     for (const QString& f : std::as_const(missing)) {
         if (::mkdir(native(f).constData(), 0777) != 0 && errno != EEXIST)
-            return systemReason(errno);
+            return first.isEmpty() ? systemReason(errno) : first;
         // The new folder's name is in its parent only once the parent is on the disk.
-        if (const QString why = syncFolder(QFileInfo(f).absolutePath()); !why.isEmpty())
-            return why;
+        if (const QString why = syncFolder(QFileInfo(f).absolutePath()); !why.isEmpty() && first.isEmpty())
+            first = why;
     }
+    if (!first.isEmpty())
+        return first;
     return QFileInfo(folder).isDir() ? QString() : systemReason(ENOTDIR);
 }
 

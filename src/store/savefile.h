@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class SaveFile : public QFile {
 public:
     explicit SaveFile(const QString& target);
@@ -31,6 +33,11 @@ public:
     // not be written whole: the target is left as it was and errorString() says why, in the system's
     // words ("No space left on device"). True once the new file is in place.
     bool commit();
+    // Commits the files as one set: every file is written out and synced first, and only when all
+    // are complete are they renamed into place; a failure at any step leaves every target as it was
+    // (a file already put in place gives way to the one it replaced). "" when the whole set is in
+    // place, else why not (and the target that failed in `failed`).
+    static QString commitTogether(const std::vector<SaveFile*>& files, QString* failed = nullptr);
     // After a commit that put the file in place: "" when its folder is on the disk too, else a note
     // that the file is in place but the disk did not confirm its folder (a power cut could still
     // undo the save), with the system's reason. A file system that cannot sync folders at all is no
@@ -75,6 +82,8 @@ private:
     QString unconfirmed_;  // see unconfirmed()
     bool open_ = false;
     void abandon();
+    bool ready();
+    void confirmFolder();
     void keepFailure(int error);
     bool flushWhole();
 };

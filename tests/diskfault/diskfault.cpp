@@ -21,6 +21,8 @@ qint64 room = 0;
 qint64 refusedBytes = 0;
 std::atomic<int> folderSyncError{0};
 std::atomic<bool> recording{false};
+std::string renamePart;
+std::atomic<int> renameError{0};
 QStringList noted;
 
 std::string pathOf(int fd)
@@ -65,10 +67,18 @@ qint64 refused()
 
 void failFolderSync(int error) { folderSyncError = error; }
 
+void failRename(const QString& targetPart, int error)
+{
+    const std::lock_guard<std::mutex> l(lock);
+    renamePart = targetPart.toStdString();
+    renameError = error;
+}
+
 void clear()
 {
     filling = false;
     folderSyncError = 0;
+    renameError = 0;
     recording = false;
 }
 
@@ -129,6 +139,13 @@ extern "C" int fsync(int fd)
 extern "C" int rename(const char* from, const char* to) noexcept
 {
     static const auto system = real<int (*)(const char*, const char*)>("rename");
+    if (const int error = renameError.load(); error != 0) {
+        const std::lock_guard<std::mutex> l(lock);
+        if (std::string(to).find(renamePart) != std::string::npos) {
+            errno = error;
+            return -1;
+        }
+    }
     const int r = system(from, to);
     if (r == 0)
         note("rename " + QFileInfo(QFile::decodeName(to)).absoluteFilePath());

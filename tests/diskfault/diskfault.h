@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cerrno>
+
 namespace DiskFault {
 // Files whose path holds `pathPart` take `room` bytes more, the rest is refused. The default part
 // names the temporary files of every whole-file save.
@@ -19,6 +21,8 @@ qint64 refused();
 // An fsync of a folder fails with `error` (EINVAL: a file system that cannot sync folders; EIO:
 // a disk that fails); 0: folders sync again.
 void failFolderSync(int error);
+// A rename onto a path that holds `targetPart` fails with `error` (and renames nothing).
+void failRename(const QString& targetPart, int error = EIO);
 // Everything passes straight on again (the record too stops).
 void clear();
 

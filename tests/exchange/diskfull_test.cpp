@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
@@ -116,6 +117,63 @@ TEST(ExchangeDisk, AFolderSyncThatFailsAfterTheRenameLeavesTheFilesInPlace) {
         }
     }
     TnAlert::setPresenter(nullptr);
+}
+
+// The accountant's six files are one set: a disk that fills up at any one of them, or a rename that
+// fails part way through putting them in place, leaves the folder's earlier export byte for byte
+// (a file it did not hold is not there), and nothing of the save beside it.
+TEST(ExchangeDisk, AnAccountantsExportIsWrittenWholeOrNotAtAll) {
+    const QStringList& names = QB::fileNames();
+    QTemporaryDir fresh;
+    ASSERT_EQ(QB::exportAll(companyDB(), fresh.path(), std::nullopt), "");
+    QList<qint64> sizes;
+    for (const QString& n : names) sizes << QFileInfo(fresh.filePath(n)).size();
+    const QString notesFolder = QFileInfo(DB::appFolderPath()).absolutePath() + "/qr-unfinished-saves";
+    for (int k = 0; k < names.size(); ++k) {
+        for (const bool atRename : {false, true}) {
+            const std::string what = names[k].toStdString() + (atRename ? ", its rename" : ", a full disk");
+            QTemporaryDir out;
+            QMap<QString, QByteArray> before;
+            for (int i = 0; i < names.size(); ++i)
+                if (i != 4) {  // the earlier export lacked one file
+                    before[names[i]] = "old " + names[i].toUtf8();
+                    writeFile(out.filePath(names[i]), before[names[i]]);
+                }
+            QString why;
+            {
+                DiskFault::Scope fault;
+                if (atRename) {
+                    DiskFault::failRename("/" + names[k]);
+                } else {
+                    qint64 room = 1;
+                    for (int i = 0; i < k; ++i) room += sizes[i];
+                    DiskFault::fill(room);
+                }
+                why = QB::exportAll(companyDB(), out.path(), std::nullopt);
+            }
+            EXPECT_TRUE(why.contains(names[k]) && why.contains("(" + reason(atRename ? EIO : ENOSPC) + ")"))
+                << what << ": " << why.toStdString();
+            QMap<QString, QByteArray> after;
+            for (const QString& n : QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+                after[n] = readAll(out.filePath(n));
+            EXPECT_EQ(after, before) << what;
+            EXPECT_FALSE(QFileInfo::exists(notesFolder)) << what;
+        }
+    }
+}
+
+// A CSV folder into which nothing could be written is not left behind empty.
+TEST(ExchangeDisk, ACSVFolderWithNothingWrittenGoesAgain) {
+    QTemporaryDir out;
+    const QString folder = out.filePath("Acme export 2026-05-04");
+    QStringList said;
+    {
+        DiskFault::Scope fault;
+        DiskFault::fill(0);
+        said = Backup::writeCompanyCSV(companyDB(), folder);
+    }
+    EXPECT_FALSE(said.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 TEST(ExchangeDisk, AnExportsNewFolderIsInItsParentOnTheDisk) {

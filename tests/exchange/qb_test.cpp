@@ -215,7 +215,7 @@ TEST_F(QBFiles, EmptyBookWritesHeadersOnly) {
     }
 }
 
-TEST_F(QBFiles, ReplacesOldFilesCancelsAndStopsAtTheFirstFailure) {
+TEST_F(QBFiles, ReplacesOldFilesCancelsAndAFailureWritesNone) {
     QTemporaryDir out;
     const QDir o(out.path());
     {
@@ -243,16 +243,25 @@ TEST_F(QBFiles, ReplacesOldFilesCancelsAndStopsAtTheFirstFailure) {
     ASSERT_TRUE(bills.open(QIODevice::ReadOnly));
     EXPECT_EQ(bills.readAll(), kHead.toUtf8());
 
-    // A folder where the third file belongs: the first two are written, the rest never.
+    // A folder where the third file belongs: the set is not written, and the earlier export's
+    // files stay as they were.
     QTemporaryDir out2;
     const QDir o2(out2.path());
     ASSERT_TRUE(o2.mkpath("customers.csv/inside"));
+    {
+        QFile old(o2.filePath("invoices-and-pay-apps.iif"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old invoices");
+    }
     const QString why = QB::exportAll(db, out2.path(), std::nullopt);
     EXPECT_TRUE(why.contains("customers.csv")) << why.toStdString();
-    EXPECT_TRUE(o2.exists("invoices-and-pay-apps.iif"));
-    EXPECT_TRUE(o2.exists("bills.iif"));
-    EXPECT_FALSE(o2.exists("vendors.csv"));
-    EXPECT_FALSE(o2.exists("job-cost.csv"));
+    EXPECT_EQ((QStringList{"customers.csv", "invoices-and-pay-apps.iif"}),
+              o2.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name));
+    {
+        QFile old(o2.filePath("invoices-and-pay-apps.iif"));
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), "old invoices");
+    }
 
     // A folder that is not there: nothing is written and the reason names the first file.
     const QString missing = QB::exportAll(db, o2.filePath("no/such"), std::nullopt);

@@ -201,4 +201,45 @@ TEST(DiskFull, TheLogoFolderIsInTheDataFolderOnTheDisk) {
     EXPECT_TRUE(synced >= 0 && synced < renamed) << seen.join(", ").toStdString();
 }
 
+// The copy of the chosen logo file is checked like the logo: when the disk cannot take it, the
+// logo is set, the user is told, and the earlier choice's copy stays (it may be all that is left of
+// it). A logo folder that cannot be made is said, and nothing changes.
+TEST(DiskFull, ALogoWhoseCopyCannotBeKeptKeepsTheEarlierCopies) {
+    const QString id = OutFixture::freshCompany();
+    const QString src = OutFixture::tempDir();
+    QImage img(300, 100, QImage::Format_ARGB32);
+    img.fill(Qt::blue);
+    ASSERT_TRUE(img.save(src + "/Brand.jpeg", "JPEG"));
+    ASSERT_TRUE(img.save(src + "/Brand.png", "PNG"));
+    ASSERT_EQ(PrintLogo::install(src + "/Brand.jpeg"), PrintLogo::Installed::installed);
+    const QString dir = PrintLogo::dir();
+    const QByteArray earlier = readAll(dir + "/" + id + "-logo-original.jpeg");
+    ASSERT_EQ(earlier, readAll(src + "/Brand.jpeg"));
+    QString why;
+    {
+        DiskFault::Scope fault;
+        DiskFault::fill(0, "-logo-original.");
+        EXPECT_EQ(PrintLogo::install(src + "/Brand.png", &why), PrintLogo::Installed::installed);
+    }
+    EXPECT_EQ(why, "The logo is set, but the copy of the chosen file could not be kept in the logo folder " +
+                       QDir::toNativeSeparators(dir) + " (" + QString::fromLocal8Bit(std::strerror(ENOSPC)) +
+                       "). The earlier copies stay.");
+    EXPECT_EQ(readAll(dir + "/" + id + "-logo-original.jpeg"), earlier);
+    EXPECT_FALSE(QFile::exists(dir + "/" + id + "-logo-original.png"));
+    EXPECT_EQ(DB::shared().company()->s("logo"), id + "-logo.png");
+
+    // The logo folder cannot be made (a file is in its place): the logo is not written.
+    OutFixture::freshCompany();
+    QDir(dir).removeRecursively();
+    {
+        QFile inTheWay(dir);
+        ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    }
+    why.clear();
+    EXPECT_EQ(PrintLogo::install(src + "/Brand.png", &why), PrintLogo::Installed::notWritten);
+    EXPECT_EQ(why, QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+    EXPECT_EQ(DB::shared().company()->s("logo"), "");
+    QFile::remove(dir);
+}
+
 }  // namespace

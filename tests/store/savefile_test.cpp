@@ -287,3 +287,45 @@ TEST(SaveFile, AFolderMadeForASaveIsInItsParentOnTheDisk)
 }
 
 }  // namespace
+
+namespace {
+
+// A folder whose parent the disk does not confirm is made all the same, and so is every folder
+// below it: the caller hears the disk's reason, and nothing is left half made.
+TEST(SaveFile, MakeFolderMakesEveryFolderItCanAndSaysWhatFailed)
+{
+    QTemporaryDir out;
+    const QString deep = out.filePath("a/b/c");
+    {
+        DiskFault::Scope fault;
+        DiskFault::failFolderSync(EIO);
+        EXPECT_EQ(SaveFile::makeFolder(deep), systemReason(EIO));
+    }
+    EXPECT_TRUE(QFileInfo(deep).isDir());
+    EXPECT_EQ(SaveFile::makeFolder(deep), QString());
+    // A file in the way: the folders above it stay, the reason is the system's.
+    writeFile(out.filePath("file"), "mine");
+    EXPECT_EQ(SaveFile::makeFolder(out.filePath("file/below")), systemReason(ENOTDIR));
+}
+
+// A save outside the data folder is found again after a kill only through its note: a note the
+// disk cannot take refuses the save, and nothing of it is left beside the target or in the notes.
+TEST(SaveFile, ASaveWhoseNoteCannotBeWrittenIsRefused)
+{
+    QTemporaryDir out;
+    const QString target = out.filePath("export.csv");
+    writeFile(target, "old");
+    const QString notes = QFileInfo(DB::appFolderPath()).absolutePath() + "/qr-unfinished-saves";
+    SaveFile f(target);
+    {
+        DiskFault::Scope fault;
+        DiskFault::fill(0, "qr-unfinished-saves");
+        EXPECT_FALSE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(f.errorString(), systemReason(ENOSPC));
+    EXPECT_EQ(entries(out.path()), QStringList{"export.csv"});
+    EXPECT_EQ(readAll(target), "old");
+    EXPECT_FALSE(QFileInfo::exists(notes));
+}
+
+}  // namespace
