@@ -1,11 +1,11 @@
 #include "output/docx.h"
 #include "kit/tnprogress.h"
+#include "output/imagefile.h"
 #include "output/zipsave.h"
 #include <QBuffer>
 #include <QFile>
 #include <QFont>
 #include <QImage>
-#include <QImageReader>
 #include <QList>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -58,13 +58,11 @@ std::optional<Media> pictureBytes(const QTextDocument& doc, const QString& name,
         }
     }
     if (!bytes.isEmpty()) {
-        QBuffer b(&bytes);
-        b.open(QIODevice::ReadOnly);
-        *pixels = QImageReader(&b).size();
+        *pixels = ImageFile::sizeOfData(bytes);  // the header only: the bytes go in as they are
     } else {
         const QVariant r = doc.resource(QTextDocument::ImageResource, QUrl(name));
         QImage img = r.value<QImage>();
-        if (img.isNull() && r.canConvert<QByteArray>()) img = QImage::fromData(r.toByteArray());
+        if (img.isNull() && r.canConvert<QByteArray>()) img = ImageFile::fromData(r.toByteArray());
         if (img.isNull()) return std::nullopt;
         QBuffer b(&bytes);
         b.open(QIODevice::WriteOnly);

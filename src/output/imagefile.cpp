@@ -1,11 +1,15 @@
 #include "output/imagefile.h"
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
 #include <libheif/heif.h>
 #include <memory>
+#include <png.h>
+#include <vector>
 
 namespace ImageFile {
 
@@ -32,13 +36,37 @@ QSize scaledFor(const QSize& size, QSize box, Scale scale)
     return QSize(std::max(1, int(std::ceil(size.width() * ratio))), std::max(1, int(std::ceil(size.height() * ratio))));
 }
 
-// Whether the file is a HEIF picture libheif reads (by its content, not its name).
-bool isHeif(const QString& path)
+// A picture to read: a file, or bytes (a pasted picture, one a document carries).
+struct Source {
+    QString path;
+    const QByteArray* bytes = nullptr;
+    std::unique_ptr<QIODevice> open() const
+    {
+        std::unique_ptr<QIODevice> d;
+        if (bytes)
+            d = std::make_unique<QBuffer>(const_cast<QByteArray*>(bytes));
+        else
+            d = std::make_unique<QFile>(path);
+        if (!d->open(QIODevice::ReadOnly))
+            return nullptr;
+        return d;
+    }
+    bool fits() const
+    {
+        if (bytes)
+            return !bytes->isEmpty() && bytes->size() <= maxFileBytes;
+        const QFileInfo info(path);
+        return !path.isEmpty() && info.isFile() && info.size() > 0 && info.size() <= maxFileBytes;
+    }
+};
+
+// Whether the picture is a HEIF picture libheif reads (by its content, not its name).
+bool isHeif(const Source& src)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const auto d = src.open();
+    if (!d)
         return false;
-    const QByteArray head = f.read(64);
+    const QByteArray head = d->read(64);
     return heif_check_filetype(reinterpret_cast<const uint8_t*>(head.constData()), int(head.size())) ==
            heif_filetype_yes_supported;
 }
@@ -48,13 +76,16 @@ using Handle = std::unique_ptr<heif_image_handle, void (*)(const heif_image_hand
 
 // The primary picture of a HEIF file, or none. Its size is that of the picture as shown (turned
 // as the file says).
-std::optional<std::pair<Context, Handle>> openHeif(const QString& path)
+std::optional<std::pair<Context, Handle>> openHeif(const Source& src)
 {
     Context ctx(heif_context_alloc(), heif_context_free);
     if (!ctx)
         return std::nullopt;
     heif_context_set_maximum_image_size_limit(ctx.get(), maxSide);
-    if (heif_context_read_from_file(ctx.get(), QFile::encodeName(path).constData(), nullptr).code != heif_error_Ok)
+    const heif_error opened =
+        src.bytes ? heif_context_read_from_memory_without_copy(ctx.get(), src.bytes->constData(), size_t(src.bytes->size()), nullptr)
+                  : heif_context_read_from_file(ctx.get(), QFile::encodeName(src.path).constData(), nullptr);
+    if (opened.code != heif_error_Ok)
         return std::nullopt;
     heif_image_handle* handle = nullptr;
     if (heif_context_get_primary_image_handle(ctx.get(), &handle).code != heif_error_Ok)
@@ -67,9 +98,9 @@ QSize heifSize(const heif_image_handle* h)
     return QSize(heif_image_handle_get_width(h), heif_image_handle_get_height(h));
 }
 
-QImage readHeif(const QString& path, QSize box, Scale scale)
+QImage readHeif(const Source& src, QSize box, Scale scale)
 {
-    auto opened = openHeif(path);
+    auto opened = openHeif(src);
     if (!opened)
         return {};
     const heif_image_handle* handle = opened->second.get();
@@ -93,9 +124,102 @@ QImage readHeif(const QString& path, QSize box, Scale scale)
     return shown == whole.size() ? whole.copy() : whole.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-QImage readQt(const QString& path, QSize box, Scale scale)
+// Reads a PNG row by row, each row added into the scaled picture as it comes: what is held is
+// one row of the file and the scaled picture, whatever the file's size and depth (Qt's reader
+// decodes the whole picture first, and refuses one beyond its allocation limit). Interlaced files
+// come in passes over the whole picture, and are left to Qt's reader.
+QImage readPngScaled(const Source& src, QSize shown)
 {
-    QImageReader reader(path);
+    const auto device = src.open();
+    if (!device || shown.isEmpty())
+        return {};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png)
+        return {};
+    png_infop info = png_create_info_struct(png);
+    struct Done {
+        png_structp& png;
+        png_infop& info;
+        ~Done() { png_destroy_read_struct(&png, &info, nullptr); }
+    } done{png, info};
+    if (!info)
+        return {};
+    png_set_read_fn(png, device.get(), [](png_structp p, png_bytep data, png_size_t length) {
+        auto* d = static_cast<QIODevice*>(png_get_io_ptr(p));
+        if (d->read(reinterpret_cast<char*>(data), qint64(length)) != qint64(length))
+            png_error(p, "cut short");
+    });
+    QImage out;
+    std::vector<png_byte> row;
+    std::vector<quint64> sums;
+    std::vector<quint32> perColumn;
+    // libpng says a broken file by jumping back here: what was made so far goes.
+    if (setjmp(png_jmpbuf(png)))
+        return {};
+    png_read_info(png, info);
+    const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+    if (!withinLimits(QSize(int(std::min<png_uint_32>(w, INT_MAX)), int(std::min<png_uint_32>(h, INT_MAX)))) ||
+        png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
+        return {};
+    // Every kind and depth to 8-bit RGBA.
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(w) * 4)
+        return {};
+    const int ow = std::min(shown.width(), int(w)), oh = std::min(shown.height(), int(h));
+    out = QImage(ow, oh, QImage::Format_RGBA8888_Premultiplied);
+    if (out.isNull())
+        return {};
+    row.resize(size_t(w) * 4);
+    sums.assign(size_t(ow) * 4, 0);
+    perColumn.assign(size_t(ow), 0);
+    for (png_uint_32 x = 0; x < w; ++x)
+        ++perColumn[size_t(quint64(x) * quint64(ow) / w)];
+    int outRow = 0;
+    quint64 rowsIn = 0;
+    const auto putRow = [&] {
+        uchar* line = out.scanLine(outRow);
+        for (int ox = 0; ox < ow; ++ox) {
+            const quint64 n = quint64(perColumn[size_t(ox)]) * rowsIn;
+            for (int c = 0; c < 4; ++c)
+                line[ox * 4 + c] = uchar((sums[size_t(ox) * 4 + size_t(c)] + n / 2) / n);
+        }
+        std::fill(sums.begin(), sums.end(), 0);
+        rowsIn = 0;
+    };
+    for (png_uint_32 y = 0; y < h; ++y) {
+        png_read_row(png, row.data(), nullptr);
+        const int oy = int(quint64(y) * quint64(oh) / h);
+        if (oy != outRow) {
+            putRow();
+            outRow = oy;
+        }
+        for (png_uint_32 x = 0; x < w; ++x) {
+            const png_byte* px = row.data() + size_t(x) * 4;
+            quint64* sum = sums.data() + size_t(quint64(x) * quint64(ow) / w) * 4;
+            const quint32 a = px[3];
+            // Premultiplied, so that a see-through pixel lends no colour to its neighbours.
+            sum[0] += (px[0] * a + 127) / 255;
+            sum[1] += (px[1] * a + 127) / 255;
+            sum[2] += (px[2] * a + 127) / 255;
+            sum[3] += a;
+        }
+        ++rowsIn;
+    }
+    putRow();
+    png_read_end(png, nullptr);
+    return out;
+}
+
+QImage readQt(const Source& src, QSize box, Scale scale)
+{
+    const auto device = src.open();
+    if (!device)
+        return {};
+    QImageReader reader(device.get());
     reader.setAutoTransform(true);
     reader.setDecideFormatFromContent(true);
     if (!reader.canRead())
@@ -106,6 +230,13 @@ QImage readQt(const QString& path, QSize box, Scale scale)
     // The size is of the stored picture, before it is turned upright: a quarter turn swaps the box.
     const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
     const QSize scaled = scaledFor(size, turned ? box.transposed() : box, scale);
+    // Qt decodes a PNG whole whatever size is asked for, and refuses one beyond its allocation
+    // limit: such a picture, asked for smaller, is read row by row into the smaller size.
+    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    const qint64 whole = qint64(size.width()) * size.height() * std::max(32, int(QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel())) / 8;
+    if (reader.format() == "png" && limit > 0 && whole > limit && scaled != size)
+        if (QImage img = readPngScaled(src, scaled); !img.isNull())
+            return img;
     if (scaled != size)
         reader.setScaledSize(scaled);
     QImage img;
@@ -114,32 +245,46 @@ QImage readQt(const QString& path, QSize box, Scale scale)
     return img;
 }
 
-}  // namespace
-
-QImage read(const QString& path, QSize box, Scale scale)
+QImage readSource(const Source& src, QSize box, Scale scale)
 {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile() || info.size() <= 0 || info.size() > maxFileBytes)
+    if (!src.fits())
         return {};
-    return isHeif(path) ? readHeif(path, box, scale) : readQt(path, box, scale);
+    return isHeif(src) ? readHeif(src, box, scale) : readQt(src, box, scale);
 }
 
-QSize size(const QString& path)
+// The size a picture declares, and only when it is one read() takes: within the limits.
+QSize sizeOf(const Source& src)
 {
-    if (!QFileInfo(path).isFile())
+    if (!src.fits())
         return {};
-    if (isHeif(path)) {
-        auto opened = openHeif(path);
-        return opened ? heifSize(opened->second.get()) : QSize();
+    if (isHeif(src)) {
+        auto opened = openHeif(src);
+        const QSize s = opened ? heifSize(opened->second.get()) : QSize();
+        return withinLimits(s) && qint64(s.width()) * s.height() <= maxHeifPixels ? s : QSize();
     }
-    QImageReader reader(path);
+    const auto device = src.open();
+    if (!device)
+        return {};
+    QImageReader reader(device.get());
     reader.setAutoTransform(true);
     reader.setDecideFormatFromContent(true);
     QSize s = reader.size();
-    if (s.isValid() && (reader.transformation() & QImageIOHandler::TransformationRotate90))
+    if (!withinLimits(s))
+        return {};
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
         s.transpose();
     return s;
 }
+
+}  // namespace
+
+QImage read(const QString& path, QSize box, Scale scale) { return readSource({path}, box, scale); }
+
+QImage fromData(const QByteArray& bytes, QSize box, Scale scale) { return readSource({{}, &bytes}, box, scale); }
+
+QSize size(const QString& path) { return sizeOf({path}); }
+
+QSize sizeOfData(const QByteArray& bytes) { return sizeOf({{}, &bytes}); }
 
 QStringList patterns()
 {

@@ -3,7 +3,10 @@
 // and PDFs all read them here, so that what one shows the others show. Every kind Qt's image
 // readers know and the HEIF kinds (HEIC from phones, AVIF) through libheif; turned upright as the
 // file says; scaled down as they are read. A file from outside is bad input until read: one
-// larger than the limits is refused from its header, before anything is decoded.
+// larger than the limits is refused from its header, before anything is decoded. Read smaller,
+// a picture of any kind and depth takes no more memory than the smaller picture and one row of
+// the file (a PNG beyond Qt's allocation limit is read row by row), except a HEIF picture, which
+// is decoded whole first: no larger than 100 million pixels.
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -21,8 +24,12 @@ enum class Scale {
 // The picture in the file, or a null image when it is none (missing, unreadable, not a picture,
 // beyond the limits). With a box, it comes no larger than the scale asks (never enlarged).
 QImage read(const QString& path, QSize box = {}, Scale scale = Scale::within);
-// The size the picture declares, read from its header (invalid when it is none).
+// The same for a picture held in memory (a pasted picture, one a document carries).
+QImage fromData(const QByteArray& bytes, QSize box = {}, Scale scale = Scale::within);
+// The size the picture declares, read from its header: invalid when it is none, or one read()
+// refuses (beyond the limits).
 QSize size(const QString& path);
+QSize sizeOfData(const QByteArray& bytes);
 // The name patterns of every kind read ("*.png", "*.PNG", "*.heic", …), for a file picker.
 QStringList patterns();
 }  // namespace ImageFile

@@ -7,7 +7,6 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QFontDialog>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
@@ -15,6 +14,7 @@
 #include <QTextDocument>
 #include <QTextImageFormat>
 #include <QUrl>
+#include <functional>
 
 namespace {
 
@@ -34,19 +34,18 @@ void refuseTooLarge(QSize size) {
                .arg(size.height()));
 }
 
-// Decodes a picture without letting a huge or broken one take the memory or the time: the size is
-// checked from the header before anything is decoded.
-std::optional<QImage> readPicture(QIODevice* device) {
-    QImageReader reader(device);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
+// Decodes a picture (read as photos and logos are, HEIC from a phone included) without letting a
+// huge or broken one take the memory or the time: the size is checked from the header before
+// anything is decoded. `name` names the picture when it cannot be read.
+std::optional<QImage> readPicture(QSize size, const std::function<QImage()>& read, const QString& name) {
     if (tooLarge(size)) {
         refuseTooLarge(size);
         return std::nullopt;
     }
-    QImage image = reader.read();
+    const QImage image = size.isValid() ? read() : QImage();
     if (image.isNull()) {
-        refuse(QStringLiteral("The picture could not be read: ") + reader.errorString());
+        refuse(name.isEmpty() ? QStringLiteral("The picture could not be read.")
+                              : QStringLiteral("\u201C") + name + QStringLiteral("\u201D could not be read."));
         return std::nullopt;
     }
     return image;
@@ -180,25 +179,18 @@ void RichTextView::insertFromMimeData(const QMimeData* source) {
     // Pictures are decoded here, from their bytes, so that the size check runs before decoding.
     const QString format = imageMimeFormat(source);
     if (!format.isEmpty()) {
-        QByteArray bytes = source->data(format);
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        if (const auto image = readPicture(&buffer)) insertPicture(*image);
+        const QByteArray bytes = source->data(format);
+        if (const auto image = readPicture(ImageFile::sizeOfData(bytes), [&bytes] { return ImageFile::fromData(bytes); }, {}))
+            insertPicture(*image);
         return;
     }
     const QStringList files = pictureFiles(source);
     if (!files.isEmpty()) {
         // Read as photos and logos are (HEIC from a phone included), the size checked first.
-        for (const QString& path : files) {
-            const QSize size = ImageFile::size(path);
-            if (tooLarge(size)) {
-                refuseTooLarge(size);
-                continue;
-            }
-            const QImage image = ImageFile::read(path);
-            if (image.isNull()) refuse(QStringLiteral("\u201C") + QFileInfo(path).fileName() + QStringLiteral("\u201D could not be read."));
-            else insertPicture(image);
-        }
+        for (const QString& path : files)
+            if (const auto image = readPicture(ImageFile::size(path), [&path] { return ImageFile::read(path); },
+                                               QFileInfo(path).fileName()))
+                insertPicture(*image);
         return;
     }
     if (source->hasImage()) {

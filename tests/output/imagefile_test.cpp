@@ -5,9 +5,64 @@
 #include "output/printlogo.h"
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <png.h>
+#include <vector>
 
 namespace {
+
+// A PNG of 16 bits a channel written row by row (no picture of its size is ever held): red above,
+// blue below, a one-pixel green line across the middle. Compresses to little.
+bool writeDeepPng(const QString& path, int w, int h) {
+    FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_compression_level(png, 1);
+    png_set_filter(png, 0, PNG_FILTER_NONE);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 16, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> red(size_t(w) * 6, 0), blue(size_t(w) * 6, 0), green(size_t(w) * 6, 0);
+    for (int x = 0; x < w; ++x) {
+        red[size_t(x) * 6] = red[size_t(x) * 6 + 1] = 0xff;
+        green[size_t(x) * 6 + 2] = green[size_t(x) * 6 + 3] = 0xff;
+        blue[size_t(x) * 6 + 4] = blue[size_t(x) * 6 + 5] = 0xff;
+    }
+    for (int y = 0; y < h; ++y) png_write_row(png, (y < h / 2 ? red : y == h / 2 ? green : blue).data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0;
+}
+
+// A picture whose whole decode is beyond Qt's allocation limit (12000 x 9000 at 16 bits a
+// channel: 864 MB) is still read smaller, for a thumbnail or a printout, with its colours where
+// they were; its size is told; and the same picture in memory reads the same way.
+TEST(ImageFile, ADeepPictureBeyondTheAllocationLimitIsReadSmaller) {
+    OutFixture::app();
+    const QString path = OutFixture::tempDir() + "/survey-16bit.png";
+    ASSERT_TRUE(writeDeepPng(path, 12000, 9000));
+    ASSERT_GT(qint64(12000) * 9000 * 8, qint64(QImageReader::allocationLimit()) << 20);
+    EXPECT_EQ(ImageFile::size(path), QSize(12000, 9000));
+    const QImage thumb = ImageFile::read(path, QSize(240, 240));
+    ASSERT_EQ(thumb.size(), QSize(240, 180));
+    EXPECT_EQ(thumb.pixelColor(120, 10), QColor(255, 0, 0));
+    EXPECT_EQ(thumb.pixelColor(120, 170), QColor(0, 0, 255));
+    const QImage cover = ImageFile::read(path, QSize(300, 300), ImageFile::Scale::cover);
+    EXPECT_EQ(cover.size(), QSize(400, 300));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(ImageFile::fromData(bytes, QSize(240, 240)).size(), QSize(240, 180));
+}
 
 // A phone's HEIC photo reads whole and upright, by what it holds whatever its name, scaled to a
 // box as asked; the picker's patterns offer it; the logo takes it.
