@@ -15,8 +15,6 @@ namespace ImageFile {
 
 namespace {
 
-// A HEIF picture is decoded whole before it is scaled: no larger than this many pixels (400 MB).
-constexpr qint64 maxHeifPixels = 100LL * 1000 * 1000;
 
 bool withinLimits(const QSize& s)
 {
@@ -98,6 +96,101 @@ QSize heifSize(const heif_image_handle* h)
     return QSize(heif_image_handle_get_width(h), heif_image_handle_get_height(h));
 }
 
+bool heifWithinLimits(const QSize& s)
+{
+    return withinLimits(s) && qint64(s.width()) * s.height() <= heifLimits().pixels;
+}
+
+// A HEIF picture too large to be decoded to colour whole, read smaller: decoded to its 8-bit luma
+// and quarter-size chroma planes, which are averaged into the smaller size and only then turned
+// into colour (the turn is linear, so averaging first gives the same colours).
+QImage readHeifPlanes(const heif_image_handle* handle, QSize shown)
+{
+    std::unique_ptr<heif_decoding_options, void (*)(heif_decoding_options*)> options(heif_decoding_options_alloc(),
+                                                                                     heif_decoding_options_free);
+    if (!options)
+        return {};
+    options->convert_hdr_to_8bit = 1;
+    heif_image* decoded = nullptr;
+    if (heif_decode_image(handle, &decoded, heif_colorspace_YCbCr, heif_chroma_420, options.get()).code != heif_error_Ok)
+        return {};
+    std::unique_ptr<heif_image, void (*)(const heif_image*)> img(decoded, heif_image_release);
+    int strideY = 0, strideCb = 0, strideCr = 0;
+    const uint8_t* yPlane = heif_image_get_plane_readonly(decoded, heif_channel_Y, &strideY);
+    const uint8_t* cbPlane = heif_image_get_plane_readonly(decoded, heif_channel_Cb, &strideCb);
+    const uint8_t* crPlane = heif_image_get_plane_readonly(decoded, heif_channel_Cr, &strideCr);
+    const int w = heif_image_get_width(decoded, heif_channel_Y), h = heif_image_get_height(decoded, heif_channel_Y);
+    const int cw = heif_image_get_width(decoded, heif_channel_Cb), ch = heif_image_get_height(decoded, heif_channel_Cb);
+    if (!yPlane || !cbPlane || !crPlane || w <= 0 || h <= 0 || cw <= 0 || ch <= 0 ||
+        heif_image_get_bits_per_pixel_range(decoded, heif_channel_Y) != 8)
+        return {};
+    // How the file says its colour is coded; without a word, as libheif takes it: BT.601, full range.
+    double kr = 0.299, kb = 0.114;
+    bool fullRange = true;
+    heif_color_profile_nclx* nclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok && nclx) {
+        fullRange = nclx->full_range_flag != 0;
+        if (nclx->matrix_coefficients == heif_matrix_coefficients_ITU_R_BT_709_5)
+            kr = 0.2126, kb = 0.0722;
+        else if (nclx->matrix_coefficients == heif_matrix_coefficients_ITU_R_BT_2020_2_non_constant_luminance)
+            kr = 0.2627, kb = 0.0593;
+        heif_nclx_color_profile_free(nclx);
+    }
+    const int ow = std::min(shown.width(), w), oh = std::min(shown.height(), h);
+    QImage out(ow, oh, QImage::Format_RGB32);
+    if (out.isNull())
+        return {};
+    std::vector<quint64> sums(size_t(ow) * 3, 0);
+    std::vector<quint32> perColumn(size_t(ow), 0);
+    std::vector<int> column(static_cast<size_t>(w));
+    for (int x = 0; x < w; ++x) {
+        column[size_t(x)] = int(qint64(x) * ow / w);
+        ++perColumn[size_t(column[size_t(x)])];
+    }
+    const auto channel = [](double v) { return std::clamp(int(std::lround(v)), 0, 255); };
+    int outRow = 0;
+    quint64 rowsIn = 0;
+    const auto putRow = [&] {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(outRow));
+        for (int ox = 0; ox < ow; ++ox) {
+            const double n = double(quint64(perColumn[size_t(ox)]) * rowsIn);
+            double y = double(sums[size_t(ox) * 3]) / n, cb = double(sums[size_t(ox) * 3 + 1]) / n - 128,
+                   cr = double(sums[size_t(ox) * 3 + 2]) / n - 128;
+            if (!fullRange) {
+                y = (y - 16) * 255 / 219;
+                cb = cb * 255 / 224;
+                cr = cr * 255 / 224;
+            }
+            const double r = y + 2 * (1 - kr) * cr, b = y + 2 * (1 - kb) * cb;
+            const double g = (y - kr * r - kb * b) / (1 - kr - kb);
+            line[ox] = qRgb(channel(r), channel(g), channel(b));
+        }
+        std::fill(sums.begin(), sums.end(), 0);
+        rowsIn = 0;
+    };
+    for (int y = 0; y < h; ++y) {
+        const int oy = int(qint64(y) * oh / h);
+        if (oy != outRow) {
+            putRow();
+            outRow = oy;
+        }
+        const uint8_t* luma = yPlane + qint64(y) * strideY;
+        const int cy = std::min(y / 2, ch - 1);
+        const uint8_t* blue = cbPlane + qint64(cy) * strideCb;
+        const uint8_t* red = crPlane + qint64(cy) * strideCr;
+        for (int x = 0; x < w; ++x) {
+            quint64* sum = sums.data() + size_t(column[size_t(x)]) * 3;
+            const int cx = std::min(x / 2, cw - 1);
+            sum[0] += luma[x];
+            sum[1] += blue[cx];
+            sum[2] += red[cx];
+        }
+        ++rowsIn;
+    }
+    putRow();
+    return out;
+}
+
 QImage readHeif(const Source& src, QSize box, Scale scale)
 {
     auto opened = openHeif(src);
@@ -105,8 +198,12 @@ QImage readHeif(const Source& src, QSize box, Scale scale)
         return {};
     const heif_image_handle* handle = opened->second.get();
     const QSize size = heifSize(handle);
-    if (!withinLimits(size) || qint64(size.width()) * size.height() > maxHeifPixels)
+    if (!heifWithinLimits(size))
         return {};
+    if (qint64(size.width()) * size.height() > heifLimits().wholePixels) {
+        const QSize shown = scaledFor(size, box, scale);
+        return shown == size ? QImage() : readHeifPlanes(handle, shown);
+    }
     heif_image* decoded = nullptr;
     if (heif_decode_image(handle, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
         heif_error_Ok)
@@ -260,7 +357,7 @@ QSize sizeOf(const Source& src)
     if (isHeif(src)) {
         auto opened = openHeif(src);
         const QSize s = opened ? heifSize(opened->second.get()) : QSize();
-        return withinLimits(s) && qint64(s.width()) * s.height() <= maxHeifPixels ? s : QSize();
+        return heifWithinLimits(s) ? s : QSize();
     }
     const auto device = src.open();
     if (!device)
@@ -277,6 +374,12 @@ QSize sizeOf(const Source& src)
 }
 
 }  // namespace
+
+HeifLimits& heifLimits()
+{
+    static HeifLimits limits;
+    return limits;
+}
 
 QImage read(const QString& path, QSize box, Scale scale) { return readSource({path}, box, scale); }
 

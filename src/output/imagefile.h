@@ -6,7 +6,7 @@
 // larger than the limits is refused from its header, before anything is decoded. Read smaller,
 // a picture of any kind and depth takes no more memory than the smaller picture and one row of
 // the file (a PNG beyond Qt's allocation limit is read row by row), except a HEIF picture, which
-// is decoded whole first: no larger than 100 million pixels.
+// is decoded whole first (see HeifLimits).
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -16,6 +16,16 @@ namespace ImageFile {
 // Files larger than this on disk, and pictures that declare a side longer than this, are refused.
 inline constexpr qint64 maxFileBytes = 256LL * 1024 * 1024;
 inline constexpr int maxSide = 30000;
+
+// How large a HEIF picture may be: libheif decodes it whole before it is scaled. Up to
+// `wholePixels` it is decoded to 8-bit RGBA (4 bytes a pixel: 400 MB); beyond, up to `pixels`, it
+// is read only smaller, from its 8-bit luma and quarter-size chroma planes (1.5 bytes a pixel:
+// 600 MB at most), scaled as they are turned into colour. Larger ones are refused.
+struct HeifLimits {
+    qint64 wholePixels = 100LL * 1000 * 1000;
+    qint64 pixels = 400LL * 1000 * 1000;
+};
+HeifLimits& heifLimits();
 
 enum class Scale {
     within,  // the whole picture inside the box (none larger than the box)

@@ -108,4 +108,36 @@ TEST(ImageFile, ReadsHeicLikeAnyPicture) {
     EXPECT_EQ(logo->size(), QSize(800, 600));
 }
 
+// A HEIF picture too large to decode to colour whole is read smaller, as a JPEG of its size is
+// (here the whole-decode bound is lowered below a small phone photo, which stands for one of
+// 200 megapixels), with its colours; whole it is refused, and so is one past the larger bound.
+TEST(ImageFile, AHeifPictureTooLargeToDecodeWholeIsReadSmaller) {
+    OutFixture::app();
+    const QString heic = OutFixture::tempDir() + "/panorama.heic";
+    ASSERT_TRUE(writeHeic(heic, 400, 300));
+    const ImageFile::HeifLimits saved = ImageFile::heifLimits();
+    ImageFile::heifLimits().wholePixels = 100 * 100;
+    const QImage smaller = ImageFile::read(heic, QSize(200, 200));
+    const QImage cover = ImageFile::read(heic, QSize(100, 100), ImageFile::Scale::cover);
+    const QImage whole = ImageFile::read(heic);
+    const QSize size = ImageFile::size(heic);
+    ImageFile::heifLimits().pixels = 399 * 300;
+    const QImage beyond = ImageFile::read(heic, QSize(200, 200));
+    const QSize beyondSize = ImageFile::size(heic);
+    ImageFile::heifLimits() = saved;
+    ASSERT_EQ(smaller.size(), QSize(200, 150));
+    EXPECT_LT(qAbs(smaller.pixelColor(100, 25).blue() - 180), 24);
+    EXPECT_LT(qAbs(smaller.pixelColor(100, 125).red() - 200), 24);
+    // Read the usual way, the same colours.
+    const QImage usual = ImageFile::read(heic, QSize(200, 200));
+    for (const QPoint p : {QPoint(100, 25), QPoint(100, 125)})
+        for (const auto channel : {&QColor::red, &QColor::green, &QColor::blue})
+            EXPECT_LT(qAbs((smaller.pixelColor(p).*channel)() - (usual.pixelColor(p).*channel)()), 6);
+    EXPECT_EQ(cover.size(), QSize(134, 100));
+    EXPECT_TRUE(whole.isNull());
+    EXPECT_EQ(size, QSize(400, 300));
+    EXPECT_TRUE(beyond.isNull());
+    EXPECT_FALSE(beyondSize.isValid());
+}
+
 }  // namespace
