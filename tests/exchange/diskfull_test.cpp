@@ -174,6 +174,11 @@ TEST(ExchangeDisk, ACSVFolderWithNothingWrittenGoesAgain) {
     }
     EXPECT_FALSE(said.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(folder));
+    // A folder that cannot be made is said once, as such.
+    writeFile(out.filePath("in the way"), "mine");
+    EXPECT_EQ(Backup::writeCompanyCSV(companyDB(), out.filePath("in the way/export")),
+              QStringList{"The folder \u201Cexport\u201D could not be made in the folder \u201C" + out.filePath("in the way") +
+                          "\u201D (" + reason(ENOTDIR) + ")."});
 }
 
 TEST(ExchangeDisk, AnExportsNewFolderIsInItsParentOnTheDisk) {

@@ -306,6 +306,15 @@ TEST(SaveFile, MakeFolderMakesEveryFolderItCanAndSaysWhatFailed)
     // A file in the way: the folders above it stay, the reason is the system's.
     writeFile(out.filePath("file"), "mine");
     EXPECT_EQ(SaveFile::makeFolder(out.filePath("file/below")), systemReason(ENOTDIR));
+    // A company's folder of attached files that cannot be made: the copy the user asked for is
+    // refused with the reason.
+    QDir().mkpath(out.filePath("store/files"));
+    DB store(out.filePath("store/quarrow.sqlite"));
+    store.setCompanyID("C9");
+    writeFile(out.filePath("store/files/C9"), "in the way");
+    QString why;
+    EXPECT_FALSE(store.importFile(out.filePath("file"), &why).has_value());
+    EXPECT_EQ(why, "the company's folder of stored files could not be made (" + systemReason(ENOTDIR) + ")");
 }
 
 // A save outside the data folder is found again after a kill only through its note: a note the
