@@ -260,7 +260,7 @@ QString SaveFile::commitTogether(const std::vector<SaveFile*>& files, QString* f
             abandonAll();
             return fail(f->target_, why);
         }
-    // What each target held stays under a second name (a link: no copy) until every new file is
+    // What each target held stays under a second name (a link, else a copy) until every new file is
     // in place, so that any failure on the way can put the old set back whole. The second name is
     // a temporary file's, noted as one: a save killed here leaves nothing a launch would not remove.
     std::vector<QString> kept(files.size());
@@ -278,7 +278,14 @@ QString SaveFile::commitTogether(const std::vector<SaveFile*>& files, QString* f
         QString why;
         kept[i] = newTemporary(target, &why);
         if (!kept[i].isEmpty() && ::link(native(target).constData(), native(kept[i]).constData()) != 0) {
-            why = systemReason(errno);
+            const int error = errno;
+            // A file system without links (a memory stick's, say) keeps a copy instead.
+            const bool noLinks = error == EPERM || error == EOPNOTSUPP || error == EMLINK;
+            QFile old(target);
+            if (noLinks && old.copy(kept[i]))
+                continue;
+            why = noLinks ? old.errorString() : systemReason(error);
+            QFile::remove(kept[i]);  // a copy cut short
             done(kept[i]);
             kept[i].clear();
         }

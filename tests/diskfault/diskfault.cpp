@@ -23,6 +23,7 @@ std::atomic<int> folderSyncError{0};
 std::atomic<bool> recording{false};
 std::string renamePart;
 std::atomic<int> renameError{0};
+std::atomic<bool> linksRefused{false};
 QStringList noted;
 
 std::string pathOf(int fd)
@@ -67,6 +68,8 @@ qint64 refused()
 
 void failFolderSync(int error) { folderSyncError = error; }
 
+void noLinks(bool on) { linksRefused = on; }
+
 void failRename(const QString& targetPart, int error)
 {
     const std::lock_guard<std::mutex> l(lock);
@@ -79,6 +82,7 @@ void clear()
     filling = false;
     folderSyncError = 0;
     renameError = 0;
+    linksRefused = false;
     recording = false;
 }
 
@@ -150,4 +154,14 @@ extern "C" int rename(const char* from, const char* to) noexcept
     if (r == 0)
         note("rename " + QFileInfo(QFile::decodeName(to)).absoluteFilePath());
     return r;
+}
+
+extern "C" int link(const char* from, const char* to) noexcept
+{
+    static const auto system = real<int (*)(const char*, const char*)>("link");
+    if (linksRefused.load()) {
+        errno = EPERM;
+        return -1;
+    }
+    return system(from, to);
 }

@@ -23,6 +23,8 @@ qint64 refused();
 void failFolderSync(int error);
 // A rename onto a path that holds `targetPart` fails with `error` (and renames nothing).
 void failRename(const QString& targetPart, int error = EIO);
+// Links cannot be made (EPERM), as on a file system that has none.
+void noLinks(bool on);
 // Everything passes straight on again (the record too stops).
 void clear();
 

@@ -120,8 +120,9 @@ TEST(ExchangeDisk, AFolderSyncThatFailsAfterTheRenameLeavesTheFilesInPlace) {
 }
 
 // The accountant's six files are one set: a disk that fills up at any one of them, or a rename that
-// fails part way through putting them in place, leaves the folder's earlier export byte for byte
-// (a file it did not hold is not there), and nothing of the save beside it.
+// fails part way through putting them in place (on a file system with links or without), leaves
+// the folder's earlier export byte for byte (a file it did not hold is not there), and nothing of
+// the save beside it.
 TEST(ExchangeDisk, AnAccountantsExportIsWrittenWholeOrNotAtAll) {
     const QStringList& names = QB::fileNames();
     QTemporaryDir fresh;
@@ -130,8 +131,9 @@ TEST(ExchangeDisk, AnAccountantsExportIsWrittenWholeOrNotAtAll) {
     for (const QString& n : names) sizes << QFileInfo(fresh.filePath(n)).size();
     const QString notesFolder = QFileInfo(DB::appFolderPath()).absolutePath() + "/qr-unfinished-saves";
     for (int k = 0; k < names.size(); ++k) {
-        for (const bool atRename : {false, true}) {
-            const std::string what = names[k].toStdString() + (atRename ? ", its rename" : ", a full disk");
+        for (const char* how : {"a full disk", "its rename", "its rename without links"}) {
+            const bool atRename = QByteArray(how).startsWith("its rename");
+            const std::string what = names[k].toStdString() + ", " + how;
             QTemporaryDir out;
             QMap<QString, QByteArray> before;
             for (int i = 0; i < names.size(); ++i)
@@ -144,6 +146,7 @@ TEST(ExchangeDisk, AnAccountantsExportIsWrittenWholeOrNotAtAll) {
                 DiskFault::Scope fault;
                 if (atRename) {
                     DiskFault::failRename("/" + names[k]);
+                    DiskFault::noLinks(QByteArray(how).endsWith("without links"));
                 } else {
                     qint64 room = 1;
                     for (int i = 0; i < k; ++i) room += sizes[i];
