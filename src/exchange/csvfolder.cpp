@@ -379,8 +379,10 @@ QStringList writeCompanyCSV(const DB& db, const QString& folder, TnProgress* pro
         if (!f.why.isEmpty())
             failures.append(Exchange::cannotSave(f.file->target(), f.why));
     }
-    if (!files.empty() && failures.size() == qsizetype(files.size()))
+    if (!files.empty() && failures.size() == qsizetype(files.size())) {
+        files.clear();  // the unsaved files go first, with their SaveFiles
         removeMade();
+    }
     return failures;
 }
 

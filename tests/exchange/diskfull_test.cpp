@@ -176,7 +176,7 @@ TEST(ExchangeDisk, ACSVFolderWithNothingWrittenGoesAgain) {
         said = Backup::writeCompanyCSV(companyDB(), folder);
     }
     EXPECT_FALSE(said.isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_FALSE(QFileInfo::exists(folder)) << said.join("; ").toStdString();
     // A folder that cannot be made is said once, as such.
     writeFile(out.filePath("in the way"), "mine");
     EXPECT_EQ(Backup::writeCompanyCSV(companyDB(), out.filePath("in the way/export")),

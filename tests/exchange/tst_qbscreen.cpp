@@ -104,7 +104,7 @@ private slots:
         const QByteArray text = payments.readAll();
         QVERIFY(text.contains("1.00") && !text.contains("2.00"));  // only the project in scope
 
-        // The chosen folder is a file: the folder cannot be made, the first write fails.
+        // The chosen folder is a file: the export's folder cannot be made, and the alert says so.
         QFile blocker(chosen.filePath("plain file"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
@@ -115,7 +115,9 @@ private slots:
             QVERIFY(answers->shownInFileManager.isEmpty());
         }
         QCOMPARE(alertTitles, QStringList{"Export failed"});
-        QVERIFY2(alertMessages[0].contains("invoices-and-pay-apps.iif"), qPrintable(alertMessages[0]));
+        QVERIFY2(alertMessages[0].startsWith("The folder \u201CQuickBooks export ") &&
+                     alertMessages[0].contains("could not be made"),
+                 qPrintable(alertMessages[0]));
         QCOMPARE(done->text(), line);
         QVERIFY(!done->isHidden());
 
