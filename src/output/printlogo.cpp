@@ -131,7 +131,7 @@ QString cell() {
 
 namespace {
 
-// The room kept between a logo that gave up room and the company's name beside it, in points.
+// The room kept between a wide logo and the company's name beside it, in points.
 constexpr qreal logoGap = 6;
 
 // The width in points of each line of a table cell's text, as laid out without wrapping.
@@ -156,46 +156,53 @@ QList<qreal> lineWidths(const QTextTableCell& cell) {
     return widths;
 }
 
-// The widest word of the cell's first line, in points.
+// The widest word of the cell's text, in points: what its column cannot be narrower than.
 qreal widestWord(const QTextTableCell& cell) {
-    const QTextBlock b = cell.firstCursorPosition().block();
     qreal widest = 0;
-    for (auto f = b.begin(); !f.atEnd(); ++f) {
-        const QTextFragment frag = f.fragment();
-        const QString line = frag.text().section(QChar::LineSeparator, 0, 0);
-        const QFontMetricsF fm(frag.charFormat().font(), PrintFonts::layoutDevice());
-        for (const QString& word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            widest = std::max(widest, fm.horizontalAdvance(word) / PrintFonts::unitsPerPoint);
-        if (frag.text().contains(QChar::LineSeparator)) break;
+    for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
+        const QTextBlock b = it.currentBlock();
+        for (auto f = b.begin(); !f.atEnd(); ++f) {
+            const QTextFragment frag = f.fragment();
+            const QFontMetricsF fm(frag.charFormat().font(), PrintFonts::layoutDevice());
+            QString text = frag.text();
+            text.replace(QChar::LineSeparator, QLatin1Char(' '));
+            for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                widest = std::max(widest, fm.horizontalAdvance(word) / PrintFonts::unitsPerPoint);
+        }
     }
     return widest;
 }
 
 // With a wide logo the header's company and title columns would share what is left equally, and
-// the company's name or the title would wrap. Each asks for its widest line whole instead (the
-// company's first line, its name; every line of the title's column); where the three columns do
-// not fit, the logo gives up room first, down to a fifth of its width (a 3:1 logo then stands as
-// tall as a line of the address beside it), and its column narrows with it. Only a title that does
-// not fit even then wraps at its words: "Application for Payment #12" keeps its number. The share is a percentage of the table, worked out for the
-// narrowest usual page (A4 portrait): on a wider page it is more than enough, on a narrower one
-// the texts wrap rather than running off the page. Gives the width the logo is shown at.
+// the title would wrap ("Application for Payment #2" losing its number to a line of its own). The
+// title's column asks for its widest line whole; the company's name and address give up room
+// first, down to their widest word; only then does the logo give up room, down to half its width
+// (the logo is the company's mark: it stays recognisable). Only a title that does not fit even
+// then wraps at its words, and the company keeps what room is left. The share is a percentage of
+// the table, worked out for the narrowest usual page (A4 portrait): on a wider page it is more
+// than enough, on a narrower one the texts wrap rather than running off the page. Gives the width
+// the logo is shown at.
 qreal fitColumns(QTextTable* table, int logoColumn, qreal logoPoints) {
     constexpr qreal narrowestText = 595 - 84;  // A4 portrait, less the page's own margins
     constexpr qreal slack = 12;                // cell paddings and rounding
     const int company = logoColumn + 1, title = logoColumn + 2;
     if (title >= table->columns()) return logoPoints;
+    const qreal room = narrowestText - slack - logoGap;  // for the three columns
     const qreal companyNeed = lineWidths(table->cellAt(0, company)).first() + slack;
+    const qreal companyLeast = std::min(companyNeed, widestWord(table->cellAt(0, company)) + slack);
     const QList<qreal> titleLines = lineWidths(table->cellAt(0, title));
     const qreal titleNeed = *std::max_element(titleLines.cbegin(), titleLines.cend()) + slack;
-    const qreal logo = std::clamp(narrowestText - slack - logoGap - companyNeed - titleNeed, logoPoints / 5, logoPoints);
-    // What the title keeps when it cannot have all it asks: its widest word.
-    const qreal titleLeast = std::min(titleNeed, widestWord(table->cellAt(0, title)) + slack);
-    const qreal room = narrowestText - slack - logo - titleLeast;
-    if (room <= 0) return logo;
+    const qreal logo = std::clamp(room - companyLeast - titleNeed, logoPoints / 2, logoPoints);
+    // The title's column is held to what it needs, so that the company's column has whatever the
+    // page leaves (more on a wider page). A title that wraps all the same keeps its widest word
+    // and leaves the company its name's line where it can.
+    qreal titleRoom = titleNeed;
+    if (room - logo - titleNeed < companyLeast)
+        titleRoom = std::max(std::min(titleNeed, widestWord(table->cellAt(0, title)) + slack), room - logo - companyNeed);
     QTextTableFormat tf = table->format();
     QList<QTextLength> widths = tf.columnWidthConstraints();
     widths.resize(table->columns());
-    widths[company] = QTextLength(QTextLength::PercentageLength, std::min(companyNeed, room) * 100 / narrowestText);
+    widths[title] = QTextLength(QTextLength::PercentageLength, titleRoom * 100 / narrowestText);
     tf.setColumnWidthConstraints(widths);
     table->setFormat(tf);
     return logo;
@@ -237,13 +244,13 @@ void attach(QTextDocument& doc) {
     img.setWidth(pt.width() * px);
     img.setHeight(pt.height() * px);
     found.setCharFormat(img);
-    // The logo's cell asks for 90 pixels; a wider logo widens its column, as it does on screen,
-    // instead of being drawn over the company's name beside it. A logo that gave up room to the
-    // texts beside it narrows its column to itself and a small gap, or the room it gave up would
-    // stay unused.
+    // The logo's cell asks for 90 pixels; a wider logo widens its column to itself and a small gap,
+    // as it does on screen, instead of being drawn over the company's name beside it. A logo that
+    // gave up room to the texts beside it narrows its column the same way, or the room it gave up
+    // would stay unused.
     if (cell.isValid()) {
         const bool gaveUp = pt.width() < natural;
-        const qreal column = gaveUp ? img.width() + logoGap * px : img.width();
+        const qreal column = img.width() + logoGap * px;
         QTextTableFormat tf = table->format();
         QList<QTextLength> widths = tf.columnWidthConstraints();
         if (widths.size() == table->columns() && widths[cell.column()].type() == QTextLength::FixedLength &&

@@ -24,8 +24,9 @@ inline constexpr char logoName[] = "qrlogo://logo.png";
 // The header's logo cell: a picture of that name.
 QString cell();
 // Gives the page's first logo picture the current company's logo, 54 points high unless that makes
-// it 170 points wide or more (without a logo the picture is removed), widens its column to it and
-// lets the company's name beside it keep its line. Later logo pictures stay as they are.
+// it 170 points wide or more (without a logo the picture is removed), and widens its column to it.
+// Beside a wide logo the title keeps its line: the company's name and address wrap first, then the
+// logo gives up room, down to half its width. Later logo pictures stay as they are.
 void attach(QTextDocument& doc);
 // The size in points a logo of that size is shown at in a page header.
 QSizeF shownSize(const QSizeF& image);

@@ -45,7 +45,7 @@ void plainDigits(double v, std::string& ip, std::string& fp) {
     const std::string digits = std::to_string(d.digits);
     const int point = int(digits.size()) + d.exponent;  // digits before the decimal point
     if (point <= 0) {
-        ip = "0";
+        ip.assign(1, '0');  // not `= "0"`: GCC 12's optimiser warns of an overlap there, wrongly
         fp = std::string(size_t(-point), '0') + digits;
     } else if (size_t(point) >= digits.size()) {
         ip = digits + std::string(size_t(point) - digits.size(), '0');

@@ -330,8 +330,10 @@ private slots:
             {"payapps", [](QWidget* f) { return named(f, "Pay applications"); }},
             {"plans", [](QWidget* f) { return named(f, "Plan sheets"); }},
             {"schedule", [](QWidget* f) { return named(f, "Add Task"); }},
-            {"budget", [](QWidget*) { return true; }},
-            {"jobcost", [](QWidget*) { return true; }},
+            // The budget's first control: the cost-code picker that adds a line.
+            {"budget", [](QWidget* f) { return isA(f, "ThemedChoice") && named(f, "Cost code"); }},
+            // The job cost has no list and nothing to edit: its first control, the PDF button.
+            {"jobcost", [](QWidget* f) { return isA(f, "TnChromeButton") && named(f, "PDF"); }},
         };
         for (const auto& [id, where] : cases) {
             Nav::shared().setProjectID(QString());

@@ -6,8 +6,10 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 
 namespace {
 TnSystem::Confirmation question(const QString& title, const QString& accept)
@@ -94,18 +96,30 @@ private slots:
         file.close();
         int picks = 0;
         QStringList asked;
+        // A window is answered once until its answer has been carried out. The picker's answer
+        // runs the whole question about replacing; once the question is answered and gone, the
+        // picker shows as the modal window again for a moment before it closes, and a busy machine
+        // can poll in that moment.
+        QSet<QWidget*> answering;
+        const auto answer = [&answering](QWidget* w, const std::function<void()>& act) {
+            answering.insert(w);
+            QMetaObject::invokeMethod(w, [&answering, w, act] { act(); answering.remove(w); }, Qt::QueuedConnection);
+        };
         QTimer poll;
         connect(&poll, &QTimer::timeout, this, [&] {
             QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || answering.contains(modal))
+                return;
             if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 asked << "stock: " + box->text();
-                QMetaObject::invokeMethod(box, [box] { box->done(QMessageBox::Yes); }, Qt::QueuedConnection);
+                answer(box, [box] { box->done(QMessageBox::Yes); });
             } else if (auto* kit = qobject_cast<TnConfirmDialog*>(modal)) {
                 asked << kit->titleLabel()->text() + " / " + kit->acceptButton()->text();
-                QMetaObject::invokeMethod(kit, asked.size() == 1 ? "reject" : "accept", Qt::QueuedConnection);
+                answer(kit, [kit, replace = asked.size() > 1] { replace ? kit->accept() : kit->reject(); });
             } else if (auto* picker = qobject_cast<QFileDialog*>(modal); picker && picker->isVisible()) {
                 picker->selectFile(path);
-                QMetaObject::invokeMethod(picker, ++picks > 3 ? "reject" : "accept", Qt::QueuedConnection);
+                QDialog* d = picker;
+                answer(d, [d, save = ++picks <= 3] { save ? d->accept() : d->reject(); });
             }
         });
         poll.start(20);

@@ -17,8 +17,10 @@ TEST(BlackOnWhite, DarkCellsAndLightTextFinishAndTurnReadable)
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat f = it.fragment().charFormat();
-            if (f.hasProperty(QTextFormat::ForegroundBrush))
+            // Braced: the test macro ends in an if/else of its own.
+            if (f.hasProperty(QTextFormat::ForegroundBrush)) {
                 EXPECT_LT(f.foreground().color().lightnessF(), 0.5) << it.fragment().text().toStdString();
+            }
             EXPECT_FALSE(f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush &&
                          f.background().color().lightnessF() < 0.5);
         }

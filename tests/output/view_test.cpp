@@ -296,10 +296,11 @@ TEST(Logo, InstallReplacesOnlyThisCompanysFilesAndHeaderShowsIt) {
     auto doc = DocTemplates::attributed(head);
     EXPECT_TRUE(doc->toHtml().contains("qrlogo://logo.png"));
     EXPECT_FALSE(doc->resource(QTextDocument::ImageResource, QUrl("qrlogo://logo.png")).isNull());
-    // A logo wider than its 90-pixel cell widens the column (162 points are 216 pixels).
+    // A logo wider than its 90-pixel cell widens the column to itself (162 points are 216 pixels)
+    // and a gap of 6 points (8 pixels) before the company's name.
     auto* headTable = qobject_cast<QTextTable*>(doc->rootFrame()->childFrames().value(0));
     ASSERT_TRUE(headTable);
-    EXPECT_DOUBLE_EQ(headTable->format().columnWidthConstraints().value(0).rawValue(), 216);
+    EXPECT_DOUBLE_EQ(headTable->format().columnWidthConstraints().value(0).rawValue(), 216 + 8);
 
     // A text file named .png: nothing changes, and choosing it says so.
     QFile text(src + "/fake.png");
@@ -395,41 +396,70 @@ TEST(Logo, RecordTextNeverBecomesOrLosesTheLogo) {
     }
 }
 
-// A 3:1 logo leaves the company's name its line and the phone number whole, on a portrait page; a
-// name too long for any line wraps instead of running off the page.
-TEST(Logo, WideLogoLeavesTheCompanyColumnItsRoom) {
+// Beside a 3:1 logo the company's name and address wrap at their words, never inside one, and the
+// phone number stays whole, on a portrait page; a name too long for any line wraps as well
+// instead of running off the page.
+TEST(Logo, WideLogoLeavesTheCompanyColumnItsWords) {
     const QString src = wideLogoFile();
-    struct Case {
-        QString name;
-        bool oneLine;
-    };
-    const Case cases[] = {{"Grand Valley Builders (Sample)", true},
-                          {"Grand Valley Builders and Sons General Contracting of Western Colorado (Sample)", false}};
-    for (const Case& c : cases) {
-        OutFixture::freshCompany({{"name", c.name}, {"address", "2500 North Ave, Grand Junction, CO 81501"}, {"phone", "(970) 555-0140"}});
+    for (const QString name : {"Grand Valley Builders (Sample)", "Grand Valley Builders and Sons General Contracting of Western Colorado (Sample)"}) {
+        OutFixture::freshCompany({{"name", name}, {"address", "2500 North Ave, Grand Junction, CO 81501"}, {"phone", "(970) 555-0140"}});
         ASSERT_EQ(PrintLogo::install(src), PrintLogo::Installed::installed);
         PagedPrintView view(PrintSource::fromHtml(PDFOut::header("Work in Progress Report")), "T", std::nullopt);
         const QTextDocument& doc = *view.document();
         auto* head = qobject_cast<QTextTable*>(doc.rootFrame()->childFrames().value(0));
         ASSERT_TRUE(head);
         const QTextBlock company = head->cellAt(0, 1).firstCursorPosition().block();
-        QStringList lines;
+        QStringList lines, words;
         for (int i = 0; i < company.layout()->lineCount(); ++i) {
             const QTextLine l = company.layout()->lineAt(i);
             lines << company.text().mid(l.textStart(), l.textLength()).trimmed();
+            words << lines.last().split(QRegularExpression("[ \u2028]"), Qt::SkipEmptyParts);
         }
-        EXPECT_EQ(lines.first() == c.name, c.oneLine) << lines.join(" | ").toStdString();
-        EXPECT_TRUE(lines.contains("(970)\u00A0555-0140") || lines.last().endsWith("(970)\u00A0555-0140"))
-            << lines.join(" | ").toStdString();
+        for (const QString& word : (name + " 2500 North Ave, Grand Junction, CO 81501").split(' '))
+            EXPECT_TRUE(words.contains(word)) << word.toStdString() << " in " << lines.join(" | ").toStdString();
+        EXPECT_TRUE(words.contains("(970)\u00A0555-0140")) << lines.join(" | ").toStdString();
         // The header stays within the page's text width.
         const QRectF box = doc.documentLayout()->frameBoundingRect(head);
-        EXPECT_LE(box.width(), (612 - 84) * PrintFonts::unitsPerPoint + 1) << c.name.toStdString();
+        EXPECT_LE(box.width(), (612 - 84) * PrintFonts::unitsPerPoint + 1) << name.toStdString();
     }
 }
 
-// The print button names what the preview and its print dialog offer, and its title as typed.
-// Beside a wide logo the title's column keeps its lines whole as well: the logo gives up room
-// first, and only a title too long for any page wraps.
+// A 900 x 300 logo beside a pay application's title, as printed on US Letter and A4: the logo
+// keeps at least half of its 162 x 54 points and the title its one line; the company's name and
+// address wrap first.
+TEST(Logo, WideLogoKeepsHalfItsSizeAndTheTitleItsLine) {
+    const QString src = OutFixture::tempDir() + "/Wide.png";
+    QFile f(src);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(OutFixture::png(900, 300));
+    f.close();
+    for (const QSizeF page : {QSizeF(612, 792), QSizeF(595, 842)})
+        for (const QString title : {"Application for Payment #2", "Application for Payment #123"}) {
+            OutFixture::freshCompany({{"name", "Grand Valley Builders (Sample)"}, {"address", "2500 North Ave, Grand Junction, CO 81501"},
+                                      {"phone", "(970) 555-0140"}});
+            ASSERT_EQ(PrintLogo::install(src), PrintLogo::Installed::installed);
+            const Rec project = OutFixture::project("Monument Ridge Clubhouse", {{"number", "001"}, {"address", "880 Ridge Rd, Fruita, CO 81521"}});
+            PagedPrintView view(PrintSource::fromHtml(PDFOut::header(title, project)), "T", std::nullopt, PagedPrintView::Copy, page);
+            const QString pdf = OutFixture::tempDir() + "/Pay.pdf";
+            ASSERT_TRUE(view.writePDF(pdf, nullptr));
+            const std::string what = title.toStdString() + " on " + std::to_string(int(page.width()));
+            // pdfimages -list: page num type width height color comp bpc enc interp object ID x-ppi y-ppi …
+            const QStringList images = OutFixture::run("pdfimages", {"-list", pdf}).split('\n').mid(2);
+            const QStringList logo = images.value(0).simplified().split(' ');
+            ASSERT_GE(logo.size(), 14) << what;
+            const double shownWidth = logo[3].toDouble() * 72 / logo[12].toDouble();
+            const double shownHeight = logo[4].toDouble() * 72 / logo[13].toDouble();
+            EXPECT_GE(shownWidth, 81 - 0.5) << what;
+            EXPECT_LE(shownWidth, 162 + 0.5) << what;
+            EXPECT_NEAR(shownWidth / shownHeight, 3, 0.1) << what;
+            const QString text = OutFixture::run("pdftotext", {"-layout", pdf, "-"});
+            EXPECT_TRUE(text.contains(title)) << what << "\n" << text.toStdString();
+        }
+}
+
+// Beside a wide logo the title's column keeps its lines whole: the company's name and address
+// wrap first, then the logo gives up room down to half its width, and only a title too long for
+// any page wraps.
 TEST(Logo, WideLogoLeavesTheTitleColumnItsRoom) {
     const QString src = wideLogoFile();
     struct Case {
@@ -441,6 +471,8 @@ TEST(Logo, WideLogoLeavesTheTitleColumnItsRoom) {
                           {"Project Budget", true},
                           {"Application for Payment #2", true},
                           {"Application for Payment #12", true},
+                          {"Application for Payment #123", true},
+                          {"Job Cost Report — Budget vs Actual", true},  // the logo gives up room
                           {QString("Very long title ").repeated(8).trimmed(), false}};
     // On US Letter and on A4, the narrowest usual page.
     for (const QSizeF page : {QSizeF(612, 792), QSizeF(595, 842)})
@@ -454,17 +486,19 @@ TEST(Logo, WideLogoLeavesTheTitleColumnItsRoom) {
             auto* head = qobject_cast<QTextTable*>(doc.rootFrame()->childFrames().value(0));
             ASSERT_TRUE(head);
             const QTextBlock title = head->cellAt(0, 2).firstCursorPosition().block();
-            const QTextBlock company = head->cellAt(0, 1).firstCursorPosition().block();
             const std::string what = c.title.toStdString() + " on " + std::to_string(int(page.width()));
             // One line for each of title, project and address when whole.
             EXPECT_EQ(title.layout()->lineCount() == 3, c.whole) << what << " " << title.layout()->lineCount();
-            const QTextLine first = company.layout()->lineAt(0);
-            EXPECT_EQ(company.text().mid(first.textStart(), first.textLength()).trimmed(), "Grand Valley Builders (Sample)") << what;
+            // The logo keeps at least half of its 162 points (216 pixels of the rich text).
+            const QTextBlock logo = head->cellAt(0, 0).firstCursorPosition().block();
+            ASSERT_TRUE(logo.begin().fragment().charFormat().isImageFormat()) << what;
+            EXPECT_GE(logo.begin().fragment().charFormat().toImageFormat().width(), 216 / 2) << what;
             const QRectF box = doc.documentLayout()->frameBoundingRect(head);
             EXPECT_LE(box.width(), (page.width() - 84) * PrintFonts::unitsPerPoint + 1) << what;
         }
 }
 
+// The print button names what the preview and its print dialog offer, and its title as typed.
 TEST(PrintButtonTip, NamesTheDialogsChoicesAndTheTitleAsTyped) {
     OutFixture::app();
     PrintButton b("Budget <b>Main</b> & Co", false, false, {});

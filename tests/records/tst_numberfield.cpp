@@ -267,30 +267,31 @@ private slots:
         QCOMPARE(h.writes, 0);
     }
 
-    void numberNormalisedOnAppear() {
-        Harness a(false, "10.50");
-        QCOMPARE(a.stored, QString("10.5"));
-        QCOMPARE(a.field->text(), QString("10.5"));
-        Harness whole(false, "60.0");  // as an assembly writes a quantity
-        QCOMPARE(whole.field->text(), QString("60"));
-        QCOMPARE(whole.stored, QString("60"));
-        Harness b(false, "1,500");
-        QCOMPARE(b.stored, QString("1500"));
-        Harness c(false, "10");
-        QCOMPARE(c.field->text(), QString("10"));
-        QCOMPARE(c.writes, 0);
-        // A number stored in exponent form shows every digit, as the box takes it when typed.
-        Harness big(false, "1e+20");
-        QCOMPARE(big.field->text(), QString("100000000000000000000"));
-        QCOMPARE(big.writes, 0);
-        Harness small(false, "1e-05");
-        QCOMPARE(small.field->text(), QString("0.00001"));
-        QCOMPARE(small.writes, 0);
+    // A stored number is shown, and stored, in its plain form as the box appears; a number already
+    // in that form, or one written with an exponent, is shown plainly without a write.
+    void numberNormalisedOnAppear_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("kept");  // what is stored once the box has appeared
+        QTest::newRow("trailing zero") << "10.50" << "10.5" << "10.5";
+        QTest::newRow("whole as an assembly writes it") << "60.0" << "60" << "60";
+        QTest::newRow("grouped") << "1,500" << "1500" << "1500";
+        QTest::newRow("plain") << "10" << "10" << "10";
+        // A number in exponent form shows every digit, as the box takes it when typed.
+        QTest::newRow("large exponent") << "1e+20" << "100000000000000000000" << "1e+20";
+        QTest::newRow("small exponent") << "1e-05" << "0.00001" << "1e-05";
         // Digits the double holds only nearly show as written, not as the binary value's own
         // (99999999999999991611392), as lists and printouts show them.
-        Harness huge(false, "1e+23");
-        QCOMPARE(huge.field->text(), QString("100000000000000000000000"));
-        QCOMPARE(huge.writes, 0);
+        QTest::newRow("beyond a double's digits") << "1e+23" << "100000000000000000000000" << "1e+23";
+    }
+    void numberNormalisedOnAppear() {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QFETCH(QString, kept);
+        Harness h(false, stored);
+        QCOMPARE(h.field->text(), shown);
+        QCOMPARE(h.stored, kept);
+        QCOMPARE(h.writes, kept == stored ? 0 : 1);
     }
 
     void messages() {

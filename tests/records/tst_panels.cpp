@@ -17,6 +17,7 @@
 #include "store/amountbounds.h"
 #include "store/db.h"
 #include "store/modules.h"
+#include "store/money.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -486,7 +487,9 @@ private slots:
             host.show();
             settle();
             for (qint64 v : figureAmounts()) {
-                box->setRows({{"Subtotal", v}, {"Retainage withheld", -v}, {"Amount due", v}});
+                // The withheld amount negated as the system negates an amount: held at the range's
+                // bound, since the smallest amount has no opposite.
+                box->setRows({{"Subtotal", v}, {"Retainage withheld", Cents::sub(0, v)}, {"Amount due", v}});
                 settle();
                 const QList<DrawnText> runs = TextRecorder::of(box);
                 for (const TotalsBox::Row& r : box->rows()) {

@@ -272,6 +272,7 @@ TEST(CalcShare, ApportionKeepsTheSumAndEachShareWithinACent)
         {{246912, 753088}, 1150000, {283949, 866051}},        // 283948.8 rounds as by itself
         {{100, 100, 100}, 323, {108, 108, 107}},
         {{1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 15, {2, 2, 2, 2, 2, 1, 1, 1, 1, 1}},
+        {{2, 1}, 2, {1, 1}},                                  // 1.33 and 0.67: the cent goes to the larger remainder, not the first or the last line
         {{-1005, 2010}, 1106, {-1106, 2212}},                 // a credit line shares the markup too
         {{500, -500}, 0, {500, -500}},                        // nothing to share: as they are
         {{kMax, kMax}, kMax, {kMax / 2 + 1, kMax / 2}},
