@@ -10,6 +10,7 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -188,16 +189,16 @@ void RichTextView::insertFromMimeData(const QMimeData* source) {
     }
     const QStringList files = pictureFiles(source);
     if (!files.isEmpty()) {
-        // Read as photos and logos are (HEIC from a phone included), the size checked first.
+        // Read as photos and logos are (HEIC from a phone included), the size checked first. A
+        // refusal's alert runs a loop of its own, in which this text can go (its panel rebuilt).
+        const QPointer<RichTextView> self(this);
         for (const QString& path : files) {
             const QSize size = ImageFile::size(path);
-            if (tooLarge(size)) {
-                refuseTooLarge(size);
-                continue;
-            }
-            const QImage image = ImageFile::read(path);
-            if (image.isNull()) refuse(QStringLiteral("\u201C") + QFileInfo(path).fileName() + QStringLiteral("\u201D could not be read."));
+            if (tooLarge(size)) refuseTooLarge(size);
+            else if (const QImage image = ImageFile::read(path); image.isNull())
+                refuse(QStringLiteral("\u201C") + QFileInfo(path).fileName() + QStringLiteral("\u201D could not be read."));
             else insertPicture(image);
+            if (!self) return;
         }
         return;
     }
