@@ -318,12 +318,86 @@ public:
     QAccessible::State state() const override { return withPlace(QAccessibleWidget::state(), widget()); }
 };
 
+// Qt's actions of an object in `window()`'s window, refused (as a click is) while a modal window
+// blocks that window: a screen reader can reach any window, and Qt does not look.
+class GuardedActions : public QAccessibleActionInterface {
+public:
+    virtual QAccessibleActionInterface* qtActions() const = 0;
+    virtual const QWidget* windowOf() const = 0;
+    QStringList actionNames() const override {
+        QAccessibleActionInterface* a = qtActions();
+        return a ? a->actionNames() : QStringList();
+    }
+    QString localizedActionName(const QString& action) const override {
+        QAccessibleActionInterface* a = qtActions();
+        return a ? a->localizedActionName(action) : QString();
+    }
+    QString localizedActionDescription(const QString& action) const override {
+        QAccessibleActionInterface* a = qtActions();
+        return a ? a->localizedActionDescription(action) : QString();
+    }
+    QStringList keyBindingsForAction(const QString& action) const override {
+        QAccessibleActionInterface* a = qtActions();
+        return a ? a->keyBindingsForAction(action) : QStringList();
+    }
+    void doAction(const QString& action) override {
+        const QWidget* w = windowOf();
+        if (!w || TnAccess::blockedByModal(w)) return;
+        if (QAccessibleActionInterface* a = qtActions()) a->doAction(action);
+    }
+};
+
+// An item of a menu or the menu bar as Qt describes it (an action, no widget of its own), its
+// press refused while its menu's window is blocked: pressed, Qt would run the command at once.
+class MenuItem : public QAccessibleInterface, public GuardedActions {
+public:
+    MenuItem(QWidget* menu, QAccessibleInterface* qt)
+        : menu_(menu), action_(qt->object()), qtId_(QAccessible::uniqueId(qt)) {}
+    QAccessibleInterface* qt() const { return action_ ? QAccessible::accessibleInterface(qtId_) : nullptr; }
+    QObject* action() const { return action_; }
+    bool isValid() const override { return menu_ && qt() && qt()->isValid(); }
+    QObject* object() const override { return nullptr; }  // the action stays Qt's item's own
+    QWindow* window() const override { return isValid() ? qt()->window() : nullptr; }
+    QAccessibleInterface* parent() const override { return isValid() ? qt()->parent() : nullptr; }
+    QAccessibleInterface* child(int i) const override {
+        return isValid() && i >= 0 && i < qt()->childCount() ? qt()->child(i) : nullptr;
+    }
+    int childCount() const override { return isValid() ? qt()->childCount() : 0; }
+    int indexOfChild(const QAccessibleInterface* c) const override { return isValid() ? qt()->indexOfChild(c) : -1; }
+    QAccessibleInterface* childAt(int x, int y) const override { return isValid() ? qt()->childAt(x, y) : nullptr; }
+    QString text(QAccessible::Text t) const override { return isValid() ? qt()->text(t) : QString(); }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return isValid() ? qt()->rect() : QRect(); }
+    QAccessible::Role role() const override { return isValid() ? qt()->role() : QAccessible::MenuItem; }
+    QAccessible::State state() const override {
+        if (isValid()) return qt()->state();
+        QAccessible::State s;
+        s.invalid = true;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::ActionInterface)
+            return isValid() && qt()->actionInterface() ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+        return nullptr;
+    }
+    QAccessibleActionInterface* qtActions() const override { return isValid() ? qt()->actionInterface() : nullptr; }
+    const QWidget* windowOf() const override { return menu_; }
+
+private:
+    QPointer<QWidget> menu_;
+    QPointer<QObject> action_;
+    QAccessible::Id qtId_;
+};
+
 // Qt's own interface of a widget the kit does not describe itself (a text box, a tool button, a
-// label), with one thing added: scrolled out of view, it is not showing. Everything else is Qt's.
-class Placed : public QAccessibleInterface, public QAccessibleActionInterface {
+// label), with what Qt leaves out added: scrolled out of view, it is not showing; a press on a
+// window a modal window blocks does nothing, its menu items' included; a child index it does not
+// have gives nothing. Everything else is Qt's.
+class Placed : public QAccessibleInterface, public GuardedActions {
 public:
     Placed(QWidget* w, QAccessibleInterface* qt) : w_(w), qt_(qt), qtId_(QAccessible::uniqueId(qt)) {}
     ~Placed() override {
+        for (QAccessible::Id id : std::as_const(items_)) QAccessible::deleteAccessibleInterface(id);
         // Qt's interface goes with this one (the cache may have taken it already while it empties).
         if (QAccessible::accessibleInterface(qtId_) == qt_) QAccessible::deleteAccessibleInterface(qtId_);
     }
@@ -333,15 +407,18 @@ public:
     QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override {
         return qt_->relations(match);
     }
-    QAccessibleInterface* focusChild() const override { return qt_->focusChild(); }
-    QAccessibleInterface* childAt(int x, int y) const override { return qt_->childAt(x, y); }
+    QAccessibleInterface* focusChild() const override { return guarded(qt_->focusChild()); }
+    QAccessibleInterface* childAt(int x, int y) const override { return guarded(qt_->childAt(x, y)); }
     QAccessibleInterface* parent() const override { return qt_->parent(); }
     // Only an index the widget has now: Qt's own interfaces take the index on trust.
     QAccessibleInterface* child(int i) const override {
-        return i >= 0 && i < qt_->childCount() ? qt_->child(i) : nullptr;
+        return i >= 0 && i < qt_->childCount() ? guarded(qt_->child(i)) : nullptr;
     }
     int childCount() const override { return qt_->childCount(); }
-    int indexOfChild(const QAccessibleInterface* c) const override { return qt_->indexOfChild(c); }
+    int indexOfChild(const QAccessibleInterface* c) const override {
+        if (auto* item = dynamic_cast<const MenuItem*>(c)) c = item->qt();
+        return c ? qt_->indexOfChild(c) : -1;
+    }
     QString text(QAccessible::Text t) const override { return qt_->text(t); }
     void setText(QAccessible::Text t, const QString& text) override { qt_->setText(t, text); }
     QRect rect() const override { return qt_->rect(); }
@@ -352,38 +429,31 @@ public:
     }
     QColor foregroundColor() const override { return qt_->foregroundColor(); }
     QColor backgroundColor() const override { return qt_->backgroundColor(); }
-    // Qt's actions, refused (as a click is) on a window that a modal window blocks.
     void* interface_cast(QAccessible::InterfaceType t) override {
         if (t == QAccessible::ActionInterface)
             return qt_->actionInterface() ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
         return qt_->interface_cast(t);
     }
-    QStringList actionNames() const override {
-        QAccessibleActionInterface* a = qt_->actionInterface();
-        return a ? a->actionNames() : QStringList();
-    }
-    QString localizedActionName(const QString& action) const override {
-        QAccessibleActionInterface* a = qt_->actionInterface();
-        return a ? a->localizedActionName(action) : QString();
-    }
-    QString localizedActionDescription(const QString& action) const override {
-        QAccessibleActionInterface* a = qt_->actionInterface();
-        return a ? a->localizedActionDescription(action) : QString();
-    }
-    QStringList keyBindingsForAction(const QString& action) const override {
-        QAccessibleActionInterface* a = qt_->actionInterface();
-        return a ? a->keyBindingsForAction(action) : QStringList();
-    }
-    void doAction(const QString& action) override {
-        if (!w_ || TnAccess::blockedByModal(w_)) return;
-        if (QAccessibleActionInterface* a = qt_->actionInterface()) a->doAction(action);
-    }
     void virtual_hook(int id, void* data) override { qt_->virtual_hook(id, data); }
+    QAccessibleActionInterface* qtActions() const override { return qt_->actionInterface(); }
+    const QWidget* windowOf() const override { return w_; }
 
 private:
+    // A menu item of Qt's (an action) handed out as a MenuItem, one per action.
+    QAccessibleInterface* guarded(QAccessibleInterface* c) const {
+        if (!c || !c->object() || c->object()->isWidgetType() || c->role() != QAccessible::MenuItem) return c;
+        QAccessible::Id& id = items_[c->object()];
+        auto* item = dynamic_cast<MenuItem*>(QAccessible::accessibleInterface(id));
+        if (!item || item->action() != c->object() || item->qt() != c) {
+            if (item) QAccessible::deleteAccessibleInterface(id);
+            id = QAccessible::registerAccessibleInterface(new MenuItem(w_, c));
+        }
+        return QAccessible::accessibleInterface(id);
+    }
     QPointer<QWidget> w_;
     QAccessibleInterface* qt_;
     QAccessible::Id qtId_;
+    mutable QHash<const QObject*, QAccessible::Id> items_;
 };
 
 QAccessibleInterface* factory(const QString&, QObject* o) {
@@ -447,7 +517,8 @@ QRect TnAccess::visiblePart(const QWidget* w) {
 }
 
 namespace {
-// Whether `inner` is `outer` or was opened from it (a dialog or menu of it, at any depth).
+// Whether `inner` is `outer`, lies in it or was opened from it (a dialog or menu of it, at any
+// depth).
 bool openedFrom(const QWidget* inner, const QWidget* outer) {
     for (const QWidget* p = inner; p; p = p->parentWidget())
         if (p == outer) return true;
@@ -458,10 +529,12 @@ bool openedFrom(const QWidget* inner, const QWidget* outer) {
 bool TnAccess::blockedByModal(const QWidget* w) {
     const QWidget* modal = QApplication::activeModalWidget();
     if (!modal || !w) return false;
-    const QWidget* top = w->window();
-    if (openedFrom(top, modal)) return false;  // the modal window itself, or one opened over it
-    // A window-modal dialog blocks only the windows it was opened from.
-    return modal->windowModality() == Qt::ApplicationModal || openedFrom(modal, top);
+    if (openedFrom(w, modal)) return false;  // in the modal window or in one opened over it
+    if (modal->windowModality() == Qt::ApplicationModal) return true;
+    // A window-modal one blocks the windows it was opened from and what they opened (a menu).
+    for (const QWidget* p = modal->parentWidget(); p; p = p->parentWidget())
+        if (openedFrom(w, p)) return true;
+    return false;
 }
 
 void TnAccess::readAsText(QWidget* w, const QString& text) {

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QLineEdit>
@@ -310,6 +311,9 @@ private slots:
         auto* seg = new TnSegment({{1, "Pan"}, {2, "Pen"}}, 1);
         auto* pick = new Pick;
         for (QWidget* w : QList<QWidget*>{drawn, push, tool, seg, pick}) col->addWidget(w);
+        auto* bar = new QMenuBar;
+        QAction* act = bar->addMenu(QStringLiteral("File"))->addAction(QStringLiteral("Act"));
+        col->setMenuBar(bar);
         auto* elsewhere = new QPushButton(QStringLiteral("Elsewhere"), &other);
         main.show();
         other.show();
@@ -322,13 +326,24 @@ private slots:
             QVERIFY(i->actionInterface());
             i->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         };
+        connect(act, &QAction::triggered, &main, [&clicks] { ++clicks; });
+        // The menu bar's File > Act, as a screen reader reaches it: through the menu bar's item
+        // for File and the File menu's items.
+        auto pressMenuItem = [bar] {
+            QAccessibleInterface* file = QAccessible::queryAccessibleInterface(bar)->child(0);
+            QAccessibleInterface* item = file->child(0)->child(0);
+            QCOMPARE(item->text(QAccessible::Name), QStringLiteral("Act"));
+            QCOMPARE(item->parent()->indexOfChild(item), 0);
+            item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        };
         auto pressAll = [&] {
             clicks = pick->opened = 0;
             for (QWidget* w : QList<QWidget*>{drawn, push, tool, pick}) press(w);
+            pressMenuItem();
             QTest::qWait(300);  // a painted button is clicked after the call has answered
             return clicks + pick->opened;
         };
-        QCOMPARE(pressAll(), 4);
+        QCOMPARE(pressAll(), 5);
 
         // A question of the application blocks every other window; its own buttons take a press.
         {
@@ -361,7 +376,7 @@ private slots:
             press(elsewhere);
             QTRY_COMPARE(clicks, 1);
         }
-        QCOMPARE(pressAll(), 4);
+        QCOMPARE(pressAll(), 5);
     }
 };
 
