@@ -4,6 +4,7 @@
 #include "kit/tnaccess.h"
 #include "kit/tnconfirm.h"
 #include "kit/tncontrols.h"
+#include "kit/tnkeylist.h"
 #include "kit/tnui.h"
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -19,6 +20,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 #include <QtTest>
 
 namespace {
@@ -286,15 +288,27 @@ private slots:
     // An item of a painted list asked while its control is being deleted says it is no more,
     // never reaching into what the control's own destructor took.
     void itemAskedWhileItsControlGoes() {
-        for (const bool inMenu : {false, true}) {
-            QWidget* control = inMenu ? static_cast<QWidget*>(new Pick) : new TnSegment({{1, "Pan"}, {2, "Pen"}}, 1);
-            QAccessibleInterface* i = QAccessible::queryAccessibleInterface(control);
-            QAccessibleInterface* item = inMenu ? i->child(0)->child(1) : i->child(1);
+        // The control, its item "Pen" and the role that item says it has once the control is gone.
+        struct Case {
+            QWidget* control;
+            std::function<QAccessibleInterface*(QAccessibleInterface*)> item;
+            QAccessible::Role goneRole;
+        };
+        auto* keys = new TnKeyList(QStringLiteral("Tools"));
+        keys->setRows({{QStringLiteral("pan"), new QWidget(keys), QStringLiteral("Pan")},
+                       {QStringLiteral("pen"), new QWidget(keys), QStringLiteral("Pen")}});
+        const QList<Case> cases{
+            {new TnSegment({{1, "Pan"}, {2, "Pen"}}, 1), [](QAccessibleInterface* i) { return i->child(1); }, QAccessible::NoRole},
+            {new Pick, [](QAccessibleInterface* i) { return i->child(0)->child(1); }, QAccessible::NoRole},
+            {keys, [](QAccessibleInterface* i) { return i->child(1); }, QAccessible::ListItem},
+        };
+        for (const Case& c : cases) {
+            QAccessibleInterface* item = c.item(QAccessible::queryAccessibleInterface(c.control));
             QCOMPARE(item->text(QAccessible::Name), QStringLiteral("Pen"));
-            new AsksWhileGoing(control, QAccessible::uniqueId(item));
+            new AsksWhileGoing(c.control, QAccessible::uniqueId(item));
             AsksWhileGoing::answered.clear();
-            delete control;
-            QCOMPARE(AsksWhileGoing::answered, QStringLiteral("10") + QString::number(QAccessible::NoRole));
+            delete c.control;
+            QCOMPARE(AsksWhileGoing::answered, QStringLiteral("10") + QString::number(c.goneRole));
         }
     }
 
@@ -311,6 +325,9 @@ private slots:
         auto* seg = new TnSegment({{1, "Pan"}, {2, "Pen"}}, 1);
         auto* pick = new Pick;
         for (QWidget* w : QList<QWidget*>{drawn, push, tool, seg, pick}) col->addWidget(w);
+        auto* keys = new TnKeyList(QStringLiteral("Sheets"));
+        keys->setRows({{QStringLiteral("a1"), new QWidget(keys), QStringLiteral("A1")}});
+        col->addWidget(keys);
         auto* bar = new QMenuBar;
         QAction* act = bar->addMenu(QStringLiteral("File"))->addAction(QStringLiteral("Act"));
         col->setMenuBar(bar);
@@ -321,6 +338,7 @@ private slots:
         int clicks = 0;
         for (QAbstractButton* b : QList<QAbstractButton*>{drawn, push, tool, elsewhere})
             connect(b, &QAbstractButton::clicked, &main, [&clicks] { ++clicks; });
+        connect(keys, &TnKeyList::activated, &main, [&clicks] { ++clicks; });
         auto press = [](QWidget* w) {
             QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
             QVERIFY(i->actionInterface());
@@ -339,11 +357,13 @@ private slots:
         auto pressAll = [&] {
             clicks = pick->opened = 0;
             for (QWidget* w : QList<QWidget*>{drawn, push, tool, pick}) press(w);
+            QAccessible::queryAccessibleInterface(keys)->child(0)->actionInterface()->doAction(
+                QAccessibleActionInterface::pressAction());
             pressMenuItem();
             QTest::qWait(300);  // a painted button is clicked after the call has answered
             return clicks + pick->opened;
         };
-        QCOMPARE(pressAll(), 5);
+        QCOMPARE(pressAll(), 6);
 
         // A question of the application blocks every other window; its own buttons take a press.
         {
@@ -376,7 +396,7 @@ private slots:
             press(elsewhere);
             QTRY_COMPARE(clicks, 1);
         }
-        QCOMPARE(pressAll(), 5);
+        QCOMPARE(pressAll(), 6);
     }
 };
 
