@@ -1,4 +1,5 @@
 #include "hub/lazytiles.h"
+#include "kit/tnaccess.h"
 #include "shell/focusorder.h"
 #include <QApplication>
 #include <QEvent>
@@ -96,19 +97,7 @@ bool LazyTiles::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-QRect LazyTiles::inView() const
-{
-    if (!isVisible())
-        return {};
-    QRect r = rect();
-    QPoint offset;
-    for (const QWidget* w = this; !w->isWindow() && w->parentWidget();) {
-        offset += w->pos();
-        w = w->parentWidget();
-        r &= w->rect().translated(-offset);
-    }
-    return r;
-}
+QRect LazyTiles::inView() const { return TnAccess::visiblePart(this); }
 
 QRect LazyTiles::tileRect(qsizetype index) const { return tileRect(index, tileHeight()); }
 

@@ -206,9 +206,9 @@ void present(const QString& title, const QString& message, bool warning) {
         qWarning("%s: %s", qPrintable(title), qPrintable(message));  // no windows in this process
         return;
     }
-    TnConfirmDialog box(title, message, QStringLiteral("OK"), QString(), false, true, QApplication::activeWindow());
-    if (!warning) box.setSymbol(QStringLiteral("info.circle.fill"));
-    box.exec();
+    auto* box = new TnConfirmDialog(title, message, QStringLiteral("OK"), QString(), false, true, QApplication::activeWindow());
+    if (!warning) box->setSymbol(QStringLiteral("info.circle.fill"));
+    tnRunModal(box);
 }
 
 void hand(const QString& title, const QString& message, bool warning) {

@@ -2,6 +2,7 @@
 #include "tncontrols.h"
 #include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QCheckBox>
 #include <QHash>
 #include <QPointer>
@@ -65,7 +66,7 @@ public:
         return names;
     }
     void doAction(const QString& action) override {
-        if (!button()->isEnabled()) return;
+        if (!button()->isEnabled() || TnAccess::blockedByModal(button())) return;
         // Pressed as the platform's own buttons are, after the call has answered: what the press
         // opens (a save panel, a print dialog) would otherwise keep the assistive tool that
         // pressed waiting until it closes.
@@ -84,11 +85,16 @@ private:
     }
 };
 
+// What a painted control says of itself, or null once it is going: from its own destructor on it
+// is a plain widget (its description already gone) while the pointer to it still holds.
+TnAccessible* describedBy(QWidget* w) { return dynamic_cast<TnAccessible*>(w); }
+
 // One item of a painted list or choice. The items of a choice stand in its closed menu (`menu`).
 class PaintedItem : public QAccessibleInterface {
 public:
-    PaintedItem(QWidget* w, TnAccessible* a, int i, QAccessible::Id menu = 0) : w_(w), a_(a), i_(i), menu_(menu) {}
-    bool isValid() const override { return w_ && i_ < a_->accessibleItemCount(); }
+    PaintedItem(QWidget* w, int i, QAccessible::Id menu = 0) : w_(w), i_(i), menu_(menu) {}
+    TnAccessible* a() const { return describedBy(w_); }
+    bool isValid() const override { return a() && i_ < a()->accessibleItemCount(); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return w_ ? w_->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override {
@@ -99,23 +105,23 @@ public:
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override {
-        return isValid() && t == QAccessible::Name ? a_->accessibleItemName(i_) : QString();
+        return isValid() && t == QAccessible::Name ? a()->accessibleItemName(i_) : QString();
     }
     void setText(QAccessible::Text, const QString&) override {}
     // An item that has no place of its own (a chart's project) stands for the whole control.
     QRect place() const {
-        const QRect r = a_->accessibleItemRect(i_);
+        const QRect r = a()->accessibleItemRect(i_);
         return r.isNull() ? w_->rect() : r;
     }
     QRect rect() const override { return isValid() ? place().translated(w_->mapToGlobal(QPoint(0, 0))) : QRect(); }
-    QAccessible::Role role() const override { return a_->accessibleItemRole(); }
+    QAccessible::Role role() const override { return isValid() ? a()->accessibleItemRole() : QAccessible::NoRole; }
     QAccessible::State state() const override {
         QAccessible::State s;
         if (!isValid()) {
             s.invalid = true;
             return s;
         }
-        const bool chosen = a_->accessibleItemChosen(i_);
+        const bool chosen = a()->accessibleItemChosen(i_);
         s.selectable = role() != QAccessible::StaticText;  // a figure is read, never chosen
         s.selected = chosen;
         s.checkable = role() == QAccessible::RadioButton;
@@ -133,7 +139,6 @@ public:
 
 private:
     QPointer<QWidget> w_;
-    TnAccessible* a_;
     int i_;
     QAccessible::Id menu_;
 };
@@ -142,19 +147,22 @@ private:
 // chosen one there, selected.
 class ChoiceMenu : public QAccessibleInterface {
 public:
-    ChoiceMenu(QWidget* w, TnAccessible* a) : w_(w), a_(a) {}
+    explicit ChoiceMenu(QWidget* w) : w_(w) {}
     ~ChoiceMenu() override {
         for (QAccessible::Id id : std::as_const(items_)) QAccessible::deleteAccessibleInterface(id);
     }
-    bool isValid() const override { return w_; }
+    bool isValid() const override { return describedBy(w_); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return w_ ? w_->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(w_); }
-    int childCount() const override { return w_ ? a_->accessibleItemCount() : 0; }
+    int childCount() const override {
+        TnAccessible* a = describedBy(w_);
+        return a ? a->accessibleItemCount() : 0;
+    }
     QAccessibleInterface* child(int i) const override {
         if (i < 0 || i >= childCount()) return nullptr;
         QAccessible::Id& id = items_[i];
-        if (!id) id = QAccessible::registerAccessibleInterface(new PaintedItem(w_, a_, i, QAccessible::uniqueId(self())));
+        if (!id) id = QAccessible::registerAccessibleInterface(new PaintedItem(w_, i, QAccessible::uniqueId(self())));
         return QAccessible::accessibleInterface(id);
     }
     int indexOfChild(const QAccessibleInterface* c) const override {
@@ -169,7 +177,7 @@ public:
     QAccessible::Role role() const override { return QAccessible::List; }
     QAccessible::State state() const override {
         QAccessible::State s;
-        if (!w_) s.invalid = true;
+        if (!isValid()) s.invalid = true;
         s.invisible = s.offscreen = true;
         return s;
     }
@@ -177,7 +185,6 @@ public:
 private:
     QAccessibleInterface* self() const { return const_cast<ChoiceMenu*>(this); }
     QPointer<QWidget> w_;
-    TnAccessible* a_;
     mutable QHash<int, QAccessible::Id> items_;
 };
 
@@ -185,7 +192,7 @@ private:
 // value as its text (read only) and its items in a menu list, and opens its menu when asked.
 class Painted : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
-    Painted(QWidget* w, TnAccessible* a) : QAccessibleWidget(w, a->accessibleRole()), a_(a) {}
+    Painted(QWidget* w, TnAccessible* a) : QAccessibleWidget(w, a->accessibleRole()) {}
     ~Painted() override {
         for (QAccessible::Id id : std::as_const(items_)) QAccessible::deleteAccessibleInterface(id);
         if (menu_) QAccessible::deleteAccessibleInterface(menu_);
@@ -201,12 +208,13 @@ public:
         return names;
     }
     void doAction(const QString& action) override {
+        if (!widget() || TnAccess::blockedByModal(widget())) return;
         if (isChoice() && (action == showMenuAction() || action == pressAction())) {
             if (!widget()->isEnabled()) return;
             QPointer<QWidget> w = widget();
-            TnAccessible* a = a_;
-            QTimer::singleShot(0, w, [w, a] {
-                if (w && w->isEnabled()) a->accessibleOpen();
+            QTimer::singleShot(0, w, [w] {
+                if (w && w->isEnabled() && !TnAccess::blockedByModal(w))
+                    if (TnAccessible* a = describedBy(w)) a->accessibleOpen();
             });
             return;
         }
@@ -222,11 +230,11 @@ public:
     int cursorPosition() const override { return 0; }
     void setCursorPosition(int) override {}
     QString text(int start, int end) const override {
-        const QString v = a_->accessibleValue();
+        const QString v = value();
         if (end < 0 || end > v.size()) end = int(v.size());
         return start < 0 || start >= end ? QString() : v.mid(start, end - start);
     }
-    int characterCount() const override { return int(a_->accessibleValue().size()); }
+    int characterCount() const override { return int(value().size()); }
     QRect characterRect(int) const override { return {}; }
     int offsetAtPoint(const QPoint&) const override { return -1; }
     void scrollToSubstring(int, int) override {}
@@ -236,9 +244,9 @@ public:
         return {};
     }
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value) return a_->accessibleValue();
+        if (t == QAccessible::Value) return value();
         if (t == QAccessible::Description)
-            return description(widget(), QAccessibleWidget::text(QAccessible::Name), a_->accessibleValue());
+            return description(widget(), QAccessibleWidget::text(QAccessible::Name), value());
         return QAccessibleWidget::text(t);
     }
     QAccessible::State state() const override {
@@ -248,41 +256,50 @@ public:
     }
     int childCount() const override {
         if (isChoice()) return 1;
-        const int n = a_->accessibleItemCount();
+        const int n = itemCount();
         return n > 0 ? n : QAccessibleWidget::childCount();
     }
     QAccessibleInterface* child(int i) const override {
         if (isChoice()) {
             if (i != 0) return nullptr;
-            if (!menu_) menu_ = QAccessible::registerAccessibleInterface(new ChoiceMenu(widget(), a_));
+            if (!menu_) menu_ = QAccessible::registerAccessibleInterface(new ChoiceMenu(widget()));
             return QAccessible::accessibleInterface(menu_);
         }
-        const int n = a_->accessibleItemCount();
-        if (n == 0) return QAccessibleWidget::child(i);
+        const int n = itemCount();
+        if (n == 0) return i >= 0 && i < QAccessibleWidget::childCount() ? QAccessibleWidget::child(i) : nullptr;
         if (i < 0 || i >= n) return nullptr;
         QAccessible::Id& id = items_[i];
-        if (!id) id = QAccessible::registerAccessibleInterface(new PaintedItem(widget(), a_, i));
+        if (!id) id = QAccessible::registerAccessibleInterface(new PaintedItem(widget(), i));
         return QAccessible::accessibleInterface(id);
     }
     int indexOfChild(const QAccessibleInterface* c) const override {
         if (isChoice()) return menu_ && QAccessible::accessibleInterface(menu_) == c ? 0 : -1;
-        if (a_->accessibleItemCount() == 0) return QAccessibleWidget::indexOfChild(c);
+        if (itemCount() == 0) return QAccessibleWidget::indexOfChild(c);
         for (auto it = items_.cbegin(); it != items_.cend(); ++it)
             if (QAccessible::accessibleInterface(it.value()) == c) return it.key();
         return -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
         if (isChoice()) return nullptr;
-        const int n = a_->accessibleItemCount();
+        TnAccessible* a = describedBy(widget());
+        const int n = itemCount();
         if (n == 0) return QAccessibleWidget::childAt(x, y);
         const QPoint p = widget()->mapFromGlobal(QPoint(x, y));
         for (int i = 0; i < n; ++i)
-            if (a_->accessibleItemRect(i).contains(p)) return child(i);
+            if (a->accessibleItemRect(i).contains(p)) return child(i);
         return nullptr;
     }
 
 private:
-    TnAccessible* a_;
+    // What the control says, asked each time (never kept: see describedBy).
+    QString value() const {
+        TnAccessible* a = describedBy(widget());
+        return a ? a->accessibleValue() : QString();
+    }
+    int itemCount() const {
+        TnAccessible* a = describedBy(widget());
+        return a ? a->accessibleItemCount() : 0;
+    }
     mutable QHash<int, QAccessible::Id> items_;
     mutable QAccessible::Id menu_ = 0;
 };
@@ -301,12 +318,86 @@ public:
     QAccessible::State state() const override { return withPlace(QAccessibleWidget::state(), widget()); }
 };
 
+// Qt's actions of an object in `window()`'s window, refused (as a click is) while a modal window
+// blocks that window: a screen reader can reach any window, and Qt does not look.
+class GuardedActions : public QAccessibleActionInterface {
+public:
+    virtual QAccessibleActionInterface* qtActions() const = 0;
+    virtual const QWidget* windowOf() const = 0;
+    QStringList actionNames() const override {
+        QAccessibleActionInterface* a = qtActions();
+        return a ? a->actionNames() : QStringList();
+    }
+    QString localizedActionName(const QString& action) const override {
+        QAccessibleActionInterface* a = qtActions();
+        return a ? a->localizedActionName(action) : QString();
+    }
+    QString localizedActionDescription(const QString& action) const override {
+        QAccessibleActionInterface* a = qtActions();
+        return a ? a->localizedActionDescription(action) : QString();
+    }
+    QStringList keyBindingsForAction(const QString& action) const override {
+        QAccessibleActionInterface* a = qtActions();
+        return a ? a->keyBindingsForAction(action) : QStringList();
+    }
+    void doAction(const QString& action) override {
+        const QWidget* w = windowOf();
+        if (!w || TnAccess::blockedByModal(w)) return;
+        if (QAccessibleActionInterface* a = qtActions()) a->doAction(action);
+    }
+};
+
+// An item of a menu or the menu bar as Qt describes it (an action, no widget of its own), its
+// press refused while its menu's window is blocked: pressed, Qt would run the command at once.
+class MenuItem : public QAccessibleInterface, public GuardedActions {
+public:
+    MenuItem(QWidget* menu, QAccessibleInterface* qt)
+        : menu_(menu), action_(qt->object()), qtId_(QAccessible::uniqueId(qt)) {}
+    QAccessibleInterface* qt() const { return action_ ? QAccessible::accessibleInterface(qtId_) : nullptr; }
+    QObject* action() const { return action_; }
+    bool isValid() const override { return menu_ && qt() && qt()->isValid(); }
+    QObject* object() const override { return nullptr; }  // the action stays Qt's item's own
+    QWindow* window() const override { return isValid() ? qt()->window() : nullptr; }
+    QAccessibleInterface* parent() const override { return isValid() ? qt()->parent() : nullptr; }
+    QAccessibleInterface* child(int i) const override {
+        return isValid() && i >= 0 && i < qt()->childCount() ? qt()->child(i) : nullptr;
+    }
+    int childCount() const override { return isValid() ? qt()->childCount() : 0; }
+    int indexOfChild(const QAccessibleInterface* c) const override { return isValid() ? qt()->indexOfChild(c) : -1; }
+    QAccessibleInterface* childAt(int x, int y) const override { return isValid() ? qt()->childAt(x, y) : nullptr; }
+    QString text(QAccessible::Text t) const override { return isValid() ? qt()->text(t) : QString(); }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return isValid() ? qt()->rect() : QRect(); }
+    QAccessible::Role role() const override { return isValid() ? qt()->role() : QAccessible::MenuItem; }
+    QAccessible::State state() const override {
+        if (isValid()) return qt()->state();
+        QAccessible::State s;
+        s.invalid = true;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::ActionInterface)
+            return isValid() && qt()->actionInterface() ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+        return nullptr;
+    }
+    QAccessibleActionInterface* qtActions() const override { return isValid() ? qt()->actionInterface() : nullptr; }
+    const QWidget* windowOf() const override { return menu_; }
+
+private:
+    QPointer<QWidget> menu_;
+    QPointer<QObject> action_;
+    QAccessible::Id qtId_;
+};
+
 // Qt's own interface of a widget the kit does not describe itself (a text box, a tool button, a
-// label), with one thing added: scrolled out of view, it is not showing. Everything else is Qt's.
-class Placed : public QAccessibleInterface {
+// label), with what Qt leaves out added: scrolled out of view, it is not showing; a press on a
+// window a modal window blocks does nothing, its menu items' included; a child index it does not
+// have gives nothing. Everything else is Qt's.
+class Placed : public QAccessibleInterface, public GuardedActions {
 public:
     Placed(QWidget* w, QAccessibleInterface* qt) : w_(w), qt_(qt), qtId_(QAccessible::uniqueId(qt)) {}
     ~Placed() override {
+        for (QAccessible::Id id : std::as_const(items_)) QAccessible::deleteAccessibleInterface(id);
         // Qt's interface goes with this one (the cache may have taken it already while it empties).
         if (QAccessible::accessibleInterface(qtId_) == qt_) QAccessible::deleteAccessibleInterface(qtId_);
     }
@@ -316,12 +407,18 @@ public:
     QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override {
         return qt_->relations(match);
     }
-    QAccessibleInterface* focusChild() const override { return qt_->focusChild(); }
-    QAccessibleInterface* childAt(int x, int y) const override { return qt_->childAt(x, y); }
+    QAccessibleInterface* focusChild() const override { return guarded(qt_->focusChild()); }
+    QAccessibleInterface* childAt(int x, int y) const override { return guarded(qt_->childAt(x, y)); }
     QAccessibleInterface* parent() const override { return qt_->parent(); }
-    QAccessibleInterface* child(int i) const override { return qt_->child(i); }
+    // Only an index the widget has now: Qt's own interfaces take the index on trust.
+    QAccessibleInterface* child(int i) const override {
+        return i >= 0 && i < qt_->childCount() ? guarded(qt_->child(i)) : nullptr;
+    }
     int childCount() const override { return qt_->childCount(); }
-    int indexOfChild(const QAccessibleInterface* c) const override { return qt_->indexOfChild(c); }
+    int indexOfChild(const QAccessibleInterface* c) const override {
+        if (auto* item = dynamic_cast<const MenuItem*>(c)) c = item->qt();
+        return c ? qt_->indexOfChild(c) : -1;
+    }
     QString text(QAccessible::Text t) const override { return qt_->text(t); }
     void setText(QAccessible::Text t, const QString& text) override { qt_->setText(t, text); }
     QRect rect() const override { return qt_->rect(); }
@@ -332,13 +429,31 @@ public:
     }
     QColor foregroundColor() const override { return qt_->foregroundColor(); }
     QColor backgroundColor() const override { return qt_->backgroundColor(); }
-    void* interface_cast(QAccessible::InterfaceType t) override { return qt_->interface_cast(t); }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::ActionInterface)
+            return qt_->actionInterface() ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+        return qt_->interface_cast(t);
+    }
     void virtual_hook(int id, void* data) override { qt_->virtual_hook(id, data); }
+    QAccessibleActionInterface* qtActions() const override { return qt_->actionInterface(); }
+    const QWidget* windowOf() const override { return w_; }
 
 private:
+    // A menu item of Qt's (an action) handed out as a MenuItem, one per action.
+    QAccessibleInterface* guarded(QAccessibleInterface* c) const {
+        if (!c || !c->object() || c->object()->isWidgetType() || c->role() != QAccessible::MenuItem) return c;
+        QAccessible::Id& id = items_[c->object()];
+        auto* item = dynamic_cast<MenuItem*>(QAccessible::accessibleInterface(id));
+        if (!item || item->action() != c->object() || item->qt() != c) {
+            if (item) QAccessible::deleteAccessibleInterface(id);
+            id = QAccessible::registerAccessibleInterface(new MenuItem(w_, c));
+        }
+        return QAccessible::accessibleInterface(id);
+    }
     QPointer<QWidget> w_;
     QAccessibleInterface* qt_;
     QAccessible::Id qtId_;
+    mutable QHash<const QObject*, QAccessible::Id> items_;
 };
 
 QAccessibleInterface* factory(const QString&, QObject* o) {
@@ -390,12 +505,36 @@ void TnAccess::setWitness(std::function<void(QWidget*, QAccessible::Event, int)>
 
 QRect TnAccess::visiblePart(const QWidget* w) {
     if (!w->isVisible()) return {};
-    const QWidget* top = w->window();
-    const QPoint origin = w->mapTo(top, QPoint(0, 0));
-    QRect r(origin, w->size());
-    for (const QWidget* p = w->parentWidget(); p && !r.isEmpty(); p = p->isWindow() ? nullptr : p->parentWidget())
-        r &= QRect(p->mapTo(top, QPoint(0, 0)), p->size());
-    return r.translated(-origin);
+    // Each parent clips, up to the widget's window and never past it (a window with a parent, a
+    // dialog or a menu, is its own top). `offset` is where the widget stands in the parent.
+    QRect r = w->rect();
+    QPoint offset;
+    for (const QWidget* c = w; !c->isWindow() && c->parentWidget() && !r.isEmpty(); c = c->parentWidget()) {
+        offset += c->pos();
+        r &= c->parentWidget()->rect().translated(-offset);
+    }
+    return r;
+}
+
+namespace {
+// Whether `inner` is `outer`, lies in it or was opened from it (a dialog or menu of it, at any
+// depth).
+bool openedFrom(const QWidget* inner, const QWidget* outer) {
+    for (const QWidget* p = inner; p; p = p->parentWidget())
+        if (p == outer) return true;
+    return false;
+}
+}  // namespace
+
+bool TnAccess::blockedByModal(const QWidget* w) {
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !w) return false;
+    if (openedFrom(w, modal)) return false;  // in the modal window or in one opened over it
+    if (modal->windowModality() == Qt::ApplicationModal) return true;
+    // A window-modal one blocks the windows it was opened from and what they opened (a menu).
+    for (const QWidget* p = modal->parentWidget(); p; p = p->parentWidget())
+        if (openedFrom(w, p)) return true;
+    return false;
 }
 
 void TnAccess::readAsText(QWidget* w, const QString& text) {

@@ -48,6 +48,9 @@ void setWitness(std::function<void(QWidget* w, QAccessible::Event type, int item
 bool scrolledAway(const QWidget* w);
 // The part of the widget that can be seen, in its own coordinates (empty when none).
 QRect visiblePart(const QWidget* w);
+// True while a modal window (a question, a sheet) blocks the widget's window: an assistive tool's
+// press there does nothing, as a click does nothing.
+bool blockedByModal(const QWidget* w);
 // A widget that paints a text of its own (a figure, a code in a table) reads as a label: `text`
 // is what a screen reader says of it.
 void readAsText(QWidget* w, const QString& text);

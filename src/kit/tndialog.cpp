@@ -1,5 +1,6 @@
 #include "tndialog.h"
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -16,6 +17,16 @@ QAbstractButton* focusedButton(const QDialog* dialog)
 }  // namespace
 
 TnDialog::TnDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {}
+
+bool tnRunModal(QDialog* dialog, const std::function<void()>& accepted)
+{
+    const QPointer<QDialog> d(dialog);
+    const bool yes = d->exec() == QDialog::Accepted && d;
+    if (yes && accepted)
+        accepted();
+    delete d.data();
+    return yes;
+}
 
 void TnDialog::keyPressEvent(QKeyEvent* e)
 {

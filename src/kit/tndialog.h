@@ -7,6 +7,7 @@
 // default button: the kit's dialogs keep autoDefault off (a button that once had the keyboard
 // must not become the one that Return presses from a field) and press the focused button here.
 #include <QDialog>
+#include <functional>
 
 class TnDialog : public QDialog {
     Q_OBJECT
@@ -16,3 +17,9 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
 };
+
+// Runs `dialog`, made with new, in a loop of its own and deletes it after; true when it was
+// accepted. Anything can run in that loop, the going of the dialog's parent included (which takes
+// the dialog with it): that answer is a cancel. `accepted` reads the dialog on an accepting answer
+// while it is still there.
+bool tnRunModal(QDialog* dialog, const std::function<void()>& accepted = {});

@@ -1,4 +1,5 @@
 #include "tnkeylist.h"
+#include "tnaccess.h"
 #include "tnpaint.h"
 #include "tnui.h"
 #include <QAccessible>
@@ -39,12 +40,16 @@ protected:
 
 // One row as an item of the list: known by its key, so that it stays the same item while the owner
 // makes the row's widget anew.
+// The list, or null once it is going: from its own destructor on it is a plain widget whose rows
+// are gone, while what points to it still holds.
+TnKeyList* alive(QWidget* list) { return qobject_cast<TnKeyList*>(list); }
+
 class KeyListItem : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
     KeyListItem(TnKeyList* list, const QString& key) : list_(list), key_(key) {}
     const QString& key() const { return key_; }
 
-    bool isValid() const override { return list_ && list_->indexOf(key_) >= 0; }
+    bool isValid() const override { return alive(list_) && list_->indexOf(key_) >= 0; }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override
@@ -98,7 +103,8 @@ public:
     QStringList actionNames() const override { return {pressAction(), setFocusAction()}; }
     void doAction(const QString& action) override
     {
-        if (!isValid())
+        // Refused, as a click is, while a modal window blocks the list's window.
+        if (!isValid() || TnAccess::blockedByModal(list_))
             return;
         if (action == setFocusAction()) {
             list_->setFocus(Qt::OtherFocusReason);
@@ -117,7 +123,7 @@ public:
 private:
     const TnKeyList::Row* row() const
     {
-        const int i = list_ ? list_->indexOf(key_) : -1;
+        const int i = alive(list_) ? list_->indexOf(key_) : -1;
         return i >= 0 ? &list_->rows()[i] : nullptr;
     }
     QPointer<TnKeyList> list_;
@@ -133,9 +139,11 @@ public:
             QAccessible::deleteAccessibleInterface(id);
     }
 
-    int childCount() const override { return int(list()->rows().size()); }
+    int childCount() const override { return list() ? int(list()->rows().size()) : 0; }
     QAccessibleInterface* child(int index) const override
     {
+        if (!list())
+            return nullptr;
         const QList<TnKeyList::Row>& rows = list()->rows();
         if (index < 0 || index >= rows.size())
             return nullptr;
@@ -151,10 +159,12 @@ public:
     int indexOfChild(const QAccessibleInterface* c) const override
     {
         const auto* item = dynamic_cast<const KeyListItem*>(c);
-        return item ? list()->indexOf(item->key()) : -1;
+        return item && list() ? list()->indexOf(item->key()) : -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override
     {
+        if (!list())
+            return nullptr;
         const QPoint at = list()->mapFromGlobal(QPoint(x, y));
         const QList<TnKeyList::Row>& rows = list()->rows();
         for (int i = 0; i < rows.size(); ++i)
@@ -164,7 +174,7 @@ public:
     }
 
 private:
-    TnKeyList* list() const { return static_cast<TnKeyList*>(widget()); }
+    TnKeyList* list() const { return alive(widget()); }
     // The items of rows no longer listed go before new ones are made.
     void forgetGone() const
     {

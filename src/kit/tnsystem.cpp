@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -22,6 +23,22 @@ Answers*& installed()
 }
 
 QWidget* owner(QWidget* parent) { return parent ? parent->window() : QApplication::activeWindow(); }
+
+// The one who asks (`parent`), watched while the question is open. Anything can run in the
+// question's loop (a change saved elsewhere, a press from a screen reader) and take the asking
+// screen away; an answer that comes after it went counts as cancelled, so that no caller goes on
+// in a screen that is no more.
+class Asker {
+public:
+    explicit Asker(QWidget* parent) : asked_(parent != nullptr), parent_(parent) {}
+    bool gone() const { return asked_ && !parent_; }
+    template <class T>
+    T answer(T given) const { return gone() ? T{} : given; }
+
+private:
+    bool asked_;
+    QPointer<QWidget> parent_;
+};
 
 // A chosen file that is already there is replaced only when the user says so, in the kit's own
 // confirmation (the file dialog's stock box would come in the platform's look, unzoomed).
@@ -99,67 +116,73 @@ ScopedAnswers::~ScopedAnswers() { installed() = outer_; }
 
 QString openFile(QWidget* parent, const QString& title, const QString& filter)
 {
+    const Asker asker(parent);
     if (Answers* a = installed())
-        return a->openFile ? a->openFile(title, filter) : QString();
-    return QFileDialog::getOpenFileName(owner(parent), title, QString(), filter);
+        return asker.answer(a->openFile ? a->openFile(title, filter) : QString());
+    return asker.answer(QFileDialog::getOpenFileName(owner(parent), title, QString(), filter));
 }
 
 QStringList openFiles(QWidget* parent, const QString& title, const QString& filter)
 {
+    const Asker asker(parent);
     if (Answers* a = installed())
-        return a->openFiles ? a->openFiles(title, filter) : QStringList();
-    return QFileDialog::getOpenFileNames(owner(parent), title, QString(), filter);
+        return asker.answer(a->openFiles ? a->openFiles(title, filter) : QStringList());
+    return asker.answer(QFileDialog::getOpenFileNames(owner(parent), title, QString(), filter));
 }
 
 QString saveFile(QWidget* parent, const QString& title, const QString& proposed, const QString& filter)
 {
+    const Asker asker(parent);
     if (Answers* a = installed()) {
         a->savePanels << proposed;
         const QString chosen = finalName(a->saveFile ? a->saveFile(title, proposed, filter) : QString(), filter);
-        return chosen.isEmpty() || mayReplace(parent, chosen) ? chosen : QString();
+        return asker.answer(chosen.isEmpty() || mayReplace(parent, chosen) ? chosen : QString());
     }
     // Qt's own dialog (a platform one could not be kept open while the user is asked), which
     // leaves the question about an existing file to SavePicker.
-    SavePicker picker(owner(parent), title, proposed, filter);
-    picker.setAcceptMode(QFileDialog::AcceptSave);
-    picker.setFileMode(QFileDialog::AnyFile);
-    picker.setOptions(QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog);
+    auto* picker = new SavePicker(owner(parent), title, proposed, filter);
+    picker->setAcceptMode(QFileDialog::AcceptSave);
+    picker->setFileMode(QFileDialog::AnyFile);
+    picker->setOptions(QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog);
     if (!proposed.isEmpty())
-        picker.selectFile(QFileInfo(proposed).fileName());
-    if (picker.exec() != QDialog::Accepted)
-        return {};
-    return picker.chosen().isEmpty() ? picker.selectedFiles().value(0) : picker.chosen();
+        picker->selectFile(QFileInfo(proposed).fileName());
+    QString chosen;
+    tnRunModal(picker, [&] { chosen = picker->chosen().isEmpty() ? picker->selectedFiles().value(0) : picker->chosen(); });
+    return asker.answer(chosen);
 }
 
 QString chooseFolder(QWidget* parent, const QString& title)
 {
+    const Asker asker(parent);
     if (Answers* a = installed())
-        return a->chooseFolder ? a->chooseFolder(title) : QString();
-    return QFileDialog::getExistingDirectory(owner(parent), title);
+        return asker.answer(a->chooseFolder ? a->chooseFolder(title) : QString());
+    return asker.answer(QFileDialog::getExistingDirectory(owner(parent), title));
 }
 
 bool confirm(QWidget* parent, const Confirmation& c)
 {
+    const Asker asker(parent);
     if (Answers* a = installed()) {
         a->confirmations << c;
-        return a->confirm ? a->confirm(c) : false;
+        return asker.answer(a->confirm ? a->confirm(c) : false);
     }
-    TnConfirmDialog box(c.title, c.message, c.accept, c.cancel, c.destructive, c.acceptIsDefault, owner(parent));
-    return box.exec() == QDialog::Accepted;
+    return asker.answer(tnRunModal(
+        new TnConfirmDialog(c.title, c.message, c.accept, c.cancel, c.destructive, c.acceptIsDefault, owner(parent))));
 }
 
 std::optional<QString> prompt(QWidget* parent, const Prompt& p)
 {
+    const Asker asker(parent);
     if (Answers* a = installed()) {
         a->prompts << p;
-        return a->prompt ? a->prompt(p) : std::nullopt;
+        return asker.answer(a->prompt ? a->prompt(p) : std::nullopt);
     }
-    TnConfirmDialog box(p.title, p.message.isEmpty() || p.message == p.title ? QString() : p.message, p.accept,
-                        p.cancel, false, true, owner(parent));
-    QLineEdit* field = box.addField(p.text, p.placeholder);
-    if (box.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return field->text();
+    auto* box = new TnConfirmDialog(p.title, p.message.isEmpty() || p.message == p.title ? QString() : p.message,
+                                    p.accept, p.cancel, false, true, owner(parent));
+    QLineEdit* field = box->addField(p.text, p.placeholder);
+    std::optional<QString> text;
+    tnRunModal(box, [&] { text = field->text(); });
+    return asker.answer(text);
 }
 
 bool showInFileManager(const QString& path)

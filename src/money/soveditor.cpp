@@ -225,7 +225,7 @@ void SOVEditor::deleteLine(const QString& sovId)
         c.accept = QStringLiteral("Delete");
         c.destructive = true;
         c.acceptIsDefault = false;
-        if (!TnSystem::confirm(window(), c))
+        if (!TnSystem::confirm(this, c))
             return;
     }
     db.remove(sovId);

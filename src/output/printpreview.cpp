@@ -1,5 +1,6 @@
 #include "output/printpreview.h"
 #include "kit/tnabout.h"
+#include "kit/tndialog.h"
 #include "kit/tnicon.h"
 #include "kit/tnmenus.h"
 #include "kit/tnprogress.h"
@@ -46,15 +47,14 @@ PrintPreview::PaperChooser& paperChooser() {
 
 bool choosePrint(QPrinter& printer, int pageCount, QWidget* parent) {
     if (printChooser()) return printChooser()(printer, pageCount, parent);
-    QPrintDialog dialog(&printer, parent);
-    dialog.setMinMax(1, pageCount);
-    return dialog.exec() == QDialog::Accepted;
+    auto* dialog = new QPrintDialog(&printer, parent);
+    dialog->setMinMax(1, pageCount);
+    return tnRunModal(dialog);
 }
 
 bool choosePaper(QPrinter& printer, QWidget* parent) {
     if (paperChooser()) return paperChooser()(printer, parent);
-    QPageSetupDialog dialog(&printer, parent);
-    return dialog.exec() == QDialog::Accepted;
+    return tnRunModal(new QPageSetupDialog(&printer, parent));
 }
 
 // Puts the PDF the printer wrote into the file in memory at `target` as a whole-file save: "" when

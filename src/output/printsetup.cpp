@@ -1,4 +1,5 @@
 #include "output/printsetup.h"
+#include "kit/tndialog.h"
 #include <QApplication>
 #include <QPageSetupDialog>
 #include <QPrinter>
@@ -41,8 +42,7 @@ void pageSetup(QWidget* parent) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);
     printer.setPageLayout(shared());
-    QPageSetupDialog dialog(&printer, owner);
-    if (dialog.exec() == QDialog::Accepted) apply(printer.pageLayout());
+    if (tnRunModal(new QPageSetupDialog(&printer, owner))) apply(printer.pageLayout());
 }
 
 }  // namespace PrintSetup

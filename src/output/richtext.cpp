@@ -9,6 +9,7 @@
 #include <QFontDialog>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -186,11 +187,15 @@ void RichTextView::insertFromMimeData(const QMimeData* source) {
     }
     const QStringList files = pictureFiles(source);
     if (!files.isEmpty()) {
-        // Read as photos and logos are (HEIC from a phone included), the size checked first.
-        for (const QString& path : files)
-            if (const auto image = readPicture(ImageFile::size(path), [&path] { return ImageFile::read(path); },
-                                               QFileInfo(path).fileName()))
-                insertPicture(*image);
+        // Read as photos and logos are (HEIC from a phone included), the size checked first. A
+        // refusal's alert runs a loop of its own, in which this text can go (its panel rebuilt).
+        const QPointer<RichTextView> self(this);
+        for (const QString& path : files) {
+            const auto image = readPicture(ImageFile::size(path), [&path] { return ImageFile::read(path); },
+                                           QFileInfo(path).fileName());
+            if (!self) return;
+            if (image) insertPicture(*image);
+        }
         return;
     }
     if (source->hasImage()) {

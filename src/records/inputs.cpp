@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStyleOptionFrame>
@@ -427,9 +428,10 @@ void NumberField::placeMessage() {
     // The host: the content of the nearest scroll area (the message scrolls with the rows and is
     // clipped like them), else the window.
     QWidget* host = window();
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    // Within this window only: a dialog's parents belong to the window it was opened from.
+    for (QWidget* w = parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
         QWidget* vp = w->parentWidget();
-        if (vp && qobject_cast<QAbstractScrollArea*>(vp->parentWidget())) {
+        if (vp && !vp->isWindow() && qobject_cast<QAbstractScrollArea*>(vp->parentWidget())) {
             host = w;
             break;
         }
@@ -859,19 +861,25 @@ QString ThemedChoice::accessibleItemName(int i) const {
 }
 
 void ThemedChoice::openMenu() {
-    QMenu menu(this);
+    // The menu runs a loop of its own, in which this choice can go (its screen rebuilt): it is made
+    // with new, so that it goes with the choice, and nothing is chosen then.
+    const QPointer<ThemedChoice> self(this);
+    auto* menu = new QMenu(this);
     const QList<ChoiceOption> opts = options();
     QAction* current = nullptr;
     for (const auto& o : opts) {
-        QAction* a = menu.addAction(o.label.isEmpty() ? QStringLiteral("—") : tnMenuText(o.label));
+        QAction* a = menu->addAction(o.label.isEmpty() ? QStringLiteral("—") : tnMenuText(o.label));
         a->setData(o.value);
         if (!current && o.value == value_) current = a;
     }
     // The menu opens on the current item (marked as the keys' place, no check mark): Up and Down
     // go on from it.
-    if (current) menu.setActiveAction(current);
-    QAction* picked = menu.exec(mapToGlobal(QPoint(0, height())));
-    if (picked) choose(picked->data().toString());
+    if (current) menu->setActiveAction(current);
+    QAction* picked = menu->exec(mapToGlobal(QPoint(0, height())));
+    if (!self) return;
+    const QString value = picked ? picked->data().toString() : QString();
+    delete menu;
+    if (picked) choose(value);
 }
 
 // --- ThemedDate -----------------------------------------------------------------------------

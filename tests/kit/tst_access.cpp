@@ -4,15 +4,23 @@
 #include "kit/tnaccess.h"
 #include "kit/tnconfirm.h"
 #include "kit/tncontrols.h"
+#include "kit/tnkeylist.h"
 #include "kit/tnui.h"
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 #include <QtTest>
 
 namespace {
@@ -20,6 +28,39 @@ QString text(QObject* o, QAccessible::Text t) {
     QAccessibleInterface* i = QAccessible::queryAccessibleInterface(o);
     return i ? i->text(t) : QStringLiteral("<no interface>");
 }
+
+// A choice drawn by hand, read as a combo box: its items in a menu, opened on a press.
+class Pick : public QWidget, public TnAccessible {
+public:
+    QAccessible::Role accessibleRole() const override { return QAccessible::ComboBox; }
+    QString accessibleValue() const override { return items_.value(1); }
+    int accessibleItemCount() const override { return int(items_.size()); }
+    QString accessibleItemName(int i) const override { return items_.value(i); }
+    bool accessibleItemChosen(int i) const override { return i == 1; }
+    void accessibleOpen() override { ++opened; }
+    int opened = 0;
+
+private:
+    QStringList items_{QStringLiteral("Pan"), QStringLiteral("Pen")};
+};
+
+// A layout that asks a screen reader's question of an item of its widget while the widget goes:
+// a widget's layout is deleted after the widget's own destructor has run, while what points to the
+// widget still holds.
+class AsksWhileGoing : public QHBoxLayout {
+public:
+    AsksWhileGoing(QWidget* w, QAccessible::Id item) : QHBoxLayout(w), item_(item) {}
+    ~AsksWhileGoing() override {
+        QAccessibleInterface* i = QAccessible::accessibleInterface(item_);
+        answered = i ? QString::number(i->state().invalid) + i->text(QAccessible::Name) + QString::number(i->rect().width()) +
+                           QString::number(i->role())
+                     : QStringLiteral("gone");
+    }
+    static inline QString answered;
+
+private:
+    QAccessible::Id item_;
+};
 
 // A button of its own painting, like the rail's: its face shows a title it keeps itself.
 class FaceButton : public QAbstractButton {
@@ -200,6 +241,162 @@ private slots:
         const QAccessible::Id id = QAccessible::uniqueId(i);
         delete last;
         QVERIFY(!QAccessible::accessibleInterface(id));
+    }
+    // A window with a parent (a dialog, a menu) is its own top: its state, and its children's, are
+    // read without going past it to the window it was opened from.
+    void windowWithAParentAnswers() {
+        QWidget main;
+        main.resize(400, 300);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QDialog dialog(&main);
+        auto* inside = new QPushButton(QStringLiteral("Inside"), &dialog);
+        auto* drawn = new TnChromeButton(QStringLiteral("Drawn"), false, false, &dialog);
+        drawn->move(0, 40);
+        dialog.show();
+        QMenu menu(&main);
+        menu.addAction(QStringLiteral("Open"));
+        menu.popup(main.mapToGlobal(QPoint(10, 10)));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        for (QWidget* w : QList<QWidget*>{&dialog, inside, drawn, &menu}) {
+            QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
+            QVERIFY2(!i->state().offscreen, w->metaObject()->className());
+            if (w->isWindow()) QCOMPARE(TnAccess::visiblePart(w), w->rect());
+        }
+        menu.hide();
+    }
+
+    // A child index the widget does not have (any more) gives nothing, Qt's own interfaces
+    // included (a scroll area takes any index on trust).
+    void childOutOfRangeIsNothing() {
+        QScrollArea area;
+        area.setWidget(new QLabel(QStringLiteral("Held")));
+        QMenu menu;
+        menu.addAction(QStringLiteral("One"));
+        TnSegment seg({{1, "Pan"}, {2, "Pen"}}, 1);
+        for (QWidget* w : QList<QWidget*>{&area, &menu, &seg}) {
+            QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
+            const int n = i->childCount();
+            QVERIFY(n > 0);
+            QVERIFY(i->child(n - 1));
+            QVERIFY2(!i->child(n), w->metaObject()->className());
+            QVERIFY2(!i->child(-1), w->metaObject()->className());
+        }
+    }
+
+    // An item of a painted list asked while its control is being deleted says it is no more,
+    // never reaching into what the control's own destructor took.
+    void itemAskedWhileItsControlGoes() {
+        // The control, its item "Pen" and the role that item says it has once the control is gone.
+        struct Case {
+            QWidget* control;
+            std::function<QAccessibleInterface*(QAccessibleInterface*)> item;
+            QAccessible::Role goneRole;
+        };
+        auto* keys = new TnKeyList(QStringLiteral("Tools"));
+        keys->setRows({{QStringLiteral("pan"), new QWidget(keys), QStringLiteral("Pan")},
+                       {QStringLiteral("pen"), new QWidget(keys), QStringLiteral("Pen")}});
+        const QList<Case> cases{
+            {new TnSegment({{1, "Pan"}, {2, "Pen"}}, 1), [](QAccessibleInterface* i) { return i->child(1); }, QAccessible::NoRole},
+            {new Pick, [](QAccessibleInterface* i) { return i->child(0)->child(1); }, QAccessible::NoRole},
+            {keys, [](QAccessibleInterface* i) { return i->child(1); }, QAccessible::ListItem},
+        };
+        for (const Case& c : cases) {
+            QAccessibleInterface* item = c.item(QAccessible::queryAccessibleInterface(c.control));
+            QCOMPARE(item->text(QAccessible::Name), QStringLiteral("Pen"));
+            new AsksWhileGoing(c.control, QAccessible::uniqueId(item));
+            AsksWhileGoing::answered.clear();
+            delete c.control;
+            QCOMPARE(AsksWhileGoing::answered, QStringLiteral("10") + QString::number(c.goneRole));
+        }
+    }
+
+    // A press from a screen reader does nothing on a window that a modal window blocks, as a
+    // click does nothing there: the kit's painted buttons and choices and Qt's own buttons alike.
+    // The modal window's own controls, and windows it does not block, still take it.
+    void pressOnABlockedWindowDoesNothing() {
+        QWidget main, other;
+        auto* col = new QVBoxLayout(&main);
+        auto* drawn = new TnChromeButton(QStringLiteral("Drawn"));
+        auto* push = new QPushButton(QStringLiteral("Push"));
+        auto* tool = new QToolButton;
+        tool->setText(QStringLiteral("Tool"));
+        auto* seg = new TnSegment({{1, "Pan"}, {2, "Pen"}}, 1);
+        auto* pick = new Pick;
+        for (QWidget* w : QList<QWidget*>{drawn, push, tool, seg, pick}) col->addWidget(w);
+        auto* keys = new TnKeyList(QStringLiteral("Sheets"));
+        keys->setRows({{QStringLiteral("a1"), new QWidget(keys), QStringLiteral("A1")}});
+        col->addWidget(keys);
+        auto* bar = new QMenuBar;
+        QAction* act = bar->addMenu(QStringLiteral("File"))->addAction(QStringLiteral("Act"));
+        col->setMenuBar(bar);
+        auto* elsewhere = new QPushButton(QStringLiteral("Elsewhere"), &other);
+        main.show();
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        int clicks = 0;
+        for (QAbstractButton* b : QList<QAbstractButton*>{drawn, push, tool, elsewhere})
+            connect(b, &QAbstractButton::clicked, &main, [&clicks] { ++clicks; });
+        connect(keys, &TnKeyList::activated, &main, [&clicks] { ++clicks; });
+        auto press = [](QWidget* w) {
+            QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
+            QVERIFY(i->actionInterface());
+            i->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        };
+        connect(act, &QAction::triggered, &main, [&clicks] { ++clicks; });
+        // The menu bar's File > Act, as a screen reader reaches it: through the menu bar's item
+        // for File and the File menu's items.
+        auto pressMenuItem = [bar] {
+            QAccessibleInterface* file = QAccessible::queryAccessibleInterface(bar)->child(0);
+            QAccessibleInterface* item = file->child(0)->child(0);
+            QCOMPARE(item->text(QAccessible::Name), QStringLiteral("Act"));
+            QCOMPARE(item->parent()->indexOfChild(item), 0);
+            item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        };
+        auto pressAll = [&] {
+            clicks = pick->opened = 0;
+            for (QWidget* w : QList<QWidget*>{drawn, push, tool, pick}) press(w);
+            QAccessible::queryAccessibleInterface(keys)->child(0)->actionInterface()->doAction(
+                QAccessibleActionInterface::pressAction());
+            pressMenuItem();
+            QTest::qWait(300);  // a painted button is clicked after the call has answered
+            return clicks + pick->opened;
+        };
+        QCOMPARE(pressAll(), 6);
+
+        // A question of the application blocks every other window; its own buttons take a press.
+        {
+            QDialog question(&main);
+            question.setWindowModality(Qt::ApplicationModal);
+            auto* yes = new TnChromeButton(QStringLiteral("Yes"), false, false, &question);
+            connect(yes, &QAbstractButton::clicked, &question, &QDialog::accept);
+            question.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&question));
+            QCOMPARE(pressAll(), 0);
+            QVERIFY(TnAccess::blockedByModal(seg));
+            clicks = 0;
+            press(elsewhere);
+            QTest::qWait(300);
+            QCOMPARE(clicks, 0);
+            QAccessible::queryAccessibleInterface(seg)->actionInterface()->doAction(
+                QAccessibleActionInterface::setFocusAction());
+            QVERIFY(!seg->hasFocus());
+            press(yes);
+            QTRY_COMPARE(question.result(), int(QDialog::Accepted));
+            question.hide();
+        }
+        // A sheet blocks the window it was opened from, not another one.
+        {
+            QDialog sheet(&main);
+            sheet.open();
+            QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+            QCOMPARE(pressAll(), 0);
+            clicks = 0;
+            press(elsewhere);
+            QTRY_COMPARE(clicks, 1);
+        }
+        QCOMPARE(pressAll(), 6);
     }
 };
 

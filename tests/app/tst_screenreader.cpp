@@ -1,0 +1,370 @@
+// What a screen reader does, done in the running program: every window the program shows (each
+// question, prompt, alert and notice, the sheets, the print preview, the progress window, Help,
+// About, a menu, a tooltip, a choice's open list) and every module screen is read whole, each
+// object asked its state, names, role, place, actions and children, as a reader asks when a window
+// opens or the keyboard moves. And what a reader can do while a question waits: press controls of
+// the window the question blocks, or have the screen that asked rebuilt under it.
+#include "app/mainwindow.h"
+#include "app/modulearea.h"
+#include "app/modulerail.h"
+#include "app/qrhelp.h"
+#include "app_fixture.h"
+#include "exchange/sample.h"
+#include "kit/tnabout.h"
+#include "kit/tnaccess.h"
+#include "kit/tnconfirm.h"
+#include "kit/tncontrols.h"
+#include "kit/tnhelp.h"
+#include "kit/tnprogress.h"
+#include "kit/tnsystem.h"
+#include "output/printcenter.h"
+#include "output/printengine.h"
+#include "records/editor.h"
+#include "records/inputs.h"
+#include "shell/nav.h"
+#include "store/db.h"
+#include "store/modules.h"
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Asks one object all a screen reader asks, then its children, down the tree. A child index the
+// object does not have gives nothing. Faults are said with the path of roles and names.
+struct Reader {
+    QSet<QAccessible::Id> seen;
+    QStringList faults;
+    int asked = 0;
+
+    void read(QAccessibleInterface* i, const QString& path, int depth = 0)
+    {
+        if (!i || !i->isValid() || depth > 60)
+            return;
+        const QAccessible::Id id = QAccessible::uniqueId(i);
+        if (seen.contains(id))
+            return;
+        seen.insert(id);
+        ++asked;
+        const QAccessible::State state = i->state();
+        QString name;
+        for (const QAccessible::Text t : {QAccessible::Name, QAccessible::Description, QAccessible::Value,
+                                          QAccessible::Help, QAccessible::Accelerator})
+            if (t == QAccessible::Name)
+                name = i->text(t);
+            else
+                (void)i->text(t);
+        const QString here = path + " > " + QString::number(i->role()) + ":" + name.left(30);
+        (void)i->rect();
+        (void)i->window();
+        (void)i->parent();
+        if (QAccessibleActionInterface* a = i->actionInterface())
+            (void)a->actionNames();
+        const int n = i->childCount();
+        // The kit answers for every widget; Qt's interfaces of other things (a menu's items) are
+        // asked only for the children they say they have.
+        if (i->object() && i->object()->isWidgetType() && (i->child(n) || i->child(-1)))
+            faults << here + QStringLiteral(": a child beyond its %1").arg(n);
+        if (i->object() && i->object()->isWidgetType() && static_cast<QWidget*>(i->object())->isWindow() &&
+            static_cast<QWidget*>(i->object())->isVisible() && (state.offscreen || state.invisible))
+            faults << here + ": a window in view said not showing";
+        for (int k = 0; k < n; ++k)
+            read(i->child(k), here, depth + 1);
+    }
+
+    // The application as a reader finds it, and every window shown (a menu and a tooltip are
+    // windows of their own).
+    void readAll()
+    {
+        read(QAccessible::queryAccessibleInterface(qApp), QStringLiteral("app"));
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible())
+                read(QAccessible::queryAccessibleInterface(top), QString::fromLatin1(top->metaObject()->className()));
+    }
+};
+
+// A reader that is told of every change and asks the object it is told of, as one listening on
+// the accessibility bus does.
+void listening(QAccessibleEvent* e)
+{
+    if (e->type() == QAccessible::ObjectDestroyed)
+        return;
+    if (QAccessibleInterface* i = e->accessibleInterface(); i && i->isValid()) {
+        (void)i->state();
+        (void)i->text(QAccessible::Name);
+        (void)i->role();
+    }
+}
+
+QWidget* newWindow(const QSet<QWidget*>& before)
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && !before.contains(top))
+            return top;
+    return nullptr;
+}
+
+QSet<QWidget*> shownWindows()
+{
+    QSet<QWidget*> out;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible())
+            out.insert(top);
+    return out;
+}
+
+void closeWindow(QWidget* w)
+{
+    if (auto* d = qobject_cast<QDialog*>(w))
+        d->reject();
+    else if (w->windowType() == Qt::ToolTip)
+        QToolTip::hideText();
+    else
+        w->close();
+}
+
+}  // namespace
+
+class TestScreenReader : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QrMainWindow> w_;
+
+    void open(const QString& module)
+    {
+        const ModuleDef& m = *Modules::get(module);
+        DB& db = DB::shared();
+        Nav::shared().setModule(m.id);
+        const QList<const Rec*> recs = db.listRefs(m.kind);
+        if (!m.kind.isEmpty() && !recs.isEmpty())
+            Nav::shared().setSelected(m.id, recs.first()->id);
+        AppFixture::settle();
+        w_->area()->flush();
+        AppFixture::settle();
+    }
+
+    // Runs `opening`, which shows a window (and, for a modal one, returns once it has closed):
+    // while the window is up everything shown is read, then the window is closed. What the reading
+    // found, or that no window came.
+    QStringList readWhileOpen(const char* what, const std::function<void()>& opening)
+    {
+        const QSet<QWidget*> before = shownWindows();
+        QStringList found;
+        bool read = false;
+        auto readAndClose = [&] {
+            QWidget* w = newWindow(before);
+            if (!w || read)
+                return false;
+            read = true;
+            QTest::qWait(50);  // laid out, a tooltip placed
+            Reader r;
+            r.readAll();
+            for (const QString& f : std::as_const(r.faults))
+                found << QString(what) + ": " + f;
+            if (r.asked < 5)
+                found << QString(what) + QStringLiteral(": only %1 objects read").arg(r.asked);
+            closeWindow(w);
+            return true;
+        };
+        QTimer poll;
+        poll.setInterval(5);
+        connect(&poll, &QTimer::timeout, &poll, [&] {
+            if (readAndClose())
+                poll.stop();
+        });
+        poll.start();
+        opening();
+        for (int k = 0; k < 200 && !read; ++k)
+            QTest::qWait(10);
+        poll.stop();
+        if (!read)
+            found << QString(what) + ": no window came";
+        AppFixture::settle();
+        return found;
+    }
+
+    QAction* fileAction(const QString& text)
+    {
+        for (QAction* a : w_->menuBar()->actions().first()->menu()->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        AppFixture::isolate();
+        AppFixture::applyLook();
+        QAccessible::setActive(true);
+        QAccessible::installUpdateHandler(listening);
+        DB& db = DB::shared();
+        Sample::create();
+        Nav::shared().setProjectID(db.listRefs("project").first()->id);
+        TnHelpWindow::setAppName(QString::fromLatin1(QrHelp::appName));
+        TnHelpWindow::setPages(QrHelp::pages());
+        w_ = std::make_unique<QrMainWindow>(db, Nav::shared());
+        w_->resize(1600, 1000);
+        w_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+        QApplication::setActiveWindow(w_.get());
+    }
+
+    void cleanupTestCase()
+    {
+        w_.reset();
+        QAccessible::installUpdateHandler(nullptr);
+    }
+
+    // Every kind of window, read whole while it is open.
+    void everyWindowReadsWhole()
+    {
+        open("contacts");
+        QStringList faults;
+        const auto confirm = [this](bool destructive) {
+            return [this, destructive] {
+                TnSystem::Confirmation c;
+                c.title = destructive ? QStringLiteral("Delete this contact?") : QStringLiteral("Go ahead?");
+                c.accept = destructive ? QStringLiteral("Delete") : QStringLiteral("Go Ahead");
+                c.destructive = destructive;
+                TnSystem::confirm(w_.get(), c);
+            };
+        };
+        struct Case {
+            const char* what;
+            std::function<void()> opening;
+        };
+        const QList<Case> cases{
+            {"question", confirm(false)},
+            {"delete question", confirm(true)},
+            {"prompt",
+             [this] {
+                 TnSystem::Prompt p;
+                 p.title = QStringLiteral("Markup note");
+                 TnSystem::prompt(w_.get(), p);
+             }},
+            {"alert", [] { TnAlert::show(QStringLiteral("Export failed"), QStringLiteral("Why.")); }},
+            {"notice", [] { TnAlert::notice(QStringLiteral("Backup saved"), QStringLiteral("Where.")); }},
+            {"New Project sheet", [this] { fileAction(QStringLiteral("New Project…"))->trigger(); }},
+            {"New Company sheet", [this] { fileAction(QStringLiteral("New Company…"))->trigger(); }},
+            {"Restore From Backup", [this] { fileAction(QStringLiteral("Restore From Backup…"))->trigger(); }},
+            {"Page Setup", [this] { fileAction(QStringLiteral("Page Setup…"))->trigger(); }},
+            {"print preview",
+             [] {
+                 PrintEngine::run({"Read", [] { return std::optional<PrintSource>(PrintSource::fromHtml("<p>A page</p>")); }});
+             }},
+            {"progress window",
+             [this] {
+                 TnSystem::ScopedAnswers clock;
+                 qint64 t = 0;
+                 clock->now = [&t] { return QDateTime::fromMSecsSinceEpoch(t += 100); };
+                 TnProgress road(w_.get(), QStringLiteral("Working"));
+                 for (int i = 0; i < 400 && !road.cancelled(); ++i) {
+                     road.step(i);
+                     QTest::qWait(1);
+                 }
+             }},
+            {"Help", [] { TnHelpWindow::show(QStringLiteral("companies")); }},
+            {"About", [] { TnAbout::show(QString::fromLatin1(QrHelp::appName)); }},
+            {"File menu", [this] { w_->menuBar()->actions().first()->menu()->popup(w_->mapToGlobal(QPoint(20, 30))); }},
+            {"tooltip",
+             [this] { QToolTip::showText(w_->mapToGlobal(QPoint(200, 200)), QStringLiteral("A tip"), w_.get()); }},
+            {"choice's open list",
+             [this] {
+                 for (ThemedChoice* c : w_->findChildren<ThemedChoice*>())
+                     if (c->isVisible() && c->isEnabled()) {
+                         QAccessible::queryAccessibleInterface(c)->actionInterface()->doAction(
+                             QAccessibleActionInterface::showMenuAction());
+                         return;
+                     }
+             }},
+        };
+        for (const Case& c : cases)
+            faults << readWhileOpen(c.what, c.opening);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    }
+
+    // Every module's screen, with its first record open, read whole.
+    void everyModuleScreenReadsWhole()
+    {
+        QStringList faults;
+        for (const ModuleDef& m : Modules::all()) {
+            open(m.id);
+            Reader r;
+            r.readAll();
+            for (const QString& f : std::as_const(r.faults))
+                faults << m.id + ": " + f;
+            if (r.asked < 20)
+                faults << m.id + QStringLiteral(": only %1 objects read").arg(r.asked);
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    }
+
+    // While "Delete this contact?" waits, a screen reader presses a rail button (which does
+    // nothing: the question blocks the window) or the Contacts screen is rebuilt under it. Delete
+    // in the question then removes the record only where the editor that asked is still there.
+    void answerAfterTheAskingScreenWent()
+    {
+        struct Case {
+            const char* what;
+            std::function<void()> whileAsked;
+            bool deleted;
+        };
+        const QList<Case> cases{
+            {"a rail button pressed through the accessibility interface",
+             [this] {
+                 RailButton* hub = w_->findChild<ModuleRail*>()->button(QStringLiteral("hub"));
+                 QAccessible::queryAccessibleInterface(hub)->actionInterface()->doAction(
+                     QAccessibleActionInterface::pressAction());
+             },
+             true},
+            {"the screen rebuilt", [] { Nav::shared().setModule(QStringLiteral("hub")); }, false},
+        };
+        for (const Case& c : cases) {
+            open("contacts");
+            QPointer<RecordEditor> editor;
+            for (RecordEditor* e : w_->findChildren<RecordEditor*>())
+                if (e->isVisible())
+                    editor = e;
+            QVERIFY(editor);
+            const QString id = editor->id();
+            TnChromeButton* del = nullptr;
+            for (TnChromeButton* b : editor->findChildren<TnChromeButton*>())
+                if (b->toolTip() == QLatin1String("Delete"))
+                    del = b;
+            QVERIFY(del);
+            bool answered = false;
+            QTimer poll;
+            poll.setInterval(5);
+            connect(&poll, &QTimer::timeout, &poll, [&] {
+                auto* question = qobject_cast<TnConfirmDialog*>(QApplication::activeModalWidget());
+                if (!question || !question->isVisible())
+                    return;
+                poll.stop();
+                c.whileAsked();
+                QTest::qWait(300);  // a press is carried out after the call; a screen goes later
+                if (QApplication::activeModalWidget() == question)
+                    question->acceptButton()->click();
+                answered = true;
+            });
+            poll.start();
+            del->click();
+            QVERIFY2(answered, c.what);
+            AppFixture::settle();
+            QVERIFY2(!DB::shared().find(id) == c.deleted, c.what);
+            QCOMPARE(Nav::shared().module(), c.deleted ? QStringLiteral("contacts") : QStringLiteral("hub"));
+        }
+    }
+};
+
+QTEST_MAIN(TestScreenReader)
+#include "tst_screenreader.moc"
