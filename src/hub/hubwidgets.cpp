@@ -52,12 +52,13 @@ RingGauge::RingGauge(double fraction, const QString& label, qreal size, QWidget*
     });
 }
 
-void RingGauge::set(double fraction, const QString& label)
+void RingGauge::set(double fraction, const QString& label, const QString& shown)
 {
-    if (fraction == fraction_ && label == label_)
+    if (fraction == fraction_ && label == label_ && shown == shown_)
         return;
     fraction_ = fraction;
     label_ = label;
+    shown_ = shown;
     update();
 }
 
@@ -225,7 +226,7 @@ void ProjectCard::set(const Rec& p, const ProjectFigures& f, bool money)
     money_ = money;
     const double now = double(TnSystem::now().toMSecsSinceEpoch()) / 1000.0;
     if (money)
-        gauge_->set(f.billedFraction(), QStringLiteral("BILLED"));
+        gauge_->set(f.billedFraction(), QStringLiteral("BILLED"), f.billedBeyond() ? f.billedPercent() : QString());
     else
         gauge_->set(scheduleFraction(p, now), QStringLiteral("TIME"));
     setAccessibleName(spoken());

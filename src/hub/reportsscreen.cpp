@@ -109,7 +109,7 @@ void WipRow::applyLook()
 void WipRow::set(const ProjectRow& r)
 {
     name_ = tnOneLine(r.p.s(QStringLiteral("number")) + QLatin1Char(' ') + r.p.s(QStringLiteral("name")));
-    pct_ = percentOneDecimal(r.f.billedFraction());
+    pct_ = r.f.billedPercent();
     nameLabel_->setText(tnElideRight(nameLabel_->fontMetrics(), name_, nameLabel_->width()));
     nameLabel_->setToolTip(tnPlainTip(tnShortened(name_)));
     status_->setText(r.p.s(QStringLiteral("status")));
