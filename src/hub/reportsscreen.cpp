@@ -366,7 +366,8 @@ void ReportsScreen::fitTableWidth()
     const int status = list_->widestStatus();
     const QMargins head = headBox_->contentsMargins();
     const int cols = int(columns().size());
-    table_->setMinimumWidth(tnPx(fixed + 2 * GridHead::padX + (cols - 1) * GridHead::spacing) + status +
+    table_->setMinimumWidth(std::max(tnPx(fixed + 2 * GridHead::padX + (cols - 1) * GridHead::spacing) + status,
+                                     head_->minimumSizeHint().width()) +
                             head.left() + head.right());
 }
 

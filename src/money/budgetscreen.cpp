@@ -230,7 +230,7 @@ QWidget* BudgetScreen::makeContent(const Rec& p)
         totals_.append(new MoneyCell(0, 104, true, std::nullopt, total));
         total->cells()->addWidget(totals_.last(), 0, Qt::AlignVCenter);
     }
-    well->body()->addWidget(total);
+    gridFoot(well->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly), total);
     col->addWidget(well, 1);
     // A column grows, in every row, the TOTAL row and the head at once, when its figures need more room.
     head_->setFigures([this, head = head_] {

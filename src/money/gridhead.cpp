@@ -38,15 +38,24 @@ void GridHead::fit()
         return;
     const QList<QList<TnFitCell*>> rows = figures_();
     QList<int> px(cols_.size(), 0);
+    QList<int> least(cols_.size(), 0);
     for (qsizetype c = 0; c < cols_.size(); ++c) {
-        if (!cols_[c].width)
-            continue;
         QList<TnFitCell*> column;
         for (const QList<TnFitCell*>& row : rows)
             if (c < row.size() && row[c])
                 column.append(row[c]);
-        if (!column.isEmpty())
+        if (!cols_[c].width) {
+            // A stretching column keeps its cells whole: the table scrolls before it squeezes them.
+            for (const TnFitCell* cell : column)
+                least[c] = std::max(least[c], cell->neededWidth());
+        } else if (!column.isEmpty()) {
             px[c] = TnFitCell::alignColumn(column, tnPx(*cols_[c].width));
+        }
+    }
+    if (least != least_) {
+        least_ = least;
+        updateGeometry();
+        update();
     }
     setWidths(px);
 }
@@ -74,9 +83,34 @@ Qt::Alignment GridHead::alignment(int index, const GridCol& col)
     return Qt::AlignRight | Qt::AlignVCenter;
 }
 
-QList<QRectF> GridHead::frames(const QList<GridCol>& cols, qreal totalWidth, qreal height)
+namespace {
+QFont titleFont()
+{
+    QFont f = tnFont(9, TnWeight::heavy);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+    return f;
+}
+
+// The least width of each stretching column (0 for the others).
+QList<qreal> stretchLeasts(const QList<GridCol>& cols, const QList<int>& least)
+{
+    QList<qreal> out;
+    for (qsizetype i = 0; i < cols.size(); ++i)
+        out.append(cols[i].width ? 0 : std::max(GridHead::stretchLeast(cols[i]), i < least.size() ? least[i] : 0));
+    return out;
+}
+}  // namespace
+
+int GridHead::stretchLeast(const GridCol& col)
+{
+    const qreal text = 20 * QFontMetricsF(tnFont(11.5, TnWeight::regular)).averageCharWidth();
+    return int(std::ceil(std::max(text, QFontMetricsF(titleFont()).horizontalAdvance(col.title.toUpper()))));
+}
+
+QList<QRectF> GridHead::frames(const QList<GridCol>& cols, qreal totalWidth, qreal height, const QList<int>& least)
 {
     const qreal pad = tnLen(padX), gap = tnLen(spacing);
+    const QList<qreal> leasts = stretchLeasts(cols, least);
     qreal fixed = 0;
     int stretching = 0;
     for (const GridCol& c : cols) {
@@ -90,34 +124,23 @@ QList<QRectF> GridHead::frames(const QList<GridCol>& cols, qreal totalWidth, qre
     const qreal share = stretching ? left / stretching : 0;
     QList<QRectF> out;
     qreal x = pad;
-    for (const GridCol& c : cols) {
-        const qreal w = c.width ? tnLen(*c.width) : share;
+    for (qsizetype i = 0; i < cols.size(); ++i) {
+        const qreal w = cols[i].width ? tnLen(*cols[i].width) : std::max(share, leasts[i]);
         out.append(QRectF(x, 0, w, height));
         x += w + gap;
     }
     return out;
 }
 
-QFont GridHead::titleFont() const
-{
-    QFont f = tnFont(9, TnWeight::heavy);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-    return f;
-}
+QSize GridHead::sizeHint() const { return minimumSizeHint(); }
 
-QSize GridHead::sizeHint() const
+QSize GridHead::minimumSizeHint() const
 {
-    const QFontMetricsF fm(titleFont());
-    qreal w = 2 * tnLen(padX);
-    for (int i = 0; i < shown_.size(); ++i) {
-        w += shown_[i].width ? tnLen(*shown_[i].width) : fm.horizontalAdvance(shown_[i].title.toUpper());
-        if (i)
-            w += tnLen(spacing);
-    }
-    return QSize(int(std::ceil(w)), int(std::ceil(fm.height() + 2 * tnLen(padY))));
+    // Every column at its width and every stretching one at its least: a narrower table scrolls.
+    const QList<QRectF> fr = frames(shown_, 0, 0, least_);
+    const qreal w = fr.isEmpty() ? 2 * tnLen(padX) : fr.last().right() + tnLen(padX);
+    return QSize(int(std::ceil(w)), int(std::ceil(QFontMetricsF(titleFont()).height() + 2 * tnLen(padY))));
 }
-
-QSize GridHead::minimumSizeHint() const { return QSize(0, sizeHint().height()); }
 
 void GridHead::paintEvent(QPaintEvent*)
 {

@@ -4,7 +4,9 @@
 #include "money/gridhead.h"
 #include "money/kpitile.h"
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 
 QScrollArea* rowScroll(QWidget* parent, QVBoxLayout*& list, bool barAlwaysShown, QWidget* content)
 {
@@ -47,6 +49,80 @@ QHBoxLayout* tileRow(int count, QWidget* parent, QList<KPITile*>& tiles)
 }
 
 namespace {
+// Keeps the trailing inset of the head (and of a totals row under the rows) as wide as the rows'
+// vertical scroll bar, shown or not, so that they stand over the rows' viewport.
+class OverViewport : public QObject {
+public:
+    OverViewport(QScrollArea* across, QScrollArea* rows) : QObject(across), rows_(rows)
+    {
+        setObjectName(QStringLiteral("overViewport"));
+        rows->installEventFilter(this);
+        rows->verticalScrollBar()->installEventFilter(this);
+    }
+    void add(QHBoxLayout* box)
+    {
+        boxes_.append(box);
+        inset();
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize || e->type() == QEvent::Show || e->type() == QEvent::Hide)
+            inset();
+        return false;
+    }
+
+private:
+    void inset()
+    {
+        QScrollBar* bar = rows_->verticalScrollBar();
+        const int right = bar->isVisibleTo(rows_) ? bar->sizeHint().width() : 0;
+        for (QHBoxLayout* box : std::as_const(boxes_))
+            box->setContentsMargins(0, 0, right, 0);
+    }
+    QScrollArea* rows_;
+    QList<QHBoxLayout*> boxes_;
+};
+
+// A row of the table in a box of its own, inset over the rows' viewport.
+void addInset(QScrollArea* across, QWidget* w)
+{
+    auto* box = new QHBoxLayout;
+    box->setContentsMargins(0, 0, 0, 0);
+    w->setParent(across->widget());
+    box->addWidget(w);
+    static_cast<QVBoxLayout*>(across->widget()->layout())->addLayout(box);
+    for (QObject* o : across->children())
+        if (o->objectName() == QLatin1String("overViewport"))
+            static_cast<OverViewport*>(o)->add(box);
+}
+}  // namespace
+
+QScrollArea* gridAcross(QWidget* parent, GridHead* head, QScrollArea* rows)
+{
+    auto* across = new QScrollArea(parent);
+    across->setFrameShape(QFrame::NoFrame);
+    across->setFocusPolicy(Qt::NoFocus);
+    across->setWidgetResizable(true);
+    across->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    across->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    across->viewport()->setAutoFillBackground(false);
+    tnStyleScrollBars(across);
+    auto* table = new QWidget;
+    table->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(table);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    across->setWidget(table);
+    new OverViewport(across, rows);
+    addInset(across, head);
+    rows->setParent(table);
+    column->addWidget(rows, 1);
+    return across;
+}
+
+void gridFoot(QScrollArea* across, QWidget* foot) { addInset(across, foot); }
+
+namespace {
 class FigureTable : public TnWell, public TnAccessible {
 public:
     using TnWell::TnWell;
@@ -60,7 +136,6 @@ TnWell* gridWell(const QList<GridCol>& cols, const QString& name, QWidget* paren
     auto* well = new FigureTable(16, parent);
     well->setAccessibleName(name);
     well->body()->setSpacing(0);
-    well->body()->addWidget(new GridHead(cols, well));
-    well->body()->addWidget(rowScroll(well, list, barAlwaysShown), 1);
+    well->body()->addWidget(gridAcross(well, new GridHead(cols), rowScroll(well, list, barAlwaysShown)), 1);
     return well;
 }

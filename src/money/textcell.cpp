@@ -1,5 +1,6 @@
 #include "textcell.h"
 #include "kit/tnui.h"
+#include "money/gridhead.h"
 #include <QFontMetricsF>
 #include <QPainter>
 #include <cmath>
@@ -67,7 +68,8 @@ QSize TextCell::sizeHint() const
 
 QSize TextCell::minimumSizeHint() const
 {
-    return QSize(width_ ? std::max(neededWidth(), column_) : tnPx(30), sizeHint().height());
+    // A stretching text (a description) keeps the least width of a table's stretching column.
+    return QSize(width_ ? std::max(neededWidth(), column_) : GridHead::stretchLeast({}), sizeHint().height());
 }
 
 void TextCell::paintEvent(QPaintEvent*)
