@@ -1,5 +1,6 @@
 #include "hub/reportsscreen.h"
 #include "kit/tnfit.h"
+#include "money/keyedrows.h"
 #include "kit/tnplain.h"
 #include "kit/tncontrols.h"
 #include "kit/tnmenus.h"
@@ -41,20 +42,6 @@ TnChromeButton* menuButton(const QString& symbol, const QString& text, QMenu* me
     auto* b = new TnChromeButton(symbol, text, false, false, parent);
     b->setMenu(menu);
     return b;
-}
-
-// A frameless scroll area over the well's own background.
-QScrollArea* plainScroll(QWidget* parent, Qt::ScrollBarPolicy across, Qt::ScrollBarPolicy down)
-{
-    auto* scroll = new QScrollArea(parent);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);  // its controls are the Tab stops, each scrolled into view
-    scroll->setHorizontalScrollBarPolicy(across);
-    scroll->setVerticalScrollBarPolicy(down);
-    scroll->viewport()->setAutoFillBackground(false);
-    tnStyleScrollBars(scroll);
-    return scroll;
 }
 
 }  // namespace

@@ -8,17 +8,22 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-QScrollArea* rowScroll(QWidget* parent, QVBoxLayout*& list, bool barAlwaysShown, QWidget* content)
+QScrollArea* plainScroll(QWidget* parent, Qt::ScrollBarPolicy across, Qt::ScrollBarPolicy down)
 {
     auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFocusPolicy(Qt::NoFocus);  // its controls are the Tab stops, each scrolled into view
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    if (barAlwaysShown)
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setHorizontalScrollBarPolicy(across);
+    scroll->setVerticalScrollBarPolicy(down);
     scroll->viewport()->setAutoFillBackground(false);
     tnStyleScrollBars(scroll);
+    return scroll;
+}
+
+QScrollArea* rowScroll(QWidget* parent, QVBoxLayout*& list, bool barAlwaysShown, QWidget* content)
+{
+    auto* scroll = plainScroll(parent, Qt::ScrollBarAlwaysOff, barAlwaysShown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
     if (content)
         scroll->setFocusPolicy(Qt::NoFocus);  // the list in it is the stop
     else
@@ -99,14 +104,7 @@ void addInset(QScrollArea* across, QWidget* w)
 
 QScrollArea* gridAcross(QWidget* parent, GridHead* head, QScrollArea* rows)
 {
-    auto* across = new QScrollArea(parent);
-    across->setFrameShape(QFrame::NoFrame);
-    across->setFocusPolicy(Qt::NoFocus);
-    across->setWidgetResizable(true);
-    across->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    across->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    across->viewport()->setAutoFillBackground(false);
-    tnStyleScrollBars(across);
+    auto* across = plainScroll(parent, Qt::ScrollBarAsNeeded, Qt::ScrollBarAlwaysOff);
     auto* table = new QWidget;
     table->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(table);

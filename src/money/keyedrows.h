@@ -119,6 +119,9 @@ class QScrollArea;
 // (a list that takes the keyboard itself), else a plain widget.
 QScrollArea* rowScroll(QWidget* parent, QVBoxLayout*& list, bool barAlwaysShown = false, QWidget* content = nullptr);
 
+// A frameless scroll area over its parent's own background, in the kit's scroll-bar style.
+QScrollArea* plainScroll(QWidget* parent, Qt::ScrollBarPolicy across, Qt::ScrollBarPolicy down);
+
 class GridHead;
 // A figure table that scrolls sideways as one: `head` over the rows of `rows` (a rowScroll), in
 // a frameless area that shows a sideways scroll bar when the table's columns need more than its
