@@ -62,6 +62,40 @@ int least(const QStringList& texts, const QFont& font, qreal minScale)
     return int(std::ceil(widest));
 }
 
+QFont fitGroup(const QList<QPair<QString, qreal>>& figures, const QFont& font, qreal minScale)
+{
+    QFont smallest = font;
+    for (const auto& [text, width] : figures) {
+        const QFont f = fit(text, font, width, minScale).font;
+        if (f.pointSizeF() < smallest.pointSizeF())
+            smallest = f;
+    }
+    return smallest;
+}
+
+QList<qreal> share(const QList<qreal>& needs, qreal width)
+{
+    if (needs.isEmpty())
+        return {};
+    const qreal equal = width / qreal(needs.size());
+    qreal total = 0;
+    bool fitEqually = true;
+    for (qreal n : needs) {
+        total += n;
+        fitEqually = fitEqually && n <= equal;
+    }
+    QList<qreal> out;
+    for (qreal n : needs) {
+        if (fitEqually)
+            out.append(equal);
+        else if (total <= width)
+            out.append(n + (width - total) / qreal(needs.size()));
+        else
+            out.append(total > 0 ? n * width / total : equal);
+    }
+    return out;
+}
+
 void draw(QPainter& p, const QRectF& r, const QString& text, const QFont& font, qreal minScale, Qt::Alignment align)
 {
     p.setFont(fit(text, font, r.width(), minScale).font);

@@ -24,6 +24,14 @@ int least(const QString& text, const QFont& font, qreal minScale);
 // The largest least() of many texts (a column's figures). In a font of fixed pitch only the
 // longest texts are measured: a list of thousands of figures costs a few measurements.
 int least(const QStringList& texts, const QFont& font, qreal minScale);
+// The one font of figures that stand together (a card's amounts, a row of tiles): of the fit()s of
+// each text in its width, the smallest, so the figure needing most room sets the size of all.
+QFont fitGroup(const QList<QPair<QString, qreal>>& figures, const QFont& font, qreal minScale);
+// The widths of figures side by side in `width` (their gaps left out), each needing needs[i] to
+// show whole in full type: equal shares when each fits its share; else the spare width goes to
+// the figures, each its need and an equal part of what is left; only when even that is short do
+// they narrow alike, in proportion to their needs, so that their type shrinks alike.
+QList<qreal> share(const QList<qreal>& needs, qreal width);
 // Draws `text` on one line in `r` (vertically centred, aligned as asked) in fit()'s font. Never cut:
 // a figure too wide even at the least size is drawn whole past the rectangle.
 void draw(QPainter& p, const QRectF& r, const QString& text, const QFont& font, qreal minScale, Qt::Alignment align);

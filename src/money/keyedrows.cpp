@@ -50,6 +50,7 @@ QHBoxLayout* tileRow(int count, QWidget* parent, QList<KPITile*>& tiles)
         tiles.append(new KPITile(QString(), QString(), QString(), std::nullopt, false, parent));
         row->addWidget(tiles.last());
     }
+    KPITile::group(tiles.mid(tiles.size() - count));
     return row;
 }
 
