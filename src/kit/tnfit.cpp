@@ -147,6 +147,12 @@ int TnFigureLabel::neededWidth() const
     return std::max(tnPx(width_), FitText::least(text(), font(), minScale_) + m.left() + m.right());
 }
 
+int TnFigureLabel::fullWidth() const
+{
+    const QMargins m = contentsMargins();
+    return std::max(tnPx(width_), FitText::least(text(), font(), 1) + m.left() + m.right());
+}
+
 void TnFigureLabel::setColumnWidth(int px)
 {
     if (px == column_)

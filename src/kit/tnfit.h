@@ -44,6 +44,9 @@ class TnFitCell {
 public:
     virtual ~TnFitCell() = default;
     virtual int neededWidth() const = 0;
+    // The width that shows the figure in its full type (a row gives spare width to its figures
+    // up to this before their type shrinks).
+    virtual int fullWidth() const { return neededWidth(); }
     virtual void setColumnWidth(int px) = 0;
     // Gives every cell the widest width they need, and at least `least` pixels; returns it.
     static int alignColumn(const QList<TnFitCell*>& cells, int least = 0);
@@ -61,6 +64,7 @@ public:
     // Sets the text and widens the label when the new text needs it.
     void setFigure(const QString& text);
     int neededWidth() const override;
+    int fullWidth() const override;
     void setColumnWidth(int px) override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -1,5 +1,6 @@
 #include "gridhead.h"
 #include "kit/tnui.h"
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <cmath>
@@ -31,31 +32,81 @@ void GridHead::setFigures(Figures figures)
     fit();
 }
 
+void GridHead::setRoom(QWidget* room)
+{
+    room_ = room;
+    room->installEventFilter(this);
+    fitSoon();
+}
+
+bool GridHead::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == room_ && e->type() == QEvent::Resize)
+        fitSoon();
+    return QWidget::eventFilter(watched, e);
+}
+
 void GridHead::fit()
 {
     fitSoon_.cancel();
     if (!figures_)
         return;
     const QList<QList<TnFitCell*>> rows = figures_();
-    QList<int> px(cols_.size(), 0);
+    QList<QList<TnFitCell*>> columns(cols_.size());
+    for (const QList<TnFitCell*>& row : rows)
+        for (qsizetype c = 0; c < cols_.size() && c < row.size(); ++c)
+            if (row[c])
+                columns[c].append(row[c]);
+    QList<int> px(cols_.size(), 0), full(cols_.size(), 0);
     QList<int> least(cols_.size(), 0);
     for (qsizetype c = 0; c < cols_.size(); ++c) {
-        QList<TnFitCell*> column;
-        for (const QList<TnFitCell*>& row : rows)
-            if (c < row.size() && row[c])
-                column.append(row[c]);
-        if (!cols_[c].width) {
-            // A stretching column keeps its cells whole: the table scrolls before it squeezes them.
-            for (const TnFitCell* cell : column)
-                least[c] = std::max(least[c], cell->neededWidth());
-        } else if (!column.isEmpty()) {
-            px[c] = TnFitCell::alignColumn(column, tnPx(*cols_[c].width));
+        for (const TnFitCell* cell : std::as_const(columns[c])) {
+            least[c] = std::max(least[c], cell->neededWidth());
+            full[c] = std::max(full[c], cell->fullWidth());
         }
+        // A column its figures widen keeps a gap beside them, as its usual width does.
+        if (cols_[c].width && full[c] > tnPx(*cols_[c].width))
+            full[c] += tnPx(2 * spacing);
+        if (cols_[c].width)
+            px[c] = std::max(least[c], tnPx(*cols_[c].width));
+        // A stretching column keeps its cells whole: the table scrolls before it squeezes them.
+        least[c] = cols_[c].width ? 0 : least[c];
     }
     if (least != least_) {
         least_ = least;
         updateGeometry();
         update();
+    }
+    // What the least widths leave of the room goes to the figures, up to their full type.
+    const int room = room_ && room_->width() > 0 && parentWidget() ? room_->width() - (parentWidget()->width() - width())
+                                                                    : width();
+    const auto withWidths = [this](const QList<int>& w) {
+        QList<GridCol> out = cols_;
+        for (qsizetype c = 0; c < out.size(); ++c)
+            if (out[c].width)
+                out[c].width = std::max(w[c], tnPx(*out[c].width)) / TnUI::shared().zoom();
+        return out;
+    };
+    const QList<QRectF> atLeast = frames(withWidths(px), 0, 0, least_);
+    const qreal spare = room - (atLeast.isEmpty() ? 0 : atLeast.last().right() + tnLen(padX));
+    qreal wanted = 0;
+    for (qsizetype c = 0; c < cols_.size(); ++c)
+        if (cols_[c].width)
+            wanted += std::max(0, full[c] - px[c]);
+    if (spare > 0 && wanted > 0)
+        for (qsizetype c = 0; c < cols_.size(); ++c)
+            if (cols_[c].width && full[c] > px[c])
+                px[c] += int(std::floor((full[c] - px[c]) * std::min<qreal>(1, spare / wanted)));
+    // A stretching column's figures take their full type, all alike, where it has room for that
+    // beside what else its rows hold there (a button); else what they need.
+    const QList<QRectF> shown = frames(withWidths(px), room, 0, least_);
+    for (qsizetype c = 0; c < cols_.size(); ++c) {
+        if (columns[c].isEmpty())
+            px[c] = 0;
+        else if (cols_[c].width)
+            px[c] = TnFitCell::alignColumn(columns[c], px[c]);
+        else
+            TnFitCell::alignColumn(columns[c], full[c] + tnPx(2 * padX) <= shown[c].width() ? full[c] : 0);
     }
     setWidths(px);
 }

@@ -14,6 +14,7 @@
 #include "kit/tnfit.h"
 #include "kit/tnrefresh.h"
 #include <QList>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
@@ -39,6 +40,9 @@ public:
     // fitSoon() from a cell's own change.
     using Figures = std::function<QList<QList<TnFitCell*>>()>;
     void setFigures(Figures figures);
+    // The width the table is shown in (a scroll area's viewport): what the columns' least widths
+    // leave of it goes to the figures, up to their full type, before their type shrinks.
+    void setRoom(QWidget* room);
     void fit();
     void fitSoon();
     // The widths the columns are drawn at, for a table that works out its cells' needs itself (a
@@ -72,5 +76,7 @@ private:
     QList<GridCol> shown_;
     QList<int> least_;  // by column: what a stretching column's own cells need, in pixels
     Figures figures_;
+    QPointer<QWidget> room_;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     TnCoalescer fitSoon_{this, [this] { fit(); }};
 };

@@ -114,6 +114,7 @@ QScrollArea* gridAcross(QWidget* parent, GridHead* head, QScrollArea* rows)
     across->setWidget(table);
     new OverViewport(across, rows);
     addInset(across, head);
+    head->setRoom(across->viewport());
     rows->setParent(table);
     column->addWidget(rows, 1);
     return across;

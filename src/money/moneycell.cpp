@@ -71,6 +71,8 @@ int MoneyCell::neededWidth() const
     return std::max(tnPx(w_), FitText::least(text(), font(), minScale));
 }
 
+int MoneyCell::fullWidth() const { return std::max(tnPx(w_), FitText::least(text(), font(), 1)); }
+
 int MoneyCell::neededWidth(const QStringList& texts, qreal w, bool bold)
 {
     return std::max(tnPx(w), FitText::least(texts, font(bold), minScale));

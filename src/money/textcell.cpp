@@ -50,6 +50,13 @@ int TextCell::neededWidth() const
     return std::max(tnPx(*width_), figure_ ? FitText::least(text_, font_(), *figure_) : 0);
 }
 
+int TextCell::fullWidth() const
+{
+    if (!width_ || !figure_)
+        return neededWidth();
+    return std::max(tnPx(*width_), FitText::least(text_, font_(), 1));
+}
+
 void TextCell::setColumnWidth(int px)
 {
     if (px == column_)

@@ -25,6 +25,7 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     int neededWidth() const override;
+    int fullWidth() const override;
     void setColumnWidth(int px) override;
 
 protected:

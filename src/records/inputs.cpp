@@ -162,9 +162,9 @@ QRectF ThemedTextField::textArea() const {
     return QRectF(r).adjusted(2, 0, -2, 0);
 }
 
-int ThemedTextField::figureWidth() const {
+int ThemedTextField::figureWidth(qreal scale) const {
     if (!figure_) return 0;
-    return FitText::least(text(), font(), *figure_) + int(std::ceil(width() - textArea().width()));
+    return FitText::least(text(), font(), scale > 0 ? scale : *figure_) + int(std::ceil(width() - textArea().width()));
 }
 
 void ThemedTextField::paintEvent(QPaintEvent* e) {
@@ -393,6 +393,10 @@ void NumberField::setLeastWidth(qreal points) {
 
 int NumberField::neededWidth() const {
     return std::max(leastWidth_ ? tnPx(*leastWidth_) : 0, box_->figureWidth());
+}
+
+int NumberField::fullWidth() const {
+    return std::max(leastWidth_ ? tnPx(*leastWidth_) : 0, box_->figureWidth(1));
 }
 
 void NumberField::setColumnWidth(int px) {

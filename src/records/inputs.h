@@ -47,7 +47,8 @@ public:
     // The box shows a figure: without the keyboard it is drawn whole, its type shrinking down to
     // minScale of its size; figureWidth() is the least box that shows it so.
     void setFigure(qreal minScale);
-    int figureWidth() const;
+    // The least box that shows the figure at `scale` of its size (0: the least type).
+    int figureWidth(qreal scale = 0) const;
 
 signals:
     // After the user's edit was written through the binding.
@@ -128,6 +129,7 @@ public:
     // wide as its column gives it (setColumnWidth).
     void setLeastWidth(qreal points);
     int neededWidth() const override;
+    int fullWidth() const override;
     void setColumnWidth(int px) override;
     // The least type of a value shown without the keyboard, as a share of its size.
     static constexpr qreal minScale = 0.7;
