@@ -96,9 +96,18 @@ QList<qreal> share(const QList<qreal>& needs, qreal width)
     return out;
 }
 
-void draw(QPainter& p, const QRectF& r, const QString& text, const QFont& font, qreal minScale, Qt::Alignment align)
+qreal scale(const QString& text, const QFont& font, qreal width, qreal minScale)
 {
-    p.setFont(fit(text, font, r.width(), minScale).font);
+    return font.pointSizeF() > 0 ? fit(text, font, width, minScale).font.pointSizeF() / font.pointSizeF() : 1;
+}
+
+void draw(QPainter& p, const QRectF& r, const QString& text, const QFont& font, qreal minScale, Qt::Alignment align,
+          qreal cap)
+{
+    QFont f = fit(text, font, r.width(), minScale).font;
+    if (cap < 1 && f.pointSizeF() > font.pointSizeF() * cap)
+        f = sized(font, font.pointSizeF() * cap);
+    p.setFont(f);
     p.drawText(r, (align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, text);
 }
 
@@ -121,6 +130,26 @@ void TnFitCell::setColumnWidths(const QList<TnFitCell*>& cells, const QList<int>
     for (qsizetype i = 0; i < cells.size() && i < px.size(); ++i)
         if (cells[i])
             cells[i]->setColumnWidth(px[i]);
+    shareRowScale(cells, px);
+}
+
+void TnFitCell::setRowScale(qreal s)
+{
+    if (s == rowScale_)
+        return;
+    rowScale_ = s;
+    rowScaleChanged();
+}
+
+void TnFitCell::shareRowScale(const QList<TnFitCell*>& cells, const QList<int>& px)
+{
+    qreal s = 1;
+    for (qsizetype i = 0; i < cells.size() && i < px.size(); ++i)
+        if (cells[i] && px[i] > 0)
+            s = std::min(s, cells[i]->scaleIn(px[i]));
+    for (TnFitCell* c : cells)
+        if (c)
+            c->setRowScale(s);
 }
 
 // --- TnFigureLabel --------------------------------------------------------------------------------
@@ -151,6 +180,12 @@ int TnFigureLabel::fullWidth() const
 {
     const QMargins m = contentsMargins();
     return std::max(tnPx(width_), FitText::least(text(), font(), 1) + m.left() + m.right());
+}
+
+qreal TnFigureLabel::scaleIn(int px) const
+{
+    const QMargins m = contentsMargins();
+    return FitText::scale(text(), font(), px - m.left() - m.right(), minScale_);
 }
 
 void TnFigureLabel::setColumnWidth(int px)
@@ -186,5 +221,5 @@ void TnFigureLabel::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
-    FitText::draw(p, QRectF(contentsRect()), text(), font(), minScale_, alignment());
+    FitText::draw(p, QRectF(contentsRect()), text(), font(), minScale_, alignment(), rowScale());
 }

@@ -109,6 +109,9 @@ void GridHead::fit()
             TnFitCell::alignColumn(columns[c], full[c] + tnPx(2 * padX) <= shown[c].width() ? full[c] : 0);
     }
     setWidths(px);
+    // The figures of a row shrink alike, to the size the one needing most room is drawn at.
+    for (const QList<TnFitCell*>& row : rows)
+        TnFitCell::shareRowScale(row, px);
 }
 
 void GridHead::setWidths(const QList<int>& px)

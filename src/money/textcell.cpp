@@ -57,6 +57,8 @@ int TextCell::fullWidth() const
     return std::max(tnPx(*width_), FitText::least(text_, font_(), 1));
 }
 
+qreal TextCell::scaleIn(int px) const { return figure_ ? FitText::scale(text_, font_(), px, *figure_) : 1; }
+
 void TextCell::setColumnWidth(int px)
 {
     if (px == column_)
@@ -86,7 +88,7 @@ void TextCell::paintEvent(QPaintEvent*)
     const QFont f = font_();
     p.setPen(color_());
     if (figure_) {
-        FitText::draw(p, QRectF(rect()), text_, f, *figure_, align_);
+        FitText::draw(p, QRectF(rect()), text_, f, *figure_, align_, rowScale());
         return;
     }
     p.setFont(f);

@@ -336,7 +336,8 @@ private slots:
 
     // In a grid narrower than its columns (200 %, large amounts) the description keeps its least
     // width and its head, every column stands whole under its title, and the table scrolls
-    // sideways as one instead of cutting its last columns off behind the scroll bar.
+    // sideways as one instead of cutting its last columns off behind the scroll bar. The figures
+    // of a row that must shrink shrink alike: one size in the row.
     void g703NarrowKeepsDescriptionAndScrolls()
     {
         RecFixture::freshCompany();
@@ -351,7 +352,7 @@ private slots:
                 r.f = {{"item", QString::number(sov.size() + 1)}, {"description", description}};
                 sov << r;
                 Calc::PayRow row;
-                row.line = {v, v, 0, 0};
+                row.line = {v, 12345, 0, 0};
                 row.completed = row.balance = row.retWork = v;
                 row.pct = 100;
                 calc.rows << row;
@@ -389,6 +390,23 @@ private slots:
                 QVERIFY(desc && desc->width() >= least);
                 QCOMPARE(desc->mapTo(table, QPoint()).x(), head->mapTo(table, heads[1].topLeft().toPoint()).x());
                 const QList<TnFitCell*> cells = row->figures();
+                const QStringList texts = row->texts();
+                QList<qreal> sizes;
+                for (int c = 2; c < 10; ++c) {
+                    auto* cell = dynamic_cast<QWidget*>(cells[c]);
+                    // Each as a share of its own full type: the amounts', the percentage's, the boxes'.
+                    QWidget* drawnIn = cell;
+                    qreal base = c == 7 ? tnMono(10.5, TnWeight::medium).pointSizeF() : tnMono(11.5, TnWeight::medium).pointSizeF();
+                    if (auto* nf = qobject_cast<NumberField*>(cell)) {
+                        drawnIn = nf->box();
+                        base = nf->box()->font().pointSizeF();
+                    }
+                    const auto run = TextRecorder::find(TextRecorder::of(drawnIn), texts[c]);
+                    QVERIFY2(run, qPrintable(texts[c]));
+                    sizes << run->font.pointSizeF() / base;
+                }
+                for (qreal s : sizes)
+                    QVERIFY2(qAbs(s - sizes.first()) < 0.02, qPrintable(QString("%1 at %2").arg(texts.mid(2).join(" ")).arg(z)));
                 for (int c = 2; c < 10; ++c) {
                     auto* cell = dynamic_cast<QWidget*>(cells[c]);
                     const QString where = QString("column %1 at %2").arg(c).arg(z);
