@@ -179,7 +179,7 @@ int TnFigureLabel::neededWidth() const
 int TnFigureLabel::fullWidth() const
 {
     const QMargins m = contentsMargins();
-    return std::max(tnPx(width_), FitText::least(text(), font(), 1) + m.left() + m.right());
+    return FitText::least(text(), font(), 1) + m.left() + m.right();
 }
 
 qreal TnFigureLabel::scaleIn(int px) const

@@ -48,8 +48,8 @@ class TnFitCell {
 public:
     virtual ~TnFitCell() = default;
     virtual int neededWidth() const = 0;
-    // The width that shows the figure in its full type (a row gives spare width to its figures
-    // up to this before their type shrinks).
+    // The width the figure itself takes in its full type, whatever the cell's usual width (a row
+    // gives spare width to its figures up to this, and a gap, before their type shrinks).
     virtual int fullWidth() const { return neededWidth(); }
     virtual void setColumnWidth(int px) = 0;
     // The share of its size the figure is drawn at in `px` (1 when it fits in full type).

@@ -64,9 +64,9 @@ void GridHead::fit()
             least[c] = std::max(least[c], cell->neededWidth());
             full[c] = std::max(full[c], cell->fullWidth());
         }
-        // A column its figures widen keeps a gap beside them, as its usual width does.
-        if (cols_[c].width && full[c] > tnPx(*cols_[c].width))
-            full[c] += tnPx(2 * spacing);
+        // A column its figures would fill keeps a gap beside them, as its usual width does.
+        if (cols_[c].width)
+            full[c] = std::max(tnPx(*cols_[c].width), full[c] + (full[c] > 0 ? tnPx(2 * spacing) : 0));
         if (cols_[c].width)
             px[c] = std::max(least[c], tnPx(*cols_[c].width));
         // A stretching column keeps its cells whole: the table scrolls before it squeezes them.

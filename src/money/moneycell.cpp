@@ -71,7 +71,7 @@ int MoneyCell::neededWidth() const
     return std::max(tnPx(w_), FitText::least(text(), font(), minScale));
 }
 
-int MoneyCell::fullWidth() const { return std::max(tnPx(w_), FitText::least(text(), font(), 1)); }
+int MoneyCell::fullWidth() const { return FitText::least(text(), font(), 1); }
 
 qreal MoneyCell::scaleIn(int px) const { return FitText::scale(text(), font(), px, minScale); }
 

@@ -54,7 +54,7 @@ int TextCell::fullWidth() const
 {
     if (!width_ || !figure_)
         return neededWidth();
-    return std::max(tnPx(*width_), FitText::least(text_, font_(), 1));
+    return FitText::least(text_, font_(), 1);
 }
 
 qreal TextCell::scaleIn(int px) const { return figure_ ? FitText::scale(text_, font_(), px, *figure_) : 1; }

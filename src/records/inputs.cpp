@@ -407,7 +407,7 @@ int NumberField::neededWidth() const {
 }
 
 int NumberField::fullWidth() const {
-    return std::max(leastWidth_ ? tnPx(*leastWidth_) : 0, box_->figureWidth(1));
+    return box_->figureWidth(1);
 }
 
 qreal NumberField::scaleIn(int px) const {
