@@ -356,6 +356,7 @@ void HubScreen::build()
         tiles_.append(tile);
         kpis->addWidget(tile, 1);
     }
+    KPITile::group(tiles_);
     pageCol->addWidget(kpiRow_);
 
     // Main row: cards and chart on the left, alerts and field pulse on the right.

@@ -34,7 +34,7 @@ QString hubHTML(const std::optional<Rec>& project, const DB& db)
         QStringList row{p.s(QStringLiteral("number")), p.s(QStringLiteral("name")), p.s(QStringLiteral("status"))};
         if (money)
             row << Money::fmt(r.f.contract.revised, true) << Money::fmt(r.f.billed, true)
-                << percentOneDecimal(r.f.billedFraction()) << Money::fmt(r.f.cost, true);
+                << r.f.billedPercent() << Money::fmt(r.f.cost, true);
         else
             row << DateFmt::show(p.s(QStringLiteral("start")));
         cells.append(row);

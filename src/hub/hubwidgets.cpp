@@ -27,12 +27,20 @@ namespace {
 constexpr qreal kFigureScale = 0.6;
 
 // A figure inside the gauge, which cannot grow: one too wide for it even at the least type goes
-// on shrinking, whole, rather than lose digits.
-void gaugeLine(QPainter& p, const QRectF& r, const QString& text, const QFont& font)
+// on shrinking, whole, rather than lose digits. `r` is the line's band across the disc: the text
+// stays within the disc's chord at the band's edge farther from the centre, where it is shortest.
+void gaugeLine(QPainter& p, const QRectF& r, const QPointF& centre, qreal radius, const QString& text, const QFont& font)
 {
+    const qreal far = std::max(std::abs(r.top() - centre.y()), std::abs(r.bottom() - centre.y()));
+    const qreal chord = far < radius ? 2 * std::sqrt(radius * radius - far * far) : 0;
+    const QRectF room(centre.x() - chord / 2, r.top(), std::min(chord, r.width()), r.height());
     const qreal full = QFontMetricsF(font).horizontalAdvance(text);
-    const qreal scale = full > 0 ? std::min(kFigureScale, r.width() / full) : kFigureScale;
-    FitText::draw(p, r, text, font, std::max<qreal>(0.01, scale), Qt::AlignHCenter);
+    const qreal scale = full > 0 ? std::min(kFigureScale, room.width() / full) : kFigureScale;
+    QFont f = FitText::fit(text, font, room.width(), std::max<qreal>(0.01, scale)).font;
+    // Glyph advances are rounded per size: step on down until the text is inside.
+    for (int step = 0; step < 40 && QFontMetricsF(f).horizontalAdvance(text) > room.width() && f.pointSizeF() > 1; ++step)
+        f.setPointSizeF(f.pointSizeF() * 0.96);
+    FitText::draw(p, room, text, f, 1, Qt::AlignHCenter);
 }
 
 QFont miniFont() { return tnMono(10.5, TnWeight::bold); }
@@ -52,12 +60,13 @@ RingGauge::RingGauge(double fraction, const QString& label, qreal size, QWidget*
     });
 }
 
-void RingGauge::set(double fraction, const QString& label)
+void RingGauge::set(double fraction, const QString& label, const QString& shown)
 {
-    if (fraction == fraction_ && label == label_)
+    if (fraction == fraction_ && label == label_ && shown == shown_)
         return;
     fraction_ = fraction;
     label_ = label;
+    shown_ = shown;
     update();
 }
 
@@ -124,9 +133,11 @@ void RingGauge::paintEvent(QPaintEvent*)
     const qreal top = box.center().y() - (h1 + h2) / 2;
     const QRectF inner = ring.adjusted(0.05 * s, 0, -0.05 * s, 0);
     p.setPen(t.text);
-    gaugeLine(p, QRectF(inner.left(), top, inner.width(), h1), percentText(), pctFont);
+    // Inside the coloured band: the ring's radius less half the band's width.
+    const qreal radius = ring.width() / 2 - 0.045 * s;
+    gaugeLine(p, QRectF(inner.left(), top, inner.width(), h1), box.center(), radius, percentText(), pctFont);
     p.setPen(t.dim);
-    gaugeLine(p, QRectF(inner.left(), top + h1, inner.width(), h2), label_, labelFont);
+    gaugeLine(p, QRectF(inner.left(), top + h1, inner.width(), h2), box.center(), radius, label_, labelFont);
 }
 
 // --- Counter ----------------------------------------------------------------------------------
@@ -225,7 +236,7 @@ void ProjectCard::set(const Rec& p, const ProjectFigures& f, bool money)
     money_ = money;
     const double now = double(TnSystem::now().toMSecsSinceEpoch()) / 1000.0;
     if (money)
-        gauge_->set(f.billedFraction(), QStringLiteral("BILLED"));
+        gauge_->set(f.billedFraction(), QStringLiteral("BILLED"), f.billedBeyond() ? f.billedPercent() : QString());
     else
         gauge_->set(scheduleFraction(p, now), QStringLiteral("TIME"));
     setAccessibleName(spoken());
@@ -405,16 +416,28 @@ void ProjectCard::paintFace(QPainter& p)
         return;
     y += tnLen(3);
     const qreal spacing = tnLen(10);
-    const qreal colW = (w - 2 * spacing) / 3;
     const QList<QPair<QString, qint64>> minis{
         {QStringLiteral("CONTRACT"), f_.contract.revised}, {QStringLiteral("BILLED"), f_.billed}, {QStringLiteral("MARGIN"), f_.margin()}};
     const qreal hl = QFontMetricsF(miniLabelF).height(), hv = QFontMetricsF(miniF).height();
+    // The three amounts stand together: the row's spare width goes to them first, then they
+    // shrink in one size, the one needing most room setting it.
+    QList<qreal> needs;
+    for (const auto& mini : minis)
+        needs.append(std::max(QFontMetricsF(miniF).horizontalAdvance(miniText(mini.second)),
+                              QFontMetricsF(miniLabelF).horizontalAdvance(mini.first)));
+    const QList<qreal> cols = FitText::share(needs, w - 2 * spacing);
+    QList<QPair<QString, qreal>> texts;
+    for (int i = 0; i < minis.size(); ++i)
+        texts.append({miniText(minis[i].second), cols[i]});
+    const QFont shared = FitText::fitGroup(texts, miniF, kFigureScale);
+    qreal cx = x;
     for (int i = 0; i < minis.size(); ++i) {
-        const qreal cx = x + i * (colW + spacing);
+        const qreal colW = cols[i];
         p.setPen(t.dim);
         p.setFont(miniLabelF);
         p.drawText(QRectF(cx, y, colW, hl), Qt::AlignLeft | Qt::AlignVCenter, minis[i].first);
         p.setPen(minis[i].second < 0 ? SysColor::red() : t.text);
-        FitText::draw(p, QRectF(cx, y + hl, colW, hv), miniText(minis[i].second), miniF, kFigureScale, Qt::AlignLeft);
+        FitText::draw(p, QRectF(cx, y + hl, colW, hv), texts[i].first, shared, 1, Qt::AlignLeft);
+        cx += colW + spacing;
     }
 }

@@ -14,13 +14,14 @@ class RingGauge : public QWidget {
     Q_OBJECT
 public:
     explicit RingGauge(double fraction = 0, const QString& label = {}, qreal size = 74, QWidget* parent = nullptr);
-    void set(double fraction, const QString& label);
+    // `shown`, when given, stands in the disc instead of the percentage (an amount's "Too large").
+    void set(double fraction, const QString& label, const QString& shown = {});
     double fraction() const { return fraction_; }
     QString label() const { return label_; }
     // The fraction x 100 rounded half away from zero, "130%", "-5%"; beyond what an integer holds
     // it shows the limit; not a number shows "0%".
     static QString percentText(double fraction);
-    QString percentText() const { return percentText(fraction_); }
+    QString percentText() const { return shown_.isEmpty() ? percentText(fraction_) : shown_; }
     // The share of the full turn the ring covers: the fraction within 0...1 (0 for not a number).
     static double ringShare(double fraction);
     QSize sizeHint() const override;
@@ -32,6 +33,7 @@ protected:
 private:
     double fraction_;
     QString label_;
+    QString shown_;
     qreal size_;
 };
 

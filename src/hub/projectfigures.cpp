@@ -48,13 +48,20 @@ ProjectFigures ProjectFigures::of(const Rec& p, const DB& db)
     return f;
 }
 
+bool ProjectFigures::billedBeyond() const { return Cents::beyond(billed) || Cents::beyond(contract.revised); }
+
 double ProjectFigures::billedFraction() const
 {
     // An amount beyond the range (a saturated one) has no share to show: 0, as for no contract.
-    if (contract.revised == 0 || Cents::beyond(billed) || Cents::beyond(contract.revised))
+    if (contract.revised == 0 || billedBeyond())
         return 0;
     const double v = double(billed) / double(contract.revised);
     return std::isfinite(v) ? v : 0;
+}
+
+QString ProjectFigures::billedPercent() const
+{
+    return billedBeyond() ? Money::tooLarge() : percentOneDecimal(billedFraction());
 }
 
 qint64 ProjectFigures::margin() const { return Cents::sub(contract.revised, budget); }

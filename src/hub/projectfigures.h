@@ -50,6 +50,10 @@ struct ProjectFigures {
 
     // billed / revised contract; 0 when the revised contract is 0. Not clamped; always finite.
     double billedFraction() const;
+    // Whether either amount of that share reads "Too large": then the share has no figure.
+    bool billedBeyond() const;
+    // The share as a percentage with one decimal ("45.0%"), "Too large" when billedBeyond().
+    QString billedPercent() const;
     // revised contract - budget (saturating).
     qint64 margin() const;
 

@@ -40,7 +40,7 @@ QStringList ReportsScreen::line(const ProjectRow& r)
             r.p.s(QStringLiteral("name")),
             Money::fmt(f.contract.revised, true),
             Money::fmt(f.billed, true),
-            percentOneDecimal(f.billedFraction()),
+            f.billedPercent(),
             Money::fmt(f.retainage, true),
             Money::fmt(f.paid, true),
             Money::fmt(f.cost, true),

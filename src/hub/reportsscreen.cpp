@@ -1,5 +1,6 @@
 #include "hub/reportsscreen.h"
 #include "kit/tnfit.h"
+#include "money/keyedrows.h"
 #include "kit/tnplain.h"
 #include "kit/tncontrols.h"
 #include "kit/tnmenus.h"
@@ -41,20 +42,6 @@ TnChromeButton* menuButton(const QString& symbol, const QString& text, QMenu* me
     auto* b = new TnChromeButton(symbol, text, false, false, parent);
     b->setMenu(menu);
     return b;
-}
-
-// A frameless scroll area over the well's own background.
-QScrollArea* plainScroll(QWidget* parent, Qt::ScrollBarPolicy across, Qt::ScrollBarPolicy down)
-{
-    auto* scroll = new QScrollArea(parent);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);  // its controls are the Tab stops, each scrolled into view
-    scroll->setHorizontalScrollBarPolicy(across);
-    scroll->setVerticalScrollBarPolicy(down);
-    scroll->viewport()->setAutoFillBackground(false);
-    tnStyleScrollBars(scroll);
-    return scroll;
 }
 
 }  // namespace
@@ -109,7 +96,7 @@ void WipRow::applyLook()
 void WipRow::set(const ProjectRow& r)
 {
     name_ = tnOneLine(r.p.s(QStringLiteral("number")) + QLatin1Char(' ') + r.p.s(QStringLiteral("name")));
-    pct_ = percentOneDecimal(r.f.billedFraction());
+    pct_ = r.f.billedPercent();
     nameLabel_->setText(tnElideRight(nameLabel_->fontMetrics(), name_, nameLabel_->width()));
     nameLabel_->setToolTip(tnPlainTip(tnShortened(name_)));
     status_->setText(r.p.s(QStringLiteral("status")));
@@ -366,7 +353,8 @@ void ReportsScreen::fitTableWidth()
     const int status = list_->widestStatus();
     const QMargins head = headBox_->contentsMargins();
     const int cols = int(columns().size());
-    table_->setMinimumWidth(tnPx(fixed + 2 * GridHead::padX + (cols - 1) * GridHead::spacing) + status +
+    table_->setMinimumWidth(std::max(tnPx(fixed + 2 * GridHead::padX + (cols - 1) * GridHead::spacing) + status,
+                                     head_->minimumSizeHint().width()) +
                             head.left() + head.right());
 }
 

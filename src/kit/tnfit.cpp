@@ -62,9 +62,52 @@ int least(const QStringList& texts, const QFont& font, qreal minScale)
     return int(std::ceil(widest));
 }
 
-void draw(QPainter& p, const QRectF& r, const QString& text, const QFont& font, qreal minScale, Qt::Alignment align)
+QFont fitGroup(const QList<QPair<QString, qreal>>& figures, const QFont& font, qreal minScale)
 {
-    p.setFont(fit(text, font, r.width(), minScale).font);
+    QFont smallest = font;
+    for (const auto& [text, width] : figures) {
+        const QFont f = fit(text, font, width, minScale).font;
+        if (f.pointSizeF() < smallest.pointSizeF())
+            smallest = f;
+    }
+    return smallest;
+}
+
+QList<qreal> share(const QList<qreal>& needs, qreal width)
+{
+    if (needs.isEmpty())
+        return {};
+    const qreal equal = width / qreal(needs.size());
+    qreal total = 0;
+    bool fitEqually = true;
+    for (qreal n : needs) {
+        total += n;
+        fitEqually = fitEqually && n <= equal;
+    }
+    QList<qreal> out;
+    for (qreal n : needs) {
+        if (fitEqually)
+            out.append(equal);
+        else if (total <= width)
+            out.append(n + (width - total) / qreal(needs.size()));
+        else
+            out.append(total > 0 ? n * width / total : equal);
+    }
+    return out;
+}
+
+qreal scale(const QString& text, const QFont& font, qreal width, qreal minScale)
+{
+    return font.pointSizeF() > 0 ? fit(text, font, width, minScale).font.pointSizeF() / font.pointSizeF() : 1;
+}
+
+void draw(QPainter& p, const QRectF& r, const QString& text, const QFont& font, qreal minScale, Qt::Alignment align,
+          qreal cap)
+{
+    QFont f = fit(text, font, r.width(), minScale).font;
+    if (cap < 1 && f.pointSizeF() > font.pointSizeF() * cap)
+        f = sized(font, font.pointSizeF() * cap);
+    p.setFont(f);
     p.drawText(r, (align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, text);
 }
 
@@ -87,6 +130,26 @@ void TnFitCell::setColumnWidths(const QList<TnFitCell*>& cells, const QList<int>
     for (qsizetype i = 0; i < cells.size() && i < px.size(); ++i)
         if (cells[i])
             cells[i]->setColumnWidth(px[i]);
+    shareRowScale(cells, px);
+}
+
+void TnFitCell::setRowScale(qreal s)
+{
+    if (s == rowScale_)
+        return;
+    rowScale_ = s;
+    rowScaleChanged();
+}
+
+void TnFitCell::shareRowScale(const QList<TnFitCell*>& cells, const QList<int>& px)
+{
+    qreal s = 1;
+    for (qsizetype i = 0; i < cells.size() && i < px.size(); ++i)
+        if (cells[i] && px[i] > 0)
+            s = std::min(s, cells[i]->scaleIn(px[i]));
+    for (TnFitCell* c : cells)
+        if (c)
+            c->setRowScale(s);
 }
 
 // --- TnFigureLabel --------------------------------------------------------------------------------
@@ -111,6 +174,18 @@ int TnFigureLabel::neededWidth() const
 {
     const QMargins m = contentsMargins();
     return std::max(tnPx(width_), FitText::least(text(), font(), minScale_) + m.left() + m.right());
+}
+
+int TnFigureLabel::fullWidth() const
+{
+    const QMargins m = contentsMargins();
+    return FitText::least(text(), font(), 1) + m.left() + m.right();
+}
+
+qreal TnFigureLabel::scaleIn(int px) const
+{
+    const QMargins m = contentsMargins();
+    return FitText::scale(text(), font(), px - m.left() - m.right(), minScale_);
 }
 
 void TnFigureLabel::setColumnWidth(int px)
@@ -146,5 +221,5 @@ void TnFigureLabel::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
-    FitText::draw(p, QRectF(contentsRect()), text(), font(), minScale_, alignment());
+    FitText::draw(p, QRectF(contentsRect()), text(), font(), minScale_, alignment(), rowScale());
 }

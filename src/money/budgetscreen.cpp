@@ -133,7 +133,8 @@ void BudgetRowView::set(const QString& codeId, const Calc::BudgetRow& r, const Q
 
 QList<TnFitCell*> BudgetRowView::figures() const
 {
-    return {nullptr, nullptr, approved_, revised_, pending_, projected_};
+    TnFitCell* original = editor_ ? dynamic_cast<TnFitCell*>(editor_) : originalCell_;
+    return {nullptr, original, approved_, revised_, pending_, projected_};
 }
 
 QStringList BudgetRowView::texts() const
@@ -230,14 +231,14 @@ QWidget* BudgetScreen::makeContent(const Rec& p)
         totals_.append(new MoneyCell(0, 104, true, std::nullopt, total));
         total->cells()->addWidget(totals_.last(), 0, Qt::AlignVCenter);
     }
-    well->body()->addWidget(total);
+    gridFoot(well->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly), total);
     col->addWidget(well, 1);
     // A column grows, in every row, the TOTAL row and the head at once, when its figures need more room.
     head_->setFigures([this, head = head_] {
         if (head != head_)
             return QList<QList<TnFitCell*>>();  // the content of a project left, not yet gone
         QList<QList<TnFitCell*>> figures = rows_.figures();
-        figures.append({nullptr, nullptr, totals_[1], totals_[2], totals_[3], totals_[4]});
+        figures.append({nullptr, totals_[0], totals_[1], totals_[2], totals_[3], totals_[4]});
         return figures;
     });
 

@@ -106,9 +106,8 @@ const QList<GridCol>& G703Grid::columns()
 G703Grid::G703Grid(Binder bind, QWidget* parent) : TnWell(12, parent), bind_(std::move(bind))
 {
     body()->setSpacing(0);
-    head_ = new GridHead(columns(), this);
-    body()->addWidget(head_);
-    body()->addWidget(rowScroll(this, list_, true), 1);
+    head_ = new GridHead(columns());
+    body()->addWidget(gridAcross(this, head_, rowScroll(this, list_, true)), 1);
     rows_.setList(list_);
     // A column grows, in every row and the head at once, when its figures need more room.
     head_->setFigures([this] { return rows_.figures(); });

@@ -1,5 +1,6 @@
 #include "gridhead.h"
 #include "kit/tnui.h"
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <cmath>
@@ -31,24 +32,86 @@ void GridHead::setFigures(Figures figures)
     fit();
 }
 
+void GridHead::setRoom(QWidget* room)
+{
+    room_ = room;
+    room->installEventFilter(this);
+    fitSoon();
+}
+
+bool GridHead::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == room_ && e->type() == QEvent::Resize)
+        fitSoon();
+    return QWidget::eventFilter(watched, e);
+}
+
 void GridHead::fit()
 {
     fitSoon_.cancel();
     if (!figures_)
         return;
     const QList<QList<TnFitCell*>> rows = figures_();
-    QList<int> px(cols_.size(), 0);
+    QList<QList<TnFitCell*>> columns(cols_.size());
+    for (const QList<TnFitCell*>& row : rows)
+        for (qsizetype c = 0; c < cols_.size() && c < row.size(); ++c)
+            if (row[c])
+                columns[c].append(row[c]);
+    QList<int> px(cols_.size(), 0), full(cols_.size(), 0);
+    QList<int> least(cols_.size(), 0);
     for (qsizetype c = 0; c < cols_.size(); ++c) {
-        if (!cols_[c].width)
-            continue;
-        QList<TnFitCell*> column;
-        for (const QList<TnFitCell*>& row : rows)
-            if (c < row.size() && row[c])
-                column.append(row[c]);
-        if (!column.isEmpty())
-            px[c] = TnFitCell::alignColumn(column, tnPx(*cols_[c].width));
+        for (const TnFitCell* cell : std::as_const(columns[c])) {
+            least[c] = std::max(least[c], cell->neededWidth());
+            full[c] = std::max(full[c], cell->fullWidth());
+        }
+        // A column its figures would fill keeps a gap beside them, as its usual width does.
+        if (cols_[c].width)
+            full[c] = std::max(tnPx(*cols_[c].width), full[c] + (full[c] > 0 ? tnPx(2 * spacing) : 0));
+        if (cols_[c].width)
+            px[c] = std::max(least[c], tnPx(*cols_[c].width));
+        // A stretching column keeps its cells whole: the table scrolls before it squeezes them.
+        least[c] = cols_[c].width ? 0 : least[c];
+    }
+    if (least != least_) {
+        least_ = least;
+        updateGeometry();
+        update();
+    }
+    // What the least widths leave of the room goes to the figures, up to their full type.
+    const int room = room_ && room_->width() > 0 && parentWidget() ? room_->width() - (parentWidget()->width() - width())
+                                                                    : width();
+    const auto withWidths = [this](const QList<int>& w) {
+        QList<GridCol> out = cols_;
+        for (qsizetype c = 0; c < out.size(); ++c)
+            if (out[c].width)
+                out[c].width = std::max(w[c], tnPx(*out[c].width)) / TnUI::shared().zoom();
+        return out;
+    };
+    const QList<QRectF> atLeast = frames(withWidths(px), 0, 0, least_);
+    const qreal spare = room - (atLeast.isEmpty() ? 0 : atLeast.last().right() + tnLen(padX));
+    qreal wanted = 0;
+    for (qsizetype c = 0; c < cols_.size(); ++c)
+        if (cols_[c].width)
+            wanted += std::max(0, full[c] - px[c]);
+    if (spare > 0 && wanted > 0)
+        for (qsizetype c = 0; c < cols_.size(); ++c)
+            if (cols_[c].width && full[c] > px[c])
+                px[c] += int(std::floor((full[c] - px[c]) * std::min<qreal>(1, spare / wanted)));
+    // A stretching column's figures take their full type, all alike, where it has room for that
+    // beside what else its rows hold there (a button); else what they need.
+    const QList<QRectF> shown = frames(withWidths(px), room, 0, least_);
+    for (qsizetype c = 0; c < cols_.size(); ++c) {
+        if (columns[c].isEmpty())
+            px[c] = 0;
+        else if (cols_[c].width)
+            px[c] = TnFitCell::alignColumn(columns[c], px[c]);
+        else
+            TnFitCell::alignColumn(columns[c], full[c] + tnPx(2 * padX) <= shown[c].width() ? full[c] : 0);
     }
     setWidths(px);
+    // The figures of a row shrink alike, to the size the one needing most room is drawn at.
+    for (const QList<TnFitCell*>& row : rows)
+        TnFitCell::shareRowScale(row, px);
 }
 
 void GridHead::setWidths(const QList<int>& px)
@@ -74,9 +137,34 @@ Qt::Alignment GridHead::alignment(int index, const GridCol& col)
     return Qt::AlignRight | Qt::AlignVCenter;
 }
 
-QList<QRectF> GridHead::frames(const QList<GridCol>& cols, qreal totalWidth, qreal height)
+namespace {
+QFont titleFont()
+{
+    QFont f = tnFont(9, TnWeight::heavy);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+    return f;
+}
+
+// The least width of each stretching column (0 for the others).
+QList<qreal> stretchLeasts(const QList<GridCol>& cols, const QList<int>& least)
+{
+    QList<qreal> out;
+    for (qsizetype i = 0; i < cols.size(); ++i)
+        out.append(cols[i].width ? 0 : std::max(GridHead::stretchLeast(cols[i]), i < least.size() ? least[i] : 0));
+    return out;
+}
+}  // namespace
+
+int GridHead::stretchLeast(const GridCol& col)
+{
+    const qreal text = 20 * QFontMetricsF(tnFont(11.5, TnWeight::regular)).averageCharWidth();
+    return int(std::ceil(std::max(text, QFontMetricsF(titleFont()).horizontalAdvance(col.title.toUpper()))));
+}
+
+QList<QRectF> GridHead::frames(const QList<GridCol>& cols, qreal totalWidth, qreal height, const QList<int>& least)
 {
     const qreal pad = tnLen(padX), gap = tnLen(spacing);
+    const QList<qreal> leasts = stretchLeasts(cols, least);
     qreal fixed = 0;
     int stretching = 0;
     for (const GridCol& c : cols) {
@@ -90,34 +178,23 @@ QList<QRectF> GridHead::frames(const QList<GridCol>& cols, qreal totalWidth, qre
     const qreal share = stretching ? left / stretching : 0;
     QList<QRectF> out;
     qreal x = pad;
-    for (const GridCol& c : cols) {
-        const qreal w = c.width ? tnLen(*c.width) : share;
+    for (qsizetype i = 0; i < cols.size(); ++i) {
+        const qreal w = cols[i].width ? tnLen(*cols[i].width) : std::max(share, leasts[i]);
         out.append(QRectF(x, 0, w, height));
         x += w + gap;
     }
     return out;
 }
 
-QFont GridHead::titleFont() const
-{
-    QFont f = tnFont(9, TnWeight::heavy);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-    return f;
-}
+QSize GridHead::sizeHint() const { return minimumSizeHint(); }
 
-QSize GridHead::sizeHint() const
+QSize GridHead::minimumSizeHint() const
 {
-    const QFontMetricsF fm(titleFont());
-    qreal w = 2 * tnLen(padX);
-    for (int i = 0; i < shown_.size(); ++i) {
-        w += shown_[i].width ? tnLen(*shown_[i].width) : fm.horizontalAdvance(shown_[i].title.toUpper());
-        if (i)
-            w += tnLen(spacing);
-    }
-    return QSize(int(std::ceil(w)), int(std::ceil(fm.height() + 2 * tnLen(padY))));
+    // Every column at its width and every stretching one at its least: a narrower table scrolls.
+    const QList<QRectF> fr = frames(shown_, 0, 0, least_);
+    const qreal w = fr.isEmpty() ? 2 * tnLen(padX) : fr.last().right() + tnLen(padX);
+    return QSize(int(std::ceil(w)), int(std::ceil(QFontMetricsF(titleFont()).height() + 2 * tnLen(padY))));
 }
-
-QSize GridHead::minimumSizeHint() const { return QSize(0, sizeHint().height()); }
 
 void GridHead::paintEvent(QPaintEvent*)
 {

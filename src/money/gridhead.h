@@ -7,12 +7,14 @@
 // rectangle of `raised` at 0.55. Padding 12 left and right, 7 top and bottom, 6 between columns
 // (rows beneath lay out their cells with the same widths, padding and spacing so figures line
 // up). A titled column with a width sits at the leading edge of its frame for columns 0 and 1 and
-// at the trailing edge from column 2 on; a stretching column at its leading edge.
-// The head sizes only itself; it stretches horizontally. A column whose figures need more than its
+// at the trailing edge from column 2 on; a stretching column at its leading edge, never narrower
+// than its least width (stretchLeast).
+// The head sizes only itself; it stretches horizontally and is never narrower than its columns. A column whose figures need more than its
 // width grows (setFigures, fit), in the head and in every row at once.
 #include "kit/tnfit.h"
 #include "kit/tnrefresh.h"
 #include <QList>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
@@ -38,6 +40,9 @@ public:
     // fitSoon() from a cell's own change.
     using Figures = std::function<QList<QList<TnFitCell*>>()>;
     void setFigures(Figures figures);
+    // The width the table is shown in (a scroll area's viewport): what the columns' least widths
+    // leave of it goes to the figures, up to their full type, before their type shrinks.
+    void setRoom(QWidget* room);
     void fit();
     void fitSoon();
     // The widths the columns are drawn at, for a table that works out its cells' needs itself (a
@@ -49,9 +54,13 @@ public:
 
     // Where the titles of column `index` stand in their frames.
     static Qt::Alignment alignment(int index, const GridCol& col);
-    // The column frames for a given total width (logical pixels), as painted.
-    static QList<QRectF> frames(const QList<GridCol>& cols, qreal totalWidth, qreal height);
-    QList<QRectF> frames() const { return frames(shown_, width(), height()); }
+    // The least width of a stretching column (a description) at the current zoom: about twenty
+    // characters of the rows' text, and its title whole. Below it the table scrolls sideways.
+    static int stretchLeast(const GridCol& col);
+    // The column frames for a given total width (logical pixels), as painted: a stretching column
+    // is never narrower than stretchLeast() nor than least[i] (pixels) where given.
+    static QList<QRectF> frames(const QList<GridCol>& cols, qreal totalWidth, qreal height, const QList<int>& least = {});
+    QList<QRectF> frames() const { return frames(shown_, width(), height(), least_); }
 
     // Padding and spacing in points at 100 %, shared with the rows of the tables.
     static constexpr qreal padX = 12, padY = 7, spacing = 6;
@@ -63,9 +72,11 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    QFont titleFont() const;
     QList<GridCol> cols_;
     QList<GridCol> shown_;
+    QList<int> least_;  // by column: what a stretching column's own cells need, in pixels
     Figures figures_;
+    QPointer<QWidget> room_;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     TnCoalescer fitSoon_{this, [this] { fit(); }};
 };

@@ -119,6 +119,18 @@ class QScrollArea;
 // (a list that takes the keyboard itself), else a plain widget.
 QScrollArea* rowScroll(QWidget* parent, QVBoxLayout*& list, bool barAlwaysShown = false, QWidget* content = nullptr);
 
+// A frameless scroll area over its parent's own background, in the kit's scroll-bar style.
+QScrollArea* plainScroll(QWidget* parent, Qt::ScrollBarPolicy across, Qt::ScrollBarPolicy down);
+
+class GridHead;
+// A figure table that scrolls sideways as one: `head` over the rows of `rows` (a rowScroll), in
+// a frameless area that shows a sideways scroll bar when the table's columns need more than its
+// width, so every column stays whole under its title. The head stands over the rows' viewport,
+// clear of their scroll bar.
+QScrollArea* gridAcross(QWidget* parent, GridHead* head, QScrollArea* rows);
+// Adds `foot` (a totals row) under the rows of a gridAcross table: it scrolls sideways with them.
+void gridFoot(QScrollArea* across, QWidget* foot);
+
 class KPITile;
 class QHBoxLayout;
 class TnWell;

@@ -83,7 +83,47 @@ void KPITile::set(const QString& title, const QString& value, const QString& sym
         body()->invalidate();
         updateGeometry();
     }
+    updateGroup();
+}
+
+void KPITile::group(const QList<KPITile*>& tiles)
+{
+    for (KPITile* t : tiles) {
+        t->group_.clear();
+        for (KPITile* other : tiles)
+            t->group_.append(other);
+    }
+}
+
+void KPITile::updateGroup()
+{
     update();
+    for (const QPointer<KPITile>& t : std::as_const(group_))
+        if (t && t != this)
+            t->update();
+}
+
+void KPITile::resizeEvent(QResizeEvent* e)
+{
+    TnPanel::resizeEvent(e);
+    updateGroup();
+}
+
+QFont KPITile::ownFit() const
+{
+    return FitText::fit(value_, valueFont(), width() - textLeft() - tnLen(padding()), minScale).font;
+}
+
+QFont KPITile::figureFont() const
+{
+    QFont f = ownFit();
+    for (const QPointer<KPITile>& t : group_)
+        if (t && t != this && t->isVisible()) {
+            const QFont other = t->ownFit();
+            if (other.pointSizeF() < f.pointSizeF())
+                f = other;
+        }
+    return f;
 }
 
 void KPITile::setValue(const QString& value) { set(title_, value, symbol_, note_, warn_); }
@@ -187,7 +227,7 @@ void KPITile::paintEvent(QPaintEvent* e)
     y += tm.height() + tnLen(kLineGap);
 
     p.setPen(c.value);
-    FitText::draw(p, QRectF(x, y, column, vm.height()), value_, valueFont(), minScale, Qt::AlignLeft);
+    FitText::draw(p, QRectF(x, y, column, vm.height()), value_, figureFont(), 1, Qt::AlignLeft);
     y += vm.height();
 
     if (note_) {

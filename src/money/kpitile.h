@@ -12,6 +12,7 @@
 // share it. Painted with QPainter; set() changes it in place.
 #include "kit/tnwidgets.h"
 #include <QColor>
+#include <QPointer>
 #include <QString>
 #include <optional>
 
@@ -38,6 +39,11 @@ public:
     };
     static Colors colors(const TnTheme& t, bool warn);
     static constexpr qreal minScale = 0.6;
+    // Tiles that stand together (a row of key figures) draw their figures in one size, set by the
+    // one needing most room.
+    static void group(const QList<KPITile*>& tiles);
+    // The font the figure is drawn in: the group's one size, or its own fit without a group.
+    QFont figureFont() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -46,6 +52,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     QFont titleFont() const;
@@ -53,8 +60,11 @@ private:
     QFont noteFont() const;
     qreal textLeft() const;  // x of the text column
     qreal noteHeight(qreal columnWidth) const;
+    QFont ownFit() const;    // the figure's fit in this tile's own text column
+    void updateGroup();      // repaints the tiles of the group: the one size may have changed
     void name();  // the accessible name and description from what the tile shows
     QString title_, value_, symbol_;
     std::optional<QString> note_;
     bool warn_;
+    QList<QPointer<KPITile>> group_;
 };

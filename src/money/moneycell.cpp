@@ -71,6 +71,10 @@ int MoneyCell::neededWidth() const
     return std::max(tnPx(w_), FitText::least(text(), font(), minScale));
 }
 
+int MoneyCell::fullWidth() const { return FitText::least(text(), font(), 1); }
+
+qreal MoneyCell::scaleIn(int px) const { return FitText::scale(text(), font(), px, minScale); }
+
 int MoneyCell::neededWidth(const QStringList& texts, qreal w, bool bold)
 {
     return std::max(tnPx(w), FitText::least(texts, font(bold), minScale));
@@ -94,5 +98,5 @@ void MoneyCell::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setPen(color());
-    FitText::draw(p, QRectF(rect()), text(), font(), minScale, Qt::AlignRight);
+    FitText::draw(p, QRectF(rect()), text(), font(), minScale, Qt::AlignRight, rowScale());
 }

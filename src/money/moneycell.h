@@ -47,6 +47,9 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
     // w x zoom, or the least width that shows the amount whole.
     int neededWidth() const override;
+    int fullWidth() const override;
+    qreal scaleIn(int px) const override;
+    void rowScaleChanged() override { update(); }
     // The same for a column of amounts (texts as text() writes them) in cells w wide.
     static int neededWidth(const QStringList& texts, qreal w, bool bold);
     void setColumnWidth(int px) override;

@@ -1,5 +1,6 @@
 #include "moneyrules.h"
 #include "records/badges.h"
+#include "store/amountbounds.h"
 #include "store/money.h"
 #include "store/fmt.h"
 #include <algorithm>
@@ -89,6 +90,8 @@ std::optional<QString> marginNote(qint64 margin, qint64 revisedContract)
 {
     if (revisedContract == 0)
         return std::nullopt;
+    if (Cents::beyond(margin) || Cents::beyond(revisedContract))
+        return Money::tooLarge();
     return pct(double(margin) / double(revisedContract) * 100);
 }
 
@@ -108,7 +111,10 @@ double spentPercent(const Calc::CostRow& r)
     return double(Cents::round(double(r.actual) / double(r.budget) * 1000)) / 10;
 }
 
-QString spentText(const Calc::CostRow& r) { return pct(spentPercent(r)); }
+QString spentText(const Calc::CostRow& r)
+{
+    return Cents::beyond(r.actual) || Cents::beyond(r.budget) ? Money::tooLarge() : pct(spentPercent(r));
+}
 
 QColor varianceTint(qint64 variance) { return variance < 0 ? SysColor::red() : SysColor::green(); }
 

@@ -41,7 +41,7 @@ QList<qint64> fillAmounts(const Calc::PayApp& calc);
 
 // Budget.
 // The note of the "Projected margin" tile: margin ÷ revised contract × 100 as "%.1f%%"; none when
-// the revised contract is 0.
+// the revised contract is 0; "Too large" when either amount reads so.
 std::optional<QString> marginNote(qint64 margin, qint64 revisedContract);
 
 // Job cost.
@@ -52,6 +52,7 @@ double spentFraction(const Calc::CostRow& r);
 // actual ÷ budget × 100 to one decimal (per mille rounded half away from zero, ÷ 10); 0 for a
 // budget of 0.
 double spentPercent(const Calc::CostRow& r);
+// spentPercent as "%.1f%%"; "Too large" when the actual cost or the budget reads so.
 QString spentText(const Calc::CostRow& r);
 // Red below zero, green otherwise (zero included).
 QColor varianceTint(qint64 variance);

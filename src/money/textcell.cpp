@@ -1,5 +1,6 @@
 #include "textcell.h"
 #include "kit/tnui.h"
+#include "money/gridhead.h"
 #include <QFontMetricsF>
 #include <QPainter>
 #include <cmath>
@@ -49,6 +50,15 @@ int TextCell::neededWidth() const
     return std::max(tnPx(*width_), figure_ ? FitText::least(text_, font_(), *figure_) : 0);
 }
 
+int TextCell::fullWidth() const
+{
+    if (!width_ || !figure_)
+        return neededWidth();
+    return FitText::least(text_, font_(), 1);
+}
+
+qreal TextCell::scaleIn(int px) const { return figure_ ? FitText::scale(text_, font_(), px, *figure_) : 1; }
+
 void TextCell::setColumnWidth(int px)
 {
     if (px == column_)
@@ -67,7 +77,8 @@ QSize TextCell::sizeHint() const
 
 QSize TextCell::minimumSizeHint() const
 {
-    return QSize(width_ ? std::max(neededWidth(), column_) : tnPx(30), sizeHint().height());
+    // A stretching text (a description) keeps the least width of a table's stretching column.
+    return QSize(width_ ? std::max(neededWidth(), column_) : GridHead::stretchLeast({}), sizeHint().height());
 }
 
 void TextCell::paintEvent(QPaintEvent*)
@@ -77,7 +88,7 @@ void TextCell::paintEvent(QPaintEvent*)
     const QFont f = font_();
     p.setPen(color_());
     if (figure_) {
-        FitText::draw(p, QRectF(rect()), text_, f, *figure_, align_);
+        FitText::draw(p, QRectF(rect()), text_, f, *figure_, align_, rowScale());
         return;
     }
     p.setFont(f);

@@ -25,6 +25,9 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     int neededWidth() const override;
+    int fullWidth() const override;
+    qreal scaleIn(int px) const override;
+    void rowScaleChanged() override { update(); }
     void setColumnWidth(int px) override;
 
 protected:

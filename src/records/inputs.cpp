@@ -163,9 +163,20 @@ QRectF ThemedTextField::textArea() const {
     return QRectF(r).adjusted(2, 0, -2, 0);
 }
 
-int ThemedTextField::figureWidth() const {
+int ThemedTextField::figureWidth(qreal scale) const {
     if (!figure_) return 0;
-    return FitText::least(text(), font(), *figure_) + int(std::ceil(width() - textArea().width()));
+    return FitText::least(text(), font(), scale > 0 ? scale : *figure_) + int(std::ceil(width() - textArea().width()));
+}
+
+qreal ThemedTextField::figureScaleIn(int px) const {
+    if (!figure_) return 1;
+    return FitText::scale(text(), font(), px - (width() - textArea().width()), *figure_);
+}
+
+void ThemedTextField::setFigureCap(qreal cap) {
+    if (cap == figureCap_) return;
+    figureCap_ = cap;
+    update();
 }
 
 void ThemedTextField::paintEvent(QPaintEvent* e) {
@@ -175,10 +186,10 @@ void ThemedTextField::paintEvent(QPaintEvent* e) {
     // scrolled to its end with its first digits out of sight.
     if (figure_ && !hasFocus() && !text().isEmpty() && echoMode() == QLineEdit::Normal) {
         const QRectF area = textArea();
-        if (QFontMetricsF(font()).horizontalAdvance(text()) > area.width()) {
+        if (QFontMetricsF(font()).horizontalAdvance(text()) > area.width() || figureCap_ < 1) {
             p.setRenderHint(QPainter::TextAntialiasing);
             p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
-            FitText::draw(p, area, text(), font(), *figure_, alignment());
+            FitText::draw(p, area, text(), font(), *figure_, alignment(), figureCap_);
             return;
         }
     }
@@ -395,6 +406,16 @@ void NumberField::setLeastWidth(qreal points) {
 int NumberField::neededWidth() const {
     return std::max(leastWidth_ ? tnPx(*leastWidth_) : 0, box_->figureWidth());
 }
+
+int NumberField::fullWidth() const {
+    return box_->figureWidth(1);
+}
+
+qreal NumberField::scaleIn(int px) const {
+    return box_->figureScaleIn(px);
+}
+
+void NumberField::rowScaleChanged() { box_->setFigureCap(rowScale()); }
 
 void NumberField::setColumnWidth(int px) {
     if (px == column_) return;

@@ -47,7 +47,12 @@ public:
     // The box shows a figure: without the keyboard it is drawn whole, its type shrinking down to
     // minScale of its size; figureWidth() is the least box that shows it so.
     void setFigure(qreal minScale);
-    int figureWidth() const;
+    // The least box that shows the figure at `scale` of its size (0: the least type).
+    int figureWidth(qreal scale = 0) const;
+    // The share of its size the figure is drawn at in a box `px` wide; the most it is drawn at
+    // (its row's one size, setFigureCap).
+    qreal figureScaleIn(int px) const;
+    void setFigureCap(qreal cap);
 
 signals:
     // After the user's edit was written through the binding.
@@ -63,6 +68,7 @@ private:
     TextBinding b_;
     bool mono_ = false;
     std::optional<qreal> figure_;
+    qreal figureCap_ = 1;
     bool errorFrame_ = false;
     bool tooLong_ = false;
     qsizetype storedSize_ = 0;  // of the value last shown (the tooltip names it)
@@ -128,7 +134,10 @@ public:
     // wide as its column gives it (setColumnWidth).
     void setLeastWidth(qreal points);
     int neededWidth() const override;
+    int fullWidth() const override;
     void setColumnWidth(int px) override;
+    qreal scaleIn(int px) const override;
+    void rowScaleChanged() override;
     // The least type of a value shown without the keyboard, as a share of its size.
     static constexpr qreal minScale = 0.7;
 

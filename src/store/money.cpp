@@ -11,11 +11,13 @@
 
 namespace Money {
 
+QString tooLarge() { return QStringLiteral("Too large"); }
+
 QString fmt(qint64 cents, bool symbol) {
     // A saturated amount (Cents::beyond) stands for one beyond the range: the bound's digits would
     // read as a real amount, so every screen, printout and total says "Too large" instead.
     if (Cents::beyond(cents))
-        return cents < 0 ? QStringLiteral("Too large (negative)") : QStringLiteral("Too large");
+        return cents < 0 ? tooLarge() + QStringLiteral(" (negative)") : tooLarge();
     const bool negative = cents < 0;
     // The magnitude in unsigned arithmetic: defined for the most negative value too.
     const quint64 mag = negative ? quint64(0) - quint64(cents) : quint64(cents);

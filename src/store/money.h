@@ -14,6 +14,8 @@ struct Parsed {
 
 // "-$1,234.56": minus before the dollar sign, comma groups, two decimals.
 QString fmt(qint64 cents, bool symbol = true);
+// What an amount beyond the range reads ("Too large"), and so does any share worked out from one.
+QString tooLarge();
 // What the user typed in a money box, to cents or one of the two errors.
 Parsed parseChecked(const QString& text);
 // The user-facing words of the two errors.

@@ -104,16 +104,21 @@ TEST(ProjectFigures, BilledFractionStaysFinite)
         qint64 revised, billed;
         double fraction;
         const char* pct;
+        const char* shown;  // billedPercent(): what the card, the reports and the summary print
     };
     const QList<Case> cases{
-        {0, 5000, 0, "0.0%"},                  // revised 0: 0, whatever was billed
-        {100000, 45000, 0.45, "45.0%"},
-        {100000, 130000, 1.3, "130.0%"},
-        {100000, -2000, -0.02, "-2.0%"},
-        {1, std::numeric_limits<qint64>::max() - 1, 9.223372036854775806e18, "1,000,000,000,000.0%"},  // the limit, not garbage
-        // A saturated amount stands for one beyond the range: it has no share to show.
-        {1, std::numeric_limits<qint64>::max(), 0, "0.0%"},
-        {std::numeric_limits<qint64>::min(), 5000, 0, "0.0%"},
+        {0, 5000, 0, "0.0%", "0.0%"},                  // revised 0: 0, whatever was billed
+        {100000, 45000, 0.45, "45.0%", "45.0%"},
+        {100000, 130000, 1.3, "130.0%", "130.0%"},
+        {100000, -2000, -0.02, "-2.0%", "-2.0%"},
+        {1, std::numeric_limits<qint64>::max() - 1, 9.223372036854775806e18, "1,000,000,000,000.0%",
+         "1,000,000,000,000.0%"},  // the limit, not garbage
+        // A saturated amount stands for one beyond the range: it has no share to show, and the
+        // percentage reads as its amount does.
+        {1, std::numeric_limits<qint64>::max(), 0, "0.0%", "Too large"},
+        {std::numeric_limits<qint64>::min(), 5000, 0, "0.0%", "Too large"},
+        {100000, std::numeric_limits<qint64>::min(), 0, "0.0%", "Too large"},
+        {0, std::numeric_limits<qint64>::max(), 0, "0.0%", "Too large"},
     };
     for (const Case& c : cases) {
         ProjectFigures f;
@@ -121,6 +126,7 @@ TEST(ProjectFigures, BilledFractionStaysFinite)
         f.billed = c.billed;
         EXPECT_DOUBLE_EQ(f.billedFraction(), c.fraction);
         EXPECT_EQ(percentOneDecimal(f.billedFraction()), QString::fromLatin1(c.pct));
+        EXPECT_EQ(f.billedPercent(), QString::fromLatin1(c.shown)) << c.revised << " " << c.billed;
     }
     ProjectFigures f;
     f.contract.revised = std::numeric_limits<qint64>::min();

@@ -346,6 +346,16 @@ private slots:
                     if (minis.size() < texts.size() && d.text == texts[minis.size()])
                         minis << d;
                 QVERIFY2(minis.size() == 3, qPrintable(texts.join(", ")));
+                // The three stand together: one size, and the full one while the row has room.
+                qreal needed = 2 * 10 * z;
+                for (const QString& t : texts)
+                    needed += QFontMetricsF(tnMono(10.5, TnWeight::bold)).horizontalAdvance(t);
+                const qreal column = card->width() - (ProjectCard::minimumWidth() - 60 * z);
+                for (const DrawnText& d : minis) {
+                    QCOMPARE(d.font.pointSizeF(), minis[0].font.pointSizeF());
+                    if (needed < column - 2)
+                        QCOMPARE(d.font.pointSizeF(), tnMono(10.5, TnWeight::bold).pointSizeF());
+                }
                 for (qsizetype i = 0; i < minis.size(); ++i) {
                     const QString where = QString("%1 at %2 in %3").arg(minis[i].text).arg(z).arg(card->width());
                     QVERIFY2(minis[i].right <= (i + 1 < minis.size() ? minis[i + 1].left : card->width() - 12 * z + 0.5),

@@ -2,6 +2,7 @@
 // the project report; their PDFs through the printing path (pdftotext, qpdf --check); the WIP CSV
 // read back by a strict RFC 4180 reader. Set QR_UPDATE_GOLDEN=1 to write the expected files anew.
 #include "hub/hubsummary.h"
+#include "hub/hubwidgets.h"
 #include "hub/reportsscreen.h"
 #include "hub_widgetfixture.h"
 #include "kit/tnsystem.h"
@@ -277,6 +278,30 @@ private slots:
             QVERIFY2(text.contains("Printed Mar 10, 2026"), qPrintable(text));
             QVERIFY(run("pdfinfo", {path}).contains("792 x 612 pts"));
         }
+    }
+
+    // A project billed beyond what an amount holds: its share billed is no figure either, and reads
+    // as its amount does on the card's ring, the WIP CSV and page, and the Dashboard Summary.
+    void aShareOfAnAmountTooLargeReadsTooLarge()
+    {
+        book("Owner");
+        const Rec inv = add("invoice", tower.id, {{"status", "Sent"}});
+        for (int i = 0; i < 10; ++i)
+            add("inv_line", tower.id, {{"qty", "1"}, {"unitPrice", "999999999999999999"}}, inv.id);
+        const QList<ProjectRow> rows = ReportsScreen::rows();
+        const auto at = std::find_if(rows.cbegin(), rows.cend(), [&](const ProjectRow& r) { return r.p.id == tower.id; });
+        QVERIFY(at != rows.cend());
+        const QStringList line = ReportsScreen::line(*at);
+        QCOMPARE(line[3], QString("Too large"));
+        QCOMPARE(line[4], QString("Too large"));
+        QVERIFY(ReportsScreen::wipCSVRows(rows).contains(line));
+        QCOMPARE(ReportsScreen::wipHTML(rows).count(">Too large<"), 2);
+        // The key figure "Billed", and the project's row: its billed amount and its share.
+        QCOMPARE(PrintReports::hubHTML(std::nullopt).count(">Too large<"), 3);
+        ProjectCard card;
+        card.set(at->p, at->f, true);
+        QCOMPARE(card.gauge()->percentText(), QString("Too large"));
+        QCOMPARE(card.gauge()->fraction(), 0.0);
     }
 
     void wipCsvReadsBack()

@@ -3,7 +3,9 @@
 #include "hub/hubchart.h"
 #include "hub/hubwidgets.h"
 #include "hub_widgetfixture.h"
+#include "../kit/drawn_text.h"
 #include "kit/tnsystem.h"
+#include "kit/tnui.h"
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -39,6 +41,29 @@ private slots:
         QFETCH(double, ring);
         QCOMPARE(RingGauge::percentText(fraction), text);
         QCOMPARE(RingGauge::ringShare(fraction), ring);
+    }
+
+    // The percentage and its label stay on the disc, inside the coloured band, at 100 % and 200 %:
+    // each line within the disc's chord at its edge farther from the centre.
+    void gaugeTextStaysOnItsDisc()
+    {
+        for (double z : {1.0, 2.0}) {
+            TnUI::shared().setZoom(z);
+            for (double fraction : {0.24, 1.3, 1847.88, 1e300}) {
+                RingGauge gauge(fraction, "BILLED");
+                gauge.resize(gauge.sizeHint());
+                const QList<DrawnText> runs = TextRecorder::of(&gauge);
+                const qreal s = 74 * z, radius = s / 2 - 0.185 * s;
+                const QPointF centre(gauge.width() / 2.0, gauge.height() / 2.0);
+                for (const QString& text : {gauge.percentText(), QString("BILLED")}) {
+                    const auto run = TextRecorder::find(runs, text);
+                    QVERIFY2(run, qPrintable(text));
+                    const qreal half = std::max(std::abs(run->left - centre.x()), std::abs(run->right - centre.x()));
+                    QVERIFY2(half <= radius, qPrintable(QString("%1 at %2: %3 from the centre, radius %4").arg(text).arg(z).arg(half).arg(radius)));
+                }
+            }
+        }
+        TnUI::shared().setZoom(1.0);
     }
 
     void scheduleFraction()

@@ -33,6 +33,31 @@ private slots:
         }
     }
 
+    // Figures side by side: equal shares while each fits its share; else the spare width goes to
+    // them by need; short of that they narrow alike. One font for the group: the smallest fit.
+    void figuresSideBySide()
+    {
+        const struct {
+            QList<qreal> needs;
+            qreal width;
+            QList<qreal> widths;
+        } cases[] = {
+            {{30, 40, 50}, 300, {100, 100, 100}},   // each fits an equal share
+            {{130, 20, 30}, 300, {170, 60, 70}},    // one too wide for its share: the spare goes round
+            {{200, 100, 100}, 200, {100, 50, 50}},  // short of room: in proportion, type shrinks alike
+            {{}, 100, {}},
+        };
+        for (const auto& c : cases)
+            QCOMPARE(FitText::share(c.needs, c.width), c.widths);
+        const QFont f = tnMono(10.5, TnWeight::bold);
+        const QString big = "$2,480,000.00", small = "$0.00";
+        const qreal w = QFontMetricsF(f).horizontalAdvance(big) * 0.8;
+        const QFont group = FitText::fitGroup({{small, w}, {big, w}, {small, w}}, f, 0.6);
+        QCOMPARE(group, FitText::fit(big, f, w, 0.6).font);
+        QVERIFY(group.pointSizeF() < f.pointSizeF());
+        QCOMPARE(FitText::fitGroup({{small, w}, {small, w}}, f, 0.6), f);
+    }
+
     // least() is a width that shows the figure whole, and the least such: a pixel less does not.
     // Of a column of figures it is the widest of theirs.
     void leastIsTheWidthThatShowsItWhole()

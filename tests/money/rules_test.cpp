@@ -118,6 +118,11 @@ TEST(MoneyRules, FillWaiverAndMargin)
     EXPECT_EQ(MoneyRules::marginNote(-50000, 1000000), std::optional<QString>("-5.0%"));
     EXPECT_EQ(MoneyRules::marginNote(1000000, 1000000), std::optional<QString>("100.0%"));
     EXPECT_EQ(MoneyRules::marginNote(5, 0), std::nullopt);
+    // A share of an amount that reads "Too large" reads so too, not a percentage of the bound.
+    constexpr qint64 top = std::numeric_limits<qint64>::max(), bottom = std::numeric_limits<qint64>::min();
+    EXPECT_EQ(MoneyRules::marginNote(top, 1000000), std::optional<QString>("Too large"));
+    EXPECT_EQ(MoneyRules::marginNote(bottom, top), std::optional<QString>("Too large"));
+    EXPECT_EQ(MoneyRules::marginNote(5, bottom), std::optional<QString>("Too large"));
 }
 
 TEST(MoneyRules, SpentAndVariance)
@@ -142,6 +147,10 @@ TEST(MoneyRules, SpentAndVariance)
         EXPECT_EQ(MoneyRules::spentText(c.r), QString(c.text));
         EXPECT_EQ(MoneyRules::variance(c.r), c.variance);
     }
+    // A cost or budget that reads "Too large" has no share spent to show.
+    constexpr qint64 top = std::numeric_limits<qint64>::max(), bottom = std::numeric_limits<qint64>::min();
+    EXPECT_EQ(MoneyRules::spentText({100000, 0, top}), QString("Too large"));
+    EXPECT_EQ(MoneyRules::spentText({bottom, 0, 500}), QString("Too large"));
     EXPECT_EQ(MoneyRules::varianceTint(-1), SysColor::red());
     EXPECT_EQ(MoneyRules::varianceTint(0), SysColor::green());
     EXPECT_EQ(MoneyRules::varianceTint(1), SysColor::green());

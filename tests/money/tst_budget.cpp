@@ -153,6 +153,42 @@ private slots:
         TnUI::shared().setZoom(1.0);
     }
 
+    // A row with room to spare gives it to its figures: none of them shrinks while the grid is
+    // wide enough for all in full type ("$6,200.00" beside "$1,000,006,199.99", the original in
+    // its box and the totals), at 100 % and 200 %.
+    void spareWidthGoesToTheFigures()
+    {
+        RecFixture::freshCompany();
+        const Rec p = RecFixture::project("Tower", {{"contract", "1000000"}});
+        Nav::shared().setProjectID(p.id);
+        const Rec co = db().add("co", p.id, "", {{"kind", "owner"}, {"status", "approved"}, {"markup", "0"}});
+        const QString c = code("31-000");
+        db().add("budget_line", p.id, "", {{"costCode", c}, {"original", "99999999999"}});
+        db().add("co_line", p.id, co.id, {{"costCode", c}, {"amount", "620000"}});
+        BudgetScreen screen;
+        for (double z : {1.0, 2.0}) {
+            TnUI::shared().setZoom(z);
+            screen.resize(int(1500 * z), int(900 * z));
+            screen.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&screen));
+            screen.flush();
+            settle();
+            const qreal full = tnMono(11.5, TnWeight::medium).pointSizeF();
+            QList<TnFitCell*> cells = screen.row(c)->figures().mid(2);
+            for (MoneyCell* t : screen.totalCells())
+                cells << t;
+            for (TnFitCell* cell : cells) {
+                auto* m = static_cast<MoneyCell*>(cell);
+                const auto run = TextRecorder::find(TextRecorder::of(m), m->text());
+                QVERIFY2(run && run->font.pointSizeF() == full, qPrintable(QString("%1 at %2").arg(m->text()).arg(z)));
+            }
+            auto* box = qobject_cast<NumberField*>(screen.row(c)->originalEditor())->box();
+            QVERIFY2(QFontMetricsF(box->font()).horizontalAdvance(box->text()) <= box->width() - 8 * z,
+                     qPrintable(QString("%1 in %2 px at %3").arg(box->text()).arg(box->width()).arg(z)));
+        }
+        TnUI::shared().setZoom(1.0);
+    }
+
     // The row whose amount box takes the focus scrolls into view. "Add Budget Line" pressed from
     // the keyboard gives the new row's amount the focus, in view, and what is typed next is its amount.
     void focusedRowScrollsIntoView()

@@ -6,6 +6,7 @@
 #include "kit/tnfit.h"
 #include "money/glowbar.h"
 #include "money/gridhead.h"
+#include "money/keyedrows.h"
 #include "money/kpitile.h"
 #include "money/moneycell.h"
 #include "money/pickproject.h"
@@ -92,6 +93,35 @@ private slots:
                 const auto run = TextRecorder::find(TextRecorder::of(&tile), text);
                 QVERIFY2(run, qPrintable(text));
                 QVERIFY2(run->right <= tile.width() - 10 * z + 0.5, qPrintable(QString("%1 at %2").arg(text).arg(z)));
+            }
+        }
+    }
+
+    // A row of key-figure tiles (a screen's tileRow) draws every figure in one size: the one the
+    // tile needing most room fits at, whole in every tile.
+    void tilesInARowShareOneSize()
+    {
+        for (double z : {1.0, 2.0}) {
+            TnUI::shared().setZoom(z);
+            for (qint64 v : figureAmounts()) {
+                QWidget host;
+                QList<KPITile*> tiles;
+                host.setLayout(tileRow(3, &host, tiles));
+                const QStringList texts{"$0.00", MoneyCell::text(v), "$1,000.00"};
+                for (int i = 0; i < 3; ++i)
+                    tiles[i]->set("Figure", texts[i], "checkmark.seal", std::nullopt, false);
+                host.resize(host.minimumSizeHint().width(), int(120 * z));
+                host.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&host));
+                QList<DrawnText> runs;
+                for (int i = 0; i < 3; ++i) {
+                    const auto run = TextRecorder::find(TextRecorder::of(tiles[i]), texts[i]);
+                    QVERIFY2(run && run->right <= tiles[i]->width() - 10 * z + 0.5, qPrintable(texts[i]));
+                    runs << *run;
+                }
+                for (const DrawnText& r : runs)
+                    QVERIFY2(r.font.pointSizeF() == runs[1].font.pointSizeF(),
+                             qPrintable(QString("%1 beside %2 at %3").arg(r.text, texts[1]).arg(z)));
             }
         }
     }

@@ -7,6 +7,8 @@
 #include "kit/tnsystem.h"
 #include "money/g702panel.h"
 #include "money/g703grid.h"
+#include "money/gridhead.h"
+#include "money/textcell.h"
 #include "money/payappdetail.h"
 #include "money/payappscreen.h"
 #include "money/soveditor.h"
@@ -17,6 +19,8 @@
 #include "store/money.h"
 #include "kit/tnui.h"
 #include <QAccessible>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using RecFixture::settle;
@@ -324,6 +328,92 @@ private slots:
                     }
                     const auto run = TextRecorder::find(TextRecorder::of(drawnIn), texts[c]);
                     QVERIFY2(run && run->left >= room.left() - 0.5 && run->right <= room.right() + 0.5, qPrintable(where));
+                }
+            }
+        }
+        TnUI::shared().setZoom(1.0);
+    }
+
+    // In a grid narrower than its columns (200 %, large amounts) the description keeps its least
+    // width and its head, every column stands whole under its title, and the table scrolls
+    // sideways as one instead of cutting its last columns off behind the scroll bar. The figures
+    // of a row that must shrink shrink alike: one size in the row.
+    void g703NarrowKeepsDescriptionAndScrolls()
+    {
+        RecFixture::freshCompany();
+        const QString description = "31-000 Earthwork, grading and site clearing";
+        for (double z : {1.0, 2.0}) {
+            TnUI::shared().setZoom(z);
+            QHash<QString, QString> stored;
+            QList<Rec> sov;
+            Calc::PayApp calc;
+            for (qint64 v : {99999999999LL, 99999999999LL, 12345LL}) {
+                Rec r = Rec::make("sov_line");
+                r.f = {{"item", QString::number(sov.size() + 1)}, {"description", description}};
+                sov << r;
+                Calc::PayRow row;
+                row.line = {v, 12345, 0, 0};
+                row.completed = row.balance = row.retWork = v;
+                row.pct = 100;
+                calc.rows << row;
+                stored[r.id + "thisPeriod"] = stored[r.id + "stored"] = QString::number(v);
+            }
+            G703Grid grid([&stored](const QString& id, const QString& key) {
+                return TextBinding::of([&stored, id, key] { return stored.value(id + key); },
+                                       [&stored, id, key](const QString& t) { stored[id + key] = t; });
+            });
+            grid.resize(700, 600);
+            grid.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&grid));
+            grid.update(sov, calc, false);
+            settle();
+            GridHead* head = grid.head();
+            QWidget* table = head->parentWidget();
+            const int least = GridHead::stretchLeast(G703Grid::columns()[1]);
+            QVERIFY(least >= QFontMetricsF(tnFont(11.5, TnWeight::regular)).averageCharWidth() * 19);
+            const QList<QRectF> heads = head->frames();
+            QVERIFY(heads[1].width() >= least - 1);
+            const QList<DrawnText> titles = TextRecorder::of(head);
+            for (const GridCol& c : G703Grid::columns())
+                QVERIFY2(TextRecorder::find(titles, c.title.toUpper()), qPrintable(c.title + QString(" at %1").arg(z)));
+            // The table is as wide as its columns, wider than the grid: the grid scrolls sideways.
+            QVERIFY(table->width() >= head->minimumSizeHint().width());
+            QVERIFY(table->width() > grid.width());
+            auto* across = qobject_cast<QScrollArea*>(table->parentWidget()->parentWidget());
+            QVERIFY(across && across->horizontalScrollBar()->maximum() > 0);
+            for (const Rec& r : sov) {
+                G703Row* row = grid.row(r.id);
+                TextCell* desc = nullptr;
+                for (TextCell* t : row->findChildren<TextCell*>())
+                    if (t->text() == description)
+                        desc = t;
+                QVERIFY(desc && desc->width() >= least);
+                QCOMPARE(desc->mapTo(table, QPoint()).x(), head->mapTo(table, heads[1].topLeft().toPoint()).x());
+                const QList<TnFitCell*> cells = row->figures();
+                const QStringList texts = row->texts();
+                QList<qreal> sizes;
+                for (int c = 2; c < 10; ++c) {
+                    auto* cell = dynamic_cast<QWidget*>(cells[c]);
+                    // Each as a share of its own full type: the amounts', the percentage's, the boxes'.
+                    QWidget* drawnIn = cell;
+                    qreal base = c == 7 ? tnMono(10.5, TnWeight::medium).pointSizeF() : tnMono(11.5, TnWeight::medium).pointSizeF();
+                    if (auto* nf = qobject_cast<NumberField*>(cell)) {
+                        drawnIn = nf->box();
+                        base = nf->box()->font().pointSizeF();
+                    }
+                    const auto run = TextRecorder::find(TextRecorder::of(drawnIn), texts[c]);
+                    QVERIFY2(run, qPrintable(texts[c]));
+                    sizes << run->font.pointSizeF() / base;
+                }
+                for (qreal s : sizes)
+                    QVERIFY2(qAbs(s - sizes.first()) < 0.02, qPrintable(QString("%1 at %2").arg(texts.mid(2).join(" ")).arg(z)));
+                for (int c = 2; c < 10; ++c) {
+                    auto* cell = dynamic_cast<QWidget*>(cells[c]);
+                    const QString where = QString("column %1 at %2").arg(c).arg(z);
+                    // Under its title and whole inside its row.
+                    QVERIFY2(qAbs(cell->mapTo(table, QPoint()).x() - head->mapTo(table, QPoint(int(heads[c].left()), 0)).x()) <= 1,
+                             qPrintable(where));
+                    QVERIFY2(cell->geometry().right() < row->width(), qPrintable(where));
                 }
             }
         }
