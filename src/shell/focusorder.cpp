@@ -61,6 +61,23 @@ QWidget* first(QWidget* screen) {
     // A part of the screen may name its own (the list of a project's content).
     for (QObject* o : screen->findChildren<QObject*>())
         if (auto* d = dynamic_cast<Declared*>(o); d && takesTab(screen, d->control)) return d->control;
+    // Else the first control the eye meets, top to bottom and left to right: the leftmost of the
+    // topmost line (a control beside another on a line overlaps it from top to bottom). The Tab
+    // order of a screen can differ (a title row's buttons made after the content under them).
+    QWidget* found = nullptr;
+    QRect at;
+    for (QWidget* w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain()) {
+        if (!screen->isAncestorOf(w) || !takesTab(screen, w) || w->size().isEmpty()) continue;
+        const QRect r(w->mapTo(screen, QPoint(0, 0)), w->size());
+        const bool above = r.bottom() < at.top();
+        const bool beside = r.top() <= at.bottom() && at.top() <= r.bottom();
+        if (!found || above || (beside && r.left() < at.left())) {
+            found = w;
+            at = r;
+        }
+    }
+    if (found) return found;
+    // Not laid out yet: the Tab order.
     for (QWidget* w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain())
         if (screen->isAncestorOf(w) && takesTab(screen, w)) return w;
     return nullptr;

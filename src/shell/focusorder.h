@@ -11,11 +11,12 @@ namespace FocusOrder {
 // Names the control of `screen` (or of a part of it) that takes the keyboard when it opens.
 void declare(QWidget* screen, QWidget* control);
 // The control declared in `screen` or in a part of it while it can take the keyboard, else the
-// first control in Tab order inside `screen` that can; nullptr when there is none.
+// first shown control inside `screen` that can, in reading order (top to bottom, left to right);
+// nullptr when there is none.
 QWidget* first(QWidget* screen);
-// Gives that control the keyboard once the screen is laid out, and brings it into view with the
-// top of `top` (the screen's title, or the frame around it) where both fit; false when the screen
-// has none.
+// Gives that control the keyboard once the screen is laid out, with the top left of `top` (the
+// screen's title, or the frame around it) in view, and the control too where both fit; false when
+// the screen has none.
 bool give(QWidget* screen, QWidget* top = nullptr);
 // Tab walks `rows` (each row and the controls in it) in their order, right where `holder` (the
 // widget they stand in) comes in the window's Tab order: rows made after the controls below them
