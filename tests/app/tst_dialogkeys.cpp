@@ -50,6 +50,40 @@ QString drive(const std::function<QString()>& open, const QList<QKeyCombination>
     return stillOpen ? QStringLiteral("still open") : result;
 }
 
+// Which button wears the default's look in the modal dialog `open` shows, as it comes up and after
+// each of `keys`: the default and the buttons with the accent body. The dialog is then closed.
+QStringList looks(const std::function<void()>& open, const QList<QKeyCombination>& keys)
+{
+    QStringList out;
+    auto look = [](QDialog* d) {
+        QStringList def, accent;
+        for (TnChromeButton* b : d->findChildren<TnChromeButton*>()) {
+            if (b->isDefault())
+                def << b->text();
+            if (b->prominent())
+                accent << b->text();
+        }
+        return def.join('+') + " / " + accent.join('+');
+    };
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QPointer<QDialog> d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible())
+            return;
+        poll.stop();
+        out << look(d);
+        for (const QKeyCombination k : keys) {
+            QTest::keyClick(d->focusWidget() ? d->focusWidget() : d.data(), k.key(), k.keyboardModifiers());
+            out << look(d);
+        }
+        d->reject();
+    });
+    poll.start();
+    open();
+    return out;
+}
+
 constexpr QKeyCombination kReturn(Qt::Key_Return), kEnter(Qt::KeypadModifier, Qt::Key_Enter),
     kEscape(Qt::Key_Escape), kTab(Qt::Key_Tab), kBacktab(Qt::Key_Backtab);
 
@@ -141,6 +175,32 @@ private slots:
             const QString result = drive(c.open, c.keys);
             QVERIFY2(result == c.result, qPrintable(QString(c.what) + ": " + result));
         }
+    }
+
+    // The default's look goes with the keyboard from button to button, and back to the dialog's own
+    // default when a field has it; a default without the accent body lends none.
+    void theDefaultsLookFollowsTheKeyboard()
+    {
+        const auto question = [](bool destructive) {
+            return [destructive] {
+                TnSystem::Confirmation c;
+                c.title = QStringLiteral("Restore from a backup?");
+                c.accept = destructive ? QStringLiteral("Delete") : QStringLiteral("Choose Backup…");
+                c.destructive = destructive;
+                c.acceptIsDefault = !destructive;
+                TnSystem::confirm(nullptr, c);
+            };
+        };
+        const auto prompt = [] {
+            TnSystem::Prompt p;
+            p.title = QStringLiteral("Markup note");
+            TnSystem::prompt(nullptr, p);
+        };
+        QCOMPARE(looks(question(false), {kTab, kTab}),
+                 (QStringList{"Choose Backup… / Choose Backup…", "Cancel / Cancel", "Choose Backup… / Choose Backup…"}));
+        QCOMPARE(looks(question(true), {kTab, kTab}), (QStringList{"Cancel / ", "Delete / ", "Cancel / "}));
+        QCOMPARE(looks(prompt, {kTab, kTab, kBacktab, kBacktab}),
+                 (QStringList{"OK / OK", "Cancel / Cancel", "OK / OK", "Cancel / Cancel", "OK / OK"}));
     }
 
     // The progress window's one button, Cancel, takes Return when it has the keyboard.
