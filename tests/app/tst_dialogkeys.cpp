@@ -22,9 +22,11 @@
 namespace {
 
 // Runs `open`, which returns once the modal dialog it shows has closed, and presses `keys` one by one
-// on whatever in that dialog has the keyboard once it is up. "still open" when the keys left it
-// open (it is then closed, so that the run goes on).
-QString drive(const std::function<QString()>& open, const QList<QKeyCombination>& keys)
+// on whatever in that dialog has the keyboard once it is up; `seen` looks at the dialog as it comes
+// up and after each key. "still open" when the keys left it open (it is then closed, so that the
+// run goes on).
+QString drive(const std::function<QString()>& open, const QList<QKeyCombination>& keys,
+              const std::function<void(QDialog*)>& seen = {})
 {
     bool stillOpen = false;
     QTimer poll;
@@ -34,11 +36,15 @@ QString drive(const std::function<QString()>& open, const QList<QKeyCombination>
         if (!d || !d->isVisible())
             return;
         poll.stop();
+        if (seen)
+            seen(d);
         for (const QKeyCombination k : keys) {
             if (!d || !d->isVisible())
                 break;
             QWidget* to = d->focusWidget() ? d->focusWidget() : d.data();
             QTest::keyClick(to, k.key(), k.keyboardModifiers());
+            if (seen && d)
+                seen(d);
         }
         if (d && d->isVisible()) {
             stillOpen = true;
@@ -55,7 +61,7 @@ QString drive(const std::function<QString()>& open, const QList<QKeyCombination>
 QStringList looks(const std::function<void()>& open, const QList<QKeyCombination>& keys)
 {
     QStringList out;
-    auto look = [](QDialog* d) {
+    drive([&open] { open(); return QString(); }, keys, [&out](QDialog* d) {
         QStringList def, accent;
         for (TnChromeButton* b : d->findChildren<TnChromeButton*>()) {
             if (b->isDefault())
@@ -63,24 +69,8 @@ QStringList looks(const std::function<void()>& open, const QList<QKeyCombination
             if (b->prominent())
                 accent << b->text();
         }
-        return def.join('+') + " / " + accent.join('+');
-    };
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QPointer<QDialog> d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d || !d->isVisible())
-            return;
-        poll.stop();
-        out << look(d);
-        for (const QKeyCombination k : keys) {
-            QTest::keyClick(d->focusWidget() ? d->focusWidget() : d.data(), k.key(), k.keyboardModifiers());
-            out << look(d);
-        }
-        d->reject();
+        out << def.join('+') + " / " + accent.join('+');
     });
-    poll.start();
-    open();
     return out;
 }
 
