@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTextEdit>
 #include <QWidget>
 #include <algorithm>
@@ -40,6 +41,18 @@ bool takesText(const QWidget* w) {
            qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w);
 }
 
+// Where a control stands in `within` as it is laid out, the scroll areas on the way unscrolled: the
+// order in which it is read does not change as it scrolls.
+QPoint laidOutAt(const QWidget* w, const QWidget* within) {
+    QPoint at;
+    for (; w && w != within; w = w->parentWidget()) {
+        const QWidget* view = w->parentWidget();
+        const auto* area = view ? qobject_cast<const QScrollArea*>(view->parentWidget()) : nullptr;
+        if (!area || area->widget() != w) at += w->pos();
+    }
+    return at;
+}
+
 bool tabStop(const QWidget* w) { return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy(); }
 
 bool takesTab(const QWidget* screen, const QWidget* w) {
@@ -61,26 +74,37 @@ QWidget* first(QWidget* screen) {
     // A part of the screen may name its own (the list of a project's content).
     for (QObject* o : screen->findChildren<QObject*>())
         if (auto* d = dynamic_cast<Declared*>(o); d && takesTab(screen, d->control)) return d->control;
-    // Else the first control the eye meets, top to bottom and left to right: the leftmost of the
-    // topmost line (a control beside another on a line overlaps it from top to bottom). The Tab
-    // order of a screen can differ (a title row's buttons made after the content under them).
-    QWidget* found = nullptr;
-    QRect at;
-    for (QWidget* w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain()) {
-        if (!screen->isAncestorOf(w) || !takesTab(screen, w) || w->size().isEmpty()) continue;
-        const QRect r(w->mapTo(screen, QPoint(0, 0)), w->size());
-        const bool above = r.bottom() < at.top();
-        const bool beside = r.top() <= at.bottom() && at.top() <= r.bottom();
-        if (!found || above || (beside && r.left() < at.left())) {
-            found = w;
-            at = r;
-        }
-    }
-    if (found) return found;
-    // Not laid out yet: the Tab order.
+    // Else the first control the eye meets; before the screen is laid out, the first in Tab order.
+    const QList<QWidget*> seen = inReadingOrder(screen);
+    if (!seen.isEmpty()) return seen.first();
     for (QWidget* w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain())
         if (screen->isAncestorOf(w) && takesTab(screen, w)) return w;
     return nullptr;
+}
+
+QList<QWidget*> inReadingOrder(QWidget* within) {
+    struct Seen {
+        QWidget* w;
+        QRect r;
+    };
+    QList<Seen> all;
+    for (QWidget* w = within->nextInFocusChain(); w && w != within; w = w->nextInFocusChain())
+        if (within->isAncestorOf(w) && takesTab(within, w) && !w->size().isEmpty())
+            all.append({w, QRect(laidOutAt(w, within), w->size())});
+    // Lines from the top: a control whose top stands within half a height (the lower of the two)
+    // of the top of a line's first control is on that line; each line is read from the left.
+    std::stable_sort(all.begin(), all.end(), [](const Seen& a, const Seen& b) { return a.r.top() < b.r.top(); });
+    QList<QWidget*> out;
+    out.reserve(all.size());
+    for (qsizetype k = 0; k < all.size();) {
+        qsizetype end = k + 1;
+        while (end < all.size() &&
+               all[end].r.top() < all[k].r.top() + std::min(all[k].r.height(), all[end].r.height()) / 2)
+            ++end;
+        std::stable_sort(all.begin() + k, all.begin() + end, [](const Seen& a, const Seen& b) { return a.r.left() < b.r.left(); });
+        for (; k < end; ++k) out.append(all[k].w);
+    }
+    return out;
 }
 
 bool give(QWidget* screen, QWidget* top) {

@@ -14,6 +14,9 @@ void declare(QWidget* screen, QWidget* control);
 // first shown control inside `screen` that can, in reading order (top to bottom, left to right);
 // nullptr when there is none.
 QWidget* first(QWidget* screen);
+// The shown controls inside `within` that Tab stops at, as they are read: lines from the top, each
+// from the left.
+QList<QWidget*> inReadingOrder(QWidget* within);
 // Gives that control the keyboard once the screen is laid out, with the top left of `top` (the
 // screen's title, or the frame around it) in view, and the control too where both fit; false when
 // the screen has none.

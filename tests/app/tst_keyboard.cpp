@@ -189,8 +189,6 @@ private slots:
         settle();
     }
 
-
-
     // The module chosen goes with the keyboard into its screen: the record list of a catalogue
     // module, a screen's first control otherwise; a change of project or finish leaves it there.
     void theKeyboardGoesIntoTheModuleOpened()
