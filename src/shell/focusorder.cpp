@@ -1,6 +1,7 @@
 #include "shell/focusorder.h"
 #include "kit/tnwidgets.h"
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -28,6 +29,15 @@ Declared* declaredOf(const QWidget* screen) {
 // the layouts queued on its making have run (laying one out can queue another).
 void layOut() {
     for (int i = 0; i < 2; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+// Qt tells a screen reader that the keyboard went to the control whose focus it clears: the part
+// going would be announced as it goes, and read hidden and of no size once gone. The keyboard
+// leaves it untold; the control of the new content is told when it takes it.
+void leaveQuietly(QWidget* f) {
+    const QAccessible::UpdateHandler was = QAccessible::installUpdateHandler([](QAccessibleEvent*) {});
+    f->clearFocus();
+    QAccessible::installUpdateHandler(was);
 }
 
 void take(QWidget* control, QWidget* top) {
@@ -132,7 +142,7 @@ bool Handover::note(QWidget* going) {
     QWidget* f = window->focusWidget();
     if (f && (f == going || going->isAncestorOf(f))) {
         typing_ = typing_ || takesText(f);
-        f->clearFocus();
+        leaveQuietly(f);
         due_ = true;
     } else if (!f && QApplication::activeWindow() == window) {
         due_ = true;  // lost already: nowhere is no place for the keyboard
@@ -151,15 +161,29 @@ bool Handover::drop(QWidget* going) {
 bool Handover::to(const QList<QWidget*>& candidates, QWidget* top) {
     if (!due_) return false;
     layOut();
+    // After typing, the first control of the candidates that takes no text; where they hold only
+    // text boxes, the first of those rather than nowhere.
+    QWidget* box = nullptr;
     for (QWidget* c : candidates) {
         if (!c) continue;
-        QWidget* control = takesTab(c->window(), c) ? c : first(c);
-        if (!control || (typing_ && takesText(control))) continue;
-        due_ = false;
-        take(control, top);
-        return true;
+        QList<QWidget*> controls;
+        if (takesTab(c->window(), c)) controls = {c};
+        else if (QWidget* w = first(c)) controls = {w};
+        if (typing_ && controls.size() == 1 && c != controls.first()) controls += inReadingOrder(c);
+        for (QWidget* control : std::as_const(controls)) {
+            if (typing_ && takesText(control)) {
+                if (!box) box = control;
+                continue;
+            }
+            due_ = false;
+            take(control, top);
+            return true;
+        }
     }
-    return false;
+    if (!box) return false;
+    due_ = false;
+    take(box, top);
+    return true;
 }
 
 void tabThrough(QWidget* holder, const QList<QWidget*>& rows) {

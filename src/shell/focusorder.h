@@ -35,7 +35,9 @@ QList<QWidget*> around(const QList<QWidget*>& rows, qsizetype at);
 // window's first control, deleting it would leave it nowhere. to() then gives it to the new
 // content. An editor the user is typing in elsewhere keeps the keyboard: the handover is due only
 // when the keyboard was in a part that went, or was nowhere in the active window. Typing never
-// goes on into another record: from a text box that went, the keyboard goes to no other text box.
+// goes on into another record: from a text box that went, the keyboard goes to no other text box
+// while the new content has another control. The part going is not announced to a screen reader
+// as the keyboard leaves it.
 class Handover {
 public:
     Handover() = default;

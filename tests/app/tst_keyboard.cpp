@@ -31,6 +31,7 @@
 #include "records/inputs.h"
 #include "records/lines.h"
 #include "schedule/scheduletasklist.h"
+#include "shell/focusorder.h"
 #include "shell/nav.h"
 #include "shell/screentitle.h"
 #include "store/db.h"
@@ -42,6 +43,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -207,6 +210,48 @@ private slots:
         key(Qt::Key_1, Qt::ControlModifier);
         QCOMPARE(Nav::shared().module(), Modules::all().first().id);
         QVERIFY2(inScreen(focus()), qPrintable(describe(focus())));
+    }
+
+    // After typing in a box that went, the keyboard goes to the first control of what replaces it
+    // that takes no text, else to its box: never nowhere, and only to shown controls.
+    void aBoxThatWentWhileTypedIn()
+    {
+        QStringList hidden;
+        const auto c = connect(qApp, &QApplication::focusChanged, this, [&hidden](QWidget*, QWidget* now) {
+            if (now && (!now->isVisible() || now->size().isEmpty()))
+                hidden << describe(now);
+        });
+        QWidget host;
+        auto* column = new QVBoxLayout(&host);
+        auto part = [&](bool button) {
+            auto* p = new QWidget(&host);
+            auto* row = new QHBoxLayout(p);
+            row->addWidget(new QLineEdit(p));
+            if (button)
+                row->addWidget(new QPushButton(QStringLiteral("Go"), p));
+            column->addWidget(p);
+            p->show();
+            return p;
+        };
+        QWidget* old = part(false);
+        host.show();
+        host.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        for (const bool button : {true, false}) {
+            QLineEdit* box = old->findChild<QLineEdit*>();
+            box->setFocus();
+            QTest::keyClicks(box, "typed");
+            FocusOrder::Handover keyboard;
+            keyboard.drop(old);
+            old = part(button);
+            QVERIFY(keyboard.to({old}));
+            QWidget* want = button ? static_cast<QWidget*>(old->findChild<QPushButton*>()) : old->findChild<QLineEdit*>();
+            QVERIFY2(QApplication::focusWidget() == want, qPrintable(describe(QApplication::focusWidget())));
+        }
+        disconnect(c);
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(", ")));
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
     }
 
     // The header's link is left by Shift+Tab like any control; its finishes are reached by Tab,
