@@ -111,8 +111,8 @@ private:
 // A segmented choice between a few values, shown in a capsule track. A click writes the item's
 // value: selection() changes and selected(value) is emitted (also for the selected segment). It
 // takes the keyboard focus: the arrow keys choose the previous or next item.
-// A screen reader meets it as a list of its items' names, the chosen one selected and its name
-// the value.
+// A screen reader meets it as the kit's choice boxes: a combo box whose value is the chosen item's
+// name, its items in a list inside it, the chosen one selected.
 class TnSegment : public QWidget, public TnHalo, public TnAccessible {
     Q_OBJECT
 public:
@@ -133,7 +133,7 @@ public:
     qreal haloReach() const override;
     void paintHalo(QPainter* p) const override;
 
-    QAccessible::Role accessibleRole() const override { return QAccessible::List; }
+    QAccessible::Role accessibleRole() const override { return QAccessible::ComboBox; }
     QString accessibleValue() const override;
     int accessibleItemCount() const override { return int(items_.size()); }
     QString accessibleItemName(int i) const override;

@@ -1,4 +1,6 @@
 #include "tndialog.h"
+#include "tncontrols.h"
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -16,7 +18,46 @@ QAbstractButton* focusedButton(const QDialog* dialog)
 }
 }  // namespace
 
-TnDialog::TnDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {}
+TnDialog::TnDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags)
+{
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now->window() == this)
+            followKeyboard();
+    });
+}
+
+void TnDialog::followKeyboard()
+{
+    // A default that is not the lent one was set by the dialog's code (a prompt makes its accept
+    // button the default once it has a field): it is the dialog's own from now on.
+    QPushButton* current = nullptr;
+    for (QPushButton* b : findChildren<QPushButton*>())
+        if (b->isDefault() && b->window() == this)
+            current = b;
+    if (current != lent_) {
+        own_ = current;
+        lent_ = nullptr;
+        auto* chrome = qobject_cast<TnChromeButton*>(current);
+        ownAccent_ = chrome && chrome->prominent();
+    }
+    QPushButton* before = lent_ ? lent_.data() : own_.data();
+    QPushButton* wearer = qobject_cast<QPushButton*>(focusedButton(this));
+    if (!wearer)
+        wearer = own_;
+    if (wearer == before)
+        return;
+    if (wearer)
+        wearer->setDefault(true);  // and no longer the one before
+    else if (before)
+        before->setDefault(false);
+    lent_ = wearer == own_ ? nullptr : wearer;
+    if (ownAccent_) {
+        if (auto* from = qobject_cast<TnChromeButton*>(before))
+            from->setProminent(false);
+        if (auto* to = qobject_cast<TnChromeButton*>(wearer))
+            to->setProminent(true);
+    }
+}
 
 bool tnRunModal(QDialog* dialog, const std::function<void()>& accepted)
 {

@@ -405,20 +405,22 @@ void tnShowWhole(QWidget* now, QWidget* top) {
         const int pad = tnPx(4);
         QRect want(r.x(), r.y() - pad, std::min(r.width(), view.width()), std::min(r.height() + 2 * pad, view.height()));
         if (top && (top == content || content->isAncestorOf(top))) {
-            // The top first: the control then moves it out of sight only when both do not fit. A
-            // large control (a list, a table) is in view by its first part, its first rows and
-            // leading columns: where the whole of it and the top do not fit side by side, that part
-            // shows beside the top rather than the top going.
+            // The top stays in view (a screen opens at its top left, its title and what stands
+            // beside it in sight). The control shows as far as it fits beside the top: whole, else
+            // by its first part (a list's first rows, a table's leading columns), else the view
+            // does not move that way for it; it moves there when the user takes the keyboard on.
             const QRect corner(top->mapTo(content, QPoint(0, 0)), QSize(tnPx(12), tnPx(12)));
             area->ensureVisible(corner.x(), corner.y(), corner.width(), corner.height());
             const int partW = std::min(want.width(), view.width() / 3);
             const int partH = std::min(want.height(), view.height() / 3);
-            if (want.united(corner).width() > view.width() &&
-                QRect(want.x(), corner.y(), partW, 1).united(corner).width() <= view.width())
-                want.setWidth(partW);
-            if (want.united(corner).height() > view.height() &&
-                QRect(corner.x(), want.y(), 1, partH).united(corner).height() <= view.height())
-                want.setHeight(partH);
+            if (want.united(corner).width() > view.width()) {
+                if (QRect(want.x(), corner.y(), partW, 1).united(corner).width() <= view.width()) want.setWidth(partW);
+                else want = QRect(corner.x(), want.y(), corner.width(), want.height());
+            }
+            if (want.united(corner).height() > view.height()) {
+                if (QRect(corner.x(), want.y(), 1, partH).united(corner).height() <= view.height()) want.setHeight(partH);
+                else want = QRect(want.x(), corner.y(), want.width(), corner.height());
+            }
         }
         const int w2 = (want.width() + 1) / 2;
         const int h2 = (want.height() + 1) / 2;

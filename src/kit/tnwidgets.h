@@ -45,7 +45,7 @@ void tnScrollToFocus(QWidget* list);
 
 // Scrolls each scroll area around `control` until the control shows whole. Where an area also
 // holds `top` (a screen just opened, whose title should stay in sight), the top's upper left
-// corner shows as well, unless the control does not fit beside it.
+// corner shows and stays: the control then shows only as far as it fits beside it.
 void tnShowWhole(QWidget* control, QWidget* top = nullptr);
 
 // Gives the keyboard to the first field of a row just added ("Add Line", "Add Task"), as Tab would

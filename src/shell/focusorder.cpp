@@ -1,10 +1,12 @@
 #include "shell/focusorder.h"
 #include "kit/tnwidgets.h"
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTextEdit>
 #include <QWidget>
 #include <algorithm>
@@ -29,6 +31,15 @@ void layOut() {
     for (int i = 0; i < 2; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
+// Qt tells a screen reader that the keyboard went to the control whose focus it clears: the part
+// going would be announced as it goes, and read hidden and of no size once gone. The keyboard
+// leaves it untold; the control of the new content is told when it takes it.
+void leaveQuietly(QWidget* f) {
+    const QAccessible::UpdateHandler was = QAccessible::installUpdateHandler([](QAccessibleEvent*) {});
+    f->clearFocus();
+    QAccessible::installUpdateHandler(was);
+}
+
 void take(QWidget* control, QWidget* top) {
     control->setFocus(Qt::OtherFocusReason);
     tnShowWhole(control, top);
@@ -38,6 +49,18 @@ void take(QWidget* control, QWidget* top) {
 bool takesText(const QWidget* w) {
     return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
            qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w);
+}
+
+// Where a control stands in `within` as it is laid out, the scroll areas on the way unscrolled: the
+// order in which it is read does not change as it scrolls.
+QPoint laidOutAt(const QWidget* w, const QWidget* within) {
+    QPoint at;
+    for (; w && w != within; w = w->parentWidget()) {
+        const QWidget* view = w->parentWidget();
+        const auto* area = view ? qobject_cast<const QScrollArea*>(view->parentWidget()) : nullptr;
+        if (!area || area->widget() != w) at += w->pos();
+    }
+    return at;
 }
 
 bool tabStop(const QWidget* w) { return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy(); }
@@ -61,9 +84,37 @@ QWidget* first(QWidget* screen) {
     // A part of the screen may name its own (the list of a project's content).
     for (QObject* o : screen->findChildren<QObject*>())
         if (auto* d = dynamic_cast<Declared*>(o); d && takesTab(screen, d->control)) return d->control;
+    // Else the first control the eye meets; before the screen is laid out, the first in Tab order.
+    const QList<QWidget*> seen = inReadingOrder(screen);
+    if (!seen.isEmpty()) return seen.first();
     for (QWidget* w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain())
         if (screen->isAncestorOf(w) && takesTab(screen, w)) return w;
     return nullptr;
+}
+
+QList<QWidget*> inReadingOrder(QWidget* within) {
+    struct Seen {
+        QWidget* w;
+        QRect r;
+    };
+    QList<Seen> all;
+    for (QWidget* w = within->nextInFocusChain(); w && w != within; w = w->nextInFocusChain())
+        if (within->isAncestorOf(w) && takesTab(within, w) && !w->size().isEmpty())
+            all.append({w, QRect(laidOutAt(w, within), w->size())});
+    // Lines from the top: a control whose top stands within half a height (the lower of the two)
+    // of the top of a line's first control is on that line; each line is read from the left.
+    std::stable_sort(all.begin(), all.end(), [](const Seen& a, const Seen& b) { return a.r.top() < b.r.top(); });
+    QList<QWidget*> out;
+    out.reserve(all.size());
+    for (qsizetype k = 0; k < all.size();) {
+        qsizetype end = k + 1;
+        while (end < all.size() &&
+               all[end].r.top() < all[k].r.top() + std::min(all[k].r.height(), all[end].r.height()) / 2)
+            ++end;
+        std::stable_sort(all.begin() + k, all.begin() + end, [](const Seen& a, const Seen& b) { return a.r.left() < b.r.left(); });
+        for (; k < end; ++k) out.append(all[k].w);
+    }
+    return out;
 }
 
 bool give(QWidget* screen, QWidget* top) {
@@ -91,7 +142,7 @@ bool Handover::note(QWidget* going) {
     QWidget* f = window->focusWidget();
     if (f && (f == going || going->isAncestorOf(f))) {
         typing_ = typing_ || takesText(f);
-        f->clearFocus();
+        leaveQuietly(f);
         due_ = true;
     } else if (!f && QApplication::activeWindow() == window) {
         due_ = true;  // lost already: nowhere is no place for the keyboard
@@ -110,15 +161,29 @@ bool Handover::drop(QWidget* going) {
 bool Handover::to(const QList<QWidget*>& candidates, QWidget* top) {
     if (!due_) return false;
     layOut();
+    // After typing, the first control of the candidates that takes no text; where they hold only
+    // text boxes, the first of those rather than nowhere.
+    QWidget* box = nullptr;
     for (QWidget* c : candidates) {
         if (!c) continue;
-        QWidget* control = takesTab(c->window(), c) ? c : first(c);
-        if (!control || (typing_ && takesText(control))) continue;
-        due_ = false;
-        take(control, top);
-        return true;
+        QList<QWidget*> controls;
+        if (takesTab(c->window(), c)) controls = {c};
+        else if (QWidget* w = first(c)) controls = {w};
+        if (typing_ && controls.size() == 1 && c != controls.first()) controls += inReadingOrder(c);
+        for (QWidget* control : std::as_const(controls)) {
+            if (typing_ && takesText(control)) {
+                if (!box) box = control;
+                continue;
+            }
+            due_ = false;
+            take(control, top);
+            return true;
+        }
     }
-    return false;
+    if (!box) return false;
+    due_ = false;
+    take(box, top);
+    return true;
 }
 
 void tabThrough(QWidget* holder, const QList<QWidget*>& rows) {

@@ -11,11 +11,15 @@ namespace FocusOrder {
 // Names the control of `screen` (or of a part of it) that takes the keyboard when it opens.
 void declare(QWidget* screen, QWidget* control);
 // The control declared in `screen` or in a part of it while it can take the keyboard, else the
-// first control in Tab order inside `screen` that can; nullptr when there is none.
+// first shown control inside `screen` that can, in reading order (top to bottom, left to right);
+// nullptr when there is none.
 QWidget* first(QWidget* screen);
-// Gives that control the keyboard once the screen is laid out, and brings it into view with the
-// top of `top` (the screen's title, or the frame around it) where both fit; false when the screen
-// has none.
+// The shown controls inside `within` that Tab stops at, as they are read: lines from the top, each
+// from the left.
+QList<QWidget*> inReadingOrder(QWidget* within);
+// Gives that control the keyboard once the screen is laid out, with the top left of `top` (the
+// screen's title, or the frame around it) in view, and the control too where both fit; false when
+// the screen has none.
 bool give(QWidget* screen, QWidget* top = nullptr);
 // Tab walks `rows` (each row and the controls in it) in their order, right where `holder` (the
 // widget they stand in) comes in the window's Tab order: rows made after the controls below them
@@ -31,7 +35,9 @@ QList<QWidget*> around(const QList<QWidget*>& rows, qsizetype at);
 // window's first control, deleting it would leave it nowhere. to() then gives it to the new
 // content. An editor the user is typing in elsewhere keeps the keyboard: the handover is due only
 // when the keyboard was in a part that went, or was nowhere in the active window. Typing never
-// goes on into another record: from a text box that went, the keyboard goes to no other text box.
+// goes on into another record: from a text box that went, the keyboard goes to no other text box
+// while the new content has another control. The part going is not announced to a screen reader
+// as the keyboard leaves it.
 class Handover {
 public:
     Handover() = default;

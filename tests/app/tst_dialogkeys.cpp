@@ -22,9 +22,11 @@
 namespace {
 
 // Runs `open`, which returns once the modal dialog it shows has closed, and presses `keys` one by one
-// on whatever in that dialog has the keyboard once it is up. "still open" when the keys left it
-// open (it is then closed, so that the run goes on).
-QString drive(const std::function<QString()>& open, const QList<QKeyCombination>& keys)
+// on whatever in that dialog has the keyboard once it is up; `seen` looks at the dialog as it comes
+// up and after each key. "still open" when the keys left it open (it is then closed, so that the
+// run goes on).
+QString drive(const std::function<QString()>& open, const QList<QKeyCombination>& keys,
+              const std::function<void(QDialog*)>& seen = {})
 {
     bool stillOpen = false;
     QTimer poll;
@@ -34,11 +36,15 @@ QString drive(const std::function<QString()>& open, const QList<QKeyCombination>
         if (!d || !d->isVisible())
             return;
         poll.stop();
+        if (seen)
+            seen(d);
         for (const QKeyCombination k : keys) {
             if (!d || !d->isVisible())
                 break;
             QWidget* to = d->focusWidget() ? d->focusWidget() : d.data();
             QTest::keyClick(to, k.key(), k.keyboardModifiers());
+            if (seen && d)
+                seen(d);
         }
         if (d && d->isVisible()) {
             stillOpen = true;
@@ -48,6 +54,24 @@ QString drive(const std::function<QString()>& open, const QList<QKeyCombination>
     poll.start();
     const QString result = open();
     return stillOpen ? QStringLiteral("still open") : result;
+}
+
+// Which button wears the default's look in the modal dialog `open` shows, as it comes up and after
+// each of `keys`: the default and the buttons with the accent body. The dialog is then closed.
+QStringList looks(const std::function<void()>& open, const QList<QKeyCombination>& keys)
+{
+    QStringList out;
+    drive([&open] { open(); return QString(); }, keys, [&out](QDialog* d) {
+        QStringList def, accent;
+        for (TnChromeButton* b : d->findChildren<TnChromeButton*>()) {
+            if (b->isDefault())
+                def << b->text();
+            if (b->prominent())
+                accent << b->text();
+        }
+        out << def.join('+') + " / " + accent.join('+');
+    });
+    return out;
 }
 
 constexpr QKeyCombination kReturn(Qt::Key_Return), kEnter(Qt::KeypadModifier, Qt::Key_Enter),
@@ -141,6 +165,32 @@ private slots:
             const QString result = drive(c.open, c.keys);
             QVERIFY2(result == c.result, qPrintable(QString(c.what) + ": " + result));
         }
+    }
+
+    // The default's look goes with the keyboard from button to button, and back to the dialog's own
+    // default when a field has it; a default without the accent body lends none.
+    void theDefaultsLookFollowsTheKeyboard()
+    {
+        const auto question = [](bool destructive) {
+            return [destructive] {
+                TnSystem::Confirmation c;
+                c.title = QStringLiteral("Restore from a backup?");
+                c.accept = destructive ? QStringLiteral("Delete") : QStringLiteral("Choose Backup…");
+                c.destructive = destructive;
+                c.acceptIsDefault = !destructive;
+                TnSystem::confirm(nullptr, c);
+            };
+        };
+        const auto prompt = [] {
+            TnSystem::Prompt p;
+            p.title = QStringLiteral("Markup note");
+            TnSystem::prompt(nullptr, p);
+        };
+        QCOMPARE(looks(question(false), {kTab, kTab}),
+                 (QStringList{"Choose Backup… / Choose Backup…", "Cancel / Cancel", "Choose Backup… / Choose Backup…"}));
+        QCOMPARE(looks(question(true), {kTab, kTab}), (QStringList{"Cancel / ", "Delete / ", "Cancel / "}));
+        QCOMPARE(looks(prompt, {kTab, kTab, kBacktab, kBacktab}),
+                 (QStringList{"OK / OK", "Cancel / Cancel", "OK / OK", "Cancel / Cancel", "OK / OK"}));
     }
 
     // The progress window's one button, Cancel, takes Return when it has the keyboard.

@@ -31,6 +31,7 @@
 #include "records/inputs.h"
 #include "records/lines.h"
 #include "schedule/scheduletasklist.h"
+#include "shell/focusorder.h"
 #include "shell/nav.h"
 #include "shell/screentitle.h"
 #include "store/db.h"
@@ -42,6 +43,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -207,6 +210,48 @@ private slots:
         key(Qt::Key_1, Qt::ControlModifier);
         QCOMPARE(Nav::shared().module(), Modules::all().first().id);
         QVERIFY2(inScreen(focus()), qPrintable(describe(focus())));
+    }
+
+    // After typing in a box that went, the keyboard goes to the first control of what replaces it
+    // that takes no text, else to its box: never nowhere, and only to shown controls.
+    void aBoxThatWentWhileTypedIn()
+    {
+        QStringList hidden;
+        const auto c = connect(qApp, &QApplication::focusChanged, this, [&hidden](QWidget*, QWidget* now) {
+            if (now && (!now->isVisible() || now->size().isEmpty()))
+                hidden << describe(now);
+        });
+        QWidget host;
+        auto* column = new QVBoxLayout(&host);
+        auto part = [&](bool button) {
+            auto* p = new QWidget(&host);
+            auto* row = new QHBoxLayout(p);
+            row->addWidget(new QLineEdit(p));
+            if (button)
+                row->addWidget(new QPushButton(QStringLiteral("Go"), p));
+            column->addWidget(p);
+            p->show();
+            return p;
+        };
+        QWidget* old = part(false);
+        host.show();
+        host.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        for (const bool button : {true, false}) {
+            QLineEdit* box = old->findChild<QLineEdit*>();
+            box->setFocus();
+            QTest::keyClicks(box, "typed");
+            FocusOrder::Handover keyboard;
+            keyboard.drop(old);
+            old = part(button);
+            QVERIFY(keyboard.to({old}));
+            QWidget* want = button ? static_cast<QWidget*>(old->findChild<QPushButton*>()) : old->findChild<QLineEdit*>();
+            QVERIFY2(QApplication::focusWidget() == want, qPrintable(describe(QApplication::focusWidget())));
+        }
+        disconnect(c);
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(", ")));
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
     }
 
     // The header's link is left by Shift+Tab like any control; its finishes are reached by Tab,
@@ -467,61 +512,68 @@ private slots:
         QCOMPARE(nameOf(focus()), QString("Plan sheets"));
     }
 
-    // At 200 % a screen opened after the hub was scrolled shows the control with the keyboard, and
-    // its title above it where both fit in the window (a large control by its first part).
-    void aScreenOpensInView()
+    // At 200 % every module opened from the rail, or by the Go menu after the frame was
+    // scrolled to its far corner, opens at its top left: the frame not scrolled sideways, the rail
+    // and the screen's title in view, the keyboard on the screen's list where it opens on one,
+    // else on its first control in reading order (no control of the screen above it, none left of
+    // it on its line) even where that stands out of view. Tab to a control out of view brings it in.
+    void aScreenOpensAtItsTopLeft()
     {
         TnUI::shared().setZoom(2.0);
         settle();
         QScrollArea* frame = w->scroller();
+        auto check = [&](const QString& what) {
+            QWidget* f = focus();
+            QVERIFY2(inScreen(f), qPrintable(what + ": " + describe(f)));
+            QCOMPARE(frame->horizontalScrollBar()->value(), 0);
+            const QRect view(frame->viewport()->mapToGlobal(QPoint(0, 0)), frame->viewport()->size());
+            auto* title = shown<ScreenTitle>();
+            QVERIFY2(title, qPrintable(what));
+            QVERIFY2(view.contains(QRect(title->mapToGlobal(QPoint(0, 0)), QSize(tnPx(200), title->height()))),
+                     qPrintable(what + ": the title is out of view"));
+            if (isA(f, "QAbstractItemView") || isA(f, "TnKeyList"))
+                return;
+            QWidget* screen = w->area()->content();
+            const QRect at(f->mapTo(screen, QPoint(0, 0)), f->size());
+            for (QWidget* c : screen->findChildren<QWidget*>()) {
+                if (c == f || !(c->focusPolicy() & Qt::TabFocus) || c->focusProxy() || !c->isVisibleTo(screen) ||
+                    !c->isEnabled() || c->size().isEmpty())
+                    continue;
+                const QRect r(c->mapTo(screen, QPoint(0, 0)), c->size());
+                const bool onLine = r.top() <= at.bottom() && at.top() <= r.bottom();
+                QVERIFY2(r.bottom() >= at.top() && !(onLine && r.left() < at.left()),
+                         qPrintable(what + ": " + describe(c) + " comes before " + describe(f)));
+            }
+        };
+        Nav::shared().setProjectID(DB::shared().listRefs("project").first()->id);
+        open("projects");
+        for (const ModuleDef& m : Modules::all()) {
+            if (m.id == Nav::shared().module())
+                continue;
+            open(m.id);
+            check(m.id);
+        }
         for (const QString& project : {DB::shared().listRefs("project").first()->id, QString()})
-            for (const QString id : {"plans", "payapps", "schedule", "jobcost"}) {
+            for (const QString id : {"jobcost", "schedule", "payapps", "contacts"}) {
                 Nav::shared().setProjectID(project);
                 Nav::shared().setModule("hub");
                 settle();
                 frame->horizontalScrollBar()->setValue(frame->horizontalScrollBar()->maximum());
                 frame->verticalScrollBar()->setValue(frame->verticalScrollBar()->maximum());
-                Nav::shared().setModule(id);
+                Nav::shared().setModule(id);  // as the Go menu does
                 settle();
-                const QString what = id + (project.isEmpty() ? " (all projects)" : "");
-                QWidget* f = focus();
-                QVERIFY2(inScreen(f), qPrintable(what + ": " + describe(f)));
-                const QRect view(frame->viewport()->mapToGlobal(QPoint(0, 0)), frame->viewport()->size());
-                // What shows of the control in the lists around it (a list taller than its well).
-                QRect control(f->mapToGlobal(QPoint(0, 0)), f->size());
-                for (QWidget* p = f->parentWidget(); p && p != frame; p = p->parentWidget())
-                    if (auto* inner = qobject_cast<QAbstractScrollArea*>(p))
-                        control &= QRect(inner->viewport()->mapToGlobal(QPoint(0, 0)), inner->viewport()->size());
-                QVERIFY2(!control.isEmpty() && view.contains(control.topLeft()) && view.contains(control.topRight()) &&
-                             (view.contains(control.bottomLeft()) || control.height() > view.height()),
-                         qPrintable(what + ": " + describe(f) + " is out of view"));
-                auto* title = shown<ScreenTitle>();
-                QVERIFY(title);
-                const QRect heading(title->mapToGlobal(QPoint(0, 0)), QSize(tnPx(200), title->height()));
-                const QRect both = heading.united(control);
-                if (both.height() <= view.height() && both.width() <= view.width())
-                    QVERIFY2(view.contains(heading), qPrintable(what + ": the title is out of view"));
+                check(id + (project.isEmpty() ? " (all projects)" : ""));
             }
-        // A record list wider and taller than the window beside the rail: its first rows show
-        // under the title, and the rail and the title stay where they are.
-        Nav::shared().setProjectID({});
-        for (const QString id : {"invoices", "pos", "contacts"}) {
-            Nav::shared().setModule("hub");
-            settle();
-            frame->horizontalScrollBar()->setValue(0);
-            frame->verticalScrollBar()->setValue(0);
-            Nav::shared().setModule(id);
-            settle();
-            QWidget* f = focus();
-            QVERIFY2(inScreen(f), qPrintable(id + ": " + describe(f)));
-            const QRect view(frame->viewport()->mapToGlobal(QPoint(0, 0)), frame->viewport()->size());
-            QVERIFY2(view.contains(f->mapToGlobal(QPoint(0, 0))), qPrintable(id + ": the list is out of view"));
-            auto* title = shown<ScreenTitle>();
-            QVERIFY(title);
-            QVERIFY2(view.contains(QRect(title->mapToGlobal(QPoint(0, 0)), QSize(tnPx(200), title->height()))),
-                     qPrintable(id + ": the title is out of view"));
-            QCOMPARE(frame->horizontalScrollBar()->value(), 0);
-        }
+        // The hub's first control stands at the right of its title row; the next one by Tab, out of
+        // view as well, is brought into it.
+        open("hub");
+        QVERIFY(named(focus(), "New Project"));
+        key(Qt::Key_Tab);
+        QWidget* next = focus();
+        QVERIFY2(named(next, "Daily Log"), qPrintable(describe(next)));
+        QVERIFY(frame->horizontalScrollBar()->value() > 0);
+        const QRect view(frame->viewport()->mapToGlobal(QPoint(0, 0)), frame->viewport()->size());
+        QVERIFY(view.contains(QRect(next->mapToGlobal(QPoint(0, 0)), next->size())));
         TnUI::shared().setZoom(1.0);
         Nav::shared().setProjectID(DB::shared().listRefs("project").first()->id);
         settle();
