@@ -47,9 +47,12 @@ TnKeyList* alive(QWidget* list) { return qobject_cast<TnKeyList*>(list); }
 class KeyListItem : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
     KeyListItem(TnKeyList* list, const QString& key) : list_(list), key_(key) {}
+    // Held as a plain widget: from the list's destructor on it is no longer a list, and reading the
+    // pointer as one then would be wrong.
+    TnKeyList* list() const { return alive(list_); }
     const QString& key() const { return key_; }
 
-    bool isValid() const override { return alive(list_) && list_->indexOf(key_) >= 0; }
+    bool isValid() const override { return list() && list()->indexOf(key_) >= 0; }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override
@@ -84,9 +87,9 @@ public:
         }
         s.focusable = true;
         s.selectable = true;
-        s.focused = list_->hasFocus() && list_->current() == key_;
-        s.selected = list_->open() == key_;
-        s.active = list_->current() == key_;
+        s.focused = list()->hasFocus() && list()->current() == key_;
+        s.selected = list()->open() == key_;
+        s.active = list()->current() == key_;
         if (!r->widget || !r->widget->isVisible()) {
             s.invisible = true;
         } else if (r->widget->visibleRegion().isEmpty()) {
@@ -106,15 +109,16 @@ public:
         // Refused, as a click is, while a modal window blocks the list's window.
         if (!isValid() || TnAccess::blockedByModal(list_))
             return;
+        TnKeyList* l = list();
         if (action == setFocusAction()) {
-            list_->setFocus(Qt::OtherFocusReason);
-            list_->setCurrent(key_);
+            l->setFocus(Qt::OtherFocusReason);
+            l->setCurrent(key_);
         } else if (action == pressAction()) {
-            list_->setCurrent(key_);
+            l->setCurrent(key_);
             // Opened after the call has answered, as a platform button's press is.
-            QTimer::singleShot(0, list_, [list = list_, key = key_] {
-                if (list && list->indexOf(key) >= 0)
-                    emit list->activated(key);
+            QTimer::singleShot(0, l, [w = list_, key = key_] {
+                if (TnKeyList* l = alive(w); l && l->indexOf(key) >= 0)
+                    emit l->activated(key);
             });
         }
     }
@@ -123,10 +127,11 @@ public:
 private:
     const TnKeyList::Row* row() const
     {
-        const int i = alive(list_) ? list_->indexOf(key_) : -1;
-        return i >= 0 ? &list_->rows()[i] : nullptr;
+        TnKeyList* l = list();
+        const int i = l ? l->indexOf(key_) : -1;
+        return i >= 0 ? &l->rows()[i] : nullptr;
     }
-    QPointer<TnKeyList> list_;
+    QPointer<QWidget> list_;
     QString key_;
 };
 

@@ -299,7 +299,7 @@ private slots:
         keys->setRows({{QStringLiteral("pan"), new QWidget(keys), QStringLiteral("Pan")},
                        {QStringLiteral("pen"), new QWidget(keys), QStringLiteral("Pen")}});
         const QList<Case> cases{
-            {new TnSegment({{1, "Pan"}, {2, "Pen"}}, 1), [](QAccessibleInterface* i) { return i->child(1); }, QAccessible::NoRole},
+            {new TnSegment({{1, "Pan"}, {2, "Pen"}}, 1), [](QAccessibleInterface* i) { return i->child(0)->child(1); }, QAccessible::NoRole},
             {new Pick, [](QAccessibleInterface* i) { return i->child(0)->child(1); }, QAccessible::NoRole},
             {keys, [](QAccessibleInterface* i) { return i->child(1); }, QAccessible::ListItem},
         };
