@@ -339,10 +339,15 @@ void LinesEditor::refresh() {
     if (ids != order_) {
         // Re-seat the rows in list order; the widgets (and the focus) stay.
         for (const QString& id : ids) rowsBox_->removeWidget(rows_.value(id));
+        QList<QWidget*> shown{addButton_};
         for (const QString& id : ids) {
             rowsBox_->addWidget(rows_.value(id));
             rows_.value(id)->show();
+            shown.append(rows_.value(id));
         }
+        // Tab takes the table as it stands, "Add Line" and then the rows, before what stands under
+        // it: a line added later is made after that.
+        FocusOrder::tabThrough(this, shown);
         order_ = ids;
     }
     for (LineRow* r : std::as_const(rows_)) r->updateAmount();

@@ -22,15 +22,16 @@ TotalsPanel::TotalsPanel(const QString& moduleId, const QString& recId, QWidget*
         auto* row = new QWidget(this);
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
+        // Made in the order they stand, which is the order Tab takes them in.
         proposal_ = new TnChromeButton(QStringLiteral("doc.richtext.fill"), QStringLiteral("Proposal PDF"), true, false, row);
-        budget_ = new TnChromeButton(QStringLiteral("arrow.right.doc.on.clipboard"),
-                                     QStringLiteral("Use as Project Budget"), false, false, row);
-        budget_->setToolTip(QStringLiteral("Replaces the project budget and schedule of values with this estimate and "
-                                           "sets the contract amount"));
         h->addWidget(proposal_);
         print_ = proposalPrintButton(recId, row);
         if (print_)
             h->addWidget(print_);
+        budget_ = new TnChromeButton(QStringLiteral("arrow.right.doc.on.clipboard"),
+                                     QStringLiteral("Use as Project Budget"), false, false, row);
+        budget_->setToolTip(QStringLiteral("Replaces the project budget and schedule of values with this estimate and "
+                                           "sets the contract amount"));
         h->addWidget(budget_);
         h->addStretch(1);
         column()->addWidget(row);

@@ -29,6 +29,7 @@
 #include "records/binding.h"
 #include "records/fieldeditor.h"
 #include "records/inputs.h"
+#include "records/editor.h"
 #include "records/lines.h"
 #include "schedule/scheduletasklist.h"
 #include "shell/focusorder.h"
@@ -296,6 +297,82 @@ private slots:
         QVERIFY(tabTo([](QWidget* f) { return isA(f, "TnChromeButton") && nameOf(f) == "Add Line"; }) > 0);
         key(Qt::Key_Space);
         QCOMPARE(DB::shared().children(chosen).size(), lines + 1);
+    }
+
+    // Tab goes through a record's editor as it is read: its buttons at the top, the fields, the
+    // lines (those added after it opened too), then what stands under them, each row from the
+    // left; in every module that opens records in the editor, a new estimate first.
+    void aRecordEditorInReadingOrder()
+    {
+        const auto tabStops = [](QWidget* within) {
+            QList<QWidget*> out;
+            for (QWidget* f = within->nextInFocusChain(); f && f != within; f = f->nextInFocusChain())
+                if (within->isAncestorOf(f) && (f->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !f->focusProxy() &&
+                    f->isEnabled() && f->isVisibleTo(within) && !f->size().isEmpty())
+                    out << f;
+            return out;
+        };
+        const auto names = [](const QList<QWidget*>& ws) {
+            QStringList out;
+            for (QWidget* f : ws)
+                out << describe(f);
+            return out.join(", ");
+        };
+        Nav::shared().setProjectID(DB::shared().listRefs("project").first()->id);
+        Nav::shared().setModule("hub");
+        settle();
+        open("estimates");
+        key(Qt::Key_N, Qt::ControlModifier);
+        const QString made = Nav::shared().selectedIn("estimates");
+        QVERIFY(!made.isEmpty());
+        QStringList checked;
+        for (const ModuleDef& m : Modules::all()) {
+            if (!m.screen.isEmpty())
+                continue;
+            const QList<const Rec*> recs = DB::shared().listRefs(m.kind);
+            const Rec* r = m.id == "estimates" ? DB::shared().find(made) : recs.isEmpty() ? nullptr : recs.first();
+            if (!r)
+                continue;
+            if (m.perProject)
+                Nav::shared().setProjectID(r->project);
+            Nav::shared().setModule(m.id);
+            Nav::shared().setSelected(m.id, r->id);
+            settle();
+            auto* editor = w->area()->content()->findChild<RecordEditor*>();
+            if (!editor)
+                continue;
+            // A line added after the editor opened.
+            if (LinesEditor* lines = editor->lines()) {
+                lines->add();
+                settle();
+            }
+            const QList<QWidget*> chain = tabStops(editor), read = FocusOrder::inReadingOrder(editor);
+            qsizetype at = 0;
+            while (at < chain.size() && at < read.size() && chain[at] == read[at])
+                ++at;
+            QVERIFY2(chain == read, qPrintable(m.id + ": after " + names(chain.mid(at - 1, 1)) + " Tab goes to " +
+                                               names(chain.mid(at, 4)) + ", but what is read next is " +
+                                               names(read.mid(at, 4))));
+            // And nothing of the window's between them.
+            const QList<QWidget*> all = tabStops(w.get());
+            const qsizetype start = all.indexOf(chain.first());
+            QVERIFY2(all.mid(start, chain.size()) == chain,
+                     qPrintable(m.id + ": Tab goes through " + names(all.mid(start, chain.size())) + " in the editor"));
+            if (m.id == "estimates") {
+                // By the keys too, from "Add Line" to the end of the editor.
+                const qsizetype from = read.indexOf(editor->lines()->findChild<TnChromeButton*>());
+                QVERIFY(from >= 0);
+                read[from]->setFocus(Qt::TabFocusReason);
+                QList<QWidget*> pressed{focus()};
+                while (pressed.size() < read.size() - from) {
+                    key(Qt::Key_Tab);
+                    pressed << focus();
+                }
+                QVERIFY2(pressed == read.mid(from), qPrintable("Tab goes " + names(pressed)));
+            }
+            checked << m.id;
+        }
+        QVERIFY2(checked.size() > 5, qPrintable(checked.join(", ")));
     }
 
     // Money: a pay application's THIS PERIOD cells come before the buttons under its grid.
