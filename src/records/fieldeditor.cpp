@@ -152,6 +152,9 @@ FieldEditor::FieldEditor(const FD& fd, TextBinding value, const QString& project
     lay->addWidget(input_);
     if (fd.type.kind == FT::boolean) lay->addStretch(1);
     setFocusProxy(input_);
+    // Tab takes it as one control with its box (as it does a spin box with its text): the Tab order
+    // can then be set for the two at once, and no part of it is left behind where it was made.
+    setFocusPolicy(input_->focusPolicy());
     tnNameInput(input_, fd.label);
 }
 

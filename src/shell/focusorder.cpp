@@ -192,18 +192,27 @@ void tabThrough(QWidget* holder, const QList<QWidget*>& rows) {
     QWidget* prev = holder->previousInFocusChain();
     while (prev && prev != holder && (!tabStop(prev) || holder->isAncestorOf(prev))) prev = prev->previousInFocusChain();
     if (!prev || prev == holder) return;
+    // A control made of others that stands for one of them (a field with its box) moves with all
+    // of them: Tab stops at it too, and would find it where it was made.
+    const auto compound = [](const QWidget* w) {
+        return w->focusPolicy() != Qt::NoFocus && w->focusProxy() && w->isAncestorOf(w->focusProxy());
+    };
     QList<QWidget*> stops;
     for (QWidget* row : rows) {
-        if (tabStop(row)) stops.append(row);
+        if (tabStop(row) || compound(row)) stops.append(row);
+        if (compound(row)) continue;
         // A row's controls follow it in the chain (the walk ends where they end).
         bool inside = false;
+        QWidget* whole = nullptr;
         for (QWidget* w = row->nextInFocusChain(); w && w != row; w = w->nextInFocusChain()) {
             if (!row->isAncestorOf(w)) {
                 if (inside) break;
                 continue;
             }
             inside = true;
-            if (tabStop(w)) stops.append(w);
+            if (whole && whole->isAncestorOf(w)) continue;
+            whole = compound(w) ? w : nullptr;
+            if (whole || tabStop(w)) stops.append(w);
         }
     }
     for (QWidget* w : std::as_const(stops)) {

@@ -370,6 +370,13 @@ private slots:
                 }
                 QVERIFY2(pressed == read.mid(from), qPrintable("Tab goes " + names(pressed)));
             }
+            // And on out of it from the last: no part of a line made later waits after it (a text
+            // box of many lines takes Tab itself).
+            if (!isA(read.last(), "QTextEdit") && !isA(read.last(), "QPlainTextEdit")) {
+                read.last()->setFocus(Qt::TabFocusReason);
+                key(Qt::Key_Tab);
+                QVERIFY2(!editor->isAncestorOf(focus()), qPrintable(m.id + ": after the last, Tab goes to " + describe(focus())));
+            }
             checked << m.id;
         }
         QVERIFY2(checked.size() > 5, qPrintable(checked.join(", ")));
