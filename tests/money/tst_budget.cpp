@@ -28,6 +28,17 @@ class TestBudget : public QObject {
         return db().add("cost_code", "", "", {{"code", text}, {"name", "Name " + text}}).id;
     }
 
+    // The screen shown at zoom `z` in a window of 1500 x 900 points, laid out and settled.
+    void showAtZoom(BudgetScreen& screen, double z)
+    {
+        TnUI::shared().setZoom(z);
+        screen.resize(int(1500 * z), int(900 * z));
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        screen.flush();
+        settle();
+    }
+
 private slots:
     void budgetRows()
     {
@@ -129,12 +140,8 @@ private slots:
         }
         BudgetScreen screen;
         for (double z : {1.0, 2.0}) {
-            TnUI::shared().setZoom(z);
-            screen.resize(int(1500 * z), int(900 * z));
-            screen.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&screen));
-            screen.flush();
-            settle();
+            showAtZoom(screen, z);
+            if (QTest::currentTestFailed()) return;
             const QList<QRectF> heads = screen.head()->frames();
             QList<QList<TnFitCell*>> rows;
             for (const QString& c : screen.rowOrder())
@@ -167,12 +174,8 @@ private slots:
         db().add("co_line", p.id, co.id, {{"costCode", c}, {"amount", "620000"}});
         BudgetScreen screen;
         for (double z : {1.0, 2.0}) {
-            TnUI::shared().setZoom(z);
-            screen.resize(int(1500 * z), int(900 * z));
-            screen.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&screen));
-            screen.flush();
-            settle();
+            showAtZoom(screen, z);
+            if (QTest::currentTestFailed()) return;
             const qreal full = tnMono(11.5, TnWeight::medium).pointSizeF();
             QList<TnFitCell*> cells = screen.row(c)->figures().mid(2);
             for (MoneyCell* t : screen.totalCells())
