@@ -500,17 +500,22 @@ TEST_F(BackupRestore, AnUnpackReadsNoMoreThanItUsesAndLeavesTheDiskRoom) {
         EXPECT_TRUE(snapshot(data) == before);
         EXPECT_TRUE(leftovers().isEmpty());
     }
+    // Unpacks `zip` while something else fills the disk once the unpack began; the unpack's answer,
+    // with what it said into `why`.
+    const auto unpackWhileTheDiskFills = [&](const QString& zip, const QString& into, QString* why) {
+        double most = 0;
+        const auto result = unpackInto(zip, into, why, &most, [&] {
+            Backup::limits().spare = QStorageInfo(out.path()).bytesAvailable() + 1'000'000'000;
+        });
+        Backup::limits() = saved;
+        return result;
+    };
     // By the disk as the files are written (here, something else fills it once the unpack began):
     // it stops within a few megabytes.
     {
         QTemporaryDir into;
         QString why;
-        double most = 0;
-        const auto result = unpackInto(big, into.path(), &why, &most, [&] {
-            Backup::limits().spare = QStorageInfo(out.path()).bytesAvailable() + 1'000'000'000;
-        });
-        Backup::limits() = saved;
-        EXPECT_EQ(result, Backup::Unpack::failed);
+        EXPECT_EQ(unpackWhileTheDiskFills(big, into.path(), &why), Backup::Unpack::failed);
         EXPECT_TRUE(why.startsWith("it needs ")) << why.toStdString();
         EXPECT_LT(QFileInfo(into.filePath("Quarrow Zuz/files/C1/scan.pdf")).size(), 8 << 20);
     }
@@ -523,12 +528,7 @@ TEST_F(BackupRestore, AnUnpackReadsNoMoreThanItUsesAndLeavesTheDiskRoom) {
     {
         QTemporaryDir into;
         QString why;
-        double most = 0;
-        const auto result = unpackInto(bigLog, into.path(), &why, &most, [&] {
-            Backup::limits().spare = QStorageInfo(out.path()).bytesAvailable() + 1'000'000'000;
-        });
-        Backup::limits() = saved;
-        EXPECT_EQ(result, Backup::Unpack::failed);
+        EXPECT_EQ(unpackWhileTheDiskFills(bigLog, into.path(), &why), Backup::Unpack::failed);
         const QRegularExpressionMatch m =
             QRegularExpression("^it needs \\d+ MB free on the disk: (\\d+) MB for what is left to write and \\d+ MB to "
                                "spare; the disk has \\d+ MB free$")
