@@ -421,29 +421,40 @@ void HeaderBar::open(DB& db, Nav& nav)
         return;
     db_ = &db;
     nav_ = &nav;
+    // A choice takes effect before the menu closes, the chip's name with it: the chip is then
+    // announced as it takes the keyboard back under the name of what was chosen.
     company_->setFill([this](QMenu* m) {
         for (const Rec& c : db_->list("company")) {
             const QString id = c.id;
-            m->addAction(tnMenuText(c.s("name")), this, [this, id] { chooseCompany(*db_, *nav_, id); });
+            tnAddReplacingEntry(m, tnMenuText(c.s("name")), [this, id] {
+                chooseCompany(*db_, *nav_, id);
+                refresh_.flush();
+            });
         }
         m->addSeparator();
         m->addAction(QStringLiteral("New Company…"), this, [this] { nav_->setNewCompany(true); });
     });
     project_->setFill([this](QMenu* m) {
-        m->addAction("All projects", this, [this] { chooseProject(*nav_, QString()); });
+        const auto choose = [this](const QString& id) {
+            return [this, id] {
+                chooseProject(*nav_, id);
+                refresh_.flush();
+            };
+        };
+        tnAddReplacingEntry(m, QStringLiteral("All projects"), choose(QString()));
         m->addSeparator();
-        for (const Rec& pr : db_->list("project")) {
-            const QString id = pr.id;
-            m->addAction(tnMenuText(pr.s("number") + " " + pr.s("name")), this, [this, id] { chooseProject(*nav_, id); });
-        }
+        for (const Rec& pr : db_->list("project"))
+            tnAddReplacingEntry(m, tnMenuText(pr.s("number") + " " + pr.s("name")), choose(pr.id));
         m->addSeparator();
         m->addAction(QStringLiteral("New Project…"), this, [this] { nav_->setNewProject(true); });
     });
     person_->setFill([this](QMenu* m) {
         for (const Rec& u : db_->list("user")) {
             const QString id = u.id;
-            m->addAction(tnMenuText(u.s("name") + QStringLiteral(" — ") + u.s("role")), this,
-                         [this, id] { choosePerson(*db_, id); });
+            tnAddReplacingEntry(m, tnMenuText(u.s("name") + QStringLiteral(" — ") + u.s("role")), [this, id] {
+                choosePerson(*db_, id);
+                refresh_.flush();
+            });
         }
     });
 

@@ -227,17 +227,25 @@ void QrMainWindow::buildMenus()
     const QList<ModuleDef>& all = Modules::all();
     for (int k = 0; k < all.size(); ++k) {
         const QString id = all[k].id;
-        QAction* a = go_->addAction(tnMenuText(all[k].title), this, [this, id] { nav_->setModule(id); });
+        QAction* a = tnAddReplacingEntry(go_, tnMenuText(all[k].title), [this, id] { goTo(id); });
         if (k < 9)
             a->setShortcut(QKeySequence(QStringLiteral("Ctrl+%1").arg(k + 1)));
     }
     go_->addSeparator();
-    go_->addAction("Load Sample Company", this, [this] {
+    tnAddReplacingEntry(go_, QStringLiteral("Load Sample Company"), [this] {
         Sample::create();
-        nav_->setModule("hub");
+        goTo(QStringLiteral("hub"));
     });
 
     TnMenus::addHelpMenu(bar, QString::fromLatin1(QrHelp::appName));
+}
+
+void QrMainWindow::goTo(const QString& module)
+{
+    nav_->setModule(module);
+    // The screen is put in place at once, the keyboard in it: chosen in the Go menu, this runs
+    // before the menu hands the keyboard back.
+    area_->flush();
 }
 
 void QrMainWindow::syncSheets()
@@ -246,7 +254,10 @@ void QrMainWindow::syncSheets()
     if (nav_->newProject() && !projectSheet_) {
         projectSheet_ = new NewProjectSheet(this);
         projectSheet_->setAttribute(Qt::WA_DeleteOnClose);
-        connect(projectSheet_, &QDialog::finished, this, [this] { nav_->setNewProject(false); });
+        connect(projectSheet_, &QDialog::finished, this, [this] {
+            sheetClosed();
+            nav_->setNewProject(false);
+        });
         projectSheet_->open();
     } else if (!nav_->newProject() && projectSheet_) {
         projectSheet_->reject();
@@ -254,11 +265,23 @@ void QrMainWindow::syncSheets()
     if (nav_->newCompany() && !companySheet_) {
         companySheet_ = new NewCompanySheet(this);
         companySheet_->setAttribute(Qt::WA_DeleteOnClose);
-        connect(companySheet_, &QDialog::finished, this, [this] { nav_->setNewCompany(false); });
+        connect(companySheet_, &QDialog::finished, this, [this] {
+            sheetClosed();
+            nav_->setNewCompany(false);
+        });
         companySheet_->open();
     } else if (!nav_->newCompany() && companySheet_) {
         companySheet_->reject();
     }
+}
+
+void QrMainWindow::sheetClosed()
+{
+    // A sheet that made a project or a company has chosen the screen that shows it. That screen is
+    // put in place now, with the keyboard in it, while the sheet is gone but the window has not yet
+    // taken the keyboard back: the window then gives it to that screen's control, not to the one of
+    // the screen it replaces, announced to a screen reader and gone an instant later.
+    area_->flush();
 }
 
 void QrMainWindow::closeEvent(QCloseEvent* e)

@@ -78,6 +78,10 @@ private:
     void buildMenus();
     void applyLook();
     void syncSheets();
+    // Shows a module's screen at once, the keyboard in it.
+    void goTo(const QString& module);
+    // A creation sheet closed: its screen in place before the window takes the keyboard back.
+    void sheetClosed();
     DB* db_ = nullptr;
     Nav* nav_ = nullptr;
     QWidget* backdrop_ = nullptr;

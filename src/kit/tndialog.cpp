@@ -1,5 +1,6 @@
 #include "tndialog.h"
 #include "tncontrols.h"
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -65,6 +66,14 @@ bool tnRunModal(QDialog* dialog, const std::function<void()>& accepted)
     const bool yes = d->exec() == QDialog::Accepted && d;
     if (yes && accepted)
         accepted();
+    // Until the window below takes the keyboard back, the closed dialog's control may still have
+    // it, and Qt tells a screen reader that the keyboard is on a control as it destroys it: it
+    // goes untold.
+    if (QWidget* f = QApplication::focusWidget(); d && f && d->isAncestorOf(f)) {
+        const QAccessible::UpdateHandler was = QAccessible::installUpdateHandler([](QAccessibleEvent*) {});
+        f->clearFocus();
+        QAccessible::installUpdateHandler(was);
+    }
     delete d.data();
     return yes;
 }

@@ -13,6 +13,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QStyle>
+#include <QTimer>
+#include <utility>
 #include <QUrl>
 #include <cmath>
 
@@ -21,6 +24,87 @@ QString tnMenuText(const QString& text) {
     QString out = tnShortened(text, menuChars);
     out.replace(QLatin1Char('&'), QStringLiteral("&&"));
     return out;
+}
+
+namespace {
+template <typename T>
+T* ownChild(const QObject* o) {
+    for (QObject* c : o->children())
+        if (auto* t = dynamic_cast<T*>(c)) return t;
+    return nullptr;
+}
+
+// What a replacing entry runs, and whether its menu has run it already, ahead of Qt's trigger.
+class Replacing : public QObject {
+public:
+    Replacing(QAction* a, std::function<void()> run) : QObject(a), run(std::move(run)) {}
+    std::function<void()> run;
+    bool ranAhead = false;
+};
+
+// Watches a menu for the choice of a replacing entry, as the menu is about to close for it. Qt turns
+// Return, Enter (and Space where the style says so) on the active entry, and a click released on the
+// entry it was pressed in, into the entry's trigger after closing the menu.
+class ChoosesAhead : public QObject {
+public:
+    explicit ChoosesAhead(QMenu* menu) : QObject(menu), menu_(menu) { menu->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o != menu_) return false;
+        QAction* chosen = nullptr;
+        switch (e->type()) {
+        case QEvent::KeyPress: {
+            const auto* k = static_cast<QKeyEvent*>(e);
+            const bool space = k->key() == Qt::Key_Space &&
+                               menu_->style()->styleHint(QStyle::SH_Menu_SpaceActivatesItem, nullptr, menu_);
+            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || space) chosen = menu_->activeAction();
+            break;
+        }
+        case QEvent::MouseButtonPress:
+            pressed_ = true;
+            break;
+        case QEvent::MouseButtonRelease: {
+            QAction* at = menu_->actionAt(static_cast<QMouseEvent*>(e)->position().toPoint());
+            if (pressed_ && at == menu_->activeAction()) chosen = at;
+            pressed_ = false;
+            break;
+        }
+        case QEvent::Hide:
+            pressed_ = false;
+            // Qt triggers the entry right after hiding its menu; should it not, the next choice
+            // runs it again.
+            for (QAction* a : menu_->actions())
+                if (Replacing* r = ownChild<Replacing>(a); r && r->ranAhead)
+                    QTimer::singleShot(0, r, [r] { r->ranAhead = false; });
+            break;
+        default:
+            break;
+        }
+        Replacing* r = chosen ? ownChild<Replacing>(chosen) : nullptr;
+        if (!r || !chosen->isEnabled() || !chosen->isVisible() || chosen->menu() || r->ranAhead) return false;
+        r->ranAhead = true;
+        const std::function<void()> run = r->run;
+        run();
+        return false;
+    }
+
+private:
+    QMenu* menu_;
+    bool pressed_ = false;
+};
+}  // namespace
+
+QAction* tnAddReplacingEntry(QMenu* menu, const QString& text, std::function<void()> run) {
+    QAction* a = menu->addAction(text);
+    auto* r = new Replacing(a, std::move(run));
+    QObject::connect(a, &QAction::triggered, r, [r] {
+        if (std::exchange(r->ranAhead, false)) return;
+        const std::function<void()> run = r->run;
+        run();
+    });
+    if (!ownChild<ChoosesAhead>(menu)) new ChoosesAhead(menu);
+    return a;
 }
 
 void tnStyleMenu(QMenu* menu) {

@@ -4,6 +4,7 @@
 #include <QKeySequence>
 #include <QList>
 #include <QString>
+#include <functional>
 
 class QAction;
 class QKeyEvent;
@@ -23,6 +24,16 @@ QString tnMenuText(const QString& text);
 // dividers) in the current finish and zoom. TnUI::applyPalette puts it on every QMenu of the
 // application as it is first shown and keeps it current, so no screen needs to call it.
 void tnStyleMenu(QMenu* menu);
+
+// An entry whose choice replaces what has the keyboard: another screen, company, project or user.
+// Chosen in its open menu (Return, Enter or Space on it, or a click), `run` is carried out while the
+// menu is still open. As a menu closes, Qt hands the keyboard back to the control that had it and
+// tells a screen reader so at once, before anything the entry does has run: that control would be
+// announced and go an instant later, or be announced under the name it is about to lose. Run first,
+// the entry has already put the keyboard where it goes on; Qt's own trigger after the menu closed
+// does nothing more. Triggered any other way (its shortcut, a screen reader's press) it runs once,
+// as any entry does.
+QAction* tnAddReplacingEntry(QMenu* menu, const QString& text, std::function<void()> run);
 
 namespace TnMenus {
 // Adds to `view`: "Zoom In", "Zoom Out", "Actual Size (100%)" with the zoom keys below, the

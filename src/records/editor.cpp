@@ -6,6 +6,7 @@
 #include "lines.h"
 #include "listlogic.h"
 #include "panelhost.h"
+#include "screen.h"
 #include "shell/focusorder.h"
 #include "shell/nav.h"
 #include "kit/tnabout.h"
@@ -16,7 +17,9 @@
 #include "output/printbutton.h"
 #include "output/printcenter.h"
 #include "store/db.h"
+#include <QAccessible>
 #include <QApplication>
+#include <QPointer>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -222,7 +225,30 @@ void RecordEditor::askDelete() {
     c.accept = QStringLiteral("Delete");
     c.destructive = true;
     c.acceptIsDefault = false;
-    if (TnSystem::confirm(this, c)) removeRecord();
+    // As the question closes, the window takes the keyboard back at once and tells a screen reader
+    // where it is, before the answer has been carried out: on this Delete, it would be announced and
+    // go an instant later. While the question is up, the window keeps the keyboard where a delete
+    // leaves it (the screen's list), untold; Cancel gives it back to Delete.
+    QWidget* screen = nullptr;
+    for (QWidget* w = parentWidget(); w && !screen; w = w->parentWidget())
+        if (qobject_cast<RecordScreen*>(w)) screen = w;
+    const QPointer<QWidget> asking = window()->focusWidget();
+    QPointer<QWidget> parked = screen ? FocusOrder::first(screen) : nullptr;
+    if (parked && (parked == this || isAncestorOf(parked))) parked = nullptr;
+    if (parked && asking && (asking == this || isAncestorOf(asking))) {
+        const QAccessible::UpdateHandler was = QAccessible::installUpdateHandler([](QAccessibleEvent*) {});
+        parked->setFocus(Qt::OtherFocusReason);
+        QAccessible::installUpdateHandler(was);
+    } else {
+        parked = nullptr;
+    }
+    if (!TnSystem::confirm(this, c)) {
+        if (parked && asking && window()->focusWidget() == parked) asking->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    removeRecord();
+    // The screen lets this editor go now, the keyboard staying with the list (or going to New).
+    if (auto* rs = qobject_cast<RecordScreen*>(screen)) rs->settle();
 }
 
 void RecordEditor::removeRecord() {
