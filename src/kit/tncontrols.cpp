@@ -1,6 +1,7 @@
 #include "tncontrols.h"
 #include "kit/tnfocus.h"
 #include <QAccessible>
+#include <QToolButton>
 #include <QShortcutEvent>
 #include "tnicon.h"
 #include <QFontMetricsF>
@@ -55,6 +56,7 @@ TnChromeButton::TnChromeButton(const QString& symbol, const QString& text, bool 
 }
 
 void TnChromeButton::setProminent(bool on) {
+    if (prominent_ == on) return;
     prominent_ = on;
     applyLook();
 }
@@ -658,4 +660,16 @@ void TnSwitch::paintEvent(QPaintEvent*) {
         const QRectF textRect(tr.right() + spacing(), 0, width() - tr.right() - spacing(), height());
         p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(text(), Qt::ElideRight, textRect.width()));
     }
+}
+
+// --- Return on buttons --------------------------------------------------------------------------
+
+bool tnReturnPresses(const QAbstractButton* button) {
+    return button && (!button->isCheckable() || qobject_cast<const QToolButton*>(button));
+}
+
+bool tnIsReturn(const QKeyEvent* e) {
+    const int k = e->key();
+    return (k == Qt::Key_Return || k == Qt::Key_Enter) &&
+           (!e->modifiers() || (e->modifiers() == Qt::KeypadModifier && k == Qt::Key_Enter));
 }

@@ -12,11 +12,19 @@
 #include <QVariant>
 #include <QWidget>
 
+class QKeyEvent;
 class QVariantAnimation;
 
 // The label colour on the kit's accent2-to-accent fills (a selected segment, a lit orb's symbol,
 // a lit symbol circle): white, or dark where the finish's accents are too pale for white.
 QColor accentLabel(const TnTheme& t);
+
+// Return and Enter press a push or tool button that has the keyboard, as Space does, in the kit's
+// dialogs (TnDialog). A check box, a switch or a finish swatch (a checkable button that is not a
+// tool) is no such button.
+bool tnReturnPresses(const QAbstractButton* button);
+// Return or Enter without modifiers (keypad Enter with its keypad one).
+bool tnIsReturn(const QKeyEvent* e);
 
 // A text button in the kit's style: a metal capsule, or an accent capsule for the main action
 // (`prominent`); `compact` gives the smaller text and padding. An optional symbol stands before
