@@ -1,6 +1,9 @@
 #include "tncontrols.h"
 #include "kit/tnfocus.h"
 #include <QAccessible>
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QToolButton>
 #include <QShortcutEvent>
 #include "tnicon.h"
@@ -672,4 +675,53 @@ bool tnIsReturn(const QKeyEvent* e) {
     const int k = e->key();
     return (k == Qt::Key_Return || k == Qt::Key_Enter) &&
            (!e->modifiers() || (e->modifiers() == Qt::KeypadModifier && k == Qt::Key_Enter));
+}
+
+namespace {
+// Qt's buttons take Space and leave Return to the window, where outside a dialog nothing answers
+// it. Here Return is Space to the focused button (down on the press, pressed on the release, a
+// button's menu opened as Space opens it), unless the button has an answer of its own for Return.
+// Dialogs keep their own rule (TnDialog, or the default button of Qt's dialogs).
+class ReturnPresses : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
+        auto* key = static_cast<QKeyEvent*>(e);
+        auto* b = qobject_cast<QAbstractButton*>(o);
+        if (!b || !tnIsReturn(key)) return false;
+        if (e->type() == QEvent::KeyRelease) {
+            if (b != held_) return false;
+            if (!key->isAutoRepeat()) {
+                held_ = nullptr;
+                space(b, QEvent::KeyRelease);
+            }
+            return true;
+        }
+        if (b == held_) return true;  // a held key repeating
+        if (!b->hasFocus() || !tnReturnPresses(b) || qobject_cast<QDialog*>(b->window())) return false;
+        // A button that answers Return itself keeps its answer; asked directly, so that a key it
+        // leaves does not travel on to the widgets around it.
+        QKeyEvent ask(QEvent::KeyPress, key->key(), key->modifiers(), key->text(), key->isAutoRepeat());
+        static_cast<QObject*>(b)->event(&ask);
+        if (ask.isAccepted() || key->isAutoRepeat()) return true;
+        held_ = b;
+        space(b, QEvent::KeyPress);
+        return true;
+    }
+
+private:
+    static void space(QAbstractButton* b, QEvent::Type type) {
+        QKeyEvent space(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(b, &space);
+    }
+    QPointer<QAbstractButton> held_;
+};
+}  // namespace
+
+void tnReturnPressesButtons(QApplication* app) {
+    static QPointer<QObject> installed;
+    if (!app || installed) return;
+    installed = new ReturnPresses(app);
+    app->installEventFilter(installed);
 }
