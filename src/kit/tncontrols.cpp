@@ -2,9 +2,10 @@
 #include "kit/tnfocus.h"
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QPointer>
-#include <QToolButton>
+#include <QRadioButton>
 #include <QShortcutEvent>
 #include "tnicon.h"
 #include <QFontMetricsF>
@@ -668,7 +669,10 @@ void TnSwitch::paintEvent(QPaintEvent*) {
 // --- Return on buttons --------------------------------------------------------------------------
 
 bool tnReturnPresses(const QAbstractButton* button) {
-    return button && (!button->isCheckable() || qobject_cast<const QToolButton*>(button));
+    // What a screen reader names a button (a checkable one too: a finish swatch, a change order's
+    // status) is pressed; a check box, a radio button or a switch is a choice.
+    return button && !qobject_cast<const QCheckBox*>(button) && !qobject_cast<const QRadioButton*>(button) &&
+           !qobject_cast<const TnSwitch*>(button);
 }
 
 bool tnIsReturn(const QKeyEvent* e) {

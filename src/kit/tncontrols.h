@@ -20,9 +20,9 @@ class QVariantAnimation;
 // a lit symbol circle): white, or dark where the finish's accents are too pale for white.
 QColor accentLabel(const TnTheme& t);
 
-// Return and Enter press a push or tool button that has the keyboard, as Space does: in the
-// kit's dialogs (TnDialog) and, once tnReturnPressesButtons has run, in every other window. A check
-// box, a switch or a finish swatch (a checkable button that is not a tool) is no such button.
+// Return and Enter press a button that has the keyboard, as Space does: in the kit's dialogs
+// (TnDialog) and, once tnReturnPressesButtons has run, in every other window. A check box, a radio
+// button or a switch is a choice, no such button: Return there is what it is in a field.
 bool tnReturnPresses(const QAbstractButton* button);
 // Return or Enter without modifiers (keypad Enter with its keypad one).
 bool tnIsReturn(const QKeyEvent* e);

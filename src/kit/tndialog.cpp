@@ -6,8 +6,8 @@
 #include <QPushButton>
 
 namespace {
-// A push or tool button of this window with the keyboard; a check box or a switch is not one:
-// Return there goes to the default button, as it does from a field.
+// A button of this window with the keyboard; a check box or a switch is not one: Return there
+// goes to the default button, as it does from a field.
 QAbstractButton* focusedButton(const QDialog* dialog)
 {
     auto* b = qobject_cast<QAbstractButton*>(dialog->focusWidget());

@@ -1,7 +1,8 @@
 // Return, and the keypad's Enter, on a button that has the keyboard in the main window press it as
 // Space does, on every kind of button the screens and the header show: the kit's capsule and orb
-// buttons, the header's menus, painted cards and rows, a line's symbol button, a flat push button
-// that opens a menu. Controls where Return means something of their own keep it.
+// buttons, the header's menus and finish swatches, painted cards and rows, a line's symbol button,
+// a change order's status chips, a flat push button that opens a menu. Controls where Return means
+// something of their own keep it.
 #include "app/mainwindow.h"
 #include "app/headerbar.h"
 #include "app/modulearea.h"
@@ -18,6 +19,7 @@
 #include "store/db.h"
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
@@ -87,8 +89,10 @@ private slots:
                 estimate = e->id;
         QVERIFY(!estimate.isEmpty());
         const auto lines = [&] { return DB::shared().list(QStringLiteral("est_line"), std::nullopt, estimate).size(); };
+        const QString co = DB::shared().listRefs(QStringLiteral("co")).value(0)->id;
         qsizetype linesBefore = 0;
         double zoomBefore = 1;
+        QPointer<TnChromeButton> chip;
         struct Case {
             const char* what;
             std::function<QAbstractButton*()> find;  // shows its screen, gives the button
@@ -133,6 +137,24 @@ private slots:
              },
              [&] { return QString(lines() == linesBefore - 1 ? "line deleted" : "lines as they were"); }, "line deleted",
              [] {}},
+            {"swatch: a finish in the header",
+             [&]() -> QAbstractButton* {
+                 show("hub");
+                 return w->header()->swatches()->swatch(2);
+             },
+             [&] { return QString(TnUI::shared().theme().name == TnTheme::all().at(2).name ? "finish picked" : "same finish"); },
+             "finish picked", [&] { TnUI::shared().setTheme(TnTheme::all().first()); }},
+            {"status chip: a change order's status",
+             [&]() -> QAbstractButton* {
+                 show("cos", co);
+                 chip = shownButton<TnChromeButton>([](TnChromeButton* b) { return b->isCheckable() && !b->isChecked(); });
+                 return chip;
+             },
+             [&] {
+                 const bool set = chip && DB::shared().get(co)->s("status").compare(chip->text(), Qt::CaseInsensitive) == 0;
+                 return QString(set ? "status set" : "status as it was");
+             },
+             "status set", [] {}},
             {"flat push button: a task's After",
              [&]() -> QAbstractButton* {
                  show("schedule", std::nullopt, DB::shared().listRefs(QStringLiteral("task")).value(0)->project);

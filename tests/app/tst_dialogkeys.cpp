@@ -15,6 +15,7 @@
 #include "output/printsetup.h"
 #include "store/db.h"
 #include <QApplication>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
