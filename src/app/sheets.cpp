@@ -62,16 +62,16 @@ QVBoxLayout* openSheet(QDialog* d, const QString& objectName, const QString& tit
     return col;
 }
 
-// Both sheets end alike: Cancel (rejects) and the default create button, at the right.
-void addButtons(QDialog* d, QVBoxLayout* col, const QString& createText, TnChromeButton** cancel,
+// Both sheets end alike: Cancel (rejects) and the create button, at the right. Create is the
+// sheet's default: Return in a field presses it, whichever buttons the keyboard passed before.
+void addButtons(TnDialog* d, QVBoxLayout* col, const QString& createText, TnChromeButton** cancel,
                 TnChromeButton** create)
 {
     auto* row = new QHBoxLayout();
     row->addStretch(1);
     *cancel = new TnChromeButton("Cancel", false, false, d);
     *create = new TnChromeButton(createText, true, false, d);
-    (*cancel)->setAutoDefault(false);
-    (*create)->setDefault(true);
+    d->setDefaultButton(*create);
     row->addWidget(*cancel);
     row->addWidget(*create);
     col->addLayout(row);

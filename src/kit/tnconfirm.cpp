@@ -54,12 +54,10 @@ TnConfirmDialog::TnConfirmDialog(const QString& title, const QString& message, c
     cancel_ = new TnChromeButton(cancel, false, false, this);
     connect(accept_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    accept_->setAutoDefault(false);
-    cancel_->setAutoDefault(false);
     cancel_->setVisible(!cancel.isEmpty());
     QWidget::setTabOrder(cancel_, accept_);  // Tab goes as the buttons stand: Cancel, then the action
     TnChromeButton* def = acceptIsDefault || cancel.isEmpty() ? accept_ : cancel_;
-    def->setDefault(true);
+    setDefaultButton(def);
     def->setFocus();
 
     auto* col = new QVBoxLayout(this);
@@ -104,8 +102,7 @@ QLineEdit* TnConfirmDialog::addField(const QString& text, const QString& placeho
     QWidget::setTabOrder(cancel_, accept_);
     symbol_->hide();  // a prompt asks for text; the warning sign belongs to warnings and questions
     // Return in the field presses the default button, which a prompt makes the accept one.
-    accept_->setDefault(true);
-    cancel_->setDefault(false);
+    setDefaultButton(accept_);
     field_->setFocus();
     applyLook();
     return field_;

@@ -1,6 +1,11 @@
 #include "tncontrols.h"
 #include "kit/tnfocus.h"
 #include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QPointer>
+#include <QRadioButton>
 #include <QShortcutEvent>
 #include "tnicon.h"
 #include <QFontMetricsF>
@@ -55,6 +60,7 @@ TnChromeButton::TnChromeButton(const QString& symbol, const QString& text, bool 
 }
 
 void TnChromeButton::setProminent(bool on) {
+    if (prominent_ == on) return;
     prominent_ = on;
     applyLook();
 }
@@ -658,4 +664,68 @@ void TnSwitch::paintEvent(QPaintEvent*) {
         const QRectF textRect(tr.right() + spacing(), 0, width() - tr.right() - spacing(), height());
         p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(text(), Qt::ElideRight, textRect.width()));
     }
+}
+
+// --- Return on buttons --------------------------------------------------------------------------
+
+bool tnReturnPresses(const QAbstractButton* button) {
+    // What a screen reader names a button (a checkable one too: a finish swatch, a change order's
+    // status) is pressed; a check box, a radio button or a switch is a choice.
+    return button && !qobject_cast<const QCheckBox*>(button) && !qobject_cast<const QRadioButton*>(button) &&
+           !qobject_cast<const TnSwitch*>(button);
+}
+
+bool tnIsReturn(const QKeyEvent* e) {
+    const int k = e->key();
+    return (k == Qt::Key_Return || k == Qt::Key_Enter) &&
+           (!e->modifiers() || (e->modifiers() == Qt::KeypadModifier && k == Qt::Key_Enter));
+}
+
+namespace {
+// Qt's buttons take Space and leave Return to the window, where outside a dialog nothing answers
+// it. Here Return is Space to the focused button (down on the press, pressed on the release, a
+// button's menu opened as Space opens it), unless the button has an answer of its own for Return.
+// Dialogs keep their own rule (TnDialog, or the default button of Qt's dialogs).
+class ReturnPresses : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
+        auto* key = static_cast<QKeyEvent*>(e);
+        auto* b = qobject_cast<QAbstractButton*>(o);
+        if (!b || !tnIsReturn(key)) return false;
+        if (e->type() == QEvent::KeyRelease) {
+            if (b != held_) return false;
+            if (!key->isAutoRepeat()) {
+                held_ = nullptr;
+                space(b, QEvent::KeyRelease);
+            }
+            return true;
+        }
+        if (b == held_) return true;  // a held key repeating
+        if (!b->hasFocus() || !tnReturnPresses(b) || qobject_cast<QDialog*>(b->window())) return false;
+        // A button that answers Return itself keeps its answer; asked directly, so that a key it
+        // leaves does not travel on to the widgets around it.
+        QKeyEvent ask(QEvent::KeyPress, key->key(), key->modifiers(), key->text(), key->isAutoRepeat());
+        static_cast<QObject*>(b)->event(&ask);
+        if (ask.isAccepted() || key->isAutoRepeat()) return true;
+        held_ = b;
+        space(b, QEvent::KeyPress);
+        return true;
+    }
+
+private:
+    static void space(QAbstractButton* b, QEvent::Type type) {
+        QKeyEvent space(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(b, &space);
+    }
+    QPointer<QAbstractButton> held_;
+};
+}  // namespace
+
+void tnReturnPressesButtons(QApplication* app) {
+    static QPointer<QObject> installed;
+    if (!app || installed) return;
+    installed = new ReturnPresses(app);
+    app->installEventFilter(installed);
 }

@@ -12,11 +12,24 @@
 #include <QVariant>
 #include <QWidget>
 
+class QApplication;
+class QKeyEvent;
 class QVariantAnimation;
 
 // The label colour on the kit's accent2-to-accent fills (a selected segment, a lit orb's symbol,
 // a lit symbol circle): white, or dark where the finish's accents are too pale for white.
 QColor accentLabel(const TnTheme& t);
+
+// Return and Enter press a button that has the keyboard, as Space does: in the kit's dialogs
+// (TnDialog) and, once tnReturnPressesButtons has run, in every other window. A check box, a radio
+// button or a switch is a choice, no such button: Return there is what it is in a field.
+bool tnReturnPresses(const QAbstractButton* button);
+// Return or Enter without modifiers (keypad Enter with its keypad one).
+bool tnIsReturn(const QKeyEvent* e);
+// Makes Return press the focused button in the windows that are not dialogs (the kit's dialogs do
+// it themselves; Qt's own keep their default button). A button that answers Return itself (a
+// rail button) keeps its own answer. Once per application.
+void tnReturnPressesButtons(QApplication* app);
 
 // A text button in the kit's style: a metal capsule, or an accent capsule for the main action
 // (`prominent`); `compact` gives the smaller text and padding. An optional symbol stands before

@@ -5,17 +5,16 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QToolButton>
 
 namespace {
-// A push or tool button of this window with the keyboard; a check box or a switch is not one:
-// Return there goes to the default button, as it does from a field.
+// A button of this window with the keyboard; a check box or a switch is not one: Return there
+// goes to the default button, as it does from a field.
 QAbstractButton* focusedButton(const QDialog* dialog)
 {
     auto* b = qobject_cast<QAbstractButton*>(dialog->focusWidget());
     if (!b || b->window() != dialog || !b->isVisible())
         return nullptr;
-    return !b->isCheckable() || qobject_cast<QToolButton*>(b) ? b : nullptr;
+    return tnReturnPresses(b) ? b : nullptr;
 }
 }  // namespace
 
@@ -27,37 +26,53 @@ TnDialog::TnDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, fla
     });
 }
 
+void TnDialog::setDefaultButton(QPushButton* button)
+{
+    // The accent goes back where the dialog drew it before another button is declared.
+    if (accentLent_)
+        accentLent_->setProminent(false);
+    accentLent_ = nullptr;
+    if (auto* chrome = qobject_cast<TnChromeButton*>(own_.data()); chrome && ownAccent_)
+        chrome->setProminent(true);
+    own_ = button;
+    auto* chrome = qobject_cast<TnChromeButton*>(button);
+    ownAccent_ = chrome && chrome->prominent();
+    followKeyboard();
+}
+
 void TnDialog::followKeyboard()
 {
-    // A default that is not the lent one was set by the dialog's code (a prompt makes its accept
-    // button the default once it has a field): it is the dialog's own from now on.
-    QPushButton* current = nullptr;
-    for (QPushButton* b : findChildren<QPushButton*>())
-        if (b->isDefault() && b->window() == this)
-            current = b;
-    if (current != lent_) {
-        own_ = current;
-        lent_ = nullptr;
-        auto* chrome = qobject_cast<TnChromeButton*>(current);
-        ownAccent_ = chrome && chrome->prominent();
-    }
-    QPushButton* before = lent_ ? lent_.data() : own_.data();
-    QPushButton* wearer = qobject_cast<QPushButton*>(focusedButton(this));
+    // Qt's own default (setDefault) is what Return presses and what a screen reader hears as the
+    // default: the focused button while it has the keyboard, else the declared one. Lending it
+    // with setDefault also makes the lent button Qt's main default, which matters only to
+    // auto-default buttons: there are none here.
+    auto* wearer = qobject_cast<QPushButton*>(focusedButton(this));
     if (!wearer)
         wearer = own_;
-    if (wearer == before)
-        return;
-    if (wearer)
-        wearer->setDefault(true);  // and no longer the one before
-    else if (before)
-        before->setDefault(false);
-    lent_ = wearer == own_ ? nullptr : wearer;
-    if (ownAccent_) {
-        if (auto* from = qobject_cast<TnChromeButton*>(before))
-            from->setProminent(false);
-        if (auto* to = qobject_cast<TnChromeButton*>(wearer))
-            to->setProminent(true);
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+        if (b->window() != this)
+            continue;
+        b->setAutoDefault(false);
+        if (b != wearer && b->isDefault())
+            b->setDefault(false);
     }
+    if (wearer && !wearer->isDefault())
+        wearer->setDefault(true);
+
+    // The accent body of a default drawn so goes with it, and comes back to it.
+    auto* own = qobject_cast<TnChromeButton*>(own_.data());
+    if (!own || !ownAccent_)
+        return;
+    auto* to = qobject_cast<TnChromeButton*>(wearer);
+    if (accentLent_ && accentLent_ != to) {
+        accentLent_->setProminent(false);
+        accentLent_ = nullptr;
+    }
+    if (to && to != own && !to->prominent()) {
+        to->setProminent(true);
+        accentLent_ = to;
+    }
+    own->setProminent(wearer == own);
 }
 
 bool tnRunModal(QDialog* dialog, const std::function<void()>& accepted)
@@ -80,12 +95,14 @@ bool tnRunModal(QDialog* dialog, const std::function<void()>& accepted)
 
 void TnDialog::keyPressEvent(QKeyEvent* e)
 {
-    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-    const bool plain = !e->modifiers() || (e->modifiers() == Qt::KeypadModifier && e->key() == Qt::Key_Enter);
-    if (enter && plain) {
-        // A focused button that takes Return itself (the default one) has already been pressed;
-        // one that ignores it comes here.
-        if (QAbstractButton* b = focusedButton(this)) {
+    if (tnIsReturn(e)) {
+        // A focused button that takes Return itself (the one wearing the default) has already
+        // been pressed; one that ignores it comes here. From anywhere else Return presses the
+        // dialog's own default, whichever button wore the look last.
+        QAbstractButton* b = focusedButton(this);
+        if (!b)
+            b = own_;
+        if (b && b->isVisible()) {
             if (b->isEnabled())
                 b->click();
             return;

@@ -307,6 +307,7 @@ void TnUI::applyPalette() {
         app->installEventFilter(new MenuLook(app));
         app->installEventFilter(new ToolTipNames(app));
         app->installEventFilter(new TnTextTabOut(app));
+        tnReturnPressesButtons(app);
         TnAccess::install();
     }
     QApplication::setPalette(paletteFor(theme_));

@@ -1,7 +1,8 @@
 // Return and Escape in every dialog with buttons: the confirmations, the text prompt, the warning
-// alert and the notice, the New Project and New Company sheets, the progress window and the print
-// preview. Return presses the button that has the keyboard; the default button takes it only while
-// no button has the keyboard (a field has it); Escape cancels.
+// alert and the notice, the New Project and New Company sheets, the save picker, Page Setup, the
+// progress window and the print preview. Return presses the button that has the keyboard; the
+// dialog's own default takes it only while no button has the keyboard (a field has it), however
+// the keyboard went through the buttons before; Escape cancels.
 #include "app/sheets.h"
 #include "app_fixture.h"
 #include "kit/tnabout.h"
@@ -11,9 +12,14 @@
 #include "output/previewpages.h"
 #include "output/printengine.h"
 #include "output/printpreview.h"
+#include "output/printsetup.h"
 #include "store/db.h"
 #include <QApplication>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -21,28 +27,39 @@
 
 namespace {
 
-// Runs `open`, which returns once the modal dialog it shows has closed, and presses `keys` one by one
-// on whatever in that dialog has the keyboard once it is up; `seen` looks at the dialog as it comes
-// up and after each key. "still open" when the keys left it open (it is then closed, so that the
-// run goes on).
-QString drive(const std::function<QString()>& open, const QList<QKeyCombination>& keys,
-              const std::function<void(QDialog*)>& seen = {})
+using NextKey = std::function<std::optional<QKeyCombination>(QDialog*)>;
+
+// Runs `open`, which returns once the modal dialog it shows has closed, and presses the keys `next`
+// gives, one by one until it gives none, on whatever in that dialog has the keyboard once it is
+// up; `seen` looks at the dialog as it comes up and after each key. "still open" when the keys
+// left it open (it is then closed, so that the run goes on); when `open` says nothing, how the
+// dialog closed: "accepted" or "cancelled".
+QString driveBy(const std::function<QString()>& open, const NextKey& next, const std::function<void(QDialog*)>& seen = {})
 {
     bool stillOpen = false;
+    int code = -1;
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QPointer<QDialog> d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!d || !d->isVisible())
             return;
+        // Keys go to the window the user has in front: until it is, the keyboard moves without
+        // telling the controls it passes.
+        if (!d->isActiveWindow()) {
+            d->activateWindow();
+            return;
+        }
         poll.stop();
+        QObject::connect(d, &QDialog::finished, [&code](int result) { code = result; });
         if (seen)
             seen(d);
-        for (const QKeyCombination k : keys) {
-            if (!d || !d->isVisible())
+        while (d && d->isVisible()) {
+            const std::optional<QKeyCombination> k = next(d);
+            if (!k)
                 break;
             QWidget* to = d->focusWidget() ? d->focusWidget() : d.data();
-            QTest::keyClick(to, k.key(), k.keyboardModifiers());
+            QTest::keyClick(to, k->key(), k->keyboardModifiers());
             if (seen && d)
                 seen(d);
         }
@@ -53,7 +70,39 @@ QString drive(const std::function<QString()>& open, const QList<QKeyCombination>
     });
     poll.start();
     const QString result = open();
-    return stillOpen ? QStringLiteral("still open") : result;
+    if (stillOpen)
+        return QStringLiteral("still open");
+    if (result.isEmpty() && code >= 0)
+        return code == QDialog::Accepted ? QStringLiteral("accepted") : QStringLiteral("cancelled");
+    return result;
+}
+
+// The same with a fixed list of keys.
+QString drive(const std::function<QString()>& open, const QList<QKeyCombination>& keys,
+              const std::function<void(QDialog*)>& seen = {})
+{
+    qsizetype at = 0;
+    return driveBy(open, [&](QDialog*) { return at < keys.size() ? std::optional(keys[at++]) : std::nullopt; }, seen);
+}
+
+QString label(QWidget* w)
+{
+    if (!w)
+        return QStringLiteral("nothing");
+    if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().isEmpty())
+        return "'" + b->text() + "'";
+    return QString::fromLatin1(w->metaObject()->className());
+}
+
+// The visible push buttons of a dialog for which `has` holds, by their text.
+QStringList buttons(QDialog* d, const std::function<bool(QPushButton*)>& has)
+{
+    QStringList out;
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+        if (b->window() == d && b->isVisible() && has(b))
+            out << b->text();
+    out.sort();
+    return out;
 }
 
 // Which button wears the default's look in the modal dialog `open` shows, as it comes up and after
@@ -191,6 +240,134 @@ private slots:
         QCOMPARE(looks(question(true), {kTab, kTab}), (QStringList{"Cancel / ", "Delete / ", "Cancel / "}));
         QCOMPARE(looks(prompt, {kTab, kTab, kBacktab, kBacktab}),
                  (QStringList{"OK / OK", "Cancel / Cancel", "OK / OK", "Cancel / Cancel", "OK / OK"}));
+    }
+
+    // Return in a field presses the dialog's own default after any walk through its buttons: the
+    // keyboard taken all the way round, forth or back, to where it started; what was typed there is
+    // what the default's action keeps. At every step the default's look (the default, and the
+    // accent body where the dialog draws its default so) is on the button Return would press then:
+    // the push button with the keyboard, else the dialog's own default.
+    void returnAfterAWalkThroughTheButtonsPressesTheDefault()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString typed = QStringLiteral("Round Trip Job");
+        const auto question = [](bool destructive) {
+            return [destructive] {
+                TnSystem::Confirmation c;
+                c.title = destructive ? QStringLiteral("Delete this contact?") : QStringLiteral("Restore from a backup?");
+                c.accept = destructive ? QStringLiteral("Delete") : QStringLiteral("Choose Backup…");
+                c.destructive = destructive;
+                c.acceptIsDefault = !destructive;
+                return TnSystem::confirm(nullptr, c) ? QStringLiteral("accepted") : QStringLiteral("cancelled");
+            };
+        };
+        const auto prompt = [] {
+            TnSystem::Prompt p;
+            p.title = QStringLiteral("Markup note");
+            p.text = QStringLiteral("Was here");
+            return TnSystem::prompt(nullptr, p).value_or(QStringLiteral("cancelled"));
+        };
+        // The record of `kind` the sheet made, by name.
+        const auto sheet = [](auto make, const QString& kind) {
+            return [make, kind] {
+                const qsizetype before = DB::shared().list(kind).size();
+                auto s = make();
+                const int code = s->exec();
+                const QList<Rec> after = DB::shared().list(kind);
+                if (after.size() == before)
+                    return code == QDialog::Rejected ? QStringLiteral("cancelled") : QStringLiteral("accepted, none made");
+                const Rec* newest = &after.first();
+                for (const Rec& r : after)
+                    if (r.created > newest->created)
+                        newest = &r;
+                return QStringLiteral("created ") + newest->s("name");
+            };
+        };
+        const auto picker = [&folder] {
+            const QString chosen = TnSystem::saveFile(nullptr, QStringLiteral("Save Report"), folder.filePath("Report.pdf"),
+                                                      QStringLiteral("PDF files (*.pdf)"));
+            return chosen.isEmpty() ? QStringLiteral("cancelled") : QFileInfo(chosen).fileName();
+        };
+        const auto pageSetup = [] {
+            PrintSetup::pageSetup(nullptr);
+            return QString();
+        };
+        struct Case {
+            const char* what;
+            std::function<QString()> open;
+            QString result;
+        };
+        const QList<Case> cases{
+            {"question", question(false), "accepted"},
+            {"destructive question (Cancel is its default)", question(true), "cancelled"},
+            {"prompt", prompt, typed},
+            {"New Project", sheet([] { return std::make_unique<NewProjectSheet>(); }, "project"), "created " + typed},
+            {"New Company", sheet([] { return std::make_unique<NewCompanySheet>(); }, "company"), "created " + typed},
+            {"save picker", picker, typed + ".pdf"},
+            {"Page Setup", pageSetup, "accepted"},
+        };
+        for (const Case& c : cases)
+            for (const QKeyCombination step : {kTab, kBacktab}) {
+                const QString what = QString(c.what) + (step == kTab ? ", Tab" : ", Shift+Tab");
+                QPointer<QWidget> start;
+                QPushButton* own = nullptr;
+                QStringList ownAccent, faults, passed;
+                bool round = false;
+                int steps = 0;
+                const auto look = [&](QDialog* d) {
+                    auto* focused = qobject_cast<QPushButton*>(d->focusWidget());
+                    QPushButton* presses = focused && !focused->isCheckable() ? focused : own;
+                    const QStringList want{presses ? presses->text() : QString()};
+                    const QStringList def = buttons(d, [](QPushButton* b) { return b->isDefault(); });
+                    const QStringList accent = buttons(d, [](QPushButton* b) {
+                        auto* chrome = qobject_cast<TnChromeButton*>(b);
+                        return chrome && chrome->prominent();
+                    });
+                    const QStringList wantAccent = ownAccent.isEmpty() ? QStringList() : want;
+                    if (def != want || accent != wantAccent)
+                        faults << QString("on %1: default %2, accent %3").arg(label(d->focusWidget()), def.join('+'),
+                                                                              accent.join('+'));
+                };
+                const auto next = [&](QDialog* d) -> std::optional<QKeyCombination> {
+                    if (!start) {
+                        start = d->focusWidget();
+                        // The dialog comes up with its own default wearing the look.
+                        for (QPushButton* b : d->findChildren<QPushButton*>())
+                            if (b->isDefault())
+                                own = b;
+                        if (auto* chrome = qobject_cast<TnChromeButton*>(own); chrome && chrome->prominent())
+                            ownAccent << own->text();
+                        if (auto* field = qobject_cast<QLineEdit*>(start.data())) {
+                            field->selectAll();
+                            QTest::keyClicks(field, typed);
+                        }
+                        look(d);
+                    } else if (auto* b = qobject_cast<QPushButton*>(d->focusWidget())) {
+                        passed << b->text();
+                    }
+                    if (round)
+                        return std::nullopt;
+                    if (steps > 0 && d->focusWidget() == start) {
+                        round = true;
+                        return kReturn;
+                    }
+                    return ++steps > 60 ? std::nullopt : std::optional(step);
+                };
+                QStringList all;
+                const QString result = driveBy(c.open, next, [&](QDialog* d) {
+                    if (start && !round) {
+                        look(d);
+                        all = buttons(d, [](QPushButton*) { return true; });
+                    }
+                });
+                passed.removeDuplicates();
+                passed.sort();
+                QVERIFY2(round, qPrintable(what + ": the keyboard never came back to " + label(start)));
+                QVERIFY2(passed == all, qPrintable(what + ": passed " + passed.join('+') + " of " + all.join('+')));
+                QVERIFY2(result == c.result && faults.isEmpty(),
+                         qPrintable(what + ", then Return: " + result + "; the default's look " + faults.join("; ")));
+            }
     }
 
     // The progress window's one button, Cancel, takes Return when it has the keyboard.
