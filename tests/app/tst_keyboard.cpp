@@ -299,17 +299,31 @@ private slots:
         QCOMPARE(DB::shared().children(chosen).size(), lines + 1);
     }
 
-    // Tab goes through a record's editor as it is read: its buttons at the top, the fields, the
-    // lines (those added after it opened too), then what stands under them, each row from the
-    // left; in every module that opens records in the editor, a new estimate first.
+    // Tab goes through a record's editor as it is seen: its buttons at the top, the fields, "Add
+    // Line" where it stands, the lines top to bottom (three added after it opened too), each from
+    // the left, then what stands under them; Shift+Tab the same way back; and on out of the editor
+    // from its last control. In every module that opens records in the editor, a new estimate first.
     void aRecordEditorInReadingOrder()
     {
-        const auto tabStops = [](QWidget* within) {
+        // The controls of `editor` that Tab stops at, in the order the eye meets them on screen:
+        // lines from the top (a control whose middle is level with a line's first control stands on
+        // that line), each line from the left.
+        const auto asPlaced = [this](QWidget* editor) {
+            QList<QPair<QWidget*, QRect>> all;
+            for (QWidget* c : editor->findChildren<QWidget*>())
+                if ((c->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !c->focusProxy() && c->isEnabled() &&
+                    c->isVisibleTo(editor) && !c->size().isEmpty())
+                    all.append({c, QRect(c->mapTo(w.get(), QPoint(0, 0)), c->size())});
+            std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.second.center().y() < b.second.center().y(); });
             QList<QWidget*> out;
-            for (QWidget* f = within->nextInFocusChain(); f && f != within; f = f->nextInFocusChain())
-                if (within->isAncestorOf(f) && (f->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !f->focusProxy() &&
-                    f->isEnabled() && f->isVisibleTo(within) && !f->size().isEmpty())
-                    out << f;
+            for (qsizetype k = 0; k < all.size();) {
+                qsizetype end = k + 1;
+                while (end < all.size() && all[end].second.center().y() <= all[k].second.bottom())
+                    ++end;
+                std::sort(all.begin() + k, all.begin() + end, [](const auto& a, const auto& b) { return a.second.left() < b.second.left(); });
+                for (; k < end; ++k)
+                    out << all[k].first;
+            }
             return out;
         };
         const auto names = [](const QList<QWidget*>& ws) {
@@ -318,6 +332,20 @@ private slots:
                 out << describe(f);
             return out.join(", ");
         };
+        // The controls Tab (Shift+Tab when back) stops at from `from` while the keyboard stays in
+        // `editor`; a text box of many lines is left by Ctrl+Tab, as it takes Tab itself, and a date
+        // is gone through by its parts.
+        const auto walk = [&](QWidget* editor, QWidget* from, bool back) {
+            from->setFocus(Qt::TabFocusReason);
+            QList<QWidget*> pressed;
+            for (int n = 0; n < 500 && focus() && editor->isAncestorOf(focus()); ++n) {
+                if (pressed.isEmpty() || pressed.last() != focus())
+                    pressed << focus();
+                const bool box = isA(focus(), "QTextEdit") || isA(focus(), "QPlainTextEdit");
+                key(Qt::Key_Tab, (back ? Qt::ShiftModifier : Qt::NoModifier) | (box ? Qt::ControlModifier : Qt::NoModifier));
+            }
+            return pressed;
+        };
         Nav::shared().setProjectID(DB::shared().listRefs("project").first()->id);
         Nav::shared().setModule("hub");
         settle();
@@ -325,7 +353,7 @@ private slots:
         key(Qt::Key_N, Qt::ControlModifier);
         const QString made = Nav::shared().selectedIn("estimates");
         QVERIFY(!made.isEmpty());
-        QStringList checked;
+        QStringList checked, withLines;
         for (const ModuleDef& m : Modules::all()) {
             if (!m.screen.isEmpty())
                 continue;
@@ -341,45 +369,33 @@ private slots:
             auto* editor = w->area()->content()->findChild<RecordEditor*>();
             if (!editor)
                 continue;
-            // A line added after the editor opened.
+            // Three lines added after the editor opened, by the keys.
             if (LinesEditor* lines = editor->lines()) {
-                lines->add();
-                settle();
-            }
-            const QList<QWidget*> chain = tabStops(editor), read = FocusOrder::inReadingOrder(editor);
-            qsizetype at = 0;
-            while (at < chain.size() && at < read.size() && chain[at] == read[at])
-                ++at;
-            QVERIFY2(chain == read, qPrintable(m.id + ": after " + names(chain.mid(at - 1, 1)) + " Tab goes to " +
-                                               names(chain.mid(at, 4)) + ", but what is read next is " +
-                                               names(read.mid(at, 4))));
-            // And nothing of the window's between them.
-            const QList<QWidget*> all = tabStops(w.get());
-            const qsizetype start = all.indexOf(chain.first());
-            QVERIFY2(all.mid(start, chain.size()) == chain,
-                     qPrintable(m.id + ": Tab goes through " + names(all.mid(start, chain.size())) + " in the editor"));
-            if (m.id == "estimates") {
-                // By the keys too, from "Add Line" to the end of the editor.
-                const qsizetype from = read.indexOf(editor->lines()->findChild<TnChromeButton*>());
-                QVERIFY(from >= 0);
-                read[from]->setFocus(Qt::TabFocusReason);
-                QList<QWidget*> pressed{focus()};
-                while (pressed.size() < read.size() - from) {
-                    key(Qt::Key_Tab);
-                    pressed << focus();
+                auto* add = lines->findChild<TnChromeButton*>();
+                QVERIFY(add);
+                for (int n = 0; n < 3; ++n) {
+                    add->setFocus(Qt::TabFocusReason);
+                    key(Qt::Key_Space);
                 }
-                QVERIFY2(pressed == read.mid(from), qPrintable("Tab goes " + names(pressed)));
+                QVERIFY2(lines->shownIds().size() >= 3, qPrintable(m.id));
+                withLines << m.id;
             }
-            // And on out of it from the last: no part of a line made later waits after it (a text
-            // box of many lines takes Tab itself).
-            if (!isA(read.last(), "QTextEdit") && !isA(read.last(), "QPlainTextEdit")) {
-                read.last()->setFocus(Qt::TabFocusReason);
-                key(Qt::Key_Tab);
-                QVERIFY2(!editor->isAncestorOf(focus()), qPrintable(m.id + ": after the last, Tab goes to " + describe(focus())));
-            }
+            const QList<QWidget*> seen = asPlaced(editor);
+            QVERIFY2(!seen.isEmpty(), qPrintable(m.id));
+            const QList<QWidget*> forth = walk(editor, seen.first(), false);
+            qsizetype at = 0;
+            while (at < forth.size() && at < seen.size() && forth[at] == seen[at])
+                ++at;
+            QVERIFY2(forth == seen, qPrintable(m.id + ": after " + names(forth.mid(at - 1, 1)) + " Tab goes to " +
+                                               names(forth.mid(at, 4)) + ", but what stands next is " + names(seen.mid(at, 4))));
+            QList<QWidget*> backed = walk(editor, seen.last(), true);
+            std::reverse(backed.begin(), backed.end());
+            QVERIFY2(backed == seen, qPrintable(m.id + ": Shift+Tab goes " + names(backed)));
             checked << m.id;
         }
         QVERIFY2(checked.size() > 5, qPrintable(checked.join(", ")));
+        for (const QString id : {"estimates", "cos", "invoices", "pos"})
+            QVERIFY2(withLines.contains(id), qPrintable(withLines.join(", ")));
     }
 
     // Money: a pay application's THIS PERIOD cells come before the buttons under its grid.
