@@ -27,9 +27,10 @@ Declared* declaredOf(const QWidget* screen) {
 }
 
 // The new content's place and size, and so which of its controls show and where, are known once
-// the layouts queued on its making have run (laying one out can queue another).
+// the layouts queued on its making have run (laying one out can queue another: a title row that
+// wraps as it gets its width, a message placed where it shows).
 void layOut() {
-    for (int i = 0; i < 2; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (int i = 0; i < 4; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 // Qt tells a screen reader that the keyboard went to the control whose focus it clears: the part
