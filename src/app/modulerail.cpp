@@ -167,6 +167,8 @@ ModuleRail::ModuleRail(QWidget* parent) : TnPanel(22, 8, parent)
     scroll_->setWidget(list_);
     list_->setAutoFillBackground(false);  // setWidget turns it on; the panel shows through
     Look::styleScrollBars(scroll_);
+    // A button that takes the keyboard (Tab, Shift+Tab from the screen) comes into view.
+    tnScrollToFocus(list_);
     body()->addWidget(scroll_);
     connect(&TnUI::shared(), &TnUI::appearanceChanged, this, &ModuleRail::applyLook);
     applyLook();

@@ -406,27 +406,79 @@ void tnShowWhole(QWidget* now, QWidget* top) {
         QRect want(r.x(), r.y() - pad, std::min(r.width(), view.width()), std::min(r.height() + 2 * pad, view.height()));
         if (top && (top == content || content->isAncestorOf(top))) {
             // The top stays in view (a screen opens at its top left, its title and what stands
-            // beside it in sight). The control shows as far as it fits beside the top: whole, else
-            // by its first part (a list's first rows, a table's leading columns), else the view
-            // does not move that way for it; it moves there when the user takes the keyboard on.
+            // beside it in sight) where the control fits beside it: whole, else by its first part
+            // (a list's first rows, a table's leading columns). Where even that does not fit, the
+            // control shows and as much of the top as the view then holds: the keyboard is never
+            // on a control out of sight.
             const QRect corner(top->mapTo(content, QPoint(0, 0)), QSize(tnPx(12), tnPx(12)));
             area->ensureVisible(corner.x(), corner.y(), corner.width(), corner.height());
             const int partW = std::min(want.width(), view.width() / 3);
             const int partH = std::min(want.height(), view.height() / 3);
-            if (want.united(corner).width() > view.width()) {
-                if (QRect(want.x(), corner.y(), partW, 1).united(corner).width() <= view.width()) want.setWidth(partW);
-                else want = QRect(corner.x(), want.y(), corner.width(), want.height());
-            }
-            if (want.united(corner).height() > view.height()) {
-                if (QRect(corner.x(), want.y(), 1, partH).united(corner).height() <= view.height()) want.setHeight(partH);
-                else want = QRect(want.x(), corner.y(), want.width(), corner.height());
-            }
+            if (want.united(corner).width() > view.width() &&
+                QRect(want.x(), corner.y(), partW, 1).united(corner).width() <= view.width())
+                want.setWidth(partW);
+            if (want.united(corner).height() > view.height() &&
+                QRect(corner.x(), want.y(), 1, partH).united(corner).height() <= view.height())
+                want.setHeight(partH);
         }
         const int w2 = (want.width() + 1) / 2;
         const int h2 = (want.height() + 1) / 2;
         area->ensureVisible(want.x() + w2, want.y() + h2, w2, h2);
         inner.append(area->viewport());
     }
+}
+
+QRect tnShownAtTopLeft(const QWidget* w) {
+    if (!w || !w->isVisible()) return {};
+    // Up through the parents, in each one's coordinates; a scroll area's content stands at the
+    // view's top left (its own place is where it is scrolled to) and is cut to the view.
+    QRect r = w->rect();
+    QPoint offset;
+    for (const QWidget* p = w; !p->isWindow() && p->parentWidget(); p = p->parentWidget()) {
+        const QWidget* up = p->parentWidget();
+        const auto* area = qobject_cast<const QScrollArea*>(up->parentWidget());
+        const bool scrolled = area && area->viewport() == up && area->widget() == p;
+        if (!scrolled) {
+            r.translate(p->pos());
+            offset += p->pos();
+        }
+        r &= up->rect();
+    }
+    return r.translated(-offset);
+}
+
+namespace {
+// Calls a fit as the shown part of its widget may change; watches the views around it once shown.
+class ShownPartWatch : public QObject {
+public:
+    ShownPartWatch(QWidget* w, std::function<void()> fit) : QObject(w), w_(w), fit_(std::move(fit)) {
+        w->installEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        const QEvent::Type t = e->type();
+        if (o == w_ && t == QEvent::Show) {
+            for (QWidget* p = w_->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(p)) area->viewport()->installEventFilter(this);
+        }
+        if (t == QEvent::Show || t == QEvent::Move || t == QEvent::Resize) run();
+        return false;
+    }
+
+private:
+    void run() {
+        if (busy_) return;
+        busy_ = true;
+        fit_();
+        busy_ = false;
+    }
+    QWidget* w_;
+    std::function<void()> fit_;
+    bool busy_ = false;
+};
+}  // namespace
+
+void tnFollowShownPart(QWidget* w, std::function<void()> fit) {
+    if (w) new ShownPartWatch(w, std::move(fit));
 }
 
 void tnFocusNewRow(QWidget* field) {

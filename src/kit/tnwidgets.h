@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <functional>
 
 class QAbstractScrollArea;
 
@@ -43,10 +44,19 @@ void tnStyleScrollBars(QAbstractScrollArea* area);
 // Shift+Tab, a click on a row only partly shown). Lives as long as `list`.
 void tnScrollToFocus(QWidget* list);
 
-// Scrolls each scroll area around `control` until the control shows whole. Where an area also
-// holds `top` (a screen just opened, whose title should stay in sight), the top's upper left
-// corner shows and stays: the control then shows only as far as it fits beside it.
+// Scrolls each scroll area around `control` until the control shows whole (a control larger than
+// the view by its top left part). Where an area also holds `top` (a screen just opened, whose title
+// should stay in sight), the top's upper left corner shows too where the view holds both; where it
+// cannot, the control shows, never left out of view.
 void tnShowWhole(QWidget* control, QWidget* top = nullptr);
+
+// The part of `w`, in its own coordinates, that the window shows while every scroll area around it
+// stands at its top left, as a screen opens: all of it when nothing around it scrolls; empty when
+// none of it shows.
+QRect tnShownAtTopLeft(const QWidget* w);
+// Runs `fit` whenever that part may have changed: as `w` is shown, moved or resized, and as the
+// view of a scroll area around it changes size. For content that keeps itself where it is seen.
+void tnFollowShownPart(QWidget* w, std::function<void()> fit);
 
 // Gives the keyboard to the first field of a row just added ("Add Line", "Add Task"), as Tab would
 // reach it: its text selected, so typing replaces a made-up value; the scroll areas around it bring

@@ -2,6 +2,7 @@
 #include "kit/tnplain.h"
 #include "shell/look.h"
 #include "kit/tnui.h"
+#include "kit/tnwidgets.h"
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -62,6 +63,41 @@ EmptyState::EmptyState(const QString& symbol, const QString& title, const QStrin
     setContent(symbol, title, text);
     applyLook();
     connect(&TnUI::shared(), &TnUI::appearanceChanged, this, [this] { applyLook(); });
+    tnFollowShownPart(this, [this] { centreInView(); });
+}
+
+void EmptyState::centreInView()
+{
+    // Centred in the part of its space that the window shows as the screen opens: a space larger
+    // than the window (a large zoom, a small window) would otherwise put the message, and the
+    // action the keyboard starts on, out of sight. The margins only place the stack; they are no
+    // part of the room it asks for.
+    auto* box = layout();
+    const QMargins was = box->contentsMargins();
+    const QSize stack = box->sizeHint().shrunkBy(was);
+    QRect shown = tnShownAtTopLeft(this);
+    if (shown.isEmpty())
+        shown = rect();
+    // Where the stack is larger than the part shown, it starts there, as far as its room allows.
+    const auto span = [](int from, int len, int need, int room) {
+        if (need <= len)
+            return std::pair{from, from + len};
+        const int start = std::max(0, std::min(from, room - need));
+        return std::pair{start, std::min(room, start + need)};
+    };
+    const auto [x0, x1] = span(shown.left(), shown.width(), stack.width(), width());
+    const auto [y0, y1] = span(shown.top(), shown.height(), stack.height(), height());
+    const QMargins m(x0, y0, std::max(0, width() - x1), std::max(0, height() - y1));
+    if (m != was) {
+        box->setContentsMargins(m);
+        fitTitle();
+    }
+}
+
+QSize EmptyState::sizeHint() const { return QWidget::sizeHint().shrunkBy(layout()->contentsMargins()); }
+QSize EmptyState::minimumSizeHint() const
+{
+    return QWidget::minimumSizeHint().shrunkBy(layout()->contentsMargins());
 }
 
 void EmptyState::setContent(const QString& symbol, const QString& title, const QString& text)
@@ -78,7 +114,8 @@ void EmptyState::setContent(const QString& symbol, const QString& title, const Q
 void EmptyState::fitTitle()
 {
     // A little room is kept on both sides, as the text below keeps.
-    const int room = std::max(0, width() - 2 * tnPx(12));
+    const QMargins m = layout()->contentsMargins();
+    const int room = std::max(0, width() - m.left() - m.right() - 2 * tnPx(12));
     title_->setText(QFontMetrics(title_->font()).elidedText(titleText_, Qt::ElideRight, room));
 }
 

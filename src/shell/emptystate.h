@@ -1,6 +1,7 @@
 #pragma once
 // The centred message of an empty or unavailable screen: a large glowing symbol, a title, a short
-// explanation and an optional action, centred in all the space it is given.
+// explanation and an optional action, centred in all the space it is given, or in the part of it
+// that the window shows where the space is larger than the window.
 #include <QWidget>
 
 class QLabel;
@@ -19,10 +20,14 @@ public:
     QString text() const;
     QWidget* action() const { return action_; }
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    void centreInView();
     void applyLook();
     void fitText();
     void fitTitle();

@@ -3,6 +3,7 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
+#include <QHash>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -26,9 +27,10 @@ Declared* declaredOf(const QWidget* screen) {
 }
 
 // The new content's place and size, and so which of its controls show and where, are known once
-// the layouts queued on its making have run (laying one out can queue another).
+// the layouts queued on its making have run (laying one out can queue another: a title row that
+// wraps as it gets its width, a message placed where it shows).
 void layOut() {
-    for (int i = 0; i < 2; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (int i = 0; i < 4; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 // Qt tells a screen reader that the keyboard went to the control whose focus it clears: the part
@@ -197,23 +199,27 @@ void tabThrough(QWidget* holder, const QList<QWidget*>& rows) {
     const auto compound = [](const QWidget* w) {
         return w->focusPolicy() != Qt::NoFocus && w->focusProxy() && w->isAncestorOf(w->focusProxy());
     };
+    // Each row's controls in their Tab order, wherever the window's chain holds them: once moved
+    // here they no longer follow their row (its parts that take no keyboard stay where they were
+    // made), so a row is never read by walking on from it.
+    QHash<const QWidget*, QList<QWidget*>> inRow;
+    for (QWidget* row : rows) inRow.insert(row, {});
+    QWidget* window = holder->window();
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (!holder->isAncestorOf(w) || (!tabStop(w) && !compound(w))) continue;
+        // The row it stands in, unless it is part of a compound control (which moves it along).
+        QWidget* row = nullptr;
+        bool part = false;
+        for (QWidget* p = w->parentWidget(); p && p != holder && !row; p = p->parentWidget()) {
+            if (inRow.contains(p)) row = p;
+            else if (compound(p)) part = true;
+        }
+        if (row && !part && !compound(row)) inRow[row].append(w);
+    }
     QList<QWidget*> stops;
     for (QWidget* row : rows) {
         if (tabStop(row) || compound(row)) stops.append(row);
-        if (compound(row)) continue;
-        // A row's controls follow it in the chain (the walk ends where they end).
-        bool inside = false;
-        QWidget* whole = nullptr;
-        for (QWidget* w = row->nextInFocusChain(); w && w != row; w = w->nextInFocusChain()) {
-            if (!row->isAncestorOf(w)) {
-                if (inside) break;
-                continue;
-            }
-            inside = true;
-            if (whole && whole->isAncestorOf(w)) continue;
-            whole = compound(w) ? w : nullptr;
-            if (whole || tabStop(w)) stops.append(w);
-        }
+        stops += inRow.value(row);
     }
     for (QWidget* w : std::as_const(stops)) {
         QWidget::setTabOrder(prev, w);

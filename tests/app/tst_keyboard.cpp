@@ -4,9 +4,9 @@
 // alerts, the header's link left by Shift+Tab and its finishes reached by name, the schedule's task
 // list entered and left; wherever a screen makes anew the part that held the keyboard (a project
 // chosen, New, a delete, the zoom) the keyboard goes on into what replaces it; a screen opened at
-// 200 % shows its title and the control with the keyboard; Help by F1 and its page by Tab; no stop
-// on the way is a bare area around other controls. And the focus ring that shows where the
-// keyboard is, on every kind of control in every finish.
+// 200 % shows the control with the keyboard, and its title with it where both fit; Help by F1 and
+// its page by Tab; no stop on the way is a bare area around other controls. And the focus ring that
+// shows where the keyboard is, on every kind of control in every finish.
 #include "app/headerbar.h"
 #include "app/mainwindow.h"
 #include "app/modulearea.h"
@@ -34,6 +34,7 @@
 #include "schedule/scheduletasklist.h"
 #include "shell/focusorder.h"
 #include "shell/nav.h"
+#include "shell/emptystate.h"
 #include "shell/screentitle.h"
 #include "store/db.h"
 #include "store/modules.h"
@@ -299,17 +300,31 @@ private slots:
         QCOMPARE(DB::shared().children(chosen).size(), lines + 1);
     }
 
-    // Tab goes through a record's editor as it is read: its buttons at the top, the fields, the
-    // lines (those added after it opened too), then what stands under them, each row from the
-    // left; in every module that opens records in the editor, a new estimate first.
+    // Tab goes through a record's editor as it is seen: its buttons at the top, the fields, "Add
+    // Line" where it stands, the lines top to bottom (three added after it opened too), each from
+    // the left, then what stands under them; Shift+Tab the same way back; and on out of the editor
+    // from its last control. In every module that opens records in the editor, a new estimate first.
     void aRecordEditorInReadingOrder()
     {
-        const auto tabStops = [](QWidget* within) {
+        // The controls of `editor` that Tab stops at, in the order the eye meets them on screen:
+        // lines from the top (a control whose middle is level with a line's first control stands on
+        // that line), each line from the left.
+        const auto asPlaced = [this](QWidget* editor) {
+            QList<QPair<QWidget*, QRect>> all;
+            for (QWidget* c : editor->findChildren<QWidget*>())
+                if ((c->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !c->focusProxy() && c->isEnabled() &&
+                    c->isVisibleTo(editor) && !c->size().isEmpty())
+                    all.append({c, QRect(c->mapTo(w.get(), QPoint(0, 0)), c->size())});
+            std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.second.center().y() < b.second.center().y(); });
             QList<QWidget*> out;
-            for (QWidget* f = within->nextInFocusChain(); f && f != within; f = f->nextInFocusChain())
-                if (within->isAncestorOf(f) && (f->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !f->focusProxy() &&
-                    f->isEnabled() && f->isVisibleTo(within) && !f->size().isEmpty())
-                    out << f;
+            for (qsizetype k = 0; k < all.size();) {
+                qsizetype end = k + 1;
+                while (end < all.size() && all[end].second.center().y() <= all[k].second.bottom())
+                    ++end;
+                std::sort(all.begin() + k, all.begin() + end, [](const auto& a, const auto& b) { return a.second.left() < b.second.left(); });
+                for (; k < end; ++k)
+                    out << all[k].first;
+            }
             return out;
         };
         const auto names = [](const QList<QWidget*>& ws) {
@@ -318,6 +333,20 @@ private slots:
                 out << describe(f);
             return out.join(", ");
         };
+        // The controls Tab (Shift+Tab when back) stops at from `from` while the keyboard stays in
+        // `editor`; a text box of many lines is left by Ctrl+Tab, as it takes Tab itself, and a date
+        // is gone through by its parts.
+        const auto walk = [&](QWidget* editor, QWidget* from, bool back) {
+            from->setFocus(Qt::TabFocusReason);
+            QList<QWidget*> pressed;
+            for (int n = 0; n < 500 && focus() && editor->isAncestorOf(focus()); ++n) {
+                if (pressed.isEmpty() || pressed.last() != focus())
+                    pressed << focus();
+                const bool box = isA(focus(), "QTextEdit") || isA(focus(), "QPlainTextEdit");
+                key(Qt::Key_Tab, (back ? Qt::ShiftModifier : Qt::NoModifier) | (box ? Qt::ControlModifier : Qt::NoModifier));
+            }
+            return pressed;
+        };
         Nav::shared().setProjectID(DB::shared().listRefs("project").first()->id);
         Nav::shared().setModule("hub");
         settle();
@@ -325,7 +354,7 @@ private slots:
         key(Qt::Key_N, Qt::ControlModifier);
         const QString made = Nav::shared().selectedIn("estimates");
         QVERIFY(!made.isEmpty());
-        QStringList checked;
+        QStringList checked, withLines;
         for (const ModuleDef& m : Modules::all()) {
             if (!m.screen.isEmpty())
                 continue;
@@ -341,45 +370,33 @@ private slots:
             auto* editor = w->area()->content()->findChild<RecordEditor*>();
             if (!editor)
                 continue;
-            // A line added after the editor opened.
+            // Three lines added after the editor opened, by the keys.
             if (LinesEditor* lines = editor->lines()) {
-                lines->add();
-                settle();
-            }
-            const QList<QWidget*> chain = tabStops(editor), read = FocusOrder::inReadingOrder(editor);
-            qsizetype at = 0;
-            while (at < chain.size() && at < read.size() && chain[at] == read[at])
-                ++at;
-            QVERIFY2(chain == read, qPrintable(m.id + ": after " + names(chain.mid(at - 1, 1)) + " Tab goes to " +
-                                               names(chain.mid(at, 4)) + ", but what is read next is " +
-                                               names(read.mid(at, 4))));
-            // And nothing of the window's between them.
-            const QList<QWidget*> all = tabStops(w.get());
-            const qsizetype start = all.indexOf(chain.first());
-            QVERIFY2(all.mid(start, chain.size()) == chain,
-                     qPrintable(m.id + ": Tab goes through " + names(all.mid(start, chain.size())) + " in the editor"));
-            if (m.id == "estimates") {
-                // By the keys too, from "Add Line" to the end of the editor.
-                const qsizetype from = read.indexOf(editor->lines()->findChild<TnChromeButton*>());
-                QVERIFY(from >= 0);
-                read[from]->setFocus(Qt::TabFocusReason);
-                QList<QWidget*> pressed{focus()};
-                while (pressed.size() < read.size() - from) {
-                    key(Qt::Key_Tab);
-                    pressed << focus();
+                auto* add = lines->findChild<TnChromeButton*>();
+                QVERIFY(add);
+                for (int n = 0; n < 3; ++n) {
+                    add->setFocus(Qt::TabFocusReason);
+                    key(Qt::Key_Space);
                 }
-                QVERIFY2(pressed == read.mid(from), qPrintable("Tab goes " + names(pressed)));
+                QVERIFY2(lines->shownIds().size() >= 3, qPrintable(m.id));
+                withLines << m.id;
             }
-            // And on out of it from the last: no part of a line made later waits after it (a text
-            // box of many lines takes Tab itself).
-            if (!isA(read.last(), "QTextEdit") && !isA(read.last(), "QPlainTextEdit")) {
-                read.last()->setFocus(Qt::TabFocusReason);
-                key(Qt::Key_Tab);
-                QVERIFY2(!editor->isAncestorOf(focus()), qPrintable(m.id + ": after the last, Tab goes to " + describe(focus())));
-            }
+            const QList<QWidget*> seen = asPlaced(editor);
+            QVERIFY2(!seen.isEmpty(), qPrintable(m.id));
+            const QList<QWidget*> forth = walk(editor, seen.first(), false);
+            qsizetype at = 0;
+            while (at < forth.size() && at < seen.size() && forth[at] == seen[at])
+                ++at;
+            QVERIFY2(forth == seen, qPrintable(m.id + ": after " + names(forth.mid(at - 1, 1)) + " Tab goes to " +
+                                               names(forth.mid(at, 4)) + ", but what stands next is " + names(seen.mid(at, 4))));
+            QList<QWidget*> backed = walk(editor, seen.last(), true);
+            std::reverse(backed.begin(), backed.end());
+            QVERIFY2(backed == seen, qPrintable(m.id + ": Shift+Tab goes " + names(backed)));
             checked << m.id;
         }
         QVERIFY2(checked.size() > 5, qPrintable(checked.join(", ")));
+        for (const QString id : {"estimates", "cos", "invoices", "pos"})
+            QVERIFY2(withLines.contains(id), qPrintable(withLines.join(", ")));
     }
 
     // Money: a pay application's THIS PERIOD cells come before the buttons under its grid.
@@ -596,28 +613,71 @@ private slots:
         QCOMPARE(nameOf(focus()), QString("Plan sheets"));
     }
 
-    // At 200 % every module opened from the rail, or by the Go menu after the frame was
-    // scrolled to its far corner, opens at its top left: the frame not scrolled sideways, the rail
-    // and the screen's title in view, the keyboard on the screen's list where it opens on one,
-    // else on its first control in reading order (no control of the screen above it, none left of
-    // it on its line) even where that stands out of view. Tab to a control out of view brings it in.
-    void aScreenOpensAtItsTopLeft()
+    // At 200 % in the window's first size every module opens at its top left with the keyboard in
+    // view: the frame not scrolled sideways (the rail in sight), the keyboard on the screen's list
+    // where it opens on one, else on its first control in reading order (no control of the screen
+    // above it, none left of it on its line), and that control whole in the view (a list larger than
+    // the view by its top left part), scrolled to where it stands below the fold. The title is in
+    // view with it wherever the view holds both, and so are the title row's controls, and the
+    // message of an empty list or of a screen that asks for a project. With a project chosen,
+    // opened from the rail; with All projects, by the Go menu after the frame was scrolled to its
+    // far corner. A rail button that takes the keyboard is brought into view, at 100 % as well.
+    void aScreenOpensWithTheKeyboardInView()
     {
+        const QSize was = w->size();
+        w->resize(1500, 940);
         TnUI::shared().setZoom(2.0);
         settle();
         QScrollArea* frame = w->scroller();
+        // The part of a control the window shows: its rectangle cut by everything around it.
+        const auto seen = [](QWidget* c) {
+            QRect r(c->mapToGlobal(QPoint(0, 0)), c->size());
+            for (QWidget* p = c->parentWidget(); p; p = p->parentWidget())
+                r &= QRect(p->mapToGlobal(QPoint(0, 0)), p->size());
+            return r;
+        };
+        const auto whole = [&](QWidget* c) { return seen(c) == QRect(c->mapToGlobal(QPoint(0, 0)), c->size()); };
+        // Where a label's words stand (the label may be wider than they are).
+        const auto words = [](QLabel* l) {
+            const QRect r = l->fontMetrics().boundingRect(l->contentsRect(), int(l->alignment()), l->text());
+            return QRect(l->mapToGlobal(r.topLeft()), r.size());
+        };
+        const auto wordsShown = [&](QLabel* l) { return seen(l).contains(words(l)); };
+        const auto where = [](QWidget* c) {
+            const QPoint at = c->mapTo(c->window(), QPoint(0, 0));
+            return QString(" at %1,%2 %3x%4").arg(at.x()).arg(at.y()).arg(c->width()).arg(c->height());
+        };
         auto check = [&](const QString& what) {
             QWidget* f = focus();
             QVERIFY2(inScreen(f), qPrintable(what + ": " + describe(f)));
             QCOMPARE(frame->horizontalScrollBar()->value(), 0);
-            const QRect view(frame->viewport()->mapToGlobal(QPoint(0, 0)), frame->viewport()->size());
+            const QSize view = frame->viewport()->size();
+            // Whole, or by its top left part where it is larger than a third of the view.
+            const QRect full(f->mapToGlobal(QPoint(0, 0)), f->size());
+            const QRect part(full.topLeft(), QSize(std::min(full.width(), view.width() / 3), std::min(full.height(), view.height() / 3)));
+            const QRect in = seen(f);
+            QVERIFY2(in.contains(part) && (full.width() > part.width() || in.width() == full.width()) &&
+                         (full.height() > part.height() || in.height() == full.height()),
+                     qPrintable(what + ": the keyboard is on " + describe(f) + where(f) + ", out of view"));
             auto* title = shown<ScreenTitle>();
             QVERIFY2(title, qPrintable(what));
-            QVERIFY2(view.contains(QRect(title->mapToGlobal(QPoint(0, 0)), QSize(tnPx(200), title->height()))),
-                     qPrintable(what + ": the title is out of view"));
+            QLabel* heading = title->findChild<QLabel*>("screenTitle");
+            const auto both = [&](const QRect& r) {
+                const QRect u = words(heading).united(r);
+                return u.width() <= view.width() && u.height() <= view.height();
+            };
+            if (both(part)) {
+                QVERIFY2(wordsShown(heading), qPrintable(what + ": the title is out of view"));
+                for (QWidget* c : title->findChildren<QWidget*>())
+                    if ((c->focusPolicy() & Qt::TabFocus) && c->isVisible() && both(QRect(c->mapToGlobal(QPoint(0, 0)), c->size())))
+                        QVERIFY2(whole(c), qPrintable(what + ": the title's " + describe(c) + where(c) + " is out of view"));
+                for (EmptyState* e : w->area()->findChildren<EmptyState*>())
+                    if (e->isVisible())
+                        QVERIFY2(wordsShown(e->findChild<QLabel*>("emptyTitle")), qPrintable(what + ": \"" + e->title() + "\" is out of view"));
+            }
+            QWidget* screen = w->area()->content();
             if (isA(f, "QAbstractItemView") || isA(f, "TnKeyList"))
                 return;
-            QWidget* screen = w->area()->content();
             const QRect at(f->mapTo(screen, QPoint(0, 0)), f->size());
             for (QWidget* c : screen->findChildren<QWidget*>()) {
                 if (c == f || !(c->focusPolicy() & Qt::TabFocus) || c->focusProxy() || !c->isVisibleTo(screen) ||
@@ -631,34 +691,43 @@ private slots:
         };
         Nav::shared().setProjectID(DB::shared().listRefs("project").first()->id);
         open("projects");
+        check("projects");
         for (const ModuleDef& m : Modules::all()) {
             if (m.id == Nav::shared().module())
                 continue;
             open(m.id);
             check(m.id);
         }
-        for (const QString& project : {DB::shared().listRefs("project").first()->id, QString()})
-            for (const QString id : {"jobcost", "schedule", "payapps", "contacts"}) {
-                Nav::shared().setProjectID(project);
-                Nav::shared().setModule("hub");
-                settle();
-                frame->horizontalScrollBar()->setValue(frame->horizontalScrollBar()->maximum());
-                frame->verticalScrollBar()->setValue(frame->verticalScrollBar()->maximum());
-                Nav::shared().setModule(id);  // as the Go menu does
-                settle();
-                check(id + (project.isEmpty() ? " (all projects)" : ""));
-            }
-        // The hub's first control stands at the right of its title row; the next one by Tab, out of
-        // view as well, is brought into it.
+        Nav::shared().setProjectID(QString());
+        for (const ModuleDef& m : Modules::all()) {
+            Nav::shared().setModule(m.id == "hub" ? "projects" : "hub");
+            settle();
+            frame->horizontalScrollBar()->setValue(frame->horizontalScrollBar()->maximum());
+            frame->verticalScrollBar()->setValue(frame->verticalScrollBar()->maximum());
+            Nav::shared().setModule(m.id);  // as the Go menu does
+            settle();
+            check(m.id + " (all projects)");
+        }
+        // Tab to a control out of view brings it in.
+        Nav::shared().setProjectID(DB::shared().listRefs("project").first()->id);
         open("hub");
         QVERIFY(named(focus(), "New Project"));
         key(Qt::Key_Tab);
-        QWidget* next = focus();
-        QVERIFY2(named(next, "Daily Log"), qPrintable(describe(next)));
-        QVERIFY(frame->horizontalScrollBar()->value() > 0);
-        const QRect view(frame->viewport()->mapToGlobal(QPoint(0, 0)), frame->viewport()->size());
-        QVERIFY(view.contains(QRect(next->mapToGlobal(QPoint(0, 0)), next->size())));
-        TnUI::shared().setZoom(1.0);
+        QVERIFY2(named(focus(), "Daily Log") && whole(focus()), qPrintable(describe(focus())));
+        // Shift+Tab from the hub's first control: the rail's last button, brought into view.
+        for (const qreal zoom : {2.0, 1.0}) {
+            TnUI::shared().setZoom(zoom);
+            Nav::shared().setModule("projects");
+            settle();
+            Nav::shared().setModule("hub");
+            settle();
+            QVERIFY(named(focus(), "New Project"));
+            key(Qt::Key_Tab, Qt::ShiftModifier);
+            auto* last = qobject_cast<RailButton*>(focus());
+            QVERIFY2(last && last->moduleID() == Modules::all().last().id, qPrintable(describe(focus())));
+            QVERIFY2(whole(last), qPrintable(QString::number(zoom) + ": " + describe(last) + where(last) + " is out of view"));
+        }
+        w->resize(was);
         Nav::shared().setProjectID(DB::shared().listRefs("project").first()->id);
         settle();
     }
