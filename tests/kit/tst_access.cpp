@@ -250,21 +250,26 @@ private slots:
     }
     // A window with a parent (a dialog, a menu) is its own top: its state, and its children's, are
     // read without going past it to the window it was opened from.
+    // Both stand outside the area of the window they were opened from, so that a walk that went on
+    // past them would clip them away.
     void windowWithAParentAnswers() {
         QWidget main;
-        main.resize(400, 300);
+        main.setGeometry(40, 40, 400, 300);
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         QDialog dialog(&main);
         auto* inside = new QPushButton(QStringLiteral("Inside"), &dialog);
         auto* drawn = new TnChromeButton(QStringLiteral("Drawn"), false, false, &dialog);
         drawn->move(0, 40);
+        dialog.setGeometry(main.frameGeometry().right() + 100, main.frameGeometry().bottom() + 100, 200, 120);
         dialog.show();
         QMenu menu(&main);
         menu.addAction(QStringLiteral("Open"));
-        menu.popup(main.mapToGlobal(QPoint(10, 10)));
+        menu.popup(main.frameGeometry().bottomRight() + QPoint(100, 300));
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        for (QWidget* w : QList<QWidget*>{&dialog, &menu})
+            QVERIFY2(!w->frameGeometry().intersects(main.frameGeometry()), w->metaObject()->className());
         for (QWidget* w : QList<QWidget*>{&dialog, inside, drawn, &menu}) {
             QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
             QVERIFY2(!i->state().offscreen, w->metaObject()->className());
@@ -360,14 +365,21 @@ private slots:
             QCOMPARE(item->parent()->indexOfChild(item), 0);
             item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         };
+        // A pressed button is clicked after the call has answered (it is down till then), a press
+        // of the list or the choice once the events queued meanwhile have run.
+        auto carriedOut = [&] {
+            const bool up = QTest::qWaitFor(
+                [&] { return !drawn->isDown() && !push->isDown() && !tool->isDown() && !elsewhere->isDown(); });
+            QCoreApplication::processEvents();
+            return up;
+        };
         auto pressAll = [&] {
             clicks = pick->opened = 0;
             for (QWidget* w : QList<QWidget*>{drawn, push, tool, pick}) press(w);
             QAccessible::queryAccessibleInterface(keys)->child(0)->actionInterface()->doAction(
                 QAccessibleActionInterface::pressAction());
             pressMenuItem();
-            QTest::qWait(300);  // a painted button is clicked after the call has answered
-            return clicks + pick->opened;
+            return carriedOut() ? clicks + pick->opened : -1;
         };
         QCOMPARE(pressAll(), 6);
 
@@ -383,7 +395,7 @@ private slots:
             QVERIFY(TnAccess::blockedByModal(seg));
             clicks = 0;
             press(elsewhere);
-            QTest::qWait(300);
+            QVERIFY(carriedOut());
             QCOMPARE(clicks, 0);
             QAccessible::queryAccessibleInterface(seg)->actionInterface()->doAction(
                 QAccessibleActionInterface::setFocusAction());
