@@ -457,23 +457,24 @@ private:
 // mouse gives it, so that the view does what a click does there: it decides what is selected, and
 // what a click opens follows. The item is scrolled into view first, as the keys scroll to the row
 // they reach. `toggle` in a view that holds several chosen items adds or takes away the one item,
-// as Ctrl with the click does.
-void clickItem(QAbstractItemView* view, const QRect& item, bool toggle) {
-    if (!view->isVisible() || !view->isEnabled() || item.isNull()) return;
+// as Ctrl with the click does. False when there was nothing to click.
+bool clickItem(QAbstractItemView* view, const QRect& item, bool toggle) {
+    if (!view->isVisible() || !view->isEnabled() || item.isNull()) return false;
     QPointer<QWidget> port = view->viewport();
     const QPersistentModelIndex index = view->indexAt(port->mapFromGlobal(item.center()));
-    if (!index.isValid()) return;
+    if (!index.isValid()) return false;
     view->scrollTo(index);
     const QRect shown = view->visualRect(index) & port->rect();
-    if (shown.isEmpty()) return;
+    if (shown.isEmpty()) return false;
     const Qt::KeyboardModifiers mods =
         toggle && view->selectionMode() == QAbstractItemView::ExtendedSelection ? Qt::ControlModifier : Qt::NoModifier;
     const QPoint at = shown.center();
     QMouseEvent press(QEvent::MouseButtonPress, at, port->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, mods);
     QCoreApplication::sendEvent(port, &press);
-    if (!port) return;  // what the press did took the view away
+    if (!port) return true;  // what the press did took the view away
     QMouseEvent release(QEvent::MouseButtonRelease, at, port->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, mods);
     QCoreApplication::sendEvent(port, &release);
+    return true;
 }
 
 bool holdsSeveral(const QAbstractItemView* view) {
@@ -599,7 +600,8 @@ public:
     QVariant minimumStepSize() const override { return value() ? value()->minimumStepSize() : QVariant(); }
 
     // A view's rows and cells, read as Qt reads them; chosen as a click chooses (a click never
-    // chooses a column, and takes a row away only where several can be chosen).
+    // chooses a column, and takes a row away only where several can be chosen). A row clicked is
+    // taken as chosen: what the view does with the click may follow later (a record list's).
     QAccessibleInterface* cellAt(int row, int column) const override { return guarded(table()->cellAt(row, column)); }
     QAccessibleInterface* caption() const override { return table()->caption(); }
     QAccessibleInterface* summary() const override { return table()->summary(); }
@@ -619,19 +621,8 @@ public:
     QList<int> selectedRows() const override { return table()->selectedRows(); }
     bool isColumnSelected(int column) const override { return table()->isColumnSelected(column); }
     bool isRowSelected(int row) const override { return table()->isRowSelected(row); }
-    bool selectRow(int row) override {
-        if (isRowSelected(row)) return true;
-        const QPointer<QWidget> w = w_;
-        clickRow(row);
-        return w && isRowSelected(row);  // what the click opened may have taken the view away
-    }
-    bool unselectRow(int row) override {
-        if (!isRowSelected(row)) return true;
-        if (!holdsSeveral(view())) return false;
-        const QPointer<QWidget> w = w_;
-        clickRow(row);
-        return w && !isRowSelected(row);
-    }
+    bool selectRow(int row) override { return isRowSelected(row) || clickRow(row); }
+    bool unselectRow(int row) override { return !isRowSelected(row) || (holdsSeveral(view()) && clickRow(row)); }
     bool selectColumn(int) override { return false; }
     bool unselectColumn(int) override { return false; }
     void modelChange(QAccessibleTableModelChangeEvent* event) override {
@@ -649,10 +640,10 @@ private:
         if (auto* e = qobject_cast<QLineEdit*>(w_)) return &typed_.on(e);
         return qt_->editableTextInterface();
     }
-    void clickRow(int row) {
+    bool clickRow(int row) {
         QAbstractItemView* v = view();
         QAccessibleInterface* first = table()->cellAt(row, 0);
-        if (v && first && !TnAccess::blockedByModal(v)) clickItem(v, first->rect(), true);
+        return v && first && !TnAccess::blockedByModal(v) && clickItem(v, first->rect(), true);
     }
     // A menu item of Qt's (an action) handed out as a MenuItem, one per action; an item of a view
     // as a ViewItem, one per item of Qt's.

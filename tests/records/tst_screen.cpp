@@ -478,7 +478,7 @@ private slots:
         const QList<QPair<int, std::function<void()>>> presses{
             {1, [list] { list->child(1)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction()); }},
             {2, [list] { list->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction()); }},
-            {0, [list] { list->tableInterface()->selectRow(0); }},
+            {0, [list] { QVERIFY(list->tableInterface()->selectRow(0)); }},
         };
         for (const auto& [row, press] : presses) {
             press();
