@@ -1,14 +1,21 @@
 #include "tnaccess.h"
 #include "tncontrols.h"
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QHash>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextDocumentFragment>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
@@ -347,16 +354,17 @@ public:
     }
 };
 
-// An item of a menu or the menu bar as Qt describes it (an action, no widget of its own), its
-// press refused while its menu's window is blocked: pressed, Qt would run the command at once.
-class MenuItem : public QAccessibleInterface, public GuardedActions {
+// One of Qt's items that has no widget of its own (an action of a menu, a row of a view), handed
+// out in its place so that what a reader does with it is looked at first. It says what Qt's item
+// says while `owner`, the widget it stands in, lives; its press is refused while a modal window
+// blocks the owner's window.
+class QtItem : public QAccessibleInterface, public GuardedActions {
 public:
-    MenuItem(QWidget* menu, QAccessibleInterface* qt)
-        : menu_(menu), action_(qt->object()), qtId_(QAccessible::uniqueId(qt)) {}
-    QAccessibleInterface* qt() const { return action_ ? QAccessible::accessibleInterface(qtId_) : nullptr; }
-    QObject* action() const { return action_; }
-    bool isValid() const override { return menu_ && qt() && qt()->isValid(); }
-    QObject* object() const override { return nullptr; }  // the action stays Qt's item's own
+    QtItem(QWidget* owner, QAccessibleInterface* qt, QAccessible::Role role)
+        : owner_(owner), qtId_(QAccessible::uniqueId(qt)), role_(role) {}
+    virtual QAccessibleInterface* qt() const { return owner_ ? QAccessible::accessibleInterface(qtId_) : nullptr; }
+    bool isValid() const override { return qt() && qt()->isValid(); }
+    QObject* object() const override { return nullptr; }  // an action stays Qt's item's own
     QWindow* window() const override { return isValid() ? qt()->window() : nullptr; }
     QAccessibleInterface* parent() const override { return isValid() ? qt()->parent() : nullptr; }
     QAccessibleInterface* child(int i) const override {
@@ -368,7 +376,7 @@ public:
     QString text(QAccessible::Text t) const override { return isValid() ? qt()->text(t) : QString(); }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override { return isValid() ? qt()->rect() : QRect(); }
-    QAccessible::Role role() const override { return isValid() ? qt()->role() : QAccessible::MenuItem; }
+    QAccessible::Role role() const override { return isValid() ? qt()->role() : role_; }
     QAccessible::State state() const override {
         if (isValid()) return qt()->state();
         QAccessible::State s;
@@ -381,23 +389,137 @@ public:
         return nullptr;
     }
     QAccessibleActionInterface* qtActions() const override { return isValid() ? qt()->actionInterface() : nullptr; }
-    const QWidget* windowOf() const override { return menu_; }
+    const QWidget* windowOf() const override { return owner_; }
+
+protected:
+    QPointer<QWidget> owner_;
 
 private:
-    QPointer<QWidget> menu_;
-    QPointer<QObject> action_;
     QAccessible::Id qtId_;
+    QAccessible::Role role_;  // said once Qt's item is gone
+};
+
+// An item of a menu or the menu bar as Qt describes it: pressed, Qt would run the command at once.
+class MenuItem : public QtItem {
+public:
+    MenuItem(QWidget* menu, QAccessibleInterface* qt)
+        : QtItem(menu, qt, QAccessible::MenuItem), action_(qt->object()) {}
+    QAccessibleInterface* qt() const override { return action_ ? QtItem::qt() : nullptr; }
+    QObject* action() const { return action_; }
+
+private:
+    QPointer<QObject> action_;
+};
+
+// Whether a change a screen reader asks of a box's text or value is refused, as typing there is:
+// the box cannot be edited (disabled, read-only) or a modal window blocks its window.
+bool refusesEdits(const QWidget* w) {
+    if (!w || !w->isEnabled() || TnAccess::blockedByModal(w)) return true;
+    if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->isReadOnly();
+    if (auto* e = qobject_cast<const QPlainTextEdit*>(w)) return e->isReadOnly();
+    if (auto* e = qobject_cast<const QTextEdit*>(w)) return e->isReadOnly();
+    if (auto* e = qobject_cast<const QAbstractSpinBox*>(w)) return e->isReadOnly();
+    return false;
+}
+
+// Text a screen reader puts into a line box, put in as typing or a paste does it: through the
+// box's own editing, which tells the box's owner that the user changed the text (Qt's interface
+// sets the whole text as the program does, which an owner that stores what the user types must
+// not take for an edit). The box checks it as it checks typing, and it can be undone.
+class LineTyping : public QAccessibleEditableTextInterface {
+public:
+    LineTyping& on(QLineEdit* e) {
+        e_ = e;
+        return *this;
+    }
+    void deleteText(int start, int end) override { type(start, end, {}); }
+    void insertText(int offset, const QString& text) override { type(offset, offset, text); }
+    void replaceText(int start, int end, const QString& text) override { type(start, end, text); }
+
+private:
+    void type(int start, int end, const QString& text) {
+        const int n = int(e_->text().size());
+        start = std::clamp(start, 0, n);
+        end = end < 0 ? n : std::clamp(end, start, n);
+        if (end > start)
+            e_->setSelection(start, end - start);
+        else
+            e_->setCursorPosition(start);
+        if (!text.isEmpty())
+            e_->insert(text);
+        else if (end > start)
+            e_->del();
+    }
+    QLineEdit* e_ = nullptr;
+};
+
+// A click on an item of a view (a list's row, a calendar's day, a picker's file), given as the
+// mouse gives it, so that the view does what a click does there: it decides what is selected, and
+// what a click opens follows. The item is scrolled into view first, as the keys scroll to the row
+// they reach. `toggle` in a view that holds several chosen items adds or takes away the one item,
+// as Ctrl with the click does. False when there was nothing to click.
+bool clickItem(QAbstractItemView* view, const QRect& item, bool toggle) {
+    if (!view->isVisible() || !view->isEnabled() || item.isNull()) return false;
+    QPointer<QWidget> port = view->viewport();
+    const QPersistentModelIndex index = view->indexAt(port->mapFromGlobal(item.center()));
+    if (!index.isValid()) return false;
+    view->scrollTo(index);
+    const QRect shown = view->visualRect(index) & port->rect();
+    if (shown.isEmpty()) return false;
+    const Qt::KeyboardModifiers mods =
+        toggle && view->selectionMode() == QAbstractItemView::ExtendedSelection ? Qt::ControlModifier : Qt::NoModifier;
+    const QPoint at = shown.center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, port->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, mods);
+    QCoreApplication::sendEvent(port, &press);
+    if (!port) return true;  // what the press did took the view away
+    QMouseEvent release(QEvent::MouseButtonRelease, at, port->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, mods);
+    QCoreApplication::sendEvent(port, &release);
+    return true;
+}
+
+bool holdsSeveral(const QAbstractItemView* view) {
+    return view->selectionMode() == QAbstractItemView::ExtendedSelection ||
+           view->selectionMode() == QAbstractItemView::MultiSelection;
+}
+
+// An item of one of Qt's views as Qt describes it, but pressed (Qt's "Toggle" included) as a
+// click: Qt's own item changes the view's selection directly, past what the view does for a click
+// (a record list opens the record it selects).
+class ViewItem : public QtItem {
+public:
+    ViewItem(QAbstractItemView* view, QAccessibleInterface* qt) : QtItem(view, qt, QAccessible::ListItem) {}
+    void setText(QAccessible::Text t, const QString& text) override {
+        if (isValid() && !refusesEdits(owner_)) qt()->setText(t, text);
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::ActionInterface || !isValid()) return QtItem::interface_cast(t);
+        return qt()->interface_cast(t);
+    }
+    void doAction(const QString& action) override {
+        if (!isValid() || TnAccess::blockedByModal(owner_)) return;
+        if (action == toggleAction() || action == pressAction())
+            clickItem(static_cast<QAbstractItemView*>(owner_.data()), qt()->rect(), action == toggleAction());
+        else
+            QtItem::doAction(action);
+    }
 };
 
 // Qt's own interface of a widget the kit does not describe itself (a text box, a tool button, a
-// label), with what Qt leaves out added: scrolled out of view, it is not showing; a press on a
-// window a modal window blocks does nothing, its menu items' included; a child index it does not
-// have gives nothing. Everything else is Qt's.
-class Placed : public QAccessibleInterface, public GuardedActions {
+// label, a list), with what Qt leaves out added: scrolled out of view, it is not showing; a press
+// on a window a modal window blocks does nothing, its menu items' and its rows' included, and
+// neither does a change of its text, value or selection; a child index it does not have gives
+// nothing. Text set in a line box goes in as typed; a view's rows are pressed as clicked; a date
+// reads as its text (Qt gives it an empty number). Everything else is Qt's.
+class Placed : public QAccessibleInterface,
+               public GuardedActions,
+               public QAccessibleEditableTextInterface,
+               public QAccessibleValueInterface,
+               public QAccessibleTableInterface {
 public:
     Placed(QWidget* w, QAccessibleInterface* qt) : w_(w), qt_(qt), qtId_(QAccessible::uniqueId(qt)) {}
     ~Placed() override {
         for (QAccessible::Id id : std::as_const(items_)) QAccessible::deleteAccessibleInterface(id);
+        for (QAccessible::Id id : std::as_const(rows_)) QAccessible::deleteAccessibleInterface(id);
         // Qt's interface goes with this one (the cache may have taken it already while it empties).
         if (QAccessible::accessibleInterface(qtId_) == qt_) QAccessible::deleteAccessibleInterface(qtId_);
     }
@@ -417,10 +539,18 @@ public:
     int childCount() const override { return qt_->childCount(); }
     int indexOfChild(const QAccessibleInterface* c) const override {
         if (auto* item = dynamic_cast<const MenuItem*>(c)) c = item->qt();
+        if (auto* row = dynamic_cast<const ViewItem*>(c)) c = row->qt();
         return c ? qt_->indexOfChild(c) : -1;
     }
     QString text(QAccessible::Text t) const override { return qt_->text(t); }
-    void setText(QAccessible::Text t, const QString& text) override { qt_->setText(t, text); }
+    void setText(QAccessible::Text t, const QString& text) override {
+        if (t != QAccessible::Value) {
+            qt_->setText(t, text);
+        } else if (!refusesEdits(w_)) {
+            if (auto* e = qobject_cast<QLineEdit*>(w_)) typed_.on(e).replaceText(0, -1, text);
+            else qt_->setText(t, text);
+        }
+    }
     QRect rect() const override { return qt_->rect(); }
     QAccessible::Role role() const override { return qt_->role(); }
     QAccessible::State state() const override {
@@ -430,30 +560,139 @@ public:
     QColor foregroundColor() const override { return qt_->foregroundColor(); }
     QColor backgroundColor() const override { return qt_->backgroundColor(); }
     void* interface_cast(QAccessible::InterfaceType t) override {
-        if (t == QAccessible::ActionInterface)
+        switch (t) {
+        case QAccessible::ActionInterface:
             return qt_->actionInterface() ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
-        return qt_->interface_cast(t);
+        case QAccessible::EditableTextInterface:
+            return qt_->editableTextInterface() ? static_cast<QAccessibleEditableTextInterface*>(this) : nullptr;
+        case QAccessible::ValueInterface:
+            // A date or time box has no number to give (Qt answers 0 in a range of 0 to 0): it is
+            // read by its text, the date as shown.
+            if (qobject_cast<QDateTimeEdit*>(w_)) return nullptr;
+            return qt_->valueInterface() ? static_cast<QAccessibleValueInterface*>(this) : nullptr;
+        case QAccessible::TableInterface:
+            return view() && qt_->tableInterface() ? static_cast<QAccessibleTableInterface*>(this) : nullptr;
+        default: return qt_->interface_cast(t);
+        }
     }
     void virtual_hook(int id, void* data) override { qt_->virtual_hook(id, data); }
     QAccessibleActionInterface* qtActions() const override { return qt_->actionInterface(); }
     const QWidget* windowOf() const override { return w_; }
 
+    // The text, changed as typing changes it.
+    void deleteText(int start, int end) override {
+        if (auto* qt = editable()) qt->deleteText(start, end);
+    }
+    void insertText(int offset, const QString& text) override {
+        if (auto* qt = editable()) qt->insertText(offset, text);
+    }
+    void replaceText(int start, int end, const QString& text) override {
+        if (auto* qt = editable()) qt->replaceText(start, end, text);
+    }
+
+    // The value (a spin box's, a scroll bar's), set only where a user could set it.
+    QVariant currentValue() const override { return value() ? value()->currentValue() : QVariant(); }
+    void setCurrentValue(const QVariant& v) override {
+        if (value() && !refusesEdits(w_)) value()->setCurrentValue(v);
+    }
+    QVariant maximumValue() const override { return value() ? value()->maximumValue() : QVariant(); }
+    QVariant minimumValue() const override { return value() ? value()->minimumValue() : QVariant(); }
+    QVariant minimumStepSize() const override { return value() ? value()->minimumStepSize() : QVariant(); }
+
+    // A view's rows and cells, read as Qt reads them; chosen as a click chooses (a click never
+    // chooses a column, and takes a row away only where several can be chosen). A row clicked is
+    // taken as chosen: what the view does with the click may follow later (a record list's).
+    QAccessibleInterface* cellAt(int row, int column) const override { return guarded(table()->cellAt(row, column)); }
+    QAccessibleInterface* caption() const override { return table()->caption(); }
+    QAccessibleInterface* summary() const override { return table()->summary(); }
+    QString columnDescription(int column) const override { return table()->columnDescription(column); }
+    QString rowDescription(int row) const override { return table()->rowDescription(row); }
+    int columnCount() const override { return table()->columnCount(); }
+    int rowCount() const override { return table()->rowCount(); }
+    int selectedCellCount() const override { return table()->selectedCellCount(); }
+    int selectedColumnCount() const override { return table()->selectedColumnCount(); }
+    int selectedRowCount() const override { return table()->selectedRowCount(); }
+    QList<QAccessibleInterface*> selectedCells() const override {
+        QList<QAccessibleInterface*> cells = table()->selectedCells();
+        for (QAccessibleInterface*& c : cells) c = guarded(c);
+        return cells;
+    }
+    QList<int> selectedColumns() const override { return table()->selectedColumns(); }
+    QList<int> selectedRows() const override { return table()->selectedRows(); }
+    bool isColumnSelected(int column) const override { return table()->isColumnSelected(column); }
+    bool isRowSelected(int row) const override { return table()->isRowSelected(row); }
+    bool selectRow(int row) override { return isRowSelected(row) || clickRow(row); }
+    bool unselectRow(int row) override { return !isRowSelected(row) || (holdsSeveral(view()) && clickRow(row)); }
+    bool selectColumn(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent* event) override {
+        table()->modelChange(event);
+        forgetGoneRows();  // Qt has made its items anew
+    }
+
 private:
-    // A menu item of Qt's (an action) handed out as a MenuItem, one per action.
+    QAbstractItemView* view() const { return qobject_cast<QAbstractItemView*>(w_); }
+    QAccessibleTableInterface* table() const { return qt_->tableInterface(); }
+    QAccessibleValueInterface* value() const { return qt_->valueInterface(); }
+    // Qt's editing of the text where it may be edited; a line box's is typing (LineTyping).
+    QAccessibleEditableTextInterface* editable() const {
+        if (refusesEdits(w_)) return nullptr;
+        if (auto* e = qobject_cast<QLineEdit*>(w_)) return &typed_.on(e);
+        return qt_->editableTextInterface();
+    }
+    bool clickRow(int row) {
+        QAbstractItemView* v = view();
+        QAccessibleInterface* first = table()->cellAt(row, 0);
+        return v && first && !TnAccess::blockedByModal(v) && clickItem(v, first->rect(), true);
+    }
+    // A menu item of Qt's (an action) handed out as a MenuItem, one per action; an item of a view
+    // as a ViewItem, one per item of Qt's.
     QAccessibleInterface* guarded(QAccessibleInterface* c) const {
-        if (!c || !c->object() || c->object()->isWidgetType() || c->role() != QAccessible::MenuItem) return c;
-        QAccessible::Id& id = items_[c->object()];
-        auto* item = dynamic_cast<MenuItem*>(QAccessible::accessibleInterface(id));
-        if (!item || item->action() != c->object() || item->qt() != c) {
-            if (item) QAccessible::deleteAccessibleInterface(id);
-            id = QAccessible::registerAccessibleInterface(new MenuItem(w_, c));
+        if (!c || c->object()) {
+            if (!c || c->object()->isWidgetType() || c->role() != QAccessible::MenuItem) return c;
+            QAccessible::Id& id = items_[c->object()];
+            auto* item = dynamic_cast<MenuItem*>(QAccessible::accessibleInterface(id));
+            if (!item || item->action() != c->object() || item->qt() != c) {
+                if (item) QAccessible::deleteAccessibleInterface(id);
+                id = QAccessible::registerAccessibleInterface(new MenuItem(w_, c));
+            }
+            return QAccessible::accessibleInterface(id);
         }
+        QAbstractItemView* v = view();
+        if (!v || !c->tableCellInterface()) return c;
+        const QAccessible::Id qtId = QAccessible::uniqueId(c);
+        if (const QAccessible::Id known = rows_.value(qtId)) {
+            auto* row = dynamic_cast<ViewItem*>(QAccessible::accessibleInterface(known));
+            if (row && row->qt() == c) return row;
+            if (row) QAccessible::deleteAccessibleInterface(known);
+        }
+        // A reader walking a long list meets many rows: those of Qt's items gone go now and then.
+        if (rows_.size() >= rowsKept_) {
+            forgetGoneRows();
+            rowsKept_ = std::max<qsizetype>(64, 2 * rows_.size());
+        }
+        const QAccessible::Id id = QAccessible::registerAccessibleInterface(new ViewItem(v, c));
+        rows_.insert(qtId, id);
         return QAccessible::accessibleInterface(id);
+    }
+    void forgetGoneRows() const {
+        for (auto it = rows_.begin(); it != rows_.end();) {
+            auto* row = dynamic_cast<ViewItem*>(QAccessible::accessibleInterface(it.value()));
+            if (row && row->qt()) {
+                ++it;
+                continue;
+            }
+            if (row) QAccessible::deleteAccessibleInterface(it.value());
+            it = rows_.erase(it);
+        }
     }
     QPointer<QWidget> w_;
     QAccessibleInterface* qt_;
     QAccessible::Id qtId_;
     mutable QHash<const QObject*, QAccessible::Id> items_;
+    mutable QHash<QAccessible::Id, QAccessible::Id> rows_;  // Qt's item of a view: its ViewItem
+    mutable qsizetype rowsKept_ = 64;
+    mutable LineTyping typed_;
 };
 
 QAccessibleInterface* factory(const QString&, QObject* o) {

@@ -1,10 +1,13 @@
 #pragma once
 // What a screen reader is told about the controls that paint themselves. Qt's own widgets bring
-// their accessibility with them; a control drawn by hand says here what it is (its role), what it
-// holds and, for a list or a choice among a few, its items. The kit's one factory (installed with
-// the application's look) reads it, and names every button that paints its own text by that text
-// as written ("&" included), its tooltip becoming its description. A choice reads as a combo box
-// does: its value as its text, its items in a list inside it. A switch reads as a check box.
+// their accessibility with them, and what a reader does to them is done as the user does it: text
+// set in a line box goes in as typed (its owner stores it), a row of a list, table or tree is
+// pressed as it is clicked, and nothing is pressed, set or chosen on a window a modal window
+// blocks. A control drawn by hand says here what it is (its role), what it holds and, for a list
+// or a choice among a few, its items. The kit's one factory (installed with the application's
+// look) reads it, and names every button that paints its own text by that text as written ("&"
+// included), its tooltip becoming its description. A choice reads as a combo box does: its value
+// as its text, its items in a list inside it. A switch reads as a check box.
 #include <QAccessible>
 #include <QRect>
 #include <QString>

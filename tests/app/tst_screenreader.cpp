@@ -1,9 +1,11 @@
 // What a screen reader does, done in the running program: every window the program shows (each
-// question, prompt, alert and notice, the sheets, the print preview, the progress window, Help,
-// About, a menu, a tooltip, a choice's open list) and every module screen is read whole, each
-// object asked its state, names, role, place, actions and children, as a reader asks when a window
-// opens or the keyboard moves. And what a reader can do while a question waits: press controls of
-// the window the question blocks, or have the screen that asked rebuilt under it.
+// question, prompt, alert and notice, the sheets, the print preview and the print dialog, the
+// save and open pickers, the progress window, Help, About, the File and Go menus, a tooltip, a
+// choice's open list) and every module screen is read whole, each object asked its state, names,
+// role, place, actions and children, as a reader asks when a window opens or the keyboard moves.
+// What a reader can do while a question waits: press controls or rows of the window the question
+// blocks, or have the screen that asked rebuilt under it. And what a reader sets in a field is
+// stored as typing is.
 #include "app/mainwindow.h"
 #include "app/modulearea.h"
 #include "app/modulerail.h"
@@ -19,14 +21,19 @@
 #include "kit/tnsystem.h"
 #include "output/printcenter.h"
 #include "output/printengine.h"
+#include "output/printpreview.h"
 #include "records/editor.h"
+#include "records/fieldeditor.h"
 #include "records/inputs.h"
+#include "records/screen.h"
 #include "shell/nav.h"
 #include "store/db.h"
 #include "store/modules.h"
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
+#include <QDateEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -102,6 +109,11 @@ void listening(QAccessibleEvent* e)
         (void)i->state();
         (void)i->text(QAccessible::Name);
         (void)i->role();
+        (void)i->rect();
+        if (QAccessibleInterface* p = i->parent()) {
+            (void)p->role();
+            (void)p->indexOfChild(i);
+        }
     }
 }
 
@@ -153,17 +165,24 @@ class TestScreenReader : public QObject {
     }
 
     // Runs `opening`, which shows a window (and, for a modal one, returns once it has closed):
-    // while the window is up everything shown is read, then the window is closed. What the reading
-    // found, or that no window came.
-    QStringList readWhileOpen(const char* what, const std::function<void()>& opening)
+    // while the window is up everything shown is read, then the window is closed. `passing` steps
+    // through a window on the way to the one read (it does what opens the next one, queued, and
+    // says so); a window passed is closed after. What the reading found, or that no window came.
+    QStringList readWhileOpen(const char* what, const std::function<void()>& opening,
+                              const std::function<bool(QWidget*)>& passing = {})
     {
-        const QSet<QWidget*> before = shownWindows();
+        QSet<QWidget*> before = shownWindows();
+        const QSet<QWidget*> shownBefore = before;
         QStringList found;
         bool read = false;
         auto readAndClose = [&] {
             QWidget* w = newWindow(before);
             if (!w || read)
                 return false;
+            if (passing && passing(w)) {
+                before.insert(w);
+                return false;
+            }
             read = true;
             QTest::qWait(50);  // laid out, a tooltip placed
             Reader r;
@@ -183,18 +202,36 @@ class TestScreenReader : public QObject {
         });
         poll.start();
         opening();
-        for (int k = 0; k < 200 && !read; ++k)
-            QTest::qWait(10);
+        const bool came = QTest::qWaitFor([&read] { return read; });
         poll.stop();
-        if (!read)
+        if (!came)
             found << QString(what) + ": no window came";
+        AppFixture::settle();
+        for (QWidget* w : shownWindows() - shownBefore)
+            closeWindow(w);
         AppFixture::settle();
         return found;
     }
 
+    RecordScreen* shownScreen()
+    {
+        for (RecordScreen* s : w_->findChildren<RecordScreen*>())
+            if (s->isVisible())
+                return s;
+        return nullptr;
+    }
+
+    QMenu* menu(const QString& title)
+    {
+        for (QAction* a : w_->menuBar()->actions())
+            if (a->text() == title)
+                return a->menu();
+        return nullptr;
+    }
+
     QAction* fileAction(const QString& text)
     {
-        for (QAction* a : w_->menuBar()->actions().first()->menu()->actions())
+        for (QAction* a : menu(QStringLiteral("&File"))->actions())
             if (a->text() == text)
                 return a;
         return nullptr;
@@ -275,7 +312,10 @@ private slots:
              }},
             {"Help", [] { TnHelpWindow::show(QStringLiteral("companies")); }},
             {"About", [] { TnAbout::show(QString::fromLatin1(QrHelp::appName)); }},
-            {"File menu", [this] { w_->menuBar()->actions().first()->menu()->popup(w_->mapToGlobal(QPoint(20, 30))); }},
+            {"File menu", [this] { menu(QStringLiteral("&File"))->popup(w_->mapToGlobal(QPoint(20, 30))); }},
+            {"Go menu", [this] { menu(QStringLiteral("&Go"))->popup(w_->mapToGlobal(QPoint(120, 30))); }},
+            {"save picker", [this] { fileAction(QStringLiteral("Back Up Everything…"))->trigger(); }},
+            {"open picker", [this] { fileAction(QStringLiteral("Set Company Logo for Printouts…"))->trigger(); }},
             {"tooltip",
              [this] { QToolTip::showText(w_->mapToGlobal(QPoint(200, 200)), QStringLiteral("A tip"), w_.get()); }},
             {"choice's open list",
@@ -290,6 +330,16 @@ private slots:
         };
         for (const Case& c : cases)
             faults << readWhileOpen(c.what, c.opening);
+        // The print dialog, from File > Print… and the preview's Print.
+        faults << readWhileOpen("print dialog", [this] { fileAction(QStringLiteral("Print…"))->trigger(); },
+                                [](QWidget* w) {
+                                    if (!qobject_cast<PrintPreview*>(w))
+                                        return false;
+                                    for (QAction* a : w->findChildren<QAction*>())
+                                        if (a->text() == QLatin1String("Print"))
+                                            QTimer::singleShot(0, a, &QAction::trigger);
+                                    return true;
+                                });
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     }
 
@@ -309,40 +359,60 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     }
 
-    // While "Delete this contact?" waits, a screen reader presses a rail button (which does
-    // nothing: the question blocks the window) or the Contacts screen is rebuilt under it. Delete
-    // in the question then removes the record only where the editor that asked is still there.
+    // While "Delete this contact?" waits, a screen reader presses a rail button or another
+    // contact's row in the list (neither does anything: the question blocks the window), or the
+    // Contacts screen is rebuilt under it. Delete in the question then removes the record only
+    // where the editor that asked is still there, and the list still shows that record chosen.
     void answerAfterTheAskingScreenWent()
     {
+        QPointer<RecordEditor> editor;
+        QString id;
+        auto hub = [this] { return w_->findChild<ModuleRail*>()->button(QStringLiteral("hub")); };
         struct Case {
             const char* what;
             std::function<void()> whileAsked;
+            std::function<bool()> carriedOut;  // what was asked has been done, or refused
             bool deleted;
         };
         const QList<Case> cases{
             {"a rail button pressed through the accessibility interface",
-             [this] {
-                 RailButton* hub = w_->findChild<ModuleRail*>()->button(QStringLiteral("hub"));
-                 QAccessible::queryAccessibleInterface(hub)->actionInterface()->doAction(
+             [hub] {
+                 QAccessible::queryAccessibleInterface(hub())->actionInterface()->doAction(
                      QAccessibleActionInterface::pressAction());
              },
+             [hub] { return !hub()->isDown(); },  // a press is carried out after the call
              true},
-            {"the screen rebuilt", [] { Nav::shared().setModule(QStringLiteral("hub")); }, false},
+            {"another row of the list toggled through the accessibility interface",
+             [this, &id] {
+                 RecordScreen* screen = shownScreen();
+                 const int other = screen->model()->rowOf(id) == 0 ? 1 : 0;
+                 QAccessible::queryAccessibleInterface(screen->listView())->child(other)->actionInterface()->doAction(
+                     QAccessibleActionInterface::toggleAction());
+             },
+             [this, &id] {
+                 RecordScreen* screen = shownScreen();
+                 const QModelIndexList chosen = screen->listView()->selectionModel()->selectedRows();
+                 return chosen.size() == 1 && screen->model()->idAt(chosen.first().row()) == id &&
+                        Nav::shared().selectedIn(QStringLiteral("contacts")) == id;
+             },
+             true},
+            {"the screen rebuilt", [] { Nav::shared().setModule(QStringLiteral("hub")); },
+             [&editor] { return !editor; }, false},
         };
         for (const Case& c : cases) {
             open("contacts");
-            QPointer<RecordEditor> editor;
+            editor = nullptr;
             for (RecordEditor* e : w_->findChildren<RecordEditor*>())
                 if (e->isVisible())
                     editor = e;
             QVERIFY(editor);
-            const QString id = editor->id();
+            id = editor->id();
             TnChromeButton* del = nullptr;
             for (TnChromeButton* b : editor->findChildren<TnChromeButton*>())
                 if (b->toolTip() == QLatin1String("Delete"))
                     del = b;
             QVERIFY(del);
-            bool answered = false;
+            bool answered = false, carriedOut = false;
             QTimer poll;
             poll.setInterval(5);
             connect(&poll, &QTimer::timeout, &poll, [&] {
@@ -351,7 +421,7 @@ private slots:
                     return;
                 poll.stop();
                 c.whileAsked();
-                QTest::qWait(300);  // a press is carried out after the call; a screen goes later
+                carriedOut = QTest::qWaitFor(c.carriedOut);
                 if (QApplication::activeModalWidget() == question)
                     question->acceptButton()->click();
                 answered = true;
@@ -359,9 +429,76 @@ private slots:
             poll.start();
             del->click();
             QVERIFY2(answered, c.what);
+            QVERIFY2(carriedOut, c.what);
             AppFixture::settle();
             QVERIFY2(!DB::shared().find(id) == c.deleted, c.what);
             QCOMPARE(Nav::shared().module(), c.deleted ? QStringLiteral("contacts") : QStringLiteral("hub"));
+        }
+    }
+
+    // A screen reader sets a contact's fields (as its "set text contents" does): each is stored,
+    // and shown again after a switch to another screen and back. A date field reads as its date
+    // and takes a date set as text. On a window a question blocks, a field takes nothing.
+    void readerSetsFieldsThatAreStored()
+    {
+        auto field = [this](const QString& key) -> QWidget* {
+            RecordScreen* screen = shownScreen();
+            FieldEditor* f = screen && screen->editor() ? screen->editor()->editor(key) : nullptr;
+            if (!f)
+                return nullptr;
+            auto* date = qobject_cast<ThemedDate*>(f->input());
+            return date ? date->picker() : f->input();
+        };
+        auto setText = [](QWidget* w, const QString& text) {
+            QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
+            i->editableTextInterface()->replaceText(0, i->textInterface()->characterCount(), text);
+        };
+        auto shown = [](QWidget* w) {
+            QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
+            return i->textInterface()->text(0, i->textInterface()->characterCount());
+        };
+        const QList<std::pair<QString, QString>> typed{{"name", "Rosa Diaz"},     {"company", "Diaz Masonry"},
+                                                       {"trade", "Masonry"},      {"phone", "555-0142"},
+                                                       {"email", "rosa@example.com"}, {"address", "12 Elm St"}};
+        open("contacts");
+        const QString id = shownScreen()->editor()->id();
+        for (const auto& [key, text] : typed)
+            setText(field(key), text);
+        open("hub");
+        open("contacts");
+        for (const auto& [key, text] : typed) {
+            QCOMPARE(DB::shared().find(id)->s(key), text);
+            QCOMPARE(shown(field(key)), text);
+        }
+        {
+            QDialog question(w_.get());
+            question.setWindowModality(Qt::ApplicationModal);
+            question.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&question));
+            setText(field("name"), "Nobody");
+            QAccessible::queryAccessibleInterface(field("phone"))->setText(QAccessible::Value, "000");
+        }
+        QCOMPARE(shown(field("name")), QStringLiteral("Rosa Diaz"));
+        QCOMPARE(shown(field("phone")), QStringLiteral("555-0142"));
+        QCOMPARE(DB::shared().find(id)->s("name"), QStringLiteral("Rosa Diaz"));
+
+        for (const auto& [module, key] : {std::pair{"dailylogs", "date"}, std::pair{"rfis", "due"}}) {
+            open(module);
+            const QString rec = shownScreen()->editor()->id();
+            Rec r = *DB::shared().find(rec);
+            r.f[key] = QStringLiteral("2024-05-01");
+            DB::shared().save(r);
+            AppFixture::settle();
+            auto* picker = qobject_cast<QDateEdit*>(field(key));
+            QVERIFY2(picker, module);
+            QAccessibleInterface* i = QAccessible::queryAccessibleInterface(picker);
+            QVERIFY2(!i->valueInterface(), module);
+            QCOMPARE(i->text(QAccessible::Value), QDate(2024, 5, 1).toString(DateFmt::mediumPattern()));
+            setText(picker, QDate(2024, 6, 3).toString(DateFmt::mediumPattern()));
+            open("hub");
+            open(module);
+            QCOMPARE(DB::shared().find(rec)->s(key), QStringLiteral("2024-06-03"));
+            QCOMPARE(shown(field(key)), QDate(2024, 6, 3).toString(DateFmt::mediumPattern()));
         }
     }
 };

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
+#include <QDateEdit>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,7 +18,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QSpinBox>
+#include <QStringListModel>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
@@ -245,21 +250,26 @@ private slots:
     }
     // A window with a parent (a dialog, a menu) is its own top: its state, and its children's, are
     // read without going past it to the window it was opened from.
+    // Both stand outside the area of the window they were opened from, so that a walk that went on
+    // past them would clip them away.
     void windowWithAParentAnswers() {
         QWidget main;
-        main.resize(400, 300);
+        main.setGeometry(40, 40, 400, 300);
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         QDialog dialog(&main);
         auto* inside = new QPushButton(QStringLiteral("Inside"), &dialog);
         auto* drawn = new TnChromeButton(QStringLiteral("Drawn"), false, false, &dialog);
         drawn->move(0, 40);
+        dialog.setGeometry(main.frameGeometry().right() + 100, main.frameGeometry().bottom() + 100, 200, 120);
         dialog.show();
         QMenu menu(&main);
         menu.addAction(QStringLiteral("Open"));
-        menu.popup(main.mapToGlobal(QPoint(10, 10)));
+        menu.popup(main.frameGeometry().bottomRight() + QPoint(100, 300));
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        for (QWidget* w : QList<QWidget*>{&dialog, &menu})
+            QVERIFY2(!w->frameGeometry().intersects(main.frameGeometry()), w->metaObject()->className());
         for (QWidget* w : QList<QWidget*>{&dialog, inside, drawn, &menu}) {
             QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
             QVERIFY2(!i->state().offscreen, w->metaObject()->className());
@@ -355,14 +365,21 @@ private slots:
             QCOMPARE(item->parent()->indexOfChild(item), 0);
             item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         };
+        // A pressed button is clicked after the call has answered (it is down till then), a press
+        // of the list or the choice once the events queued meanwhile have run.
+        auto carriedOut = [&] {
+            const bool up = QTest::qWaitFor(
+                [&] { return !drawn->isDown() && !push->isDown() && !tool->isDown() && !elsewhere->isDown(); });
+            QCoreApplication::processEvents();
+            return up;
+        };
         auto pressAll = [&] {
             clicks = pick->opened = 0;
             for (QWidget* w : QList<QWidget*>{drawn, push, tool, pick}) press(w);
             QAccessible::queryAccessibleInterface(keys)->child(0)->actionInterface()->doAction(
                 QAccessibleActionInterface::pressAction());
             pressMenuItem();
-            QTest::qWait(300);  // a painted button is clicked after the call has answered
-            return clicks + pick->opened;
+            return carriedOut() ? clicks + pick->opened : -1;
         };
         QCOMPARE(pressAll(), 6);
 
@@ -378,7 +395,7 @@ private slots:
             QVERIFY(TnAccess::blockedByModal(seg));
             clicks = 0;
             press(elsewhere);
-            QTest::qWait(300);
+            QVERIFY(carriedOut());
             QCOMPARE(clicks, 0);
             QAccessible::queryAccessibleInterface(seg)->actionInterface()->doAction(
                 QAccessibleActionInterface::setFocusAction());
@@ -398,6 +415,119 @@ private slots:
             QTRY_COMPARE(clicks, 1);
         }
         QCOMPARE(pressAll(), 6);
+    }
+
+    // Text a screen reader puts in a line box goes in as typing does, the box saying it was
+    // edited (its owner stores what the user types), by each way a reader edits text. A date box
+    // reads as the date it shows, not as an empty number. Nothing a reader sets, text or value,
+    // reaches a box that cannot be typed into or whose window a modal window blocks.
+    void readerEditsAsTypingDoes() {
+        QWidget main;
+        auto* col = new QVBoxLayout(&main);
+        auto* line = new QLineEdit(QStringLiteral("Dana Cole"));
+        auto* notes = new QPlainTextEdit(QStringLiteral("Gate code 1234"));
+        auto* count = new QSpinBox;
+        auto* day = new QDateEdit(QDate(2024, 5, 1));
+        for (QWidget* w : QList<QWidget*>{line, notes, count, day}) col->addWidget(w);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QStringList edits;
+        connect(line, &QLineEdit::textEdited, &main, [&edits](const QString& t) { edits << t; });
+        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(line);
+        QAccessibleEditableTextInterface* e = i->editableTextInterface();
+        e->replaceText(0, 4, QStringLiteral("Dan"));
+        e->insertText(8, QStringLiteral(" Jr"));
+        e->deleteText(0, 4);
+        i->setText(QAccessible::Value, QStringLiteral("Ann Bell"));
+        QCOMPARE(edits, (QStringList{"Dan Cole", "Dan Cole Jr", "Cole Jr", "Ann Bell"}));
+
+        QAccessibleInterface* d = QAccessible::queryAccessibleInterface(day);
+        QVERIFY(!d->valueInterface());
+        QCOMPARE(d->text(QAccessible::Value), day->text());
+        QCOMPARE(d->textInterface()->text(0, d->textInterface()->characterCount()), day->text());
+
+        line->setReadOnly(true);
+        e->replaceText(0, 3, QStringLiteral("Bo"));
+        i->setText(QAccessible::Value, QStringLiteral("Bo"));
+        QCOMPARE(line->text(), QStringLiteral("Ann Bell"));
+        line->setReadOnly(false);
+
+        // Each way in, on a window a question blocks.
+        QDialog question(&main);
+        question.setWindowModality(Qt::ApplicationModal);
+        question.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&question));
+        auto query = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w); };
+        e->replaceText(0, 3, QStringLiteral("Bo"));
+        e->insertText(0, QStringLiteral("Bo"));
+        e->deleteText(0, 3);
+        i->setText(QAccessible::Value, QStringLiteral("Bo"));
+        query(notes)->editableTextInterface()->replaceText(0, 4, QStringLiteral("Door"));
+        query(notes)->setText(QAccessible::Value, QStringLiteral("Door"));
+        query(count)->valueInterface()->setCurrentValue(7);
+        const QString june = QDate(2024, 6, 3).toString(day->displayFormat());
+        query(day)->editableTextInterface()->replaceText(0, int(day->text().size()), june);
+        QCOMPARE(edits.size(), 4);
+        QCOMPARE(line->text(), QStringLiteral("Ann Bell"));
+        QCOMPARE(notes->toPlainText(), QStringLiteral("Gate code 1234"));
+        QCOMPARE(count->value(), 0);
+        QCOMPARE(day->date(), QDate(2024, 5, 1));
+        question.hide();
+        query(count)->valueInterface()->setCurrentValue(7);
+        QCOMPARE(count->value(), 7);
+    }
+
+    // A row of one of Qt's views pressed by a screen reader (Qt's "Toggle", a press, or the row
+    // chosen through the list as a table) is clicked: the view does what a click does (here it
+    // opens the row), not just select it. Where several rows can be chosen, "Toggle" adds or takes
+    // away one row as Ctrl with a click does. On a window a question blocks, nothing happens.
+    void viewRowsArePressedAsClicked() {
+        QWidget main;
+        auto* col = new QVBoxLayout(&main);
+        QStringListModel names({QStringLiteral("Ann"), QStringLiteral("Bo"), QStringLiteral("Cy")});
+        auto* one = new QListView;
+        auto* several = new QListView;
+        several->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        for (QListView* v : {one, several}) {
+            v->setModel(&names);
+            col->addWidget(v);
+        }
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QList<int> opened;
+        connect(one, &QAbstractItemView::clicked, &main, [&opened](const QModelIndex& i) { opened << i.row(); });
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(one);
+        auto doAt = [](QAccessibleInterface* l, int row, const QString& action) {
+            l->child(row)->actionInterface()->doAction(action);
+        };
+        auto chosen = [](QAccessibleInterface* l) {
+            QList<int> rows;
+            for (int r = 0; r < l->childCount(); ++r)
+                if (l->child(r)->state().selected) rows << r;
+            return rows;
+        };
+        doAt(list, 1, QAccessibleActionInterface::toggleAction());
+        doAt(list, 2, QAccessibleActionInterface::pressAction());
+        QVERIFY(list->tableInterface()->selectRow(0));
+        QCOMPARE(opened, (QList<int>{1, 2, 0}));
+        QCOMPARE(chosen(list), QList<int>{0});
+        QCOMPARE(list->child(0)->parent()->indexOfChild(list->child(0)), 0);
+
+        QAccessibleInterface* many = QAccessible::queryAccessibleInterface(several);
+        for (int row : {0, 2, 0}) doAt(many, row, QAccessibleActionInterface::toggleAction());
+        QCOMPARE(chosen(many), QList<int>{2});
+
+        QDialog question(&main);
+        question.setWindowModality(Qt::ApplicationModal);
+        question.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&question));
+        doAt(list, 1, QAccessibleActionInterface::toggleAction());
+        doAt(list, 2, QAccessibleActionInterface::pressAction());
+        QVERIFY(!list->tableInterface()->selectRow(1));
+        doAt(many, 1, QAccessibleActionInterface::toggleAction());
+        QCOMPARE(opened.size(), 3);
+        QCOMPARE(chosen(list), QList<int>{0});
+        QCOMPARE(chosen(many), QList<int>{2});
     }
 };
 

@@ -223,6 +223,51 @@ private slots:
         QTRY_COMPARE(opened.size(), 2);
     }
 
+    // Each kind of box stores what a screen reader sets in it as it stores typing: the text a
+    // reader meets in the box is the whole new text (the interface's "set text contents"), the
+    // amount is read and stored as cents, the date as its day. A date box reads as the date it
+    // shows, never as a number.
+    void readerSetsEachKindOfBox() {
+        TnAccess::install();
+        // The box, and the control in it that a reader meets.
+        using Made = std::pair<QWidget*, QWidget*>;
+        struct Case {
+            const char* what;
+            std::function<Made(TextBinding)> make;
+            QString set, stored;
+        };
+        auto itself = [](auto* box) { return Made{box, box}; };
+        auto number = [](bool money) {
+            return [money](TextBinding b) {
+                auto* f = new NumberField(b, money, money ? "0.00" : "0");
+                return Made{f, f->box()};
+            };
+        };
+        const QList<Case> cases{
+            {"text", [itself](TextBinding b) { return itself(new ThemedTextField(b)); }, "Dana Cole", "Dana Cole"},
+            {"money", number(true), "1,234.5", "123450"},
+            {"number", number(false), "1,500", "1500"},
+            {"long text", [itself](TextBinding b) { return itself(new ThemedLongText(b)); }, "Gate\n1234", "Gate\n1234"},
+            {"date",
+             [](TextBinding b) { auto* d = new ThemedDate(b); return Made{d, d->picker()}; },
+             QDate(2024, 6, 3).toString(DateFmt::mediumPattern()), "2024-06-03"},
+        };
+        for (const Case& c : cases) {
+            const bool date = c.what == QLatin1String("date");
+            QString stored = date ? "2024-05-01" : "";
+            const auto [box, control] = c.make(TextBinding::on(&stored));
+            std::unique_ptr<QWidget> owner(box);
+            box->show();
+            QVERIFY(QTest::qWaitForWindowExposed(box));
+            QAccessibleInterface* i = QAccessible::queryAccessibleInterface(control);
+            QVERIFY2(i->editableTextInterface(), c.what);
+            i->editableTextInterface()->replaceText(0, i->textInterface()->characterCount(), c.set);
+            QCOMPARE(stored, c.stored);
+            QCOMPARE(bool(i->valueInterface()), false);
+            if (date) QCOMPARE(i->text(QAccessible::Value), c.set);
+        }
+    }
+
     void yesNoSwitch() {
         RecFixture::freshCompany();
         const Rec r = DB::shared().add("closeout", {}, {}, {});

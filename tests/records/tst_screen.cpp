@@ -1,6 +1,7 @@
 // The list screen and editor panel: the redraw contract (typing survives the refresh its own save
 // causes), Ctrl+N, line items, delete, print jobs and in-place list updates.
 #include "kit/tnabout.h"
+#include "kit/tnaccess.h"
 #include "kit/tnsystem.h"
 #include "shell/emptystate.h"
 #include "shell/nav.h"
@@ -19,6 +20,7 @@
 #include "store/modules.h"
 #include "store/money.h"
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -461,6 +463,38 @@ private slots:
             QVERIFY(screen->editor());
             QCOMPARE(screen->editor()->id(), ids[row]);
         }
+    }
+
+    // A screen reader presses a row (Qt's "Toggle", a press, or the row chosen through the list
+    // as a table): the row is opened as a click opens it, the list and the editor on one record.
+    // The search box filters by the text a reader sets in it, as by typed text.
+    void readerOpensRowsAndSearches() {
+        TnAccess::install();
+        RecFixture::freshCompany();
+        QStringList ids;
+        for (const char* n : {"Ann", "Bo", "Cy"}) ids << DB::shared().add("contact", {}, {}, {{"name", n}}).id;
+        open("contacts");
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(screen->listView());
+        const QList<QPair<int, std::function<void()>>> presses{
+            {1, [list] { list->child(1)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction()); }},
+            {2, [list] { list->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction()); }},
+            {0, [list] { QVERIFY(list->tableInterface()->selectRow(0)); }},
+        };
+        for (const auto& [row, press] : presses) {
+            press();
+            RecFixture::settle();
+            QCOMPARE(Nav::shared().selectedIn("contacts"), ids[row]);
+            QVERIFY(screen->editor());
+            QCOMPARE(screen->editor()->id(), ids[row]);
+            for (int r = 0; r < 3; ++r) QCOMPARE(list->child(r)->state().selected, r == row);
+        }
+        QAccessibleInterface* search = QAccessible::queryAccessibleInterface(screen->searchField());
+        search->editableTextInterface()->replaceText(0, search->textInterface()->characterCount(), "cy");
+        RecFixture::settle();
+        QCOMPARE(screen->model()->ids(), QStringList{ids[2]});
+        search->setText(QAccessible::Value, QString());
+        RecFixture::settle();
+        QCOMPARE(screen->model()->ids(), ids);
     }
 
     // A long title in the editor's header ends in "…" before the buttons, never cut mid-letter.
