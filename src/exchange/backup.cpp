@@ -136,7 +136,7 @@ QString writeArchive(const QString& dataFolder, const QString& archive, const Pr
     auto* reporting = new Reporting{progress};
     if (progress) {
         zip_register_progress_callback_with_state(
-            z, 0.005,
+            z, 0.001,
             [](zip_t*, double f, void* ud) {
                 auto* r = static_cast<Reporting*>(ud);
                 r->stop = r->stop || !r->progress(f);
@@ -182,9 +182,14 @@ void backupAll()
     QString why, unconfirmed;
     {
         TnProgress window(nullptr, QStringLiteral("Backing up everything…"));
-        why = writeArchive(data, target, stepsOf(window), &unconfirmed);
-        if (window.cancelled())
-            return;  // nothing was written: the archive and its temporary file are abandoned
+        const Progress progress = stepsOf(window);
+        // Written on a thread of its own: the window answers at once all the while (a screen
+        // reader's questions, Cancel), however long the packing or the final sync of the archive.
+        window.run([&] { why = writeArchive(data, target, progress, &unconfirmed); });
+        // Cancelled, nothing was written: the archive and its temporary file are abandoned. A
+        // Cancel that came once the archive was whole and in place is too late to undo it.
+        if (window.cancelled() && !why.isEmpty())
+            return;
     }
     if (!why.isEmpty()) {
         TnAlert::show(QStringLiteral("Backup failed"), QStringLiteral("Could not write %1 (%2).").arg(name, why));
@@ -244,7 +249,9 @@ void restore()
     {
         // Cancel stops the restore up to here, never once the data folders begin to move.
         TnProgress window(nullptr, QStringLiteral("Unpacking the backup…"));
-        result = unpack(archive, temp, top, &why, stepsOf(window));
+        const Progress progress = stepsOf(window);
+        // On a thread of its own, as the backup is written.
+        window.run([&] { result = unpack(archive, temp, top, &why, progress); });
         if (result == Unpack::ok && window.cancelled())
             result = Unpack::cancelled;
     }

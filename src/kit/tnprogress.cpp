@@ -5,11 +5,15 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include "tndialog.h"
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -39,7 +43,29 @@ private:
 
 constexpr int barSteps = 1000;
 
+bool onAppThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
 }  // namespace
+
+// Hears the calls queued to this thread from others while the window is up: a screen reader's
+// questions come so, each call once the one before was answered.
+struct TnProgress::Calls : QObject {
+    int heard = 0;
+    std::function<void()> onCall;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MetaCall) {
+            ++heard;
+            if (onCall)
+                onCall();
+        }
+        return false;
+    }
+};
 
 TnProgress::TnProgress(QWidget* parent, const QString& title, qint64 total)
     : parent_(parent), title_(title), total_(qMax<qint64>(0, total)), started_(clock()), outer_(innermost())
@@ -57,7 +83,7 @@ TnProgress::~TnProgress()
 
 qint64 TnProgress::clock() { return TnSystem::now().toMSecsSinceEpoch(); }
 
-bool TnProgress::cancelled() const { return outer_ ? outer_->cancelled() : cancelled_; }
+bool TnProgress::cancelled() const { return outer_ ? outer_->cancelled() : cancelled_.load(); }
 
 void TnProgress::setTotal(qint64 total)
 {
@@ -67,25 +93,85 @@ void TnProgress::setTotal(qint64 total)
 
 bool TnProgress::step(qint64 done)
 {
+    if (!onAppThread()) {
+        // The work of run(): this thread's own loop shows how far it is.
+        if (!outer_)
+            done_ = done;
+        return !cancelled();
+    }
     if (outer_)
         return outer_->step(outer_->done_);
     done_ = done;
     const qint64 t = clock();
-    if (!window_) {
-        if (t - started_ < showAfterMs)
-            return true;
-        show();
-    }
-    updateBar();
+    if (!look(t))
+        return true;
     // Also once cancelled: a road that can only stop between two long calls keeps the window
     // painted ("Cancelling…") until it has.
     if (t - lastPump_ >= pumpEveryMs) {
         lastPump_ = t;
-        // Paints the window and delivers Cancel; the window is modal, so input meant for any other
-        // window is refused rather than run under the road.
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        pump();
     }
     return !cancelled_;
+}
+
+bool TnProgress::look(qint64 t)
+{
+    if (!window_) {
+        if (t - started_ < showAfterMs)
+            return false;
+        show();
+    }
+    updateBar();
+    return true;
+}
+
+// Paints the window, delivers Cancel and answers a screen reader; the window is modal, so input
+// meant for any other window is refused rather than run under the road.
+void TnProgress::pump()
+{
+    const int heard = calls_->heard;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (calls_->heard == heard)
+        return;
+    // A call came: the rest of its question follows as each answer goes out. Answered here, or
+    // each call would wait for a pump of its own and the question for as many pumps as it has calls.
+    QEventLoop loop;
+    QTimer quiet, atMost;
+    quiet.setSingleShot(true);
+    atMost.setSingleShot(true);
+    QObject::connect(&quiet, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&atMost, &QTimer::timeout, &loop, &QEventLoop::quit);
+    calls_->onCall = [&quiet] { quiet.start(answerQuietMs); };
+    quiet.start(answerQuietMs);
+    atMost.start(answerAtMostMs);
+    loop.exec();
+    calls_->onCall = nullptr;
+}
+
+void TnProgress::run(const std::function<void()>& work)
+{
+    TnProgress* shown = this;
+    while (shown->outer_)
+        shown = shown->outer_;
+    std::atomic<bool> over = false;
+    QEventLoop loop;
+    std::thread worker([&] {
+        work();
+        over = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (over)
+            loop.quit();
+        else
+            shown->look(clock());
+    });
+    shown->look(clock());
+    tick.start(int(pumpEveryMs));
+    loop.exec();
+    // Only when the application is ending does the loop stop before the work: it is waited for.
+    worker.join();
 }
 
 void TnProgress::show()
@@ -136,6 +222,8 @@ void TnProgress::show()
     updateBar();
     w->show();
     lastPump_ = 0;
+    calls_ = std::make_unique<Calls>();
+    qApp->installEventFilter(calls_.get());
 }
 
 void TnProgress::updateBar()
@@ -149,6 +237,6 @@ void TnProgress::updateBar()
     }
     if (bar_->maximum() != barSteps)
         bar_->setRange(0, barSteps);
-    const qint64 d = qBound<qint64>(0, done_, total_);
+    const qint64 d = qBound<qint64>(0, done_.load(), total_);
     bar_->setValue(int(double(d) / double(total_) * barSteps));
 }

@@ -4,12 +4,18 @@
 // first half second, so quick roads stay quiet; from then on the application shows the busy
 // cursor and a small themed window with the road's title, a progress bar and Cancel.
 //
-// step() lets the event loop run now and then so that the window repaints and Cancel can be
-// pressed; the window is application-modal while it is up, so no other input reaches the
-// application (no menu, shortcut or button can start the road again under the one running).
-// A road that sees step() return false stops and undoes what it made (no partial file, no
-// half-made preview). The time comes from TnSystem::now(), so a test moves the clock instead of
-// sleeping.
+// step() lets the event loop run now and then so that the window repaints, Cancel can be pressed
+// and a screen reader is answered; the window is application-modal while it is up, so no other
+// input reaches the application (no menu, shortcut or button can start the road again under the
+// one running). A road that sees step() return false stops and undoes what it made (no partial
+// file, no half-made preview). The time comes from TnSystem::now(), so a test moves the clock
+// instead of sleeping.
+//
+// A screen reader's question is a run of calls, each sent once the one before has been answered,
+// and each answered on this thread: a pump that hears one goes on answering until the question is
+// over, rather than one call per pump. A road on this thread still answers nothing while one of its
+// own calls runs long (a sync of a large file): work that can run elsewhere goes through run(),
+// which keeps this thread free for the window all the while.
 //
 // A TnProgress made while another is alive (a road run by a road) shows nothing of its own: its
 // step() keeps the outer window alive and answers the outer window's Cancel.
@@ -17,6 +23,9 @@
 #include <QPointer>
 #include <QString>
 #include <QtGlobal>
+#include <atomic>
+#include <functional>
+#include <memory>
 
 class QLabel;
 class QProgressBar;
@@ -33,9 +42,16 @@ public:
 
     // `done` of the total so far. Shows the window once the road has run for showAfterMs, updates
     // the bar and lets waiting events run (at most every pumpEveryMs). False once the user cancelled.
+    // From the thread of work given to run(), it only notes `done` and answers whether to go on.
     bool step(qint64 done);
     void setTotal(qint64 total);
     bool cancelled() const;
+
+    // Runs `work` on a thread of its own and returns once it has returned. Meanwhile this thread
+    // waits in its event loop: the window shows on time, paints, answers a screen reader at once and
+    // takes Cancel, whatever the work is busy with. The work steps from its thread and stops when
+    // step() says so; it must not touch widgets.
+    void run(const std::function<void()>& work);
 
     // For tests and for roads that want to say more: the window (null until shown), its parts.
     QDialog* window() const { return window_; }
@@ -44,8 +60,16 @@ public:
 
     static constexpr qint64 showAfterMs = 500;
     static constexpr qint64 pumpEveryMs = 50;
+    // A pump that answered a call from another thread (a screen reader's) goes on answering until
+    // none has come for answerQuietMs, for at most answerAtMostMs: the rest of the question comes
+    // at once, and the road still moves on under a reader that keeps asking.
+    static constexpr int answerQuietMs = 30;
+    static constexpr int answerAtMostMs = 200;
 
 private:
+    struct Calls;
+    bool look(qint64 t);
+    void pump();
     void show();
     void updateBar();
     static qint64 clock();
@@ -53,12 +77,13 @@ private:
     QPointer<QWidget> parent_;
     QString title_;
     qint64 total_;
-    qint64 done_ = 0;
+    std::atomic<qint64> done_ = 0;  // also stepped from run()'s thread
     qint64 started_;
     qint64 lastPump_ = 0;
-    bool cancelled_ = false;
+    std::atomic<bool> cancelled_ = false;  // also read from run()'s thread
     bool cursorSet_ = false;
     TnProgress* outer_;
+    std::unique_ptr<Calls> calls_;
     QPointer<QDialog> window_;
     QLabel* label_ = nullptr;
     QProgressBar* bar_ = nullptr;

@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -24,6 +26,8 @@ std::atomic<bool> recording{false};
 std::string renamePart;
 std::atomic<int> renameError{0};
 std::atomic<bool> linksRefused{false};
+std::atomic<int> slowMs{0};
+std::string slowPart;
 QStringList noted;
 
 std::string pathOf(int fd)
@@ -39,6 +43,21 @@ void note(const QString& call)
         return;
     const std::lock_guard<std::mutex> l(lock);
     noted.append(call);
+}
+
+// A write or a sync of a file on the slow part of the disk takes its time.
+void slowDown(int fd)
+{
+    const int ms = slowMs.load();
+    if (ms <= 0)
+        return;
+    const std::string path = pathOf(fd);
+    {
+        const std::lock_guard<std::mutex> l(lock);
+        if (path.find(slowPart) == std::string::npos)
+            return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 template <typename F>
@@ -70,6 +89,13 @@ void failFolderSync(int error) { folderSyncError = error; }
 
 void noLinks(bool on) { linksRefused = on; }
 
+void slow(int ms, const QString& pathPart)
+{
+    const std::lock_guard<std::mutex> l(lock);
+    slowPart = pathPart.toStdString();
+    slowMs = ms;
+}
+
 void failRename(const QString& targetPart, int error)
 {
     const std::lock_guard<std::mutex> l(lock);
@@ -83,6 +109,7 @@ void clear()
     folderSyncError = 0;
     renameError = 0;
     linksRefused = false;
+    slowMs = 0;
     recording = false;
 }
 
@@ -105,6 +132,7 @@ QStringList calls()
 extern "C" ssize_t write(int fd, const void* data, size_t size)
 {
     static const auto system = real<ssize_t (*)(int, const void*, size_t)>("write");
+    slowDown(fd);
     if (filling.load() && size > 0) {
         const std::string path = pathOf(fd);
         const std::lock_guard<std::mutex> l(lock);
@@ -135,6 +163,7 @@ extern "C" int fsync(int fd)
         errno = error;
         return -1;
     }
+    slowDown(fd);
     const int r = system(fd);
     note("sync " + QFile::decodeName(QByteArray::fromStdString(pathOf(fd))));
     return r;

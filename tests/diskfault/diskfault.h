@@ -5,6 +5,7 @@
 //   more; the write that reaches the end is cut short (it writes what fits and answers with that
 //   count) and every later one fails with ENOSPC, as the kernel answers on a full file system;
 // - a file system that cannot sync folders: an fsync of a folder fails with a given error;
+// - a slow disk: writes to and syncs of files whose path holds a given text each take longer;
 // - a record of the syncs and renames, in order, for the order a save must keep.
 // Linking this library into a test program puts these in front of the C library's own.
 #include <QString>
@@ -23,6 +24,9 @@ qint64 refused();
 void failFolderSync(int error);
 // A rename onto a path that holds `targetPart` fails with `error` (and renames nothing).
 void failRename(const QString& targetPart, int error = EIO);
+// Each write to, and each sync of, a file whose path holds `pathPart` takes `ms` longer (0: the
+// disk's own pace again).
+void slow(int ms, const QString& pathPart);
 // Links cannot be made (EPERM), as on a file system that has none.
 void noLinks(bool on);
 // Everything passes straight on again (the record too stops).

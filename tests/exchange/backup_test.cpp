@@ -614,7 +614,9 @@ TEST_F(BackupRestore, CancelledBackupAndRestoreLeaveNothingBehind) {
     const QString archive = out.filePath("whole.zip");
     ASSERT_EQ(Backup::writeArchive(data, archive), QString());
 
-    // A clock that jumps 0.3 s at every look, and a user who presses Cancel once the window is up.
+    // A clock that jumps 0.3 s at every look, and a user who presses Cancel once the window is up;
+    // a slow disk keeps each road running until then.
+    DiskFault::Scope slowDisk;
     TnSystem::ScopedAnswers a;
     qint64 t = 0;
     int shown = 0;
@@ -627,6 +629,7 @@ TEST_F(BackupRestore, CancelledBackupAndRestoreLeaveNothingBehind) {
     };
     const QString target = out.filePath("cancelled.zip");
     a->saveFile = [&](const QString&, const QString&, const QString&) { return target; };
+    DiskFault::slow(20, "cancelled.zip");
     Backup::backupAll();
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(a->shownInFileManager.isEmpty());
@@ -636,6 +639,7 @@ TEST_F(BackupRestore, CancelledBackupAndRestoreLeaveNothingBehind) {
     shown = 0;
     a->confirm = [](const TnSystem::Confirmation&) { return true; };
     a->openFile = [&](const QString&, const QString&) { return archive; };
+    DiskFault::slow(20, "qr-restore-");
     Backup::restore();
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(a->quits, 0);
