@@ -5,7 +5,8 @@
 //   more; the write that reaches the end is cut short (it writes what fits and answers with that
 //   count) and every later one fails with ENOSPC, as the kernel answers on a full file system;
 // - a file system that cannot sync folders: an fsync of a folder fails with a given error;
-// - a record of the syncs and renames, in order, for the order a save must keep.
+// - a record of the syncs and renames, in order, for the order a save must keep;
+// - a kill: the process ends as by kill -9 just before a given call that changes or syncs the disk.
 // Linking this library into a test program puts these in front of the C library's own.
 #include <QString>
 #include <QStringList>
@@ -21,10 +22,17 @@ qint64 refused();
 // An fsync of a folder fails with `error` (EINVAL: a file system that cannot sync folders; EIO:
 // a disk that fails); 0: folders sync again.
 void failFolderSync(int error);
-// A rename onto a path that holds `targetPart` fails with `error` (and renames nothing).
-void failRename(const QString& targetPart, int error = EIO);
+// A rename onto a path that holds `targetPart` fails with `error` (and renames nothing), once the
+// first `after` renames onto such a path went through. Each call adds one such rule.
+void failRename(const QString& targetPart, int error = EIO, int after = 0);
+// Making a folder whose path holds `pathPart` fails with `error` (and makes nothing).
+void failMkdir(const QString& pathPart, int error);
 // Links cannot be made (EPERM), as on a file system that has none.
 void noLinks(bool on);
+// The process ends at once, as by kill -9, just before the `n`-th call (counted from 1, from now)
+// of those named in `calls` ("rename", "link", "unlink", "fsync") on a file or folder whose path
+// holds one of `pathParts`.
+void dieAt(int n, const QStringList& pathParts, const QStringList& calls = {"rename", "link", "unlink", "fsync"});
 // Everything passes straight on again (the record too stops).
 void clear();
 
