@@ -93,9 +93,12 @@ int run(int& argc, char** argv)
     // Nothing saves before the window is opened: what killed saves left is removed meanwhile, the
     // files that notes name elsewhere at once, those found in the data folder once the store is
     // known to keep changes (otherwise nothing at all is written there).
+    // A set of files that a kill interrupted while it was put in place (the accountant's export)
+    // is finished or put back first, and the user is told how it ended once the window is open.
     QStringList leftovers;
-    std::jthread sweep([&leftovers] {
-        SaveFile::removeLeftovers(false);
+    QList<SaveFile::Settled> settled;
+    std::jthread sweep([&leftovers, &settled] {
+        settled = SaveFile::removeLeftovers(false);
         leftovers = SaveFile::leftoversInDataFolder();
     });
 
@@ -139,6 +142,10 @@ int run(int& argc, char** argv)
         Nav::shared();
         settleStore();
         w.open(DB::shared(), Nav::shared());
+        for (const SaveFile::Settled& s : std::as_const(settled))
+            QMetaObject::invokeMethod(
+                qApp, [s] { s.warning ? TnAlert::show(s.title, s.message) : TnAlert::notice(s.title, s.message); },
+                Qt::QueuedConnection);
     };
     // A book read by now is shown at once; a larger one appears in the window as soon as it is read.
     if (read)

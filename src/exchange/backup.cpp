@@ -19,6 +19,8 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -236,10 +238,10 @@ void restore()
     // Unpacked beside the data folder, on the same disk, so that the data folders trade places in
     // one step; private to this user while it is there. A launch after a kill removes it.
     const QString temp = newRestoreFolder(data);
-    if (!QDir().mkdir(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
-        failed(QStringLiteral("The backup could not be unpacked: the folder %1 could not be made. Nothing was "
+    if (::mkdir(QFile::encodeName(temp).constData(), S_IRWXU) != 0) {
+        failed(QStringLiteral("The backup could not be unpacked: the folder %1 could not be made (%2). Nothing was "
                               "changed.")
-                   .arg(QDir::toNativeSeparators(temp)));
+                   .arg(QDir::toNativeSeparators(temp), QString::fromLocal8Bit(std::strerror(errno))));
         return;
     }
     auto removeTemp = [&temp] { QDir(temp).removeRecursively(); };

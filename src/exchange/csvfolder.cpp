@@ -276,7 +276,13 @@ QString csvFolderName(const std::optional<QString>& companyName, const QString& 
     return fitName(name, kMaxNameBytes - QFile::encodeName(tail).size()) + tail;
 }
 
-QStringList writeCompanyCSV(const DB& db, const QString& folder, TnProgress* progress, QString* unconfirmed)
+}  // namespace Backup
+
+namespace {
+
+// writeCompanyCSV(), with a folder that cannot be made told apart: nothing is written, and
+// `notMade` gets the message that names it, with the reason.
+QStringList writeInto(const DB& db, const QString& folder, TnProgress* progress, QString* unconfirmed, QString* notMade)
 {
     const bool made = !QFileInfo::exists(folder);
     // The folder this export made goes again when nothing was written into it (only when empty:
@@ -285,9 +291,10 @@ QStringList writeCompanyCSV(const DB& db, const QString& folder, TnProgress* pro
         if (made)
             QDir(folder).rmdir(folder);
     };
-    if (const QString notMade = SaveFile::makeFolder(folder); !notMade.isEmpty()) {
+    if (const QString why = SaveFile::makeFolder(folder); !why.isEmpty()) {
         removeMade();
-        return {Exchange::cannotMakeFolder(folder, notMade)};
+        *notMade = Exchange::cannotMakeFolder(folder, why);
+        return {};
     }
     const QString company = db.companyID();
     QStringList kinds;
@@ -386,6 +393,17 @@ QStringList writeCompanyCSV(const DB& db, const QString& folder, TnProgress* pro
     return failures;
 }
 
+}  // namespace
+
+namespace Backup {
+
+QStringList writeCompanyCSV(const DB& db, const QString& folder, TnProgress* progress, QString* unconfirmed)
+{
+    QString notMade;
+    const QStringList failures = writeInto(db, folder, progress, unconfirmed, &notMade);
+    return notMade.isEmpty() ? failures : QStringList{notMade};
+}
+
 void exportCSV()
 {
     const QString chosen = TnSystem::chooseFolder(nullptr, QStringLiteral("Export Here"));
@@ -397,12 +415,17 @@ void exportCSV()
                                        DateFmt::iso(TnSystem::today()));
     const QString folder = QDir(chosen).filePath(name);
     QStringList failures;
-    QString unconfirmed;
+    QString unconfirmed, notMade;
     {
         TnProgress progress(QApplication::activeWindow(), QStringLiteral("Exporting the CSV folder"));
-        failures = writeCompanyCSV(db, folder, &progress, &unconfirmed);
+        failures = writeInto(db, folder, &progress, &unconfirmed, &notMade);
         if (progress.cancelled())
             return;
+    }
+    // Nothing was written: the folder is what failed, not any of the files.
+    if (!notMade.isEmpty()) {
+        TnAlert::show(QStringLiteral("Export failed"), notMade);
+        return;
     }
     if (!failures.isEmpty()) {
         TnAlert::show(QStringLiteral("Export incomplete"), failureList(failures));

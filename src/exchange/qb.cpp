@@ -369,9 +369,9 @@ QString exportAll(const DB& db, const QString& folder, const std::optional<QStri
     std::vector<SaveFile*> set;
     for (const auto& file : written)
         set.push_back(file.get());
-    QString failed;
-    if (const QString why = SaveFile::commitTogether(set, &failed); !why.isEmpty())
-        return Exchange::cannotSave(failed, why);
+    QString failed, notPutBack;
+    if (const QString why = SaveFile::commitTogether(set, &failed, &notPutBack); !why.isEmpty())
+        return Exchange::cannotSave(failed, why) + (notPutBack.isEmpty() ? QString() : u' ' + notPutBack);
     if (unconfirmed)
         for (const auto& file : written)
             if (unconfirmed->isEmpty())

@@ -40,8 +40,9 @@ QString jobCostCSV(const DB& db, const std::optional<QString>& project, TnProgre
 // Builds and writes the six files into `folder` (which must exist), each just after the one
 // before and each whole (beside its place, then all six put over any files of those names as one
 // set once all are written). Stops at the first file that cannot be written and returns why; no
-// file is put in place, and the folder keeps what it held. A record with an amount too large to export puts no file in place and is
-// named in what it returns. "" when all six were written; `unconfirmed` then gets the note of the
+// file is put in place, and the folder keeps what it held (a file that could not give way to the
+// one it replaced is named, with where the earlier one is kept). A record with an amount too large
+// to export puts no file in place and is named in what it returns. "" when all six were written; `unconfirmed` then gets the note of the
 // first whose folder the disk did not confirm (SaveFile::unconfirmed()). Cancelled through
 // `progress`: "", and no file is put in place.
 QString exportAll(const DB& db, const QString& folder, const std::optional<QString>& project,

@@ -329,11 +329,16 @@ void choose() {
         TnAlert::show(QStringLiteral("That logo file could not be read"),
                       QStringLiteral("Try a PNG, JPEG, HEIC, PDF or SVG file."));
         break;
-    case Installed::notWritten:
+    case Installed::notWritten: {
+        // The folder itself may be what could not be made (a file of its name in the way).
+        const QString folder = dir();
         TnAlert::show(QStringLiteral("The logo could not be saved"),
-                      QStringLiteral("The logo folder %1 could not be written to (%2). Nothing was changed.")
-                          .arg(QDir::toNativeSeparators(dir()), why));
+                      (QFileInfo(folder).isDir()
+                           ? QStringLiteral("The logo folder %1 could not be written to (%2). Nothing was changed.")
+                           : QStringLiteral("The logo folder %1 could not be made (%2). Nothing was changed."))
+                          .arg(QDir::toNativeSeparators(folder), why));
         break;
+    }
     case Installed::writingOff:
         TnAlert::show(QStringLiteral("The logo was not set"),
                       QStringLiteral("Changes to the data folder are not being kept now (%1), so the logo "

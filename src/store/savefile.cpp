@@ -2,6 +2,7 @@
 
 #include "db.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 #include <utility>
 
@@ -98,6 +100,192 @@ QString newTemporary(const QString& target, QString* failure = nullptr)
     if (failure)
         *failure = QStringLiteral("No temporary file could be made beside it.");
     return {};
+}
+
+// A temporary file is done with: its note goes (outside the data folder).
+void forget(const QString& temporary)
+{
+    if (temporary.isEmpty() || inDataFolder(temporary))
+        return;
+    QFile::remove(noteOf(temporary));
+    QDir().rmdir(notesFolder());  // only when no other save is under way
+}
+
+bool present(const QString& path)
+{
+    struct stat st;
+    return ::lstat(native(path).constData(), &st) == 0;
+}
+
+// A set of files put in place together is noted as a whole before its first rename, in the notes'
+// folder: "set-" and six letters and digits, written whole (a new file beside it, synced, renamed
+// over it, the folder synced). It says which way a launch settles the set ("finish": the new files
+// go in, each was complete and synced before the note; "undo", from the moment a failed set is put
+// back) and, for each file: its target, its new file and the copy of what the target held ("" when
+// it held nothing). The folders that hold them are synced before the note is written, so a new file
+// that is not beside its place any more went into it.
+const QRegularExpression& setNoteName()
+{
+    static const QRegularExpression re(QStringLiteral("^set-[A-Za-z0-9]{6}$"));
+    return re;
+}
+
+struct SetMember {
+    QString target, temp, kept;
+};
+
+struct SetNote {
+    QString path;
+    bool undo = false;
+    std::vector<SetMember> members;
+};
+
+QString newSetNotePath()
+{
+    for (;;) {
+        const QString path = notesFolder() + QStringLiteral("/set-") + token();
+        if (!present(path) && !present(path + QStringLiteral(".new")))
+            return path;
+    }
+}
+
+// "" when the note is on the disk, else why not. A notes folder the disk did not confirm takes the
+// note all the same, as a single save's note does.
+QString writeSetNote(const SetNote& note)
+{
+    if (const QString why = SaveFile::makeFolder(notesFolder()); !why.isEmpty() && !QFileInfo(notesFolder()).isDir())
+        return why;
+    QByteArray bytes = note.undo ? "undo\n" : "finish\n";
+    for (const SetMember& m : note.members)
+        for (const QString& field : {m.target, m.temp, m.kept})
+            bytes += native(field) + '\0';
+    // A note cut short by a kill keeps this other name, which the launch removes as no note of a set.
+    const QString part = note.path + QStringLiteral(".new");
+    QFile f(part);
+    errno = 0;
+    QString why;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        why = f.errorString();
+    else if (f.write(bytes) != bytes.size() || !f.flush() || ::fsync(f.handle()) != 0)
+        why = errno != 0 ? systemReason(errno) : f.errorString();
+    f.close();
+    if (why.isEmpty() && std::rename(native(part).constData(), native(note.path).constData()) != 0)
+        why = systemReason(errno);
+    if (!why.isEmpty()) {
+        QFile::remove(part);
+        return why;
+    }
+    SaveFile::syncFolder(notesFolder());
+    return {};
+}
+
+void removeSetNote(const QString& path)
+{
+    QFile::remove(path);
+    QDir().rmdir(notesFolder());  // only when no other save is under way
+}
+
+// Only what a set's note can hold: absolute targets, and beside each, temporary files of its own.
+std::optional<SetNote> readSetNote(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = f.read(1 << 20);
+    const qsizetype eol = bytes.indexOf('\n');
+    SetNote note;
+    note.path = path;
+    note.undo = bytes.left(eol) == "undo";
+    if (eol < 0 || (!note.undo && bytes.left(eol) != "finish") || !bytes.endsWith('\0'))
+        return std::nullopt;
+    const QList<QByteArray> fields = bytes.mid(eol + 1).chopped(1).split('\0');
+    if (fields.size() % 3 != 0)
+        return std::nullopt;
+    for (qsizetype i = 0; i < fields.size(); i += 3) {
+        SetMember m{QFile::decodeName(fields[i]), QFile::decodeName(fields[i + 1]), QFile::decodeName(fields[i + 2])};
+        const QFileInfo target(m.target);
+        const auto beside = [&target](const QString& temporary) {
+            const QFileInfo fi(temporary);
+            return fi.absolutePath() == target.absolutePath() && tempName().match(fi.fileName()).hasMatch() &&
+                   fi.fileName().startsWith(u'.' + target.fileName() + kMark);
+        };
+        if (!target.isAbsolute() || !beside(m.temp) || (!m.kept.isEmpty() && !beside(m.kept)))
+            return std::nullopt;
+        note.members.push_back(m);
+    }
+    if (note.members.empty())
+        return std::nullopt;
+    return note;
+}
+
+// Settles one interrupted set, from its note: the new files still beside their places go in, then
+// the copies of the earlier files go ("finish"); or the new files beside their places go, the
+// copies go back over the new files that went in, and a new file where nothing was goes ("undo").
+// Each step looks at the disk first, so a kill while this runs leaves the rest to the next launch.
+// The note goes last; it stays when a step failed, or when the set's folder is not there (a disk
+// not plugged in), for a later launch.
+std::optional<SaveFile::Settled> settleSet(const SetNote& note)
+{
+    const QString shown = QDir::toNativeSeparators(QFileInfo(note.members.front().target).absolutePath());
+    QStringList folders;
+    for (const SetMember& m : note.members)
+        if (const QString f = QFileInfo(m.target).absolutePath(); !folders.contains(f))
+            folders << f;
+    // The set's note stands for its files from now on: no other note may have them removed.
+    for (const SetMember& m : note.members) {
+        forget(m.temp);
+        forget(m.kept);
+    }
+    for (const QString& f : folders)
+        if (!QFileInfo(f).isDir()) {
+            qWarning().noquote() << "Files whose saving was interrupted wait for their folder:" << QDir::toNativeSeparators(f);
+            return std::nullopt;
+        }
+    QString failure;
+    const auto step = [&failure](bool ok) {
+        if (!ok && errno != ENOENT && failure.isEmpty())
+            failure = systemReason(errno);
+    };
+    for (const SetMember& m : note.members) {
+        const QByteArray target = native(m.target);
+        if (!note.undo) {
+            if (present(m.temp))
+                step(std::rename(native(m.temp).constData(), target.constData()) == 0);
+        } else if (present(m.temp)) {
+            step(::unlink(native(m.temp).constData()) == 0);  // it never went in
+        } else if (m.kept.isEmpty()) {
+            step(::unlink(target.constData()) == 0);
+        } else if (present(m.kept)) {
+            step(std::rename(native(m.kept).constData(), target.constData()) == 0);
+        }
+    }
+    for (const QString& f : folders)
+        SaveFile::syncFolder(f);
+    if (!failure.isEmpty()) {
+        qWarning().noquote() << "Files whose saving was interrupted could not be settled:" << shown << failure;
+        return SaveFile::Settled{
+            true, QStringLiteral("An interrupted export could not be finished"),
+            QStringLiteral("The application ended while it was putting the files of an export in place in the folder "
+                           "\u201C%1\u201D, and they could not all be put in place now (%2): some of them may be "
+                           "new and some earlier ones. This is tried again at the next launch.")
+                .arg(shown, failure)};
+    }
+    for (const SetMember& m : note.members)
+        if (!m.kept.isEmpty() && present(m.kept))
+            ::unlink(native(m.kept).constData());
+    removeSetNote(note.path);
+    if (note.undo)
+        return SaveFile::Settled{false, QStringLiteral("An interrupted export was undone"),
+                                 QStringLiteral("The application ended while it was putting the files of an export "
+                                                "in place in the folder \u201C%1\u201D. The earlier files are all "
+                                                "back in place.")
+                                     .arg(shown)};
+    return SaveFile::Settled{false, QStringLiteral("An interrupted export was finished"),
+                             QStringLiteral("The application ended while it was putting the files of an export in "
+                                            "place in the folder \u201C%1\u201D. The export is finished now: all %2 "
+                                            "of its files are the new ones.")
+                                 .arg(shown)
+                                 .arg(note.members.size())};
 }
 
 }  // namespace
@@ -243,8 +431,10 @@ bool SaveFile::commit()
     return true;
 }
 
-QString SaveFile::commitTogether(const std::vector<SaveFile*>& files, QString* failed)
+QString SaveFile::commitTogether(const std::vector<SaveFile*>& files, QString* failed, QString* notPutBack)
 {
+    if (files.empty())
+        return {};
     const auto fail = [failed](const QString& target, const QString& why) {
         if (failed)
             *failed = target;
@@ -295,6 +485,21 @@ QString SaveFile::commitTogether(const std::vector<SaveFile*>& files, QString* f
             return fail(target, why);
         }
     }
+    // From the first rename on, the set is noted as a whole, so that a launch after a kill finishes
+    // it: every new file is complete on the disk by now, and by name too once its folder is synced
+    // (a folder the disk does not confirm is said after the renames, as for a single save).
+    SetNote note;
+    note.path = newSetNotePath();
+    for (size_t i = 0; i < files.size(); ++i) {
+        note.members.push_back({files[i]->target_, files[i]->temp_, kept[i]});
+        if (i == 0 || QFileInfo(files[i]->target_).absolutePath() != QFileInfo(files[i - 1]->target_).absolutePath())
+            syncFolder(QFileInfo(files[i]->target_).absolutePath());
+    }
+    if (const QString why = writeSetNote(note); !why.isEmpty()) {
+        dropKept();
+        abandonAll();
+        return fail(files.front()->target_, why);
+    }
     for (size_t i = 0; i < files.size(); ++i) {
         SaveFile* f = files[i];
         if (std::rename(native(f->temp_).constData(), native(f->target_).constData()) == 0) {
@@ -303,25 +508,44 @@ QString SaveFile::commitTogether(const std::vector<SaveFile*>& files, QString* f
             continue;
         }
         const QString why = systemReason(errno);
-        // The files put in place so far give way to what was there before them.
+        // The set goes back from here: a kill while it does leaves it to the launch to put back.
+        note.undo = true;
+        writeSetNote(note);
+        // The files put in place so far give way to what was there before them. One that cannot
+        // keeps its place, and the copy of what it replaced stays beside it, no longer a temporary
+        // file that a launch removes: it may be all there is of that file.
+        QStringList stranded;
         for (size_t j = 0; j < i; ++j) {
             const QByteArray target = native(files[j]->target_);
-            if (kept[j].isEmpty())
-                ::unlink(target.constData());
-            else if (std::rename(native(kept[j]).constData(), target.constData()) == 0) {
-                done(kept[j]);
-                kept[j].clear();
+            const QString name = QFileInfo(files[j]->target_).fileName();
+            if (kept[j].isEmpty()) {
+                if (::unlink(target.constData()) != 0 && errno != ENOENT)
+                    stranded << QStringLiteral("\u201C%1\u201D, where there was no file before, could not be "
+                                               "removed (%2) and is the new one.")
+                                    .arg(name, systemReason(errno));
+                continue;
             }
+            if (std::rename(native(kept[j]).constData(), target.constData()) != 0)
+                stranded << QStringLiteral("\u201C%1\u201D is the new one: the earlier one could not be put back "
+                                           "(%2) and is kept as \u201C%3\u201D in the same folder.")
+                                .arg(name, systemReason(errno), QFileInfo(kept[j]).fileName());
+            done(kept[j]);
+            kept[j].clear();
         }
         dropKept();
         for (size_t j = i; j < files.size(); ++j) {
             files[j]->abandon();
         }
+        syncFolder(QFileInfo(f->target_).absolutePath());
+        removeSetNote(note.path);
+        if (notPutBack)
+            *notPutBack = stranded.join(u' ');
         return fail(f->target_, why);
     }
-    dropKept();
     for (SaveFile* f : files)
         f->confirmFolder();
+    dropKept();
+    removeSetNote(note.path);
     return {};
 }
 
@@ -406,19 +630,29 @@ QString SaveFile::copy(const QString& from, const QString& to, QString* unconfir
     return {};
 }
 
-void SaveFile::done(const QString& temporary)
-{
-    if (temporary.isEmpty() || inDataFolder(temporary))
-        return;
-    QFile::remove(noteOf(temporary));
-    QDir().rmdir(notesFolder());  // only when no other save is under way
-}
+void SaveFile::done(const QString& temporary) { forget(temporary); }
 
-void SaveFile::removeLeftovers(bool dataFolderToo)
+QList<SaveFile::Settled> SaveFile::removeLeftovers(bool dataFolderToo)
 {
-    // Saves elsewhere, as their notes name them.
     const QDir notes(notesFolder());
+    // Sets of files first: their new files must not go as single saves' leftovers.
+    QList<Settled> told;
     for (const QString& name : notes.entryList(QDir::Files | QDir::Hidden)) {
+        if (!setNoteName().match(name).hasMatch())
+            continue;
+        if (const std::optional<SetNote> note = readSetNote(notes.filePath(name))) {
+            if (const std::optional<Settled> settled = settleSet(*note))
+                told << *settled;
+        } else {
+            qWarning().noquote() << "A note of files saved together could not be read and is removed:"
+                                 << QDir::toNativeSeparators(notes.filePath(name));
+            QFile::remove(notes.filePath(name));
+        }
+    }
+    // Saves elsewhere, as their notes name them.
+    for (const QString& name : notes.entryList(QDir::Files | QDir::Hidden)) {
+        if (setNoteName().match(name).hasMatch())
+            continue;  // a set that waits for its folder
         QFile note(notes.filePath(name));
         const QString temp = note.open(QIODevice::ReadOnly) ? QFile::decodeName(note.read(4096)) : QString();
         const QFileInfo fi(temp);
@@ -434,10 +668,10 @@ void SaveFile::removeLeftovers(bool dataFolderToo)
     }
     QDir().rmdir(notesFolder());
     // Saves in the data folder, by their name.
-    if (!dataFolderToo)
-        return;
-    for (const QString& path : leftoversInDataFolder())
-        QFile::remove(path);
+    if (dataFolderToo)
+        for (const QString& path : leftoversInDataFolder())
+            QFile::remove(path);
+    return told;
 }
 
 QStringList SaveFile::leftoversInDataFolder()

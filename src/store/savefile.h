@@ -6,13 +6,16 @@
 // letters and digits, so that what a killed save leaves can be found again:
 // - in the data folder, by that name (removeLeftovers() at launch);
 // - beside a target elsewhere (an export, a backup), only through a note the save keeps in the
-//   application's folder while it runs: a user's file is never removed on a guess.
+//   application's folder while it runs: a user's file is never removed on a guess;
+// - of a set of files put in place together (commitTogether()), through one note of the whole set,
+//   from which the launch finishes the set rather than remove its new files.
 // Every write is checked: the system may take only part of it (a disk that fills up takes what fits
 // and then refuses the rest), and writers such as the PDF engine and a data stream stop at such a
 // count without a word. The first write that fails stays failed, with the system's reason, and the
 // save is then never committed: a file cut short never replaces the one it was to replace.
 #include <QFile>
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 #include <vector>
@@ -36,8 +39,14 @@ public:
     // Commits the files as one set: every file is written out and synced first, and only when all
     // are complete are they renamed into place; a failure at any step leaves every target as it was
     // (a file already put in place gives way to the one it replaced). "" when the whole set is in
-    // place, else why not (and the target that failed in `failed`).
-    static QString commitTogether(const std::vector<SaveFile*>& files, QString* failed = nullptr);
+    // place, else why not (and the target that failed in `failed`). A file that could not give way
+    // stays new, and the copy of what it replaced is kept beside it: `notPutBack` then says which
+    // and where (else "").
+    // Before the first rename a note names the whole set, so that a kill part way through is
+    // settled by the next launch (removeLeftovers()): the set is finished, or, when the kill came
+    // while a failed set was being put back, put back; never left half old and half new.
+    static QString commitTogether(const std::vector<SaveFile*>& files, QString* failed = nullptr,
+                                  QString* notPutBack = nullptr);
     // After a commit that put the file in place: "" when its folder is on the disk too, else a note
     // that the file is in place but the disk did not confirm its folder (a power cut could still
     // undo the save), with the system's reason. A file system that cannot sync folders at all is no
@@ -62,10 +71,19 @@ public:
     // note), else why not.
     static QString copy(const QString& from, const QString& to, QString* unconfirmed = nullptr);
 
-    // At launch, while this copy holds the data folder: removes the temporary files that notes
-    // name elsewhere (with the "<name>.XXXXXX" that earlier versions' zip writer left beside them),
-    // then the notes, and with `dataFolderToo` every temporary file of a save in the data folder.
-    static void removeLeftovers(bool dataFolderToo = true);
+    // What a launch tells the user of a set of files that a kill interrupted (commitTogether()).
+    struct Settled {
+        bool warning = false;  // it could not be settled now: the next launch tries again
+        QString title;
+        QString message;
+    };
+    // At launch, while this copy holds the data folder: settles every set of files whose renames
+    // a kill interrupted (one whose folder is not there now, a removable disk say, waits for a
+    // later launch), then removes the temporary files that notes name elsewhere (with the
+    // "<name>.XXXXXX" that earlier versions' zip writer left beside them), then the notes, and
+    // with `dataFolderToo` every temporary file of a save in the data folder. Returns what the
+    // user is to be told of the sets.
+    static QList<Settled> removeLeftovers(bool dataFolderToo = true);
     // The temporary files of saves in the data folder, found by walking the whole folder (long
     // when it holds many attachments; the launch walks it while the store reads, and removes
     // what it found once the store is known to keep changes).

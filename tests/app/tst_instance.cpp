@@ -7,14 +7,23 @@
 // The whole launch, in a process of its own ("--launch-and-say": runs the application, writes out
 // the family of the window's font and what the store holds once the main window is up, and
 // quits): the sample company on an empty folder, a large book read whole.
+// The accountant's export killed at a step of putting its six files in place ("--export-and-die-at":
+// this program presses the QuickBooks Export screen's button and is killed as by kill -9 at the
+// step named), then the application launched again, once killed in its own settling of the set:
+// the folder holds the earlier set or the new one, whole, and the user is told of a finished one.
 #include "app/mainwindow.h"
 #include "app/modulearea.h"
 #include "app/qrapp.h"
+#include "diskfault.h"
 #include "exchange/backup.h"
+#include "exchange/qb.h"
+#include "exchange/qbscreen.h"
 #include "exchange/restoreswap.h"
 #include "kit/tnsystem.h"
 #include "app_fixture.h"
 #include "kit/tnabout.h"
+#include "kit/tncontrols.h"
+#include "shell/nav.h"
 #include "store/db.h"
 #include <QApplication>
 #include <QFile>
@@ -77,13 +86,20 @@ void sayWhatTheStoreHolds()
 }
 Q_COREAPP_STARTUP_FUNCTION(sayWhatTheStoreHolds)
 
+// This process's environment with the data and settings folders under root.
+QProcessEnvironment environmentOn(const QString& root)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", root + "/data");
+    env.insert("XDG_CONFIG_HOME", root + "/config");
+    return env;
+}
+
 // Launches the application on its own data folder under root; what it said.
 QString launchOn(const QString& root, const QString& id = {}, bool close = false)
 {
     QProcess app;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_DATA_HOME", root + "/data");
-    env.insert("XDG_CONFIG_HOME", root + "/config");
+    QProcessEnvironment env = environmentOn(root);
     env.insert("QR_TEST_ID", id);
     if (close)
         env.insert("QR_TEST_CLOSE", "1");
@@ -138,6 +154,28 @@ int restoreAndDie(int argc, char** argv)
     std::printf("quits %d\n", a->quits);
     // Quitting ends the application; the lock goes with the data folder.
     lock.unlock();
+    return 0;
+}
+
+// "--export-and-die-at CALL N CHOSEN": the QuickBooks Export screen's button pressed with CHOSEN as
+// the folder, and the process killed just before its N-th CALL ("rename", "link") in there (N 0:
+// not killed).
+int exportAndDie(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QString chosen = QString::fromLocal8Bit(argv[4]);
+    QLockFile lock(QrApp::lockPath());
+    if (!QrApp::claimDataFolder(lock))
+        return 3;
+    TnAlert::setPresenter([](const QString& title, const QString& message) {
+        std::printf("%s\n%s\n", title.toUtf8().constData(), message.toUtf8().constData());
+    });
+    QBExportScreen screen(DB::shared(), Nav::shared());
+    TnSystem::ScopedAnswers a;
+    a->chooseFolder = [&chosen](const QString&) { return chosen; };
+    DiskFault::dieAt(QByteArray(argv[3]).toInt(), {chosen}, {QString::fromLatin1(argv[2])});
+    QTest::mouseClick(screen.exportButton(), Qt::LeftButton);
+    std::printf("shown %d\n", int(a->shownInFileManager.size()));
     return 0;
 }
 
@@ -270,10 +308,7 @@ private slots:
                 QVERIFY(body.open(QIODevice::WriteOnly));
             } else {
                 QProcess child;
-                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-                env.insert("XDG_DATA_HOME", root.path() + "/data");
-                env.insert("XDG_CONFIG_HOME", root.path() + "/config");
-                child.setProcessEnvironment(env);
+                child.setProcessEnvironment(environmentOn(root.path()));
                 child.start(QCoreApplication::applicationFilePath(),
                             {"--restore-and-die-at", c.step, c.mode, archive});
                 QVERIFY(child.waitForFinished(60000));
@@ -302,6 +337,74 @@ private slots:
                 QCOMPARE(left, QStringList({"Quarrow Zuz"}));
             }
             QVERIFY2(!QFile::exists(data + "/files/.body.html.qr-save-Ab12Cd"), qPrintable(what));
+        }
+    }
+
+    void exportKilledWhileItsFilesGoInPlaceIsSettledAtTheNextLaunch()
+    {
+        QTemporaryDir root;
+        QVERIFY(launchOn(root.path()).contains("companies 1\n"));  // the sample company's book
+        const QString chosen = root.filePath("for the accountant");
+        QString folder;  // the dated folder the first export makes
+        const auto exportDying = [&](const char* call, int n) {
+            QProcess child;
+            child.setProcessEnvironment(environmentOn(root.path()));
+            child.start(QCoreApplication::applicationFilePath(),
+                        {"--export-and-die-at", call, QString::number(n), chosen});
+            child.waitForFinished(60000);
+            return child.exitStatus() == QProcess::CrashExit ? QString("killed")
+                                                             : QString::fromUtf8(child.readAllStandardOutput());
+        };
+        const auto held = [&folder] {
+            QMap<QString, QByteArray> in;
+            for (const QString& f : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+                QFile file(folder + "/" + f);
+                in[f] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            }
+            return in;
+        };
+        QCOMPARE(exportDying("rename", 0), QString("shown 1\n"));
+        const QStringList made = QDir(chosen).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(made.size(), 1);
+        folder = chosen + "/" + made.first();
+        const QMap<QString, QByteArray> newSet = held();
+        QCOMPARE(newSet.size(), QB::fileNames().size());
+        QMap<QString, QByteArray> oldSet;
+        for (const QString& f : QB::fileNames()) oldSet[f] = "old " + f.toUtf8();
+        const QString notes = root.filePath("data/Tarnwick Software Online/qr-unfinished-saves");
+
+        struct Case {
+            const char* call;
+            int n;
+            int launchDiesAtRename;  // 0: the first launch runs through
+            bool finished;
+        };
+        const Case cases[] = {
+            {"link", 1, 0, false},    // before the note: the earlier set stays
+            {"rename", 1, 0, true},   // the note written, no file renamed yet
+            {"rename", 4, 0, true},   // three of the six in place
+            {"rename", 4, 2, true},   // and the launch killed after one more
+        };
+        for (const Case& c : cases) {
+            const QString what = QString("killed at %1 %2, the launch at rename %3").arg(c.call).arg(c.n).arg(c.launchDiesAtRename);
+            QDir(folder).removeRecursively();
+            QVERIFY(QDir().mkpath(folder));
+            for (auto it = oldSet.cbegin(); it != oldSet.cend(); ++it) {
+                QFile f(folder + "/" + it.key());
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(it.value());
+            }
+            QCOMPARE(exportDying(c.call, c.n), QString("killed"));
+            if (c.launchDiesAtRename > 0) {
+                qputenv("QR_TEST_DIE_AT_RENAME", QByteArray::number(c.launchDiesAtRename) + ' ' + QFile::encodeName(folder));
+                QVERIFY2(launchOn(root.path()).startsWith("failed"), qPrintable(what));
+                qunsetenv("QR_TEST_DIE_AT_RENAME");
+            }
+            const QString launched = launchOn(root.path());
+            QVERIFY2(launched.contains("companies 1\n"), qPrintable(what + ": " + launched));
+            QVERIFY2(held() == (c.finished ? newSet : oldSet), qPrintable(what + ": " + QStringList(held().keys()).join(", ")));
+            QCOMPARE(launched.contains("alert An interrupted export was finished\n"), c.finished);
+            QVERIFY2(!QFileInfo::exists(notes), qPrintable(what));
         }
     }
 
@@ -370,8 +473,13 @@ int main(int argc, char** argv)
     }
     if (argc > 4 && qstrcmp(argv[1], "--restore-and-die-at") == 0)
         return restoreAndDie(argc, argv);
+    if (argc > 4 && qstrcmp(argv[1], "--export-and-die-at") == 0)
+        return exportAndDie(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--launch-and-say") == 0) {
         sayAfterLaunch = true;
+        // "N FOLDER": killed at the N-th rename in FOLDER, while the launch settles what is there.
+        if (const QByteArray at = qgetenv("QR_TEST_DIE_AT_RENAME"); !at.isEmpty())
+            DiskFault::dieAt(at.left(at.indexOf(' ')).toInt(), {QFile::decodeName(at.mid(at.indexOf(' ') + 1))}, {"rename"});
         TnAlert::setPresenter([](const QString& title, const QString&) {
             std::printf("alert %s\n", title.toUtf8().constData());
             std::fflush(stdout);

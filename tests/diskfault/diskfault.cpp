@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <chrono>
 #include <mutex>
+#include <csignal>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -23,11 +25,22 @@ qint64 room = 0;
 qint64 refusedBytes = 0;
 std::atomic<int> folderSyncError{0};
 std::atomic<bool> recording{false};
-std::string renamePart;
-std::atomic<int> renameError{0};
+struct FailedRename {
+    std::string part;
+    int error;
+    int after;  // renames onto such a path that still go through
+};
+std::vector<FailedRename> failedRenames;  // under lock
+std::atomic<bool> renamesFail{false};
+std::atomic<bool> dying{false};
+std::vector<std::string> diePaths;  // under lock
+QStringList dieCalls;               // under lock
+int dieCountdown = 0;               // under lock
 std::atomic<bool> linksRefused{false};
 std::atomic<int> slowMs{0};
 std::string slowPart;
+std::string mkdirPart;  // under lock
+std::atomic<int> mkdirError{0};
 QStringList noted;
 
 std::string pathOf(int fd)
@@ -58,6 +71,21 @@ void slowDown(int fd)
             return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Ends the process as a kill would when this call on `a` (or `b`) is the one dieAt() named.
+void maybeDie(const char* call, const std::string& a, const std::string& b = {})
+{
+    if (!dying.load())
+        return;
+    const std::lock_guard<std::mutex> l(lock);
+    if (!dieCalls.contains(QLatin1String(call)))
+        return;
+    bool counts = false;
+    for (const std::string& part : diePaths)
+        counts = counts || a.find(part) != std::string::npos || (!b.empty() && b.find(part) != std::string::npos);
+    if (counts && --dieCountdown == 0)
+        std::raise(SIGKILL);
 }
 
 template <typename F>
@@ -96,18 +124,42 @@ void slow(int ms, const QString& pathPart)
     slowMs = ms;
 }
 
-void failRename(const QString& targetPart, int error)
+void failRename(const QString& targetPart, int error, int after)
 {
     const std::lock_guard<std::mutex> l(lock);
-    renamePart = targetPart.toStdString();
-    renameError = error;
+    failedRenames.push_back({targetPart.toStdString(), error, after});
+    renamesFail = true;
+}
+
+void failMkdir(const QString& pathPart, int error)
+{
+    const std::lock_guard<std::mutex> l(lock);
+    mkdirPart = QFile::encodeName(pathPart).toStdString();
+    mkdirError = error;
+}
+
+void dieAt(int n, const QStringList& pathParts, const QStringList& calls)
+{
+    const std::lock_guard<std::mutex> l(lock);
+    dieCalls = calls;
+    diePaths.clear();
+    for (const QString& part : pathParts)
+        diePaths.push_back(QFile::encodeName(part).toStdString());
+    dieCountdown = n;
+    dying = n > 0;
 }
 
 void clear()
 {
     filling = false;
     folderSyncError = 0;
-    renameError = 0;
+    {
+        const std::lock_guard<std::mutex> l(lock);
+        failedRenames.clear();
+        renamesFail = false;
+    }
+    dying = false;
+    mkdirError = 0;
     linksRefused = false;
     slowMs = 0;
     recording = false;
@@ -156,6 +208,8 @@ extern "C" ssize_t write(int fd, const void* data, size_t size)
 extern "C" int fsync(int fd)
 {
     static const auto system = real<int (*)(int)>("fsync");
+    if (dying.load())
+        maybeDie("fsync", pathOf(fd));
     struct stat st;
     const int error = folderSyncError.load();
     if (error != 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -172,12 +226,14 @@ extern "C" int fsync(int fd)
 extern "C" int rename(const char* from, const char* to) noexcept
 {
     static const auto system = real<int (*)(const char*, const char*)>("rename");
-    if (const int error = renameError.load(); error != 0) {
+    maybeDie("rename", from, to);
+    if (renamesFail.load()) {
         const std::lock_guard<std::mutex> l(lock);
-        if (std::string(to).find(renamePart) != std::string::npos) {
-            errno = error;
-            return -1;
-        }
+        for (FailedRename& f : failedRenames)
+            if (std::string(to).find(f.part) != std::string::npos && f.after-- <= 0) {
+                errno = f.error;
+                return -1;
+            }
     }
     const int r = system(from, to);
     if (r == 0)
@@ -188,9 +244,30 @@ extern "C" int rename(const char* from, const char* to) noexcept
 extern "C" int link(const char* from, const char* to) noexcept
 {
     static const auto system = real<int (*)(const char*, const char*)>("link");
+    maybeDie("link", from, to);
     if (linksRefused.load()) {
         errno = EPERM;
         return -1;
     }
     return system(from, to);
+}
+
+extern "C" int unlink(const char* path) noexcept
+{
+    static const auto system = real<int (*)(const char*)>("unlink");
+    maybeDie("unlink", path);
+    return system(path);
+}
+
+extern "C" int mkdir(const char* path, mode_t mode) noexcept
+{
+    static const auto system = real<int (*)(const char*, mode_t)>("mkdir");
+    if (const int error = mkdirError.load(); error != 0) {
+        const std::lock_guard<std::mutex> l(lock);
+        if (std::string(path).find(mkdirPart) != std::string::npos) {
+            errno = error;
+            return -1;
+        }
+    }
+    return system(path, mode);
 }

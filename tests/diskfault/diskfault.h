@@ -6,7 +6,8 @@
 //   count) and every later one fails with ENOSPC, as the kernel answers on a full file system;
 // - a file system that cannot sync folders: an fsync of a folder fails with a given error;
 // - a slow disk: writes to and syncs of files whose path holds a given text each take longer;
-// - a record of the syncs and renames, in order, for the order a save must keep.
+// - a record of the syncs and renames, in order, for the order a save must keep;
+// - a kill: the process ends as by kill -9 just before a given call that changes or syncs the disk.
 // Linking this library into a test program puts these in front of the C library's own.
 #include <QString>
 #include <QStringList>
@@ -22,13 +23,20 @@ qint64 refused();
 // An fsync of a folder fails with `error` (EINVAL: a file system that cannot sync folders; EIO:
 // a disk that fails); 0: folders sync again.
 void failFolderSync(int error);
-// A rename onto a path that holds `targetPart` fails with `error` (and renames nothing).
-void failRename(const QString& targetPart, int error = EIO);
+// A rename onto a path that holds `targetPart` fails with `error` (and renames nothing), once the
+// first `after` renames onto such a path went through. Each call adds one such rule.
+void failRename(const QString& targetPart, int error = EIO, int after = 0);
+// Making a folder whose path holds `pathPart` fails with `error` (and makes nothing).
+void failMkdir(const QString& pathPart, int error);
 // Each write to, and each sync of, a file whose path holds `pathPart` takes `ms` longer (0: the
 // disk's own pace again).
 void slow(int ms, const QString& pathPart);
 // Links cannot be made (EPERM), as on a file system that has none.
 void noLinks(bool on);
+// The process ends at once, as by kill -9, just before the `n`-th call (counted from 1, from now)
+// of those named in `calls` ("rename", "link", "unlink", "fsync") on a file or folder whose path
+// holds one of `pathParts`.
+void dieAt(int n, const QStringList& pathParts, const QStringList& calls = {"rename", "link", "unlink", "fsync"});
 // Everything passes straight on again (the record too stops).
 void clear();
 

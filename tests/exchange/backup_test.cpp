@@ -571,6 +571,31 @@ TEST_F(BackupRestore, PendingDocumentEditsAreInTheBackupAndTheSetAside) {
     EXPECT_TRUE(readAll(body).contains("Typed before the backup")) << "the restored data stays as backed up";
 }
 
+// The folder a restore unpacks into cannot be made: the alert names it with the system's reason,
+// and the data stays.
+TEST_F(BackupRestore, AnUnpackFolderThatCannotBeMadeIsSaidWithItsReason) {
+    const QString archive = out.filePath("good.zip");
+    makeZip(archive, {{"Quarrow Zuz/", "", S_IFDIR}, {"Quarrow Zuz/quarrow.sqlite", storeFile()}});
+    const auto before = snapshot(data);
+    {
+        DiskFault::Scope fault;
+        DiskFault::failMkdir("/qr-restore-", EACCES);
+        TnSystem::ScopedAnswers a;
+        restoreFrom(archive, a);
+        EXPECT_EQ(a->quits, 0);
+    }
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].title, "Restore failed");
+    const QString& said = alerts[0].message;
+    EXPECT_TRUE(said.startsWith("The backup could not be unpacked: the folder " + QDir::toNativeSeparators(parent) +
+                                "/qr-restore-") &&
+                said.endsWith(" could not be made (" + QString::fromLocal8Bit(std::strerror(EACCES)) +
+                              "). Nothing was changed."))
+        << said.toStdString();
+    EXPECT_TRUE(leftovers().isEmpty());
+    EXPECT_TRUE(snapshot(data) == before);
+}
+
 TEST_F(BackupRestore, AFailedSwapLeavesTheDataInPlace) {
     const QByteArray store = storeFile();
     const QString archive = out.filePath("good.zip");

@@ -1,6 +1,7 @@
 // The company CSV folder: its name made safe from the company name, one file per kind in sorted
 // kind order with the union of field keys, values exactly as stored, read back by a strict reader;
-// and the menu action's folder, its reuse and a file that cannot be written.
+// and the menu action's folder, its reuse, a file that cannot be written and a folder that cannot
+// be made.
 #include "exchange/backup.h"
 #include "exchange_fixture.h"
 
@@ -14,6 +15,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -245,6 +249,30 @@ TEST(CSVFolder, MenuActionShowsTheFolderOrSaysWhatFailed) {
         EXPECT_TRUE(a->shownInFileManager.isEmpty());
     }
     EXPECT_EQ(alertTitles, QStringList{"Export incomplete"});
+
+    // A file where the folder belongs: nothing is written, and the alert says that the folder could
+    // not be made, naming it and the reason, not that a file could not be written.
+    alertTitles.clear();
+    alertMessages.clear();
+    QTemporaryDir blocked;
+    const QString name = QFileInfo(folder).fileName();
+    {
+        QFile mine(blocked.filePath(name));
+        ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+        mine.write("mine");
+    }
+    {
+        TnSystem::ScopedAnswers a;
+        a->chooseFolder = [&](const QString&) { return blocked.path(); };
+        Backup::exportCSV();
+        EXPECT_TRUE(a->shownInFileManager.isEmpty());
+    }
+    EXPECT_EQ(alertTitles, QStringList{"Export failed"});
+    EXPECT_EQ(alertMessages, QStringList{"The folder \u201C" + name + "\u201D could not be made in the folder \u201C" +
+                                         QDir::toNativeSeparators(blocked.path()) + "\u201D (" +
+                                         QString::fromLocal8Bit(std::strerror(ENOTDIR)) + ")."});
+    EXPECT_EQ(readAll(blocked.filePath(name)), "mine");
+    EXPECT_EQ(QDir(blocked.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{name});
     TnAlert::setPresenter(nullptr);
     (void)co;
 }

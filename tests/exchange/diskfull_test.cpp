@@ -2,7 +2,8 @@
 // folder and a backup written onto a disk that fills up are refused with the system's reason and
 // replace nothing; on a file system that cannot sync folders they are saved, and a disk that fails
 // the folder's sync after the rename leaves them in place and says so; a folder an export makes is
-// in its parent on the disk before anything is saved into it.
+// in its parent on the disk before anything is saved into it; the accountant's six files killed at
+// any moment are all old or all new once the launch has swept.
 #include "diskfault.h"
 #include "exchange/backup.h"
 #include "exchange/qb.h"
@@ -11,6 +12,7 @@
 #include "kit/tnabout.h"
 #include "kit/tnsystem.h"
 #include "store/db.h"
+#include "store/savefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +23,10 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -162,6 +168,72 @@ TEST(ExchangeDisk, AnAccountantsExportIsWrittenWholeOrNotAtAll) {
             EXPECT_EQ(after, before) << what;
             EXPECT_FALSE(QFileInfo::exists(notesFolder)) << what;
         }
+    }
+}
+
+// `work` in a process of its own, killed as by kill -9 just before its `n`-th step (a rename, link,
+// removal or sync) in `folder` or in the notes of saves under way; true when the kill came.
+bool killedAt(int n, const QString& folder, const std::function<void()>& work) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        DiskFault::dieAt(n, {folder, "qr-unfinished-saves"});
+        work();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// An accountant's export into a folder that holds an earlier set (which lacked one file), killed at
+// each of its steps in turn; then the launch's sweep, itself killed at each of its steps in turn
+// and run again until it runs through. The folder then holds the earlier set or the new one,
+// whole, and nothing else, and no note is left: the earlier set until the renames begin, the new
+// one from then on; and for an export whose last rename fails, the earlier one again from the
+// moment it begins to put the earlier files back.
+TEST(ExchangeDisk, AnAccountantsExportKilledAtAnyMomentIsFinishedOrPutBackWhole) {
+    const QStringList& names = QB::fileNames();
+    QTemporaryDir fresh;
+    ASSERT_EQ(QB::exportAll(companyDB(), fresh.path(), std::nullopt), "");
+    QMap<QString, QByteArray> newSet, oldSet;
+    for (const QString& n : names) {
+        newSet[n] = readAll(fresh.filePath(n));
+        if (n != "payments.csv") oldSet[n] = "old " + n.toUtf8();
+    }
+    // What a folder holds: "old", "new", or each file and what it is.
+    const auto holds = [&](const QString& folder) {
+        QMap<QString, QByteArray> in;
+        for (const QString& f : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            in[f] = readAll(folder + "/" + f);
+        if (in == oldSet) return QString("old");
+        if (in == newSet) return QString("new");
+        QStringList each;
+        for (auto it = in.cbegin(); it != in.cend(); ++it)
+            each << it.key() + (it.value() == oldSet.value(it.key()) ? " old" : it.value() == newSet.value(it.key()) ? " new" : " other");
+        return each.join(", ");
+    };
+    const QString notesFolder = QFileInfo(DB::appFolderPath()).absolutePath() + "/qr-unfinished-saves";
+    for (const bool failing : {false, true}) {
+        QStringList phases;  // what the folder held, each time it changed from one kill to the next
+        bool killed = true;
+        for (int n = 1; killed; ++n) {
+            ASSERT_LT(n, 200);
+            QTemporaryDir out;
+            for (auto it = oldSet.cbegin(); it != oldSet.cend(); ++it) writeFile(out.filePath(it.key()), it.value());
+            killed = killedAt(n, out.path(), [&] {
+                if (failing) DiskFault::failRename("/job-cost.csv");
+                QB::exportAll(companyDB(), out.path(), std::nullopt);
+            });
+            int sweeps = 1;
+            while (killedAt(sweeps, out.path(), [] { SaveFile::removeLeftovers(false); })) ++sweeps;
+            const QString held = holds(out.path());
+            EXPECT_TRUE(held == "old" || held == "new")
+                << (failing ? "a failing export" : "an export") << " killed at step " << n << ", swept after "
+                << sweeps - 1 << " kills: " << held.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(notesFolder)) << n;
+            if (phases.isEmpty() || phases.last() != held) phases << held;
+        }
+        EXPECT_EQ(phases, failing ? QStringList({"old", "new", "old"}) : QStringList({"old", "new"}));
     }
 }
 

@@ -1,6 +1,7 @@
 // The QuickBooks Export screen: the scope subtitle following the project filter, an export into
-// the dated folder with the green line and the folder shown, a failure that keeps that line, and
-// a cancelled folder panel.
+// the dated folder with the green line and the folder shown, a failure that keeps that line, a
+// cancelled folder panel, and a failed export whose earlier file could not be put back.
+#include "diskfault.h"
 #include "exchange/qb.h"
 #include "exchange/qbscreen.h"
 
@@ -11,6 +12,7 @@
 #include "shell/nav.h"
 #include "shell/screentitle.h"
 #include "store/db.h"
+#include "store/savefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +20,9 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 QStringList alertTitles;
@@ -129,6 +134,51 @@ private slots:
         }
         QCOMPARE(alertTitles.size(), 1);
         nav->setProjectID("");
+    }
+
+    // A rename fails part way through putting the six files in place, and so does the rename that
+    // would put an earlier file back: that file stays new, the earlier one is kept beside it (no
+    // launch removes it), and the alert says so and where, never that the folder is as it was.
+    void aFileThatCannotGoBackKeepsItsEarlierCopy() {
+        alertTitles.clear();
+        alertMessages.clear();
+        QBExportScreen s(*db, *nav);
+        QTemporaryDir chosen;
+        const QString folder = chosen.path() + "/QuickBooks export " + DateFmt::iso(TnSystem::today());
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString& f : QB::fileNames()) {
+            QFile old(folder + "/" + f);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old " + f.toUtf8());
+        }
+        {
+            DiskFault::Scope fault;
+            DiskFault::failRename("/payments.csv");
+            DiskFault::failRename("/customers.csv", EIO, 1);  // it goes in, and cannot go back
+            TnSystem::ScopedAnswers answers;
+            answers->chooseFolder = [&](const QString&) { return chosen.path(); };
+            QTest::mouseClick(s.exportButton(), Qt::LeftButton);
+            QVERIFY(answers->shownInFileManager.isEmpty());
+        }
+        SaveFile::removeLeftovers(false);  // what the next launch does
+        const QStringList kept = QDir(folder).entryList({".customers.csv.qr-save-*"}, QDir::Files | QDir::Hidden);
+        QCOMPARE(kept.size(), 1);
+        const auto read = [&](const QString& name) {
+            QFile f(folder + "/" + name);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+        };
+        QCOMPARE(read(kept.first()), QByteArray("old customers.csv"));
+        QVERIFY(read("customers.csv").startsWith("Name,Company,Email"));
+        for (const QString& f : QB::fileNames())
+            if (f != "customers.csv") QCOMPARE(read(f), "old " + f.toUtf8());
+        QCOMPARE(alertTitles, QStringList{"Export failed"});
+        const QString reason = QString::fromLocal8Bit(std::strerror(EIO));
+        QCOMPARE(alertMessages.first(),
+                 "The file \u201Cpayments.csv\u201D could not be saved in the folder \u201C" + QDir::toNativeSeparators(folder) +
+                     "\u201D (" + reason + "). \u201Ccustomers.csv\u201D is the new one: the earlier one could not be "
+                     "put back (" + reason + ") and is kept as \u201C" + kept.first() + "\u201D in the same folder.");
+        alertTitles.clear();
+        alertMessages.clear();
     }
 
     // Draws before and after an export at the smallest and largest zoom; with QR_SHOTS_DIR set,

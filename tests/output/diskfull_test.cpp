@@ -239,6 +239,18 @@ TEST(DiskFull, ALogoWhoseCopyCannotBeKeptKeepsTheEarlierCopies) {
     EXPECT_EQ(PrintLogo::install(src + "/Brand.png", &why), PrintLogo::Installed::notWritten);
     EXPECT_EQ(why, QString::fromLocal8Bit(std::strerror(ENOTDIR)));
     EXPECT_EQ(DB::shared().company()->s("logo"), "");
+    // Chosen from the menu, the alert says that the folder could not be made, and why.
+    alerts.clear();
+    TnAlert::setPresenter(recordAlert);
+    {
+        TnSystem::ScopedAnswers answers;
+        answers->openFile = [&](const QString&, const QString&) { return src + "/Brand.png"; };
+        PrintLogo::choose();
+    }
+    TnAlert::setPresenter(nullptr);
+    EXPECT_EQ(alerts, QStringList{"The logo could not be saved | The logo folder " + QDir::toNativeSeparators(dir) +
+                                  " could not be made (" + QString::fromLocal8Bit(std::strerror(ENOTDIR)) +
+                                  "). Nothing was changed."});
     QFile::remove(dir);
 }
 
