@@ -1,24 +1,48 @@
 #include "output/imagefile.h"
+#include "output/imageparts.h"
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
 #include <libheif/heif.h>
 #include <memory>
-#include <png.h>
+#include <optional>
 #include <vector>
 
 namespace ImageFile {
 
 namespace {
 
+// ---------------------------------------------------------------- why a picture is refused
+// Short phrases that follow a file's name in a message: "roof.png (not a picture)", "“roof.png”
+// could not be read: damaged or incomplete."
 
-bool withinLimits(const QSize& s)
+// Nothing (a null picture, an invalid size), with the reason in `why`.
+template <class T = QImage>
+T refuse(QString* why, const QString& reason)
 {
-    return s.isValid() && !s.isEmpty() && s.width() <= maxSide && s.height() <= maxSide;
+    if (why)
+        *why = reason;
+    return T();
+}
+
+QString damaged() { return QStringLiteral("damaged or incomplete"); }
+QString notAPicture() { return QStringLiteral("not a picture"); }
+
+// Empty when a picture of that size may be read, else why not.
+QString sizeProblem(const QSize& s)
+{
+    if (!s.isValid() || s.isEmpty())
+        return damaged();  // a header that declares no pixels
+    if (s.width() > maxSide || s.height() > maxSide)
+        return QStringLiteral("too large: %1 \u00D7 %2 pixels, at most %3 on a side")
+            .arg(s.width())
+            .arg(s.height())
+            .arg(maxSide);
+    return {};
 }
 
 // The size a picture of `size` is read at for the box.
@@ -31,30 +55,43 @@ QSize scaledFor(const QSize& size, QSize box, Scale scale)
                              : std::max(double(box.width()) / size.width(), double(box.height()) / size.height());
     if (ratio >= 1.0)
         return size;
-    return QSize(std::max(1, int(std::ceil(size.width() * ratio))), std::max(1, int(std::ceil(size.height() * ratio))));
+    // Rounded up, so that a cover never falls short of the box, but not past the ratio's rounding
+    // error: 9000 x (240 / 9000) stays 240, and a within never passes its box.
+    const auto side = [ratio](int length) { return std::max(1, int(std::ceil(length * ratio - 1e-6))); };
+    return QSize(side(size.width()), side(size.height()));
 }
 
 // A picture to read: a file, or bytes (a pasted picture, one a document carries).
 struct Source {
     QString path;
     const QByteArray* bytes = nullptr;
-    std::unique_ptr<QIODevice> open() const
+    std::unique_ptr<QIODevice> open(QString* why = nullptr) const
     {
         std::unique_ptr<QIODevice> d;
         if (bytes)
             d = std::make_unique<QBuffer>(const_cast<QByteArray*>(bytes));
         else
             d = std::make_unique<QFile>(path);
-        if (!d->open(QIODevice::ReadOnly))
+        if (!d->open(QIODevice::ReadOnly)) {
+            refuse(why, d->errorString());
             return nullptr;
+        }
         return d;
     }
-    bool fits() const
+    // Empty when the file is one to read, else why not.
+    QString problem() const
     {
-        if (bytes)
-            return !bytes->isEmpty() && bytes->size() <= maxFileBytes;
         const QFileInfo info(path);
-        return !path.isEmpty() && info.isFile() && info.size() > 0 && info.size() <= maxFileBytes;
+        if (!bytes && (path.isEmpty() || !info.exists()))
+            return QStringLiteral("not there");
+        if (!bytes && !info.isFile())
+            return QStringLiteral("not a file");
+        const qint64 length = bytes ? bytes->size() : info.size();
+        if (length == 0)
+            return QStringLiteral("empty");
+        if (length > maxFileBytes)
+            return QStringLiteral("larger than %1 MB").arg(maxFileBytes >> 20);
+        return {};
     }
 };
 
@@ -64,7 +101,7 @@ bool isHeif(const Source& src)
     const auto d = src.open();
     if (!d)
         return false;
-    const QByteArray head = d->read(64);
+    const QByteArray head = d->peek(64);
     return heif_check_filetype(reinterpret_cast<const uint8_t*>(head.constData()), int(head.size())) ==
            heif_filetype_yes_supported;
 }
@@ -96,9 +133,17 @@ QSize heifSize(const heif_image_handle* h)
     return QSize(heif_image_handle_get_width(h), heif_image_handle_get_height(h));
 }
 
-bool heifWithinLimits(const QSize& s)
+// Empty when a HEIF picture of that size is read, else why not.
+QString heifProblem(const QSize& s)
 {
-    return withinLimits(s) && qint64(s.width()) * s.height() <= heifLimits().pixels;
+    if (const QString side = sizeProblem(s); !side.isEmpty())
+        return side;
+    if (qint64(s.width()) * s.height() > decodeLimits().heifPixels)
+        return QStringLiteral("too large: %1 \u00D7 %2 pixels, at most %3 megapixels")
+            .arg(s.width())
+            .arg(s.height())
+            .arg(decodeLimits().heifPixels / 1000000);
+    return {};
 }
 
 // A HEIF picture too large to be decoded to colour whole, read smaller: decoded to its 8-bit luma
@@ -191,183 +236,168 @@ QImage readHeifPlanes(const heif_image_handle* handle, QSize shown)
     return out;
 }
 
-QImage readHeif(const Source& src, QSize box, Scale scale)
+QImage readHeif(const Source& src, QSize box, Scale scale, QString* why)
 {
     auto opened = openHeif(src);
     if (!opened)
-        return {};
+        return refuse(why, damaged());
     const heif_image_handle* handle = opened->second.get();
     const QSize size = heifSize(handle);
-    if (!heifWithinLimits(size))
-        return {};
-    if (qint64(size.width()) * size.height() > heifLimits().wholePixels) {
+    if (const QString problem = heifProblem(size); !problem.isEmpty())
+        return refuse(why, problem);
+    if (qint64(size.width()) * size.height() > decodeLimits().wholePixels) {
         const QSize shown = scaledFor(size, box, scale);
-        return shown == size ? QImage() : readHeifPlanes(handle, shown);
+        if (shown == size)
+            return refuse(why, QStringLiteral("too large to read at full size: %1 \u00D7 %2 pixels")
+                                   .arg(size.width())
+                                   .arg(size.height()));
+        const QImage smaller = readHeifPlanes(handle, shown);
+        return smaller.isNull() ? refuse(why, damaged()) : smaller;
     }
     heif_image* decoded = nullptr;
     if (heif_decode_image(handle, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
         heif_error_Ok)
-        return {};
+        return refuse(why, damaged());
     std::unique_ptr<heif_image, void (*)(const heif_image*)> img(decoded, heif_image_release);
     int stride = 0;
     const uint8_t* data = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
     const int w = heif_image_get_width(decoded, heif_channel_interleaved);
     const int h = heif_image_get_height(decoded, heif_channel_interleaved);
     if (!data || w <= 0 || h <= 0)
-        return {};
+        return refuse(why, damaged());
     const QImage whole(data, w, h, stride, QImage::Format_RGBA8888);
     const QSize shown = scaledFor(whole.size(), box, scale);
     // Either way a copy: the decoded planes go with the libheif picture.
     return shown == whole.size() ? whole.copy() : whole.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-// Reads a PNG row by row, each row added into the scaled picture as it comes: what is held is
-// one row of the file and the scaled picture, whatever the file's size and depth (Qt's reader
-// decodes the whole picture first, and refuses one beyond its allocation limit). Interlaced files
-// come in passes over the whole picture, and are left to Qt's reader.
-QImage readPngScaled(const Source& src, QSize shown)
+// ---------------------------------------------------------------- the kinds Qt reads
+
+// The picture turned upright as the file says (Qt's own reading does the same).
+QImage upright(QImage img, QImageIOHandler::Transformations t)
 {
-    const auto device = src.open();
-    if (!device || shown.isEmpty())
-        return {};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png)
-        return {};
-    png_infop info = png_create_info_struct(png);
-    struct Done {
-        png_structp& png;
-        png_infop& info;
-        ~Done() { png_destroy_read_struct(&png, &info, nullptr); }
-    } done{png, info};
-    if (!info)
-        return {};
-    png_set_read_fn(png, device.get(), [](png_structp p, png_bytep data, png_size_t length) {
-        auto* d = static_cast<QIODevice*>(png_get_io_ptr(p));
-        if (d->read(reinterpret_cast<char*>(data), qint64(length)) != qint64(length))
-            png_error(p, "cut short");
-    });
-    QImage out;
-    std::vector<png_byte> row;
-    std::vector<quint64> sums;
-    std::vector<quint32> perColumn;
-    // libpng says a broken file by jumping back here: what was made so far goes.
-    if (setjmp(png_jmpbuf(png)))
-        return {};
-    png_read_info(png, info);
-    const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-    if (!withinLimits(QSize(int(std::min<png_uint_32>(w, INT_MAX)), int(std::min<png_uint_32>(h, INT_MAX)))) ||
-        png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
-        return {};
-    // Every kind and depth to 8-bit RGBA.
-    png_set_expand(png);
-    png_set_scale_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
-    png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != size_t(w) * 4)
-        return {};
-    const int ow = std::min(shown.width(), int(w)), oh = std::min(shown.height(), int(h));
-    out = QImage(ow, oh, QImage::Format_RGBA8888_Premultiplied);
-    if (out.isNull())
-        return {};
-    row.resize(size_t(w) * 4);
-    sums.assign(size_t(ow) * 4, 0);
-    perColumn.assign(size_t(ow), 0);
-    for (png_uint_32 x = 0; x < w; ++x)
-        ++perColumn[size_t(quint64(x) * quint64(ow) / w)];
-    int outRow = 0;
-    quint64 rowsIn = 0;
-    const auto putRow = [&] {
-        uchar* line = out.scanLine(outRow);
-        for (int ox = 0; ox < ow; ++ox) {
-            const quint64 n = quint64(perColumn[size_t(ox)]) * rowsIn;
-            for (int c = 0; c < 4; ++c)
-                line[ox * 4 + c] = uchar((sums[size_t(ox) * 4 + size_t(c)] + n / 2) / n);
-        }
-        std::fill(sums.begin(), sums.end(), 0);
-        rowsIn = 0;
-    };
-    for (png_uint_32 y = 0; y < h; ++y) {
-        png_read_row(png, row.data(), nullptr);
-        const int oy = int(quint64(y) * quint64(oh) / h);
-        if (oy != outRow) {
-            putRow();
-            outRow = oy;
-        }
-        for (png_uint_32 x = 0; x < w; ++x) {
-            const png_byte* px = row.data() + size_t(x) * 4;
-            quint64* sum = sums.data() + size_t(quint64(x) * quint64(ow) / w) * 4;
-            const quint32 a = px[3];
-            // Premultiplied, so that a see-through pixel lends no colour to its neighbours.
-            sum[0] += (px[0] * a + 127) / 255;
-            sum[1] += (px[1] * a + 127) / 255;
-            sum[2] += (px[2] * a + 127) / 255;
-            sum[3] += a;
-        }
-        ++rowsIn;
-    }
-    putRow();
-    png_read_end(png, nullptr);
-    return out;
+    if (img.isNull() || t == QImageIOHandler::TransformationNone)
+        return img;
+    if (t == QImageIOHandler::TransformationRotate270)
+        return img.transformed(QTransform().rotate(270));
+    img = img.mirrored(t & QImageIOHandler::TransformationMirror, t & QImageIOHandler::TransformationFlip);
+    return t & QImageIOHandler::TransformationRotate90 ? img.transformed(QTransform().rotate(90)) : img;
 }
 
-QImage readQt(const Source& src, QSize box, Scale scale)
+QImageReader& prepared(QImageReader& reader)
 {
+    reader.setAutoTransform(true);
+    reader.setDecideFormatFromContent(true);
+    return reader;
+}
+
+// Qt's allocation limit in bytes (0: none), and in pixels of 4 bytes for a message.
+qint64 qtLimit() { return qint64(QImageReader::allocationLimit()) * 1024 * 1024; }
+
+// Whether Qt's reader would decode this picture whole and refuse it beyond its allocation limit
+// (it does so for a PNG too, whatever size is asked for; its JPEG reader decodes smaller itself).
+bool beyondQt(QImageReader& reader, const QSize& size)
+{
+    if (qtLimit() <= 0 || (reader.format() != "png" && reader.supportsOption(QImageIOHandler::ScaledSize)))
+        return false;
+    const int bits = std::max(32, int(QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel()));
+    return qint64(size.width()) * size.height() * bits / 8 > qtLimit();
+}
+
+// For a picture beyond Qt's limit: empty when it is read smaller by a reader of ours, else why not.
+QString beyondQtProblem(const Source& src, QImageReader& reader, const QSize& size)
+{
+    const QByteArray format = reader.format();
+    if (format == "png")
+        return {};
     const auto device = src.open();
+    if (!device)
+        return damaged();
+    if (format == "tiff")
+        return ImageParts::tiffProblem(*device, size, qtLimit() / 4);
+    if (format == "webp")
+        return ImageParts::webpProblem(*device, size, qtLimit() / 4, decodeLimits().wholePixels);
+    return ImageParts::tooLargeWhole(size, QString::fromLatin1(format.toUpper()) + QStringLiteral(" pictures"),
+                                     qtLimit() / 4);
+}
+
+QImage readQt(const Source& src, QSize box, Scale scale, QString* why)
+{
+    const auto device = src.open(why);
     if (!device)
         return {};
     QImageReader reader(device.get());
-    reader.setAutoTransform(true);
-    reader.setDecideFormatFromContent(true);
+    prepared(reader);
     if (!reader.canRead())
-        return {};
+        return refuse(why, notAPicture());
     const QSize size = reader.size();
-    if (!withinLimits(size))
-        return {};
+    if (const QString problem = sizeProblem(size); !problem.isEmpty())
+        return refuse(why, problem);
     // The size is of the stored picture, before it is turned upright: a quarter turn swaps the box.
-    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-    const QSize scaled = scaledFor(size, turned ? box.transposed() : box, scale);
-    // Qt decodes a PNG whole whatever size is asked for, and refuses one beyond its allocation
-    // limit: such a picture, asked for smaller, is read row by row into the smaller size.
-    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
-    const qint64 whole = qint64(size.width()) * size.height() * std::max(32, int(QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel())) / 8;
-    if (reader.format() == "png" && limit > 0 && whole > limit && scaled != size)
-        if (QImage img = readPngScaled(src, scaled); !img.isNull())
-            return img;
+    const QImageIOHandler::Transformations turn = reader.transformation();
+    const QSize scaled = scaledFor(size, turn & QImageIOHandler::TransformationRotate90 ? box.transposed() : box, scale);
+    if (beyondQt(reader, size)) {
+        // Qt would decode it whole and refuse it: read smaller, in parts, by a reader of ours.
+        if (const QString problem = beyondQtProblem(src, reader, size); !problem.isEmpty())
+            return refuse(why, problem);
+        if (scaled == size)
+            return refuse(why, QStringLiteral("too large to read at full size: %1 \u00D7 %2 pixels")
+                                   .arg(size.width())
+                                   .arg(size.height()));
+        const auto parts = src.open(why);
+        if (!parts)
+            return {};
+        const QByteArray format = reader.format();
+        const QImage img = format == "png"    ? ImageParts::readPng(*parts, scaled)
+                           : format == "tiff" ? ImageParts::readTiff(*parts, scaled)
+                                              : ImageParts::readWebp(*parts, scaled);
+        return img.isNull() ? refuse(why, damaged()) : upright(img, turn);
+    }
     if (scaled != size)
         reader.setScaledSize(scaled);
     QImage img;
     if (!reader.read(&img) || img.isNull())
-        return {};
+        return refuse(why, damaged());
     return img;
 }
 
-QImage readSource(const Source& src, QSize box, Scale scale)
+QImage readSource(const Source& src, QSize box, Scale scale, QString* why)
 {
-    if (!src.fits())
-        return {};
-    return isHeif(src) ? readHeif(src, box, scale) : readQt(src, box, scale);
+    if (why)
+        why->clear();
+    if (const QString problem = src.problem(); !problem.isEmpty())
+        return refuse(why, problem);
+    return isHeif(src) ? readHeif(src, box, scale, why) : readQt(src, box, scale, why);
 }
 
-// The size a picture declares, and only when it is one read() takes: within the limits.
-QSize sizeOf(const Source& src)
+// The size a picture declares, and only when it is one read() takes smaller.
+QSize sizeOf(const Source& src, QString* why)
 {
-    if (!src.fits())
-        return {};
+    if (why)
+        why->clear();
+    if (const QString problem = src.problem(); !problem.isEmpty())
+        return refuse<QSize>(why, problem);
     if (isHeif(src)) {
         auto opened = openHeif(src);
-        const QSize s = opened ? heifSize(opened->second.get()) : QSize();
-        return heifWithinLimits(s) ? s : QSize();
+        if (!opened)
+            return refuse<QSize>(why, damaged());
+        const QSize s = heifSize(opened->second.get());
+        const QString problem = heifProblem(s);
+        return problem.isEmpty() ? s : refuse<QSize>(why, problem);
     }
-    const auto device = src.open();
+    const auto device = src.open(why);
     if (!device)
         return {};
     QImageReader reader(device.get());
-    reader.setAutoTransform(true);
-    reader.setDecideFormatFromContent(true);
+    prepared(reader);
+    if (!reader.canRead())
+        return refuse<QSize>(why, notAPicture());
     QSize s = reader.size();
-    if (!withinLimits(s))
-        return {};
+    QString problem = sizeProblem(s);
+    if (problem.isEmpty() && beyondQt(reader, s))
+        problem = beyondQtProblem(src, reader, s);
+    if (!problem.isEmpty())
+        return refuse<QSize>(why, problem);
     if (reader.transformation() & QImageIOHandler::TransformationRotate90)
         s.transpose();
     return s;
@@ -375,19 +405,38 @@ QSize sizeOf(const Source& src)
 
 }  // namespace
 
-HeifLimits& heifLimits()
+DecodeLimits& decodeLimits()
 {
-    static HeifLimits limits;
+    static DecodeLimits limits;
     return limits;
 }
 
-QImage read(const QString& path, QSize box, Scale scale) { return readSource({path}, box, scale); }
+QImage read(const QString& path, QSize box, Scale scale, QString* why) { return readSource({path}, box, scale, why); }
 
-QImage fromData(const QByteArray& bytes, QSize box, Scale scale) { return readSource({{}, &bytes}, box, scale); }
+QImage fromData(const QByteArray& bytes, QSize box, Scale scale, QString* why)
+{
+    return readSource({{}, &bytes}, box, scale, why);
+}
 
-QSize size(const QString& path) { return sizeOf({path}); }
+bool readable(const QString& path, QString* why) { return !read(path, QSize(64, 64), Scale::within, why).isNull(); }
 
-QSize sizeOfData(const QByteArray& bytes) { return sizeOf({{}, &bytes}); }
+QSize size(const QString& path, QString* why) { return sizeOf({path}, why); }
+
+QSize sizeOfData(const QByteArray& bytes, QString* why) { return sizeOf({{}, &bytes}, why); }
+
+bool recognised(const QString& path)
+{
+    const Source src{path};
+    if (!src.problem().isEmpty())
+        return false;
+    if (isHeif(src))
+        return true;
+    const auto device = src.open();
+    if (!device)
+        return false;
+    QImageReader reader(device.get());
+    return prepared(reader).canRead();
+}
 
 QStringList patterns()
 {

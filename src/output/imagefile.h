@@ -1,12 +1,17 @@
 #pragma once
 // Pictures read from files: the company logo, the photos' thumbnails and the photos of printouts
-// and PDFs all read them here, so that what one shows the others show. Every kind Qt's image
-// readers know and the HEIF kinds (HEIC from phones, AVIF) through libheif; turned upright as the
-// file says; scaled down as they are read. A file from outside is bad input until read: one
-// larger than the limits is refused from its header, before anything is decoded. Read smaller,
-// a picture of any kind and depth takes no more memory than the smaller picture and one row of
-// the file (a PNG beyond Qt's allocation limit is read row by row), except a HEIF picture, which
-// is decoded whole first (see HeifLimits).
+// and PDFs, and the pictures pasted or dropped into a document all read them here, so that what
+// one shows the others show, and what one refuses the others refuse for the same reason. Every
+// kind Qt's image readers know and the HEIF kinds (HEIC from phones, AVIF) through libheif; turned
+// upright as the file says; scaled down as they are read. A file from outside is bad input until
+// read: one larger than the limits is refused from its header, before anything is decoded, and
+// one that is damaged or cut short is refused when its decoding fails.
+//
+// Read smaller, a picture takes no more memory than the smaller picture and one part of the file:
+// a PNG (interlaced too), TIFF or lossy WebP beyond Qt's allocation limit is read row by row, strip
+// by strip or tile by tile into the smaller size. A HEIF or lossless WebP picture is decoded whole
+// first by its library (see DecodeLimits), and the other kinds Qt decodes whole are read only up to
+// Qt's allocation limit; beyond, size() and read() refuse them alike and say why.
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -17,29 +22,40 @@ namespace ImageFile {
 inline constexpr qint64 maxFileBytes = 256LL * 1024 * 1024;
 inline constexpr int maxSide = 30000;
 
-// How large a HEIF picture may be: libheif decodes it whole before it is scaled. Up to
-// `wholePixels` it is decoded to 8-bit RGBA (4 bytes a pixel: 400 MB); beyond, up to `pixels`, it
-// is read only smaller, from its 8-bit luma and quarter-size chroma planes (1.5 bytes a pixel:
-// 600 MB at most), scaled as they are turned into colour. Larger ones are refused.
-struct HeifLimits {
+// How large a picture may be that its library decodes whole before it is scaled. A HEIF picture up
+// to `wholePixels` is decoded to 8-bit RGBA (4 bytes a pixel: 400 MB); beyond, up to `heifPixels`,
+// it is read only smaller, from its 8-bit luma and quarter-size chroma planes (1.5 bytes a pixel:
+// 600 MB at most), scaled as they are turned into colour. A lossless WebP picture beyond Qt's
+// allocation limit is decoded by libwebp into 4 bytes a pixel as it is scaled, up to `wholePixels`.
+// Larger ones are refused.
+struct DecodeLimits {
     qint64 wholePixels = 100LL * 1000 * 1000;
-    qint64 pixels = 400LL * 1000 * 1000;
+    qint64 heifPixels = 400LL * 1000 * 1000;
 };
-HeifLimits& heifLimits();
+DecodeLimits& decodeLimits();
 
 enum class Scale {
     within,  // the whole picture inside the box (none larger than the box)
     cover,   // the smallest size that covers the box (the box cut from it shows no border)
 };
 // The picture in the file, or a null image when it is none (missing, unreadable, not a picture,
-// beyond the limits). With a box, it comes no larger than the scale asks (never enlarged).
-QImage read(const QString& path, QSize box = {}, Scale scale = Scale::within);
+// damaged or cut short, beyond the limits); `why` then gets the reason, a short phrase that follows
+// a file's name ("damaged or incomplete", "not a picture"), and is emptied otherwise. With a box,
+// it comes no larger than the scale asks (never enlarged).
+QImage read(const QString& path, QSize box = {}, Scale scale = Scale::within, QString* why = nullptr);
 // The same for a picture held in memory (a pasted picture, one a document carries).
-QImage fromData(const QByteArray& bytes, QSize box = {}, Scale scale = Scale::within);
-// The size the picture declares, read from its header: invalid when it is none, or one read()
-// refuses (beyond the limits).
-QSize size(const QString& path);
-QSize sizeOfData(const QByteArray& bytes);
+QImage fromData(const QByteArray& bytes, QSize box = {}, Scale scale = Scale::within, QString* why = nullptr);
+// Whether the file reads as a picture, all of it (a file cut short or damaged does not); `why` as
+// for read(). It is decoded to tell, at a small size.
+bool readable(const QString& path, QString* why = nullptr);
+// The size the picture declares, read from its header: invalid when it is none, or one that read()
+// refuses even smaller (beyond the limits), with the reason in `why`. A picture beyond Qt's
+// allocation limit is read only smaller: asked for whole, read() refuses it.
+QSize size(const QString& path, QString* why = nullptr);
+QSize sizeOfData(const QByteArray& bytes, QString* why = nullptr);
+// Whether the file holds a kind of picture this reader knows, by its content, whether or not it
+// reads (a dropped file that is a picture is refused with its reason, not taken as text).
+bool recognised(const QString& path);
 // The name patterns of every kind read ("*.png", "*.PNG", "*.heic", …), for a file picker.
 QStringList patterns();
 }  // namespace ImageFile

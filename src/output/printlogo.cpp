@@ -36,36 +36,43 @@ struct Picture {
     std::function<void(QPainter&, const QRectF&)> draw;
 };
 
-// A picture file through the reader every picture of the program goes through (HEIC included).
-std::optional<QImage> readImage(const QString& path, QSize box = {}) {
-    QImage img = ImageFile::read(path, box);
+// A picture file through the reader every picture of the program goes through (HEIC included);
+// `why` gets why it is none.
+std::optional<QImage> readImage(const QString& path, QSize box = {}, QString* why = nullptr) {
+    QImage img = ImageFile::read(path, box, ImageFile::Scale::within, why);
     if (img.isNull()) return std::nullopt;
     return img;
 }
 
-std::optional<Picture> readPicture(const QString& path) {
+std::optional<Picture> readPicture(const QString& path, QString* why) {
     const QString ext = QFileInfo(path).suffix().toLower();
+    const auto none = [why](const QString& reason) {
+        *why = reason;
+        return std::nullopt;
+    };
     if (ext == QLatin1String("svg") || ext == QLatin1String("svgz")) {
         auto svg = std::make_shared<QSvgRenderer>(path);
-        if (!svg->isValid()) return std::nullopt;
+        if (!svg->isValid()) return none(QStringLiteral("not a drawing that can be read"));
         const QSizeF size = svg->defaultSize();
-        if (size.width() <= 0 || size.height() <= 0) return std::nullopt;
+        if (size.width() <= 0 || size.height() <= 0) return none(QStringLiteral("a drawing of no size"));
         return Picture{size, [svg](QPainter& p, const QRectF& r) { svg->render(&p, r); }};
     }
     if (ext == QLatin1String("pdf")) {
         std::shared_ptr<Poppler::Document> doc(Poppler::Document::load(path).release());
-        if (!doc || doc->isLocked() || doc->numPages() < 1) return std::nullopt;
+        if (!doc) return none(QStringLiteral("not a PDF that can be read"));
+        if (doc->isLocked()) return none(QStringLiteral("a PDF locked with a password"));
+        if (doc->numPages() < 1) return none(QStringLiteral("a PDF without pages"));
         std::shared_ptr<Poppler::Page> page(doc->page(0).release());
-        if (!page) return std::nullopt;
+        if (!page) return none(QStringLiteral("not a PDF that can be read"));
         const QSizeF size = page->pageSizeF();
-        if (size.width() <= 0 || size.height() <= 0) return std::nullopt;
+        if (size.width() <= 0 || size.height() <= 0) return none(QStringLiteral("a PDF page of no size"));
         return Picture{size, [doc, page, size](QPainter& p, const QRectF& r) {
                            const double dpi = 72.0 * std::min(r.width() / size.width(), r.height() / size.height());
                            p.drawImage(r, page->renderToImage(dpi, dpi));
                        }};
     }
     // No larger than the normalised logo can use: it touches the 2400 x 600 box.
-    std::optional<QImage> img = readImage(path, QSize(2400, 600));
+    std::optional<QImage> img = readImage(path, QSize(2400, 600), why);
     if (!img) return std::nullopt;
     const QImage copy = *img;
     return Picture{QSizeF(copy.size()), [copy](QPainter& p, const QRectF& r) { p.drawImage(r, copy); }};
@@ -277,10 +284,11 @@ Installed install(const QString& path, QString* why) {
     if (!company || !DB::plainComponent(company->id)) return Installed::unreadable;
     // The logo's files would outlive a record that is not kept, and replace the ones it names.
     if (!DB::shared().writing()) return fail(Installed::writingOff, DB::shared().whyNotWriting());
-    const std::optional<Picture> pic = readPicture(path);
-    if (!pic) return Installed::unreadable;
+    QString unreadable;
+    const std::optional<Picture> pic = readPicture(path, &unreadable);
+    if (!pic) return fail(Installed::unreadable, unreadable);
     const std::optional<QByteArray> png = pngOf(*pic);
-    if (!png) return Installed::unreadable;
+    if (!png) return fail(Installed::unreadable, QStringLiteral("too large to turn into a logo"));
     QString notMade;
     const QString folder = dir(&notMade);
     if (!notMade.isEmpty()) return fail(Installed::notWritten, notMade);
@@ -326,8 +334,12 @@ void choose() {
         if (!why.isEmpty()) TnAlert::show(QStringLiteral("Company logo set"), why);  // in place, but not confirmed
         break;
     case Installed::unreadable:
+        // Why, as every place that reads a picture says it, then what to try.
         TnAlert::show(QStringLiteral("That logo file could not be read"),
-                      QStringLiteral("Try a PNG, JPEG, HEIC, PDF or SVG file."));
+                      (why.isEmpty() ? QString()
+                                     : QStringLiteral("\u201C") + QFileInfo(path).fileName() +
+                                           QStringLiteral("\u201D: ") + why + QStringLiteral(". ")) +
+                          QStringLiteral("Try a PNG, JPEG, HEIC, PDF or SVG file."));
         break;
     case Installed::notWritten: {
         // The folder itself may be what could not be made (a file of its name in the way).

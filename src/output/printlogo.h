@@ -33,7 +33,8 @@ QSizeF shownSize(const QSizeF& image);
 // The whole interaction of File > Set Company Logo for Printouts….
 void choose();
 // Installs the file as the current company's logo. Nothing changes when it is not installed:
-// `unreadable` when there is no current company or the file cannot be read as a picture;
+// `unreadable` when there is no current company or the file cannot be read as a picture (`why`
+// then says why the file was not read, as the picture reader says it: "damaged or incomplete");
 // `notWritten` when the PNG cannot be written; `writingOff` when the store keeps no changes
 // (nothing is written then). For those two, `why` says why; when installed, it holds what the user
 // is told still: that the copy of the chosen file could not be kept, or the note of

@@ -24,29 +24,22 @@ void refuse(const QString& why) {
     TnAlert::show(QStringLiteral("Couldn't add the picture"), why);
 }
 
-// Whether a picture of this size would take more memory than a document's picture may.
-bool tooLarge(QSize size) {
-    return size.isValid() && qint64(size.width()) * size.height() * 4 > qint64(RichTextView::pictureLimitMB) * 1024 * 1024;
+// The box a picture of the text is read into: no more than four pixels to each one shown across,
+// and no taller than four times that. A picture from a camera or a scanner is read smaller as it
+// is decoded, never whole, so that its size costs neither the memory nor the body file's length.
+QSize keptBox() {
+    return QSize(RichTextView::pictureKeptWidth, 4 * RichTextView::pictureKeptWidth);
 }
 
-void refuseTooLarge(QSize size) {
-    refuse(QStringLiteral("The picture is too large (%1 \u00D7 %2 pixels). Make it smaller and try again.")
-               .arg(size.width())
-               .arg(size.height()));
-}
-
-// Decodes a picture (read as photos and logos are, HEIC from a phone included) without letting a
-// huge or broken one take the memory or the time: the size is checked from the header before
-// anything is decoded. `name` names the picture when it cannot be read.
-std::optional<QImage> readPicture(QSize size, const std::function<QImage()>& read, const QString& name) {
-    if (tooLarge(size)) {
-        refuseTooLarge(size);
-        return std::nullopt;
-    }
-    const QImage image = size.isValid() ? read() : QImage();
+// Reads a picture for the text through the program's one picture reader (the one photos and logos
+// go through), or says why it cannot: `name` names the file, or is empty for pasted bytes.
+std::optional<QImage> readPicture(const std::function<QImage(QString* why)>& read, const QString& name) {
+    QString why;
+    const QImage image = read(&why);
     if (image.isNull()) {
-        refuse(name.isEmpty() ? QStringLiteral("The picture could not be read.")
-                              : QStringLiteral("\u201C") + name + QStringLiteral("\u201D could not be read."));
+        refuse((name.isEmpty() ? QStringLiteral("The picture could not be read: ")
+                               : QStringLiteral("\u201C") + name + QStringLiteral("\u201D could not be read: ")) +
+               why + QLatin1Char('.'));
         return std::nullopt;
     }
     return image;
@@ -58,8 +51,10 @@ QStringList pictureFiles(const QMimeData* source) {
     if (!source->hasUrls()) return files;
     for (const QUrl& url : source->urls()) {
         if (!url.isLocalFile()) continue;
+        // Every picture file, also one that will not read: it is refused with its reason, not
+        // taken as the text of its address.
         const QString path = url.toLocalFile();
-        if (ImageFile::size(path).isValid()) files << path;
+        if (ImageFile::recognised(path)) files << path;
     }
     return files;
 }
@@ -177,32 +172,36 @@ bool RichTextView::canInsertFromMimeData(const QMimeData* source) const {
 
 void RichTextView::insertFromMimeData(const QMimeData* source) {
     if (isReadOnly()) return;
-    // Pictures are decoded here, from their bytes, so that the size check runs before decoding.
+    // Pictures are decoded here, from their bytes, smaller as they are read: Qt's own conversion
+    // would decode them whole.
     const QString format = imageMimeFormat(source);
     if (!format.isEmpty()) {
         const QByteArray bytes = source->data(format);
-        if (const auto image = readPicture(ImageFile::sizeOfData(bytes), [&bytes] { return ImageFile::fromData(bytes); }, {}))
+        if (const auto image = readPicture(
+                [&bytes](QString* why) { return ImageFile::fromData(bytes, keptBox(), ImageFile::Scale::within, why); }, {}))
             insertPicture(*image);
         return;
     }
     const QStringList files = pictureFiles(source);
     if (!files.isEmpty()) {
-        // Read as photos and logos are (HEIC from a phone included), the size checked first. A
-        // refusal's alert runs a loop of its own, in which this text can go (its panel rebuilt).
+        // Read as photos and logos are (HEIC from a phone included). A refusal's alert runs a loop
+        // of its own, in which this text can go (its panel rebuilt).
         const QPointer<RichTextView> self(this);
         for (const QString& path : files) {
-            const auto image = readPicture(ImageFile::size(path), [&path] { return ImageFile::read(path); },
-                                           QFileInfo(path).fileName());
+            const auto image = readPicture(
+                [&path](QString* why) { return ImageFile::read(path, keptBox(), ImageFile::Scale::within, why); },
+                QFileInfo(path).fileName());
             if (!self) return;
             if (image) insertPicture(*image);
         }
         return;
     }
     if (source->hasImage()) {
+        // A picture handed over already decoded is kept no larger than a read one.
         const QImage image = qvariant_cast<QImage>(source->imageData());
-        if (image.isNull()) refuse(QStringLiteral("The picture could not be read."));
-        else if (qint64(image.width()) * image.height() * 4 > qint64(pictureLimitMB) * 1024 * 1024)
-            refuse(QStringLiteral("The picture is too large. Make it smaller and try again."));
+        if (image.isNull()) refuse(QStringLiteral("The picture could not be read: not a picture."));
+        else if (const QSize kept = image.size().scaled(keptBox(), Qt::KeepAspectRatio); kept.width() < image.width())
+            insertPicture(image.scaled(kept, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         else insertPicture(image);
         return;
     }

@@ -8,7 +8,8 @@
 // opens read-only and says why (loadFailed()).
 //
 // Pictures pasted or dropped go into the text as PNG data addresses, so the HTML body keeps them in
-// the same single file as the text.
+// the same single file as the text. They are read by the program's one picture reader, smaller
+// when they are large, and one that does not read is refused with its reason.
 #include <QPointer>
 #include <QString>
 #include <QTextEdit>
@@ -25,10 +26,11 @@ public:
     static constexpr int insetX = 28;
     static constexpr int insetY = 24;
     static constexpr double bodyPoints = 12;
-    // The largest picture taken in, in decoded megabytes (width x height x 4).
-    static constexpr int pictureLimitMB = 96;
-    // A picture wider than this (pixels) is shown at this width; the file keeps it whole.
+    // A picture wider than this (pixels) is shown at this width.
     static constexpr int pictureShownWidth = 520;
+    // A picture is kept no wider than this (four pixels to each one shown), and no taller than four
+    // times that: a larger one is read smaller as it comes in.
+    static constexpr int pictureKeptWidth = 4 * pictureShownWidth;
 
     RichTextView(const QString& path, RichTextController* controller, QWidget* parent = nullptr);
     ~RichTextView() override;

@@ -1,5 +1,6 @@
 // The texts, rows and figures of the module panels, and the store actions of their buttons.
 #include "records/panels_logic.h"
+#include "output/imagefile.h"
 #include "store/fmt.h"
 #include "store/amountbounds.h"
 #include "store/db.h"
@@ -363,7 +364,8 @@ int addPhotos(DB& db, const QString& ownerId, const QStringList& files, QStringL
         if (!owner)
             break;
         QString why;
-        const auto stored = db.importFile(file, &why);
+        // A file that does not read as a picture, all of it, is no photo: nothing of it is kept.
+        const auto stored = ImageFile::readable(file, &why) ? db.importFile(file, &why) : std::nullopt;
         if (!stored) {
             if (refused)
                 *refused << QFileInfo(file).fileName() + QStringLiteral(" (") + why + QLatin1Char(')');

@@ -145,8 +145,10 @@ QString photoCaption(const QString& fileName);
 // "Photos (none)", "Photos (3)"
 QString photosHeading(qsizetype count);
 // Imports each file (a copy; the original is left alone) and records it as a photo of the owner.
-// Gives the number of photos added; a file whose copy fails is skipped, and named in `refused`
-// with the reason ("roof.png (Permission denied)").
+// Gives the number of photos added. A file that is not a picture that reads whole (cut short,
+// damaged, of no size, beyond the limits) is not copied, and neither is one whose copy fails: each
+// is skipped, and named in `refused` with the reason ("roof.png (damaged or incomplete)",
+// "roof.png (Permission denied)").
 int addPhotos(DB& db, const QString& ownerId, const QStringList& files, QStringList* refused = nullptr);
 
 }  // namespace Panels

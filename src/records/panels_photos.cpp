@@ -304,10 +304,13 @@ void PhotoStrip::addPhotos()
     if (files.isEmpty())
         return;
     QStringList refused;
-    Panels::addPhotos(DB::shared(), recId(), files, &refused);
-    if (!refused.isEmpty())
-        TnAlert::show(QStringLiteral("Some photos were not added"),
-                      QStringLiteral("Not added: ") + refused.join(QStringLiteral(", ")));
+    const int added = Panels::addPhotos(DB::shared(), recId(), files, &refused);
+    if (refused.isEmpty())
+        return;
+    const QString title = added > 0           ? QStringLiteral("Some photos were not added")
+                          : files.size() == 1 ? QStringLiteral("The photo was not added")
+                                              : QStringLiteral("The photos were not added");
+    TnAlert::show(title, QStringLiteral("Not added: ") + refused.join(QStringLiteral(", ")));
 }
 
 }  // namespace Panels

@@ -1,60 +1,30 @@
 // The one reader of pictures: the logo, the photos' thumbnails and their printouts read through it.
 #include "output_fixture.h"
 #include "heic_file.h"
+#include "picture_files.h"
 #include "output/imagefile.h"
 #include "output/printlogo.h"
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
-#include <cstdio>
 #include <gtest/gtest.h>
-#include <png.h>
-#include <vector>
+#include <functional>
 
 namespace {
 
-// A PNG of 16 bits a channel written row by row (no picture of its size is ever held): red above,
-// blue below, a one-pixel green line across the middle. Compresses to little.
-bool writeDeepPng(const QString& path, int w, int h) {
-    FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
-    if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_compression_level(png, 1);
-    png_set_filter(png, 0, PNG_FILTER_NONE);
-    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 16, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> red(size_t(w) * 6, 0), blue(size_t(w) * 6, 0), green(size_t(w) * 6, 0);
-    for (int x = 0; x < w; ++x) {
-        red[size_t(x) * 6] = red[size_t(x) * 6 + 1] = 0xff;
-        green[size_t(x) * 6 + 2] = green[size_t(x) * 6 + 3] = 0xff;
-        blue[size_t(x) * 6 + 4] = blue[size_t(x) * 6 + 5] = 0xff;
-    }
-    for (int y = 0; y < h; ++y) png_write_row(png, (y < h / 2 ? red : y == h / 2 ? green : blue).data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
-}
-
 // A picture whose whole decode is beyond Qt's allocation limit (12000 x 9000 at 16 bits a
 // channel: 864 MB) is still read smaller, for a thumbnail or a printout, with its colours where
-// they were; its size is told; and the same picture in memory reads the same way.
+// they were and every row counted (red and black rows in turn come out dark red, not red); its
+// size is told; and the same picture in memory reads the same way.
 TEST(ImageFile, ADeepPictureBeyondTheAllocationLimitIsReadSmaller) {
     OutFixture::app();
     const QString path = OutFixture::tempDir() + "/survey-16bit.png";
-    ASSERT_TRUE(writeDeepPng(path, 12000, 9000));
+    ASSERT_TRUE(writePng(path, 12000, 9000, stripedAbove(9000, QColor(255, 0, 0), QColor(0, 0, 255)), 16));
     ASSERT_GT(qint64(12000) * 9000 * 8, qint64(QImageReader::allocationLimit()) << 20);
     EXPECT_EQ(ImageFile::size(path), QSize(12000, 9000));
     const QImage thumb = ImageFile::read(path, QSize(240, 240));
     ASSERT_EQ(thumb.size(), QSize(240, 180));
-    EXPECT_EQ(thumb.pixelColor(120, 10), QColor(255, 0, 0));
+    EXPECT_EQ(thumb.pixelColor(120, 10), QColor(128, 0, 0));
     EXPECT_EQ(thumb.pixelColor(120, 170), QColor(0, 0, 255));
     const QImage cover = ImageFile::read(path, QSize(300, 300), ImageFile::Scale::cover);
     EXPECT_EQ(cover.size(), QSize(400, 300));
@@ -62,6 +32,91 @@ TEST(ImageFile, ADeepPictureBeyondTheAllocationLimitIsReadSmaller) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     EXPECT_EQ(ImageFile::fromData(bytes, QSize(240, 240)).size(), QSize(240, 180));
+}
+
+// The grey of black and white rows in turn, averaged: near 128 in each channel (a picture that
+// took one row in each band would be black or white there).
+void expectGrey(const QColor& c, int tolerance, const char* what) {
+    for (const int v : {c.red(), c.green(), c.blue()}) EXPECT_NEAR(v, 128, tolerance) << what;
+}
+
+// Qt's allocation limit lowered to one megabyte while it lives, so that a small picture stands for
+// one of camera or scanner size (900 x 800 pixels decode to 2.9 MB) and the tests stay quick.
+struct SmallQtLimit {
+    const int saved = QImageReader::allocationLimit();
+    SmallQtLimit() { QImageReader::setAllocationLimit(1); }
+    ~SmallQtLimit() { QImageReader::setAllocationLimit(saved); }
+};
+
+// Pictures beyond Qt's allocation limit that Qt decodes only whole, of each kind read in parts (an
+// interlaced PNG, a TIFF in one deflated strip, a TIFF in tiles, a lossy and a lossless WebP), give
+// their size and are read smaller, all their rows counted, for a thumbnail or a printout, and as
+// the company's logo.
+TEST(ImageFile, LargeInterlacedPngTiffAndWebpAreReadSmaller) {
+    OutFixture::app();
+    OutFixture::freshCompany();
+    const QString dir = OutFixture::tempDir();
+    const int w = 900, h = 800;
+    const RowColour rows = stripedAbove(h, Qt::white, QColor(0, 0, 255));
+    struct Case {
+        const char* name;
+        std::function<bool(const QString&)> write;
+        // A lossy picture comes back near its colours; libwebp's own scaling counts the rows at
+        // the edges of a smaller row by their share.
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"survey-interlaced.png", [&](const QString& p) { return writePng(p, w, h, rows, 8, true); }, 1},
+        {"scan-strip.tif", [&](const QString& p) { return writeTiff(p, w, h, rows, false); }, 1},
+        {"scan-tiles.tif", [&](const QString& p) { return writeTiff(p, w, h, rows, true); }, 1},
+        {"site.webp", [&](const QString& p) { return writeWebp(p, w, h, rows, false); }, 16},
+        {"drawing.webp", [&](const QString& p) { return writeWebp(p, w, h, rows, true); }, 12},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir + "/" + c.name;
+        ASSERT_TRUE(c.write(path)) << c.name;
+        {
+            const SmallQtLimit small;
+            EXPECT_EQ(ImageFile::size(path), QSize(w, h)) << c.name;
+            const QImage thumb = ImageFile::read(path, QSize(240, 240));
+            ASSERT_EQ(thumb.size(), QSize(240, 214)) << c.name;
+            expectGrey(thumb.pixelColor(120, 20), c.tolerance + 4, c.name);
+            const QColor blue = thumb.pixelColor(120, 200);
+            EXPECT_LE(blue.red() + blue.green(), 2 * c.tolerance) << c.name;
+            EXPECT_GE(blue.blue(), 255 - c.tolerance) << c.name;
+            ASSERT_EQ(PrintLogo::install(path), PrintLogo::Installed::installed) << c.name;
+        }
+        const auto logo = PrintLogo::image(DB::shared().company());
+        ASSERT_TRUE(logo) << c.name;
+        EXPECT_EQ(logo->size(), QSize(675, 600)) << c.name;
+    }
+}
+
+// What can be read only whole beyond a limit is refused alike by size() and read(), with the same
+// reason: a lossless WebP beyond what libwebp may decode whole (that bound lowered here), a BMP
+// beyond Qt's allocation limit.
+TEST(ImageFile, WhatIsReadOnlyWholeIsRefusedAlikeBySizeAndRead) {
+    OutFixture::app();
+    const QString dir = OutFixture::tempDir();
+    const int w = 900, h = 800;
+    ASSERT_TRUE(writeWebp(dir + "/drawing.webp", w, h, stripedAbove(h, Qt::white, Qt::blue), true));
+    QImage bmp(w, h, QImage::Format_RGB32);
+    bmp.fill(Qt::darkGreen);
+    ASSERT_TRUE(bmp.save(dir + "/plan.bmp", "BMP"));
+    const ImageFile::DecodeLimits limits = ImageFile::decodeLimits();
+    ImageFile::decodeLimits().wholePixels = qint64(w) * h - 1;
+    const SmallQtLimit small;
+    for (const auto& [name, kind] : {std::pair{"drawing.webp", "lossless WebP pictures are read only whole"},
+                                     std::pair{"plan.bmp", "BMP pictures are read only whole"}}) {
+        QString whySize, whyRead;
+        EXPECT_FALSE(ImageFile::size(dir + "/" + name, &whySize).isValid()) << name;
+        EXPECT_TRUE(ImageFile::read(dir + "/" + name, QSize(240, 240), ImageFile::Scale::within, &whyRead).isNull());
+        EXPECT_TRUE(whySize.startsWith(QString::fromUtf8("too large to read: 900 \u00D7 800 pixels, and ")))
+            << whySize.toStdString();
+        EXPECT_TRUE(whySize.contains(kind)) << whySize.toStdString();
+        EXPECT_EQ(whyRead, whySize);
+    }
+    ImageFile::decodeLimits() = limits;
 }
 
 // A phone's HEIC photo reads whole and upright, by what it holds whatever its name, scaled to a
@@ -115,16 +170,16 @@ TEST(ImageFile, AHeifPictureTooLargeToDecodeWholeIsReadSmaller) {
     OutFixture::app();
     const QString heic = OutFixture::tempDir() + "/panorama.heic";
     ASSERT_TRUE(writeHeic(heic, 400, 300));
-    const ImageFile::HeifLimits saved = ImageFile::heifLimits();
-    ImageFile::heifLimits().wholePixels = 100 * 100;
+    const ImageFile::DecodeLimits saved = ImageFile::decodeLimits();
+    ImageFile::decodeLimits().wholePixels = 100 * 100;
     const QImage smaller = ImageFile::read(heic, QSize(200, 200));
     const QImage cover = ImageFile::read(heic, QSize(100, 100), ImageFile::Scale::cover);
     const QImage whole = ImageFile::read(heic);
     const QSize size = ImageFile::size(heic);
-    ImageFile::heifLimits().pixels = 399 * 300;
+    ImageFile::decodeLimits().heifPixels = 399 * 300;
     const QImage beyond = ImageFile::read(heic, QSize(200, 200));
     const QSize beyondSize = ImageFile::size(heic);
-    ImageFile::heifLimits() = saved;
+    ImageFile::decodeLimits() = saved;
     ASSERT_EQ(smaller.size(), QSize(200, 150));
     EXPECT_LT(qAbs(smaller.pixelColor(100, 25).blue() - 180), 24);
     EXPECT_LT(qAbs(smaller.pixelColor(100, 125).red() - 200), 24);

@@ -1,13 +1,16 @@
 // The document's text view and the controller of its toolbar, offscreen.
 #include "heic_file.h"
 #include "output_fixture.h"
+#include "picture_files.h"
 #include "kit/tnabout.h"
 #include "kit/tnui.h"
 #include "output/docbody.h"
 #include "output/doctemplates.h"
 #include "output/richtext.h"
 #include <QBuffer>
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 #include <QShortcut>
@@ -18,8 +21,23 @@
 #include <QTextDocument>
 
 namespace {
-QStringList alerts;
-void recordAlert(const QString& title, const QString&) { alerts << title; }
+QStringList alerts, alertTexts;
+void recordAlert(const QString& title, const QString& text) {
+    alerts << title;
+    alertTexts << text;
+}
+
+// The pictures of the text as it keeps them: each decoded from its data address.
+QList<QImage> keptPictures(const QTextDocument& doc) {
+    QList<QImage> out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) {
+                const QString name = it.fragment().charFormat().toImageFormat().name();
+                out << QImage::fromData(QByteArray::fromBase64(name.mid(name.indexOf(',') + 1).toLatin1()));
+            }
+    return out;
+}
 
 int pictures(const QTextDocument& doc) {
     int n = 0;
@@ -203,6 +221,7 @@ private slots:
     void picturesPastedAndRefused() {
         open({"x"});
         alerts.clear();
+        alertTexts.clear();
         QMimeData good;
         good.setData("image/png", OutFixture::png(900, 300));
         QVERIFY(tv->canInsertFromMimeData(&good));
@@ -216,6 +235,8 @@ private slots:
         tv->insertFromMimeData(&huge);
         QCOMPARE(pictures(*tv->document()), 1);
         QCOMPARE(alerts, QStringList({"Couldn't add the picture", "Couldn't add the picture"}));
+        // Each says why, in the words photos and logos use (Qt takes no header of that size).
+        QCOMPARE(alertTexts, QStringList(2, "The picture could not be read: damaged or incomplete."));
         // Through the file: the picture is still there, shown at the page's width.
         const QString path = tv->path();
         tv->writer()->flush();
@@ -224,6 +245,34 @@ private slots:
         QCOMPARE(pictures(*tv->document()), 1);
         QVERIFY(tv->toHtml().contains("data:image/png;base64,"));
         QVERIFY(tv->toHtml().contains(QString("width=\"%1\"").arg(RichTextView::pictureShownWidth)));
+    }
+
+    // A picture from a camera or a scanner (12000 x 9000), pasted with Ctrl+V, goes in read smaller,
+    // as the same file is a photo and a logo: no wider than four pixels to each one shown, all its
+    // rows counted. It was refused as too large.
+    void largePicturePastedReadSmaller() {
+        open({"x"});
+        alerts.clear();
+        QTemporaryDir dir;
+        const QString path = dir.filePath("survey.png");
+        QVERIFY(writePng(path, 12000, 9000, stripedAbove(9000, Qt::white, QColor(0, 0, 255))));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        auto* copied = new QMimeData;
+        copied->setData("image/png", f.readAll());
+        QGuiApplication::clipboard()->setMimeData(copied);
+        tv->show();
+        tv->setFocus();
+        QTest::keyClick(tv.get(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(alerts, QStringList());
+        const QList<QImage> kept = keptPictures(*tv->document());
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept[0].size(), QSize(RichTextView::pictureKeptWidth, 1560));
+        const QColor grey = kept[0].pixelColor(1000, 100);
+        QVERIFY2(qAbs(grey.red() - 128) <= 4 && qAbs(grey.blue() - 128) <= 4, qPrintable(grey.name()));
+        QCOMPARE(kept[0].pixelColor(1000, 1500), QColor(0, 0, 255));
+        QVERIFY(tv->toHtml().contains(QString("width=\"%1\"").arg(RichTextView::pictureShownWidth)));
+        QGuiApplication::clipboard()->clear();
     }
 
     // Picture files dropped on the text are read as photos are, a phone's HEIC beside a PNG.

@@ -1,5 +1,6 @@
 // The texts, figures and actions of the module panels, on a store in a temporary folder.
 #include "records/panels_logic.h"
+#include "../output/picture_files.h"
 #include "store/amountbounds.h"
 #include "store/db.h"
 #include "store/money.h"
@@ -643,17 +644,26 @@ TEST(PanelsPhotos, CaptionAndHeading)
 TEST_F(PanelsStore, PhotosAreCopiesRemovedWithTheirRecord)
 {
     QTemporaryDir outside;
-    const QString a = outside.path() + "/IMG_0042.jpg";
+    const QString a = outside.path() + "/IMG_0042.jpg";  // a picture is known by what it holds
     const QString b = outside.path() + "/roof.png";
-    for (const QString& f : {a, b}) {
-        QFile file(f);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("not really an image");
-    }
+    for (const QString& f : {a, b})
+        ASSERT_TRUE(writePng(f, 40, 30, [](int) { return QColor(200, 160, 90); }));
+    QFile notes(outside.path() + "/notes.jpg");
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("not really an image");
+    notes.close();
+    const QByteArray original = [&] {
+        QFile f(a);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
     const Rec log = db->add("daily_log", project.id, "", {{"date", today()}});
+    const QString folder = QFileInfo(db->fileURL("probe", log.company)).absolutePath();
+    const auto filesKept = [&] { return QDir(folder).entryList(QDir::Files); };
+    const QStringList before = filesKept();
     QStringList refused;
-    EXPECT_EQ(addPhotos(*db, log.id, {a, outside.path() + "/missing.jpg", b}, &refused), 2);
-    EXPECT_EQ(refused, QStringList({"missing.jpg (it is not a file)"}));
+    EXPECT_EQ(addPhotos(*db, log.id, {a, outside.path() + "/missing.jpg", notes.fileName(), b}, &refused), 2);
+    EXPECT_EQ(refused, QStringList({"missing.jpg (not there)", "notes.jpg (not a picture)"}));
+    EXPECT_EQ(filesKept().size(), before.size() + 2);  // no copy of what is no photo
     const QList<Rec> photos = db->list("photo", std::nullopt, log.id);
     ASSERT_EQ(photos.size(), 2);
     EXPECT_EQ(photos[0].s("caption"), "IMG_0042");
@@ -667,7 +677,7 @@ TEST_F(PanelsStore, PhotosAreCopiesRemovedWithTheirRecord)
     EXPECT_TRUE(QFileInfo::exists(a));
     QFile orig(a);
     ASSERT_TRUE(orig.open(QIODevice::ReadOnly));
-    EXPECT_EQ(orig.readAll(), QByteArray("not really an image"));
+    EXPECT_EQ(orig.readAll(), original);
 
     // Trash: the record and its stored file go.
     db->remove(photos[0].id);

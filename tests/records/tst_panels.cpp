@@ -3,6 +3,7 @@
 #include "shell/nav.h"
 #include "kit/tnabout.h"
 #include "kit/tncontrols.h"
+#include "kit/tnsystem.h"
 #include "kit/tnui.h"
 #include "kit/tnwidgets.h"
 #include "records/badges.h"
@@ -13,6 +14,7 @@
 #include "records/panels_widgets.h"
 #include "records_fixture.h"
 #include "../output/heic_file.h"
+#include "../output/picture_files.h"
 #include "../kit/drawn_text.h"
 #include "store/amountbounds.h"
 #include "store/db.h"
@@ -543,15 +545,10 @@ private slots:
         corrupt.close();
         QVERIFY(readThumbnail(corrupt.fileName(), box).isNull());
 
-        // A truncated image: the first bytes of a real one.
-        QFile whole(good);
-        QVERIFY(whole.open(QIODevice::ReadOnly));
-        const QByteArray head = whole.read(200);
-        QFile cut(dir.path() + "/cut.png");
-        QVERIFY(cut.open(QIODevice::WriteOnly));
-        cut.write(head);
-        cut.close();
-        readThumbnail(cut.fileName(), box);  // may give a partial image or none; must not crash
+        // A truncated image, one with a wrong checksum, one of 0 x 0 pixels: no thumbnail, no crash
+        // (adding them as photos is refused: addPhotosRefusesPicturesThatDoNotRead).
+        for (const QString& broken : writeBrokenPngs(dir.path()))
+            QVERIFY2(readThumbnail(broken, box).isNull(), qPrintable(broken));
 
         // A tiny file declaring an enormous image: refused before decoding, at once.
         QByteArray bomb = QByteArray::fromHex("89504E470D0A1A0A0000000D49484452");
@@ -588,16 +585,17 @@ private slots:
         QCOMPARE(strip->heading()->caption(), QString("Photos (none)"));
         QCOMPARE(strip->tiles().size(), 0);
 
-        QCOMPARE(Panels::addPhotos(db, log.id, {a, b, bad.fileName()}), 3);
+        QStringList refused;
+        QCOMPARE(Panels::addPhotos(db, log.id, {a, b, bad.fileName()}, &refused), 2);
+        QCOMPARE(refused, QStringList{"broken.jpg (not a picture)"});  // no photo: nothing of it kept
         settle();
-        QCOMPARE(strip->heading()->caption(), QString("Photos (3)"));
+        QCOMPARE(strip->heading()->caption(), QString("Photos (2)"));
         const QList<PhotoTile*> tiles = strip->tiles();
-        QCOMPARE(tiles.size(), 3);
+        QCOMPARE(tiles.size(), 2);
         QVERIFY(tiles[0]->hasThumbnail());
         QVERIFY(tiles[1]->hasThumbnail());
-        QVERIFY(!tiles[2]->hasThumbnail());  // the corrupt file: no thumbnail, still a tile
         QCOMPARE(tiles[0]->caption()->text(), QString("IMG_0042"));
-        QCOMPARE(tiles[2]->caption()->text(), QString("broken"));
+        QCOMPARE(tiles[1]->caption()->text(), QString("roof"));
 
         // A stored file removed outside: the tile stays, without a thumbnail.
         const QList<Rec> photos = db.list("photo", std::nullopt, log.id);
@@ -605,7 +603,7 @@ private slots:
         QVERIFY(QFile::remove(storedB));
         db.add("contact", "", "", {{"name", "poke"}});
         settle();
-        QCOMPARE(strip->tiles().size(), 3);
+        QCOMPARE(strip->tiles().size(), 2);
         QVERIFY(!strip->tiles()[1]->hasThumbnail());
 
         // Typing a caption stores it; a store change meanwhile keeps the text being typed.
@@ -626,14 +624,52 @@ private slots:
         QVERIFY(!db.get(photos[0].id));
         QVERIFY(!QFileInfo::exists(storedA));
         QVERIFY(QFileInfo::exists(a));
-        QCOMPARE(strip->heading()->caption(), QString("Photos (2)"));
-        QCOMPARE(strip->tiles().size(), 2);
+        QCOMPARE(strip->heading()->caption(), QString("Photos (1)"));
+        QCOMPARE(strip->tiles().size(), 1);
 
         Panels::addPhotos(db, log.id, {a});
         settle();
         Column shot(440);
         shot.add(RecordPanels::above(mod("dailylogs"), log.id, &shot));
         shot.save("panels-photos");
+    }
+
+    // Add Photos… pressed by keys, a good picture chosen with three PNG files whose header reads but
+    // whose picture does not (cut short, a wrong checksum, 0 x 0 pixels): the good one is added; the
+    // others are named in one message with why, and nothing of them is kept: no copy in the data
+    // folder, no record. They were stored and shown as blank tiles.
+    void addPhotosRefusesPicturesThatDoNotRead()
+    {
+        DB& db = DB::shared();
+        QTemporaryDir outside;
+        const QStringList files = QStringList{writeImage(outside.path() + "/site.png", QSize(640, 480), "PNG")}
+                                  << writeBrokenPngs(outside.path());
+        QCOMPARE(files.size(), 4);
+        const Rec log = db.add("daily_log", project.id, "", {{"date", "2026-12-15"}, {"work", "Pour"}});
+        Host host;
+        auto* strip = host.put<PhotoStrip>(RecordPanels::above(mod("dailylogs"), log.id, &host));
+        host.resize(700, 400);
+        host.show();
+        settle();
+        const QString folder = QFileInfo(db.fileURL("probe", log.company)).absolutePath();
+        const qsizetype stored = QDir(folder).entryList(QDir::Files).size();
+        TnSystem::ScopedAnswers answers;
+        answers->openFiles = [&](const QString&, const QString&) { return files; };
+        alerts.clear();
+        QAbstractButton* add = nullptr;
+        for (auto* b : strip->findChildren<QAbstractButton*>())
+            if (b->text() == QString("Add Photos\u2026")) add = b;
+        QVERIFY(add);
+        add->setFocus();
+        QTest::keyClick(add, Qt::Key_Space);
+        settle();
+        QCOMPARE(alerts, QStringList{"Not added: cut.png (damaged or incomplete), checksum.png (damaged or "
+                                     "incomplete), nothing.png (damaged or incomplete)"});
+        QCOMPARE(db.list("photo", std::nullopt, log.id).size(), 1);
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), stored + 1);
+        QCOMPARE(strip->tiles().size(), 1);
+        QVERIFY(strip->tiles()[0]->hasThumbnail());
+        QCOMPARE(strip->tiles()[0]->caption()->text(), QString("site"));
     }
 
     void estimateScreenshot()
