@@ -540,6 +540,9 @@ public:
     int indexOfChild(const QAccessibleInterface* c) const override {
         if (auto* item = dynamic_cast<const MenuItem*>(c)) c = item->qt();
         if (auto* row = dynamic_cast<const ViewItem*>(c)) c = row->qt();
+        // A view's children are its cells and headers: a widget in it (its viewport, a scroll bar)
+        // is none of them, which Qt's view would say with a warning each time it is asked.
+        if (c && view() && c->object() && c->object()->isWidgetType()) return -1;
         return c ? qt_->indexOfChild(c) : -1;
     }
     QString text(QAccessible::Text t) const override { return qt_->text(t); }

@@ -5,6 +5,9 @@
 #include <QDirIterator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
 
 namespace AppFixture {
 void isolate()
@@ -43,5 +46,12 @@ void settle()
 {
     for (int i = 0; i < 4; ++i)
         QCoreApplication::processEvents();
+}
+
+void hearAccessibility(QAccessible::UpdateHandler handler)
+{
+    if (handler)
+        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+    QAccessible::installUpdateHandler(handler);
 }
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Shared set-up of the shell's tests: temporary data and settings folders, the kit's look.
+#include <QAccessible>
 #include <QString>
 #include <QStringList>
 
@@ -13,4 +14,8 @@ void applyLook();
 QStringList snapshot(const QString& dir);
 // Runs pending zero-time timers (coalesced refreshes) a few times.
 void settle();
+// Switches on Qt's accessibility as a screen reader's arrival does, and has `handler` told of every
+// event Qt would send to it (null: no longer). QAccessible::setActive alone switches nothing on:
+// without this, a handler is never called.
+void hearAccessibility(QAccessible::UpdateHandler handler);
 }

@@ -25,9 +25,6 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
-#include <QtGui/private/qguiapplication_p.h>
-#include <QtGui/qpa/qplatformaccessibility.h>
-#include <QtGui/qpa/qplatformintegration.h>
 #include <functional>
 #include <memory>
 
@@ -218,9 +215,8 @@ private slots:
         AppFixture::isolate();
         AppFixture::applyLook();
         // As when a screen reader comes: Qt then tells of every change (offscreen, to the handler).
-        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
         heard = &events_;
-        QAccessible::installUpdateHandler(listen);
+        AppFixture::hearAccessibility(listen);
         DB& db = DB::shared();
         Sample::create();
         Nav::shared().setProjectID(db.listRefs("project").first()->id);
@@ -237,7 +233,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        QAccessible::installUpdateHandler(nullptr);
+        AppFixture::hearAccessibility(nullptr);
         heard = nullptr;
         w_.reset();
     }

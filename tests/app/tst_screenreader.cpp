@@ -100,9 +100,12 @@ struct Reader {
 };
 
 // A reader that is told of every change and asks the object it is told of, as one listening on
-// the accessibility bus does.
+// the accessibility bus does. How many events it was told of: a listener that hears nothing
+// checks nothing.
+int heardEvents = 0;
 void listening(QAccessibleEvent* e)
 {
+    ++heardEvents;
     if (e->type() == QAccessible::ObjectDestroyed)
         return;
     if (QAccessibleInterface* i = e->accessibleInterface(); i && i->isValid()) {
@@ -242,8 +245,7 @@ private slots:
     {
         AppFixture::isolate();
         AppFixture::applyLook();
-        QAccessible::setActive(true);
-        QAccessible::installUpdateHandler(listening);
+        AppFixture::hearAccessibility(listening);
         DB& db = DB::shared();
         Sample::create();
         Nav::shared().setProjectID(db.listRefs("project").first()->id);
@@ -259,7 +261,8 @@ private slots:
     void cleanupTestCase()
     {
         w_.reset();
-        QAccessible::installUpdateHandler(nullptr);
+        AppFixture::hearAccessibility(nullptr);
+        QVERIFY2(heardEvents > 0, "the listener was told of no event");
     }
 
     // Every kind of window, read whole while it is open.
