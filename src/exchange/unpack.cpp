@@ -5,6 +5,7 @@
 #include "exchange/storestream.h"
 
 #include "store/db.h"
+#include "store/savefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -310,10 +311,15 @@ Unpack unpack(const QString& archive, const QString& into, const QString& top, Q
             return refuse({});
         const QString target = base.filePath(e.path);
         const QString folder = e.folder ? target : QFileInfo(target).absolutePath();
-        if (!base.mkpath(e.folder ? e.path : QFileInfo(e.path).path()) ||
-            !(QFileInfo(folder).canonicalFilePath() + u'/').startsWith(canonicalBase + u'/')) {
+        // Where a folder cannot be made, the disk's reason is asked for and told.
+        const QString made = base.mkpath(e.folder ? e.path : QFileInfo(e.path).path()) ? QString()
+                                                                                       : SaveFile::makeFolder(folder);
+        if (!made.isEmpty() || !(QFileInfo(folder).canonicalFilePath() + u'/').startsWith(canonicalBase + u'/')) {
             if (why)
-                *why = QStringLiteral("The folder %1 could not be made.").arg(QDir::toNativeSeparators(folder));
+                *why = made.isEmpty()
+                           ? QStringLiteral("the folder %1 could not be made").arg(QDir::toNativeSeparators(folder))
+                           : QStringLiteral("the folder %1 could not be made: %2")
+                                 .arg(QDir::toNativeSeparators(folder), made);
             return Unpack::failed;
         }
         if (e.folder)
@@ -400,7 +406,7 @@ Unpack unpack(const QString& archive, const QString& into, const QString& top, Q
         ::close(fd);
     if (!synced) {
         if (why)
-            *why = QStringLiteral("The unpacked files could not be written to the disk.");
+            *why = QStringLiteral("the unpacked files could not be written to the disk");
         return Unpack::failed;
     }
     return Unpack::ok;

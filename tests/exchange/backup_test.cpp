@@ -571,29 +571,39 @@ TEST_F(BackupRestore, PendingDocumentEditsAreInTheBackupAndTheSetAside) {
     EXPECT_TRUE(readAll(body).contains("Typed before the backup")) << "the restored data stays as backed up";
 }
 
-// The folder a restore unpacks into cannot be made: the alert names it with the system's reason,
-// and the data stays.
+// A folder a restore makes cannot be made (the one it unpacks into, or one inside it): the alert
+// names it with the system's reason, and the data stays.
 TEST_F(BackupRestore, AnUnpackFolderThatCannotBeMadeIsSaidWithItsReason) {
     const QString archive = out.filePath("good.zip");
-    makeZip(archive, {{"Quarrow Zuz/", "", S_IFDIR}, {"Quarrow Zuz/quarrow.sqlite", storeFile()}});
+    makeZip(archive, {{"Quarrow Zuz/", "", S_IFDIR},
+                      {"Quarrow Zuz/quarrow.sqlite", storeFile()},
+                      {"Quarrow Zuz/files/c1/note.txt", "kept"}});
     const auto before = snapshot(data);
-    {
-        DiskFault::Scope fault;
-        DiskFault::failMkdir("/qr-restore-", EACCES);
-        TnSystem::ScopedAnswers a;
-        restoreFrom(archive, a);
-        EXPECT_EQ(a->quits, 0);
+    const QString reason = " could not be made (" + QString::fromLocal8Bit(std::strerror(EACCES)) + ").";
+    const struct {
+        QString refused, saidFrom, saidTo;
+    } cases[] = {
+        {"/qr-restore-", "the folder " + QDir::toNativeSeparators(parent) + "/qr-restore-", reason + " Nothing was changed."},
+        {"/files/c1", "The backup could not be unpacked (the folder " + QDir::toNativeSeparators(parent) + "/qr-restore-",
+         "/files/c1 could not be made: " + QString::fromLocal8Bit(std::strerror(EACCES)) + "). Nothing was changed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused.toStdString());
+        alerts.clear();
+        {
+            DiskFault::Scope fault;
+            DiskFault::failMkdir(c.refused, EACCES);
+            TnSystem::ScopedAnswers a;
+            restoreFrom(archive, a);
+            EXPECT_EQ(a->quits, 0);
+        }
+        ASSERT_EQ(alerts.size(), 1);
+        EXPECT_EQ(alerts[0].title, "Restore failed");
+        const QString& said = alerts[0].message;
+        EXPECT_TRUE(said.contains(c.saidFrom) && said.contains(c.saidTo)) << said.toStdString();
+        EXPECT_TRUE(leftovers().isEmpty());
+        EXPECT_TRUE(snapshot(data) == before);
     }
-    ASSERT_EQ(alerts.size(), 1);
-    EXPECT_EQ(alerts[0].title, "Restore failed");
-    const QString& said = alerts[0].message;
-    EXPECT_TRUE(said.startsWith("The backup could not be unpacked: the folder " + QDir::toNativeSeparators(parent) +
-                                "/qr-restore-") &&
-                said.endsWith(" could not be made (" + QString::fromLocal8Bit(std::strerror(EACCES)) +
-                              "). Nothing was changed."))
-        << said.toStdString();
-    EXPECT_TRUE(leftovers().isEmpty());
-    EXPECT_TRUE(snapshot(data) == before);
 }
 
 TEST_F(BackupRestore, AFailedSwapLeavesTheDataInPlace) {
