@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QPointer>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -655,9 +656,11 @@ TEST_F(BackupRestore, CancelledBackupAndRestoreLeaveNothingBehind) {
     TnSystem::ScopedAnswers a;
     qint64 t = 0;
     int shown = 0;
+    QPointer<QDialog> cancelled;  // the window stays up until the road has stopped: once each
     a->now = [&] {
-        if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget()); w && w != cancelled) {
             ++shown;
+            cancelled = w;
             w->reject();
         }
         return QDateTime::fromMSecsSinceEpoch(t += 300);
