@@ -790,4 +790,11 @@ void TnAccess::readAsText(QWidget* w, const QString& text) {
     if (w->accessibleName() != text) w->setAccessibleName(text);
 }
 
+void TnAccess::untold(const std::function<void()>& move) {
+    // A handler, while it is installed, takes every event Qt would pass on to a listening reader.
+    const QAccessible::UpdateHandler was = QAccessible::installUpdateHandler([](QAccessibleEvent*) {});
+    move();
+    QAccessible::installUpdateHandler(was);
+}
+
 bool TnAccess::scrolledAway(const QWidget* w) { return w->isVisible() && visiblePart(w).isEmpty(); }

@@ -57,4 +57,8 @@ bool blockedByModal(const QWidget* w);
 // A widget that paints a text of its own (a figure, a code in a table) reads as a label: `text`
 // is what a screen reader says of it.
 void readAsText(QWidget* w, const QString& text);
+// Runs `move`, a move of the keyboard that a screen reader is not to be told of (Qt tells it of
+// every focus change at once): a control that goes, or one the keyboard only waits on, would be
+// announced and then be gone or hidden.
+void untold(const std::function<void()>& move);
 }  // namespace TnAccess

@@ -1,6 +1,6 @@
 #include "tndialog.h"
 #include "tncontrols.h"
-#include <QAccessible>
+#include "tnaccess.h"
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -84,11 +84,8 @@ bool tnRunModal(QDialog* dialog, const std::function<void()>& accepted)
     // Until the window below takes the keyboard back, the closed dialog's control may still have
     // it, and Qt tells a screen reader that the keyboard is on a control as it destroys it: it
     // goes untold.
-    if (QWidget* f = QApplication::focusWidget(); d && f && d->isAncestorOf(f)) {
-        const QAccessible::UpdateHandler was = QAccessible::installUpdateHandler([](QAccessibleEvent*) {});
-        f->clearFocus();
-        QAccessible::installUpdateHandler(was);
-    }
+    if (QWidget* f = QApplication::focusWidget(); d && f && d->isAncestorOf(f))
+        TnAccess::untold([f] { f->clearFocus(); });
     delete d.data();
     return yes;
 }

@@ -17,7 +17,7 @@
 #include "output/printbutton.h"
 #include "output/printcenter.h"
 #include "store/db.h"
-#include <QAccessible>
+#include "kit/tnaccess.h"
 #include <QApplication>
 #include <QPointer>
 #include <QFile>
@@ -236,9 +236,7 @@ void RecordEditor::askDelete() {
     QPointer<QWidget> parked = screen ? FocusOrder::first(screen) : nullptr;
     if (parked && (parked == this || isAncestorOf(parked))) parked = nullptr;
     if (parked && asking && (asking == this || isAncestorOf(asking))) {
-        const QAccessible::UpdateHandler was = QAccessible::installUpdateHandler([](QAccessibleEvent*) {});
-        parked->setFocus(Qt::OtherFocusReason);
-        QAccessible::installUpdateHandler(was);
+        TnAccess::untold([&parked] { parked->setFocus(Qt::OtherFocusReason); });
     } else {
         parked = nullptr;
     }

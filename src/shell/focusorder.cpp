@@ -1,7 +1,7 @@
 #include "shell/focusorder.h"
 #include "kit/tnwidgets.h"
 #include <QAbstractSpinBox>
-#include <QAccessible>
+#include "kit/tnaccess.h"
 #include <QApplication>
 #include <QHash>
 #include <QLineEdit>
@@ -37,9 +37,7 @@ void layOut() {
 // going would be announced as it goes, and read hidden and of no size once gone. The keyboard
 // leaves it untold; the control of the new content is told when it takes it.
 void leaveQuietly(QWidget* f) {
-    const QAccessible::UpdateHandler was = QAccessible::installUpdateHandler([](QAccessibleEvent*) {});
-    f->clearFocus();
-    QAccessible::installUpdateHandler(was);
+    TnAccess::untold([f] { f->clearFocus(); });
 }
 
 void take(QWidget* control, QWidget* top) {
