@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -117,13 +118,34 @@ bool present(const QString& path)
     return ::lstat(native(path).constData(), &st) == 0;
 }
 
+// What is at a path, to know it again: its device, inode, size and modification time, as text;
+// "" when nothing is there. A rename or a link keeps all four; a newer file put in its place is
+// another file. nullopt (and errno) when the disk would not say.
+std::optional<QByteArray> identity(const QString& path)
+{
+    struct stat st;
+    if (::lstat(native(path).constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
+    return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino)) + ':' +
+           QByteArray::number(qint64(st.st_size)) + ':' + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' +
+           QByteArray::number(qint64(st.st_mtim.tv_nsec));
+}
+
 // A set of files put in place together is noted as a whole before its first rename, in the notes'
 // folder: "set-" and six letters and digits, written whole (a new file beside it, synced, renamed
-// over it, the folder synced). It says which way a launch settles the set ("finish": the new files
-// go in, each was complete and synced before the note; "undo", from the moment a failed set is put
-// back) and, for each file: its target, its new file and the copy of what the target held ("" when
-// it held nothing). The folders that hold them are synced before the note is written, so a new file
-// that is not beside its place any more went into it.
+// over it, the folder synced). After its first line, "qr-set 2", it says which way a launch
+// settles the set ("finish": the new files go in, each was complete and synced before the note;
+// "undo", from the moment a failed set is put back), its place among the notes (a later set's note
+// has a greater number) and, for each file: its target, its new file, the copy of what the target
+// held ("" when it held nothing), and how to know each again (identity(): the new file, the copy,
+// and what the target was when the set began, "" for nothing). A launch touches a target only while
+// it is still the set's own: what the set found there, or the new file the set put in. The folders
+// that hold them are synced before the note is written, so a new file that is not beside its place
+// any more went into it.
+// Notes of earlier versions name the files only ("finish" or "undo" first): nothing tells their
+// files from files put there since, so they are refused whole.
+const QByteArray kSetHeader = QByteArrayLiteral("qr-set 2\n");
+
 const QRegularExpression& setNoteName()
 {
     static const QRegularExpression re(QStringLiteral("^set-[A-Za-z0-9]{6}$"));
@@ -132,11 +154,14 @@ const QRegularExpression& setNoteName()
 
 struct SetMember {
     QString target, temp, kept;
+    QByteArray fresh, keptId, before;  // identity() of the new file, of the copy, of the target at first
 };
 
 struct SetNote {
     QString path;
     bool undo = false;
+    bool earlier = false;  // an earlier version's note: names only
+    qint64 order = 0;
     std::vector<SetMember> members;
 };
 
@@ -155,10 +180,13 @@ QString writeSetNote(const SetNote& note)
 {
     if (const QString why = SaveFile::makeFolder(notesFolder()); !why.isEmpty() && !QFileInfo(notesFolder()).isDir())
         return why;
-    QByteArray bytes = note.undo ? "undo\n" : "finish\n";
-    for (const SetMember& m : note.members)
+    QByteArray bytes = kSetHeader + (note.undo ? "undo\n" : "finish\n") + QByteArray::number(note.order) + '\n';
+    for (const SetMember& m : note.members) {
         for (const QString& field : {m.target, m.temp, m.kept})
             bytes += native(field) + '\0';
+        for (const QByteArray& field : {m.fresh, m.keptId, m.before})
+            bytes += field + '\0';
+    }
     // A note cut short by a kill keeps this other name, which the launch removes as no note of a set.
     const QString part = note.path + QStringLiteral(".new");
     QFile f(part);
@@ -185,107 +213,261 @@ void removeSetNote(const QString& path)
     QDir().rmdir(notesFolder());  // only when no other save is under way
 }
 
-// Only what a set's note can hold: absolute targets, and beside each, temporary files of its own.
-std::optional<SetNote> readSetNote(const QString& path)
+// Why these files are not what a set of saves names ("" when they are): every target a whole
+// path, spelled as it is meant (no "..", no doubled "/"), all in one folder, each file named once;
+// every new file and copy a temporary file's name beside its target. A note that names anything
+// else was not written by a save, and touches nothing.
+QString misplaced(const std::vector<SetMember>& members)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = f.read(1 << 20);
-    const qsizetype eol = bytes.indexOf('\n');
-    SetNote note;
-    note.path = path;
-    note.undo = bytes.left(eol) == "undo";
-    if (eol < 0 || (!note.undo && bytes.left(eol) != "finish") || !bytes.endsWith('\0'))
-        return std::nullopt;
-    const QList<QByteArray> fields = bytes.mid(eol + 1).chopped(1).split('\0');
-    if (fields.size() % 3 != 0)
-        return std::nullopt;
-    for (qsizetype i = 0; i < fields.size(); i += 3) {
-        SetMember m{QFile::decodeName(fields[i]), QFile::decodeName(fields[i + 1]), QFile::decodeName(fields[i + 2])};
+    if (members.empty())
+        return QStringLiteral("it names no file");
+    const QString folder = QFileInfo(members.front().target).path();
+    QStringList named;
+    for (const SetMember& m : members) {
         const QFileInfo target(m.target);
-        const auto beside = [&target](const QString& temporary) {
+        if (!target.isAbsolute() || QDir::cleanPath(m.target) != m.target || target.fileName().isEmpty())
+            return QStringLiteral("not a plain whole path: ") + m.target;
+        if (target.path() != folder)
+            return QStringLiteral("not in the folder of the others: ") + m.target;
+        const auto beside = [&](const QString& temporary) {
             const QFileInfo fi(temporary);
-            return fi.absolutePath() == target.absolutePath() && tempName().match(fi.fileName()).hasMatch() &&
+            return fi.path() == folder && QDir::cleanPath(temporary) == temporary &&
+                   tempName().match(fi.fileName()).hasMatch() &&
+                   fi.fileName().size() == target.fileName().size() + kMark.size() + 7 &&
                    fi.fileName().startsWith(u'.' + target.fileName() + kMark);
         };
-        if (!target.isAbsolute() || !beside(m.temp) || (!m.kept.isEmpty() && !beside(m.kept)))
-            return std::nullopt;
+        if (!beside(m.temp) || (!m.kept.isEmpty() && !beside(m.kept)))
+            return QStringLiteral("a file that is not its own beside ") + m.target;
+        for (const QString& name : {m.target, m.temp, m.kept}) {
+            if (named.contains(name))
+                return QStringLiteral("named twice: ") + name;
+            if (!name.isEmpty())
+                named << name;
+        }
+    }
+    return {};
+}
+
+// A set's note as it was written, or nullopt and why it is refused whole.
+std::optional<SetNote> readSetNote(const QString& path, QString* refused = nullptr)
+{
+    const auto refuse = [refused](const QString& why) {
+        if (refused)
+            *refused = why;
+        return std::nullopt;
+    };
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return refuse(f.errorString());
+    QByteArray bytes = f.read(1 << 20);
+    SetNote note;
+    note.path = path;
+    note.earlier = !bytes.startsWith(kSetHeader);
+    if (!note.earlier)
+        bytes.remove(0, kSetHeader.size());
+    const qsizetype eol = bytes.indexOf('\n');
+    const qsizetype eoo = note.earlier ? eol : bytes.indexOf('\n', eol + 1);
+    note.undo = bytes.left(eol) == "undo";
+    bool ordered = true;
+    if (!note.earlier)
+        note.order = bytes.mid(eol + 1, eoo - eol - 1).toLongLong(&ordered);
+    if (eol < 0 || eoo < 0 || !ordered || (!note.undo && bytes.left(eol) != "finish") || !bytes.endsWith('\0'))
+        return refuse(QStringLiteral("not a note of a set"));
+    const QList<QByteArray> fields = bytes.mid(eoo + 1).chopped(1).split('\0');
+    const int each = note.earlier ? 3 : 6;
+    if (fields.size() % each != 0)
+        return refuse(QStringLiteral("not a note of a set"));
+    for (qsizetype i = 0; i < fields.size(); i += each) {
+        SetMember m{QFile::decodeName(fields[i]), QFile::decodeName(fields[i + 1]), QFile::decodeName(fields[i + 2]),
+                    {}, {}, {}};
+        if (!note.earlier) {
+            m.fresh = fields[i + 3];
+            m.keptId = fields[i + 4];
+            m.before = fields[i + 5];
+            if (m.fresh.isEmpty() || m.keptId.isEmpty() != m.kept.isEmpty())
+                return refuse(QStringLiteral("a file it cannot know again: ") + m.target);
+        }
         note.members.push_back(m);
     }
-    if (note.members.empty())
-        return std::nullopt;
+    if (const QString why = misplaced(note.members); !why.isEmpty())
+        return refuse(why);
     return note;
 }
 
-// Settles one interrupted set, from its note: the new files still beside their places go in, then
-// the copies of the earlier files go ("finish"); or the new files beside their places go, the
-// copies go back over the new files that went in, and a new file where nothing was goes ("undo").
-// Each step looks at the disk first, so a kill while this runs leaves the rest to the next launch.
-// The note goes last; it stays when a step failed, or when the set's folder is not there (a disk
-// not plugged in), for a later launch.
+// The number of a new set's note: after every note there.
+qint64 nextOrder()
+{
+    qint64 last = 0;
+    const QDir notes(notesFolder());
+    for (const QString& name : notes.entryList(QDir::Files | QDir::Hidden))
+        if (setNoteName().match(name).hasMatch())
+            if (const std::optional<SetNote> note = readSetNote(notes.filePath(name)))
+                last = std::max(last, note->order);
+    return last + 1;
+}
+
+QString quoted(const QStringList& names)
+{
+    QStringList each;
+    for (const QString& n : names)
+        each << u'\u201C' + n + u'\u201D';
+    return each.join(QStringLiteral(", "));
+}
+
+const QString kEnded = QStringLiteral("The application ended while it was putting the files of an export in place in "
+                                      "the folder \u201C%1\u201D.");
+
+// What the user is told of a set settled with files left as they were: which, and why.
+SaveFile::Settled toldInPart(const SetNote& note, const QString& shown, const QStringList& replaced,
+                             const QStringList& gone)
+{
+    QString message = kEnded.arg(shown);
+    if (!replaced.isEmpty())
+        message += replaced.size() == 1
+                       ? QStringLiteral(" Another file was put in place of %1 since (by a later export, say), and was "
+                                        "left as it is.").arg(quoted(replaced))
+                       : QStringLiteral(" Other files were put in place of %1 since (by a later export, say), and were "
+                                        "left as they are.").arg(quoted(replaced));
+    if (!gone.isEmpty() && !note.undo)
+        message += gone.size() == 1
+                       ? QStringLiteral(" %1 was left as it was: its new file is no longer there.").arg(quoted(gone))
+                       : QStringLiteral(" %1 were left as they were: their new files are no longer there.")
+                             .arg(quoted(gone));
+    if (!gone.isEmpty() && note.undo)
+        message += gone.size() == 1
+                       ? QStringLiteral(" %1 was left as the new one: the earlier file is no longer there to go back.")
+                             .arg(quoted(gone))
+                       : QStringLiteral(" %1 were left as the new ones: the earlier files are no longer there to go "
+                                        "back.")
+                             .arg(quoted(gone));
+    if (const qsizetype settled = qsizetype(note.members.size()) - replaced.size() - gone.size(); settled > 0)
+        message += settled == 1 ? (note.undo ? QStringLiteral(" The other file is the earlier one again.")
+                                             : QStringLiteral(" The other file is the export's new one."))
+                                : (note.undo ? QStringLiteral(" The other %1 are the earlier ones again.")
+                                             : QStringLiteral(" The other %1 are the export's new ones."))
+                                      .arg(settled);
+    return {false,
+            note.undo ? QStringLiteral("An interrupted export was not undone")
+                      : QStringLiteral("An interrupted export was not finished"),
+            message};
+}
+
+// Settles one interrupted set, from its note, touching a target only while it is still the set's
+// own. "finish": each new file still beside its place goes in, where the target is still what the
+// set found there; "undo": each new file that went in gives way to the copy of the earlier one, or
+// goes where there was none. A target that is neither (a later export saved there since, say) is
+// left as it is, and so is one whose file to go in is gone. Then the set's own temporary files and
+// copies go (known again by their identity), and the note last. Each step looks at the disk first,
+// so a kill while this runs leaves the rest to the next launch. The note stays when a step failed,
+// or when the set's folder is not there (a disk not plugged in), for a later launch.
 std::optional<SaveFile::Settled> settleSet(const SetNote& note)
 {
-    const QString shown = QDir::toNativeSeparators(QFileInfo(note.members.front().target).absolutePath());
-    QStringList folders;
-    for (const SetMember& m : note.members)
-        if (const QString f = QFileInfo(m.target).absolutePath(); !folders.contains(f))
-            folders << f;
+    const QString folder = QFileInfo(note.members.front().target).path();
+    const QString shown = QDir::toNativeSeparators(folder);
     // The set's note stands for its files from now on: no other note may have them removed.
     for (const SetMember& m : note.members) {
         forget(m.temp);
         forget(m.kept);
     }
-    for (const QString& f : folders)
-        if (!QFileInfo(f).isDir()) {
-            qWarning().noquote() << "Files whose saving was interrupted wait for their folder:" << QDir::toNativeSeparators(f);
-            return std::nullopt;
-        }
+    if (!QFileInfo(folder).isDir()) {
+        qWarning().noquote() << "Files whose saving was interrupted wait for their folder:" << shown;
+        return std::nullopt;
+    }
     QString failure;
     const auto step = [&failure](bool ok) {
-        if (!ok && errno != ENOENT && failure.isEmpty())
+        if (!ok && failure.isEmpty())
             failure = systemReason(errno);
     };
+    // What is at a path now; "?" (never a file's identity) when the disk would not say.
+    const auto look = [&failure](const QString& path) {
+        const std::optional<QByteArray> id = identity(path);
+        if (!id && failure.isEmpty())
+            failure = systemReason(errno);
+        return id.value_or(QByteArrayLiteral("?"));
+    };
+    QStringList replaced, gone;
+    QStringList leftovers;
     for (const SetMember& m : note.members) {
+        const QByteArray now = look(m.target);
+        const bool ownTemp = look(m.temp) == m.fresh;
+        const bool ownKept = !m.kept.isEmpty() && look(m.kept) == m.keptId;
         const QByteArray target = native(m.target);
+        const QString name = QFileInfo(m.target).fileName();
+        bool tempUsed = false, keptUsed = false;
         if (!note.undo) {
-            if (present(m.temp))
+            if (now == m.fresh) {
+                // in place already
+            } else if (ownTemp && now == m.before) {
                 step(std::rename(native(m.temp).constData(), target.constData()) == 0);
-        } else if (present(m.temp)) {
-            step(::unlink(native(m.temp).constData()) == 0);  // it never went in
-        } else if (m.kept.isEmpty()) {
-            step(::unlink(target.constData()) == 0);
-        } else if (present(m.kept)) {
+                tempUsed = true;
+            } else {
+                (!ownTemp && now == m.before ? gone : replaced) << name;
+            }
+        } else if (now == m.fresh) {
+            if (ownKept) {
+                step(std::rename(native(m.kept).constData(), target.constData()) == 0);
+                keptUsed = true;
+            } else if (m.before.isEmpty()) {
+                step(::unlink(target.constData()) == 0);
+            } else {
+                gone << name;
+            }
+        } else if (now.isEmpty() && ownKept) {
             step(std::rename(native(m.kept).constData(), target.constData()) == 0);
+            keptUsed = true;
+        } else if (now != m.before) {
+            replaced << name;
         }
+        if (ownTemp && !tempUsed)
+            leftovers << m.temp;
+        if (ownKept && !keptUsed)
+            leftovers << m.kept;
     }
-    for (const QString& f : folders)
-        SaveFile::syncFolder(f);
+    SaveFile::syncFolder(folder);
     if (!failure.isEmpty()) {
         qWarning().noquote() << "Files whose saving was interrupted could not be settled:" << shown << failure;
         return SaveFile::Settled{
             true, QStringLiteral("An interrupted export could not be finished"),
-            QStringLiteral("The application ended while it was putting the files of an export in place in the folder "
-                           "\u201C%1\u201D, and they could not all be put in place now (%2): some of them may be "
-                           "new and some earlier ones. This is tried again at the next launch.")
-                .arg(shown, failure)};
+            kEnded.arg(shown) +
+                QStringLiteral(" They could not all be put in place now (%1): some of them may be new and some "
+                               "earlier ones. This is tried again at the next launch.")
+                    .arg(failure)};
     }
-    for (const SetMember& m : note.members)
-        if (!m.kept.isEmpty() && present(m.kept))
-            ::unlink(native(m.kept).constData());
+    for (const QString& path : std::as_const(leftovers))
+        ::unlink(native(path).constData());
     removeSetNote(note.path);
+    if (!replaced.isEmpty() || !gone.isEmpty()) {
+        qWarning().noquote() << "Files whose saving was interrupted were left as they are:" << shown
+                             << (replaced + gone).join(QStringLiteral(", "));
+        return toldInPart(note, shown, replaced, gone);
+    }
     if (note.undo)
         return SaveFile::Settled{false, QStringLiteral("An interrupted export was undone"),
-                                 QStringLiteral("The application ended while it was putting the files of an export "
-                                                "in place in the folder \u201C%1\u201D. The earlier files are all "
-                                                "back in place.")
-                                     .arg(shown)};
+                                 kEnded.arg(shown) + QStringLiteral(" The earlier files are all back in place.")};
     return SaveFile::Settled{false, QStringLiteral("An interrupted export was finished"),
-                             QStringLiteral("The application ended while it was putting the files of an export in "
-                                            "place in the folder \u201C%1\u201D. The export is finished now: all %2 "
-                                            "of its files are the new ones.")
-                                 .arg(shown)
-                                 .arg(note.members.size())};
+                             kEnded.arg(shown) + QStringLiteral(" The export is finished now: all %1 of its files are "
+                                                                "the new ones.")
+                                                     .arg(note.members.size())};
+}
+
+// An earlier version's note, refused whole: its files stay as they are (no other note may have
+// them removed either), and the user is told.
+SaveFile::Settled refuseEarlierNote(const SetNote& note)
+{
+    for (const SetMember& m : note.members) {
+        forget(m.temp);
+        forget(m.kept);
+    }
+    const QString shown = QDir::toNativeSeparators(QFileInfo(note.members.front().target).path());
+    qWarning().noquote() << "A note of files saved together by an earlier version is removed, its files left as"
+                            " they are:"
+                         << QDir::toNativeSeparators(note.path) << shown;
+    removeSetNote(note.path);
+    return {false, QStringLiteral("An interrupted export was left as it was"),
+            kEnded.arg(shown) +
+                QStringLiteral(" An earlier version of the application noted them without what tells them from files "
+                               "put there since, so they were left as they are: some of them may be new and some "
+                               "earlier ones. Exporting again puts a whole new set there.")};
 }
 
 }  // namespace
@@ -450,51 +632,75 @@ QString SaveFile::commitTogether(const std::vector<SaveFile*>& files, QString* f
             abandonAll();
             return fail(f->target_, why);
         }
+    // The note names the set as a launch will accept it (each target by its whole path, as its
+    // temporary file was placed beside it), or there is no set.
+    SetNote note;
+    for (SaveFile* f : files) {
+        f->target_ = QFileInfo(f->target_).absoluteFilePath();
+        note.members.push_back({f->target_, f->temp_, {}, {}, {}, {}});
+    }
+    if (const QString why = misplaced(note.members); !why.isEmpty()) {
+        qWarning().noquote() << "Files to be saved together are not one set:" << why;
+        abandonAll();
+        return fail(files.front()->target_, QStringLiteral("the files of one set are saved into one folder, each once"));
+    }
     // What each target held stays under a second name (a link, else a copy) until every new file is
     // in place, so that any failure on the way can put the old set back whole. The second name is
     // a temporary file's, noted as one: a save killed here leaves nothing a launch would not remove.
-    std::vector<QString> kept(files.size());
-    const auto dropKept = [&kept] {
-        for (const QString& k : kept)
-            if (!k.isEmpty()) {
-                QFile::remove(k);
-                done(k);
+    const auto dropKept = [&note] {
+        for (SetMember& m : note.members)
+            if (!m.kept.isEmpty()) {
+                QFile::remove(m.kept);
+                done(m.kept);
+                m.kept.clear();
             }
     };
-    for (size_t i = 0; i < files.size(); ++i) {
-        const QString target = files[i]->target_;
-        if (!QFileInfo::exists(target))
-            continue;
-        QString why;
-        kept[i] = newTemporary(target, &why);
-        if (!kept[i].isEmpty() && ::link(native(target).constData(), native(kept[i]).constData()) != 0) {
-            const int error = errno;
-            // A file system without links (a memory stick's, say) keeps a copy instead.
-            const bool noLinks = error == EPERM || error == EOPNOTSUPP || error == EMLINK;
-            QFile old(target);
-            if (noLinks && old.copy(kept[i]))
-                continue;
-            why = noLinks ? old.errorString() : systemReason(error);
-            QFile::remove(kept[i]);  // a copy cut short
-            done(kept[i]);
-            kept[i].clear();
+    for (SetMember& m : note.members) {
+        const std::optional<QByteArray> before = identity(m.target);
+        const int unseen = errno;
+        const std::optional<QByteArray> fresh = identity(m.temp);
+        QString why = !before  ? systemReason(unseen)
+                      : !fresh ? systemReason(errno)
+                      : fresh->isEmpty() ? systemReason(ENOENT)
+                                         : QString();
+        if (why.isEmpty() && !before->isEmpty()) {
+            m.kept = newTemporary(m.target, &why);
+            if (!m.kept.isEmpty() && ::link(native(m.target).constData(), native(m.kept).constData()) != 0) {
+                const int error = errno;
+                // A file system without links (a memory stick's, say) keeps a copy instead.
+                const bool noLinks = error == EPERM || error == EOPNOTSUPP || error == EMLINK;
+                QFile old(m.target);
+                if (!noLinks || !old.copy(m.kept)) {
+                    why = noLinks ? old.errorString() : systemReason(error);
+                    QFile::remove(m.kept);  // a copy cut short
+                    done(m.kept);
+                    m.kept.clear();
+                }
+            }
+            if (!m.kept.isEmpty()) {
+                const std::optional<QByteArray> kept = identity(m.kept);
+                if (kept && !kept->isEmpty())
+                    m.keptId = *kept;
+                else
+                    why = kept ? systemReason(ENOENT) : systemReason(errno);
+            }
         }
-        if (kept[i].isEmpty()) {
+        if (!why.isEmpty()) {
             dropKept();
             abandonAll();
-            return fail(target, why);
+            return fail(m.target, why);
         }
+        m.before = *before;
+        m.fresh = *fresh;
     }
     // From the first rename on, the set is noted as a whole, so that a launch after a kill finishes
     // it: every new file is complete on the disk by now, and by name too once its folder is synced
-    // (a folder the disk does not confirm is said after the renames, as for a single save).
-    SetNote note;
+    // (a folder the disk does not confirm is said after the renames, as for a single save). A set
+    // noted earlier that still waits for the same files (its folder was not there at a launch) is
+    // settled after this one, and so finds this set's files there and leaves them.
     note.path = newSetNotePath();
-    for (size_t i = 0; i < files.size(); ++i) {
-        note.members.push_back({files[i]->target_, files[i]->temp_, kept[i]});
-        if (i == 0 || QFileInfo(files[i]->target_).absolutePath() != QFileInfo(files[i - 1]->target_).absolutePath())
-            syncFolder(QFileInfo(files[i]->target_).absolutePath());
-    }
+    note.order = nextOrder();
+    syncFolder(QFileInfo(files.front()->target_).path());
     if (const QString why = writeSetNote(note); !why.isEmpty()) {
         dropKept();
         abandonAll();
@@ -508,29 +714,43 @@ QString SaveFile::commitTogether(const std::vector<SaveFile*>& files, QString* f
             continue;
         }
         const QString why = systemReason(errno);
-        // The set goes back from here: a kill while it does leaves it to the launch to put back.
+        // The set goes back from here: a kill while it does leaves it to the launch to put back. A
+        // note that cannot say so stops it before anything goes back: the note still says "finish",
+        // which the files as they are now can still become, where a set half put back could not.
         note.undo = true;
-        writeSetNote(note);
+        if (const QString unnoted = writeSetNote(note); !unnoted.isEmpty()) {
+            for (size_t j = i; j < files.size(); ++j)
+                files[j]->open_ = false;  // the new files wait beside their places for the launch
+            if (notPutBack)
+                *notPutBack = QStringLiteral("The earlier files were not put back either: the disk did not take the "
+                                             "note of it (%1), without which an end of the application while they "
+                                             "went back could leave them half put back. The folder holds some new "
+                                             "files and some earlier ones until the application is started again, "
+                                             "which then puts the rest of the new files in place.")
+                                  .arg(unnoted);
+            return fail(f->target_, why);
+        }
         // The files put in place so far give way to what was there before them. One that cannot
         // keeps its place, and the copy of what it replaced stays beside it, no longer a temporary
         // file that a launch removes: it may be all there is of that file.
         QStringList stranded;
         for (size_t j = 0; j < i; ++j) {
-            const QByteArray target = native(files[j]->target_);
-            const QString name = QFileInfo(files[j]->target_).fileName();
-            if (kept[j].isEmpty()) {
+            SetMember& m = note.members[j];
+            const QByteArray target = native(m.target);
+            const QString name = QFileInfo(m.target).fileName();
+            if (m.kept.isEmpty()) {
                 if (::unlink(target.constData()) != 0 && errno != ENOENT)
                     stranded << QStringLiteral("\u201C%1\u201D, where there was no file before, could not be "
                                                "removed (%2) and is the new one.")
                                     .arg(name, systemReason(errno));
                 continue;
             }
-            if (std::rename(native(kept[j]).constData(), target.constData()) != 0)
+            if (std::rename(native(m.kept).constData(), target.constData()) != 0)
                 stranded << QStringLiteral("\u201C%1\u201D is the new one: the earlier one could not be put back "
                                            "(%2) and is kept as \u201C%3\u201D in the same folder.")
-                                .arg(name, systemReason(errno), QFileInfo(kept[j]).fileName());
-            done(kept[j]);
-            kept[j].clear();
+                                .arg(name, systemReason(errno), QFileInfo(m.kept).fileName());
+            done(m.kept);
+            m.kept.clear();
         }
         dropKept();
         for (size_t j = i; j < files.size(); ++j) {
@@ -637,18 +857,29 @@ QList<SaveFile::Settled> SaveFile::removeLeftovers(bool dataFolderToo)
     const QDir notes(notesFolder());
     // Sets of files first: their new files must not go as single saves' leftovers.
     QList<Settled> told;
+    std::vector<SetNote> sets;
     for (const QString& name : notes.entryList(QDir::Files | QDir::Hidden)) {
         if (!setNoteName().match(name).hasMatch())
             continue;
-        if (const std::optional<SetNote> note = readSetNote(notes.filePath(name))) {
-            if (const std::optional<Settled> settled = settleSet(*note))
-                told << *settled;
-        } else {
-            qWarning().noquote() << "A note of files saved together could not be read and is removed:"
+        QString refused;
+        const std::optional<SetNote> note = readSetNote(notes.filePath(name), &refused);
+        if (!note) {
+            qWarning().noquote() << "A note of files saved together is refused and removed, nothing it names touched ("
+                                     + refused + "):"
                                  << QDir::toNativeSeparators(notes.filePath(name));
             QFile::remove(notes.filePath(name));
+        } else if (note->earlier) {
+            told << refuseEarlierNote(*note);
+        } else {
+            sets.push_back(*note);
         }
     }
+    // The latest set first: an earlier one that names the same files then finds the later one's
+    // files in their places, and leaves them.
+    std::sort(sets.begin(), sets.end(), [](const SetNote& a, const SetNote& b) { return a.order > b.order; });
+    for (const SetNote& note : sets)
+        if (const std::optional<Settled> settled = settleSet(note))
+            told << *settled;
     // Saves elsewhere, as their notes name them.
     for (const QString& name : notes.entryList(QDir::Files | QDir::Hidden)) {
         if (setNoteName().match(name).hasMatch())

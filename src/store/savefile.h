@@ -42,9 +42,12 @@ public:
     // place, else why not (and the target that failed in `failed`). A file that could not give way
     // stays new, and the copy of what it replaced is kept beside it: `notPutBack` then says which
     // and where (else "").
+    // The files of a set go into one folder, each named by its whole path (else nothing is saved).
     // Before the first rename a note names the whole set, so that a kill part way through is
     // settled by the next launch (removeLeftovers()): the set is finished, or, when the kill came
-    // while a failed set was being put back, put back; never left half old and half new.
+    // while a failed set was being put back, put back; never left half old and half new. When the
+    // note cannot be changed to say that the set goes back, nothing goes back: `notPutBack` says
+    // so, and the next launch finishes the set.
     static QString commitTogether(const std::vector<SaveFile*>& files, QString* failed = nullptr,
                                   QString* notPutBack = nullptr);
     // After a commit that put the file in place: "" when its folder is on the disk too, else a note
@@ -78,11 +81,12 @@ public:
         QString message;
     };
     // At launch, while this copy holds the data folder: settles every set of files whose renames
-    // a kill interrupted (one whose folder is not there now, a removable disk say, waits for a
-    // later launch), then removes the temporary files that notes name elsewhere (with the
-    // "<name>.XXXXXX" that earlier versions' zip writer left beside them), then the notes, and
-    // with `dataFolderToo` every temporary file of a save in the data folder. Returns what the
-    // user is to be told of the sets.
+    // a kill interrupted, the latest first (one whose folder is not there now, a removable disk
+    // say, waits for a later launch), touching only files that are still the set's own: a file
+    // put in a target's place since is left as it is, and said. Then it removes the temporary
+    // files that notes name elsewhere (with the "<name>.XXXXXX" that earlier versions' zip writer
+    // left beside them), then the notes, and with `dataFolderToo` every temporary file of a save
+    // in the data folder. Returns what the user is to be told of the sets.
     static QList<Settled> removeLeftovers(bool dataFolderToo = true);
     // The temporary files of saves in the data folder, found by walking the whole folder (long
     // when it holds many attachments; the launch walks it while the store reads, and removes

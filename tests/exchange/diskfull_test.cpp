@@ -190,7 +190,8 @@ bool killedAt(int n, const QString& folder, const std::function<void()>& work) {
 // and run again until it runs through. The folder then holds the earlier set or the new one,
 // whole, and nothing else, and no note is left: the earlier set until the renames begin, the new
 // one from then on; and for an export whose last rename fails, the earlier one again from the
-// moment it begins to put the earlier files back.
+// moment it begins to put the earlier files back, unless its note cannot be changed to say so:
+// then nothing goes back, and the launch finishes the set.
 TEST(ExchangeDisk, AnAccountantsExportKilledAtAnyMomentIsFinishedOrPutBackWhole) {
     const QStringList& names = QB::fileNames();
     QTemporaryDir fresh;
@@ -213,7 +214,9 @@ TEST(ExchangeDisk, AnAccountantsExportKilledAtAnyMomentIsFinishedOrPutBackWhole)
         return each.join(", ");
     };
     const QString notesFolder = QFileInfo(DB::appFolderPath()).absolutePath() + "/qr-unfinished-saves";
-    for (const bool failing : {false, true}) {
+    enum Way { Whole, Failing, Unnoted };
+    for (const Way way : {Whole, Failing, Unnoted}) {
+        const char* what = way == Whole ? "an export" : way == Failing ? "a failing export" : "a failing export unnoted";
         QStringList phases;  // what the folder held, each time it changed from one kill to the next
         bool killed = true;
         for (int n = 1; killed; ++n) {
@@ -221,20 +224,54 @@ TEST(ExchangeDisk, AnAccountantsExportKilledAtAnyMomentIsFinishedOrPutBackWhole)
             QTemporaryDir out;
             for (auto it = oldSet.cbegin(); it != oldSet.cend(); ++it) writeFile(out.filePath(it.key()), it.value());
             killed = killedAt(n, out.path(), [&] {
-                if (failing) DiskFault::failRename("/job-cost.csv");
+                if (way != Whole) DiskFault::failRename("/job-cost.csv");
+                if (way == Unnoted) DiskFault::failRename("qr-unfinished-saves/set-", EIO, 1);
                 QB::exportAll(companyDB(), out.path(), std::nullopt);
             });
             int sweeps = 1;
             while (killedAt(sweeps, out.path(), [] { SaveFile::removeLeftovers(false); })) ++sweeps;
             const QString held = holds(out.path());
             EXPECT_TRUE(held == "old" || held == "new")
-                << (failing ? "a failing export" : "an export") << " killed at step " << n << ", swept after "
+                << what << " killed at step " << n << ", swept after "
                 << sweeps - 1 << " kills: " << held.toStdString();
             EXPECT_FALSE(QFileInfo::exists(notesFolder)) << n;
             if (phases.isEmpty() || phases.last() != held) phases << held;
         }
-        EXPECT_EQ(phases, failing ? QStringList({"old", "new", "old"}) : QStringList({"old", "new"}));
+        EXPECT_EQ(phases, way == Failing ? QStringList({"old", "new", "old"}) : QStringList({"old", "new"})) << what;
     }
+}
+
+// A rename that fails while the note of the set cannot be changed to say that the set goes back:
+// nothing goes back (a kill while it went back would leave the launch to finish a set half put
+// back), the alert says so, and the next launch finishes the set.
+TEST(ExchangeDisk, AnExportWhoseNoteCannotSayItGoesBackIsFinishedByTheLaunch) {
+    const QStringList& names = QB::fileNames();
+    QTemporaryDir fresh, out;
+    ASSERT_EQ(QB::exportAll(companyDB(), fresh.path(), std::nullopt), "");
+    for (const QString& n : names) writeFile(out.filePath(n), "old " + n.toUtf8());
+    QString why;
+    {
+        DiskFault::Scope fault;
+        DiskFault::failRename("/payments.csv");
+        DiskFault::failRename("qr-unfinished-saves/set-", EIO, 1);
+        why = QB::exportAll(companyDB(), out.path(), std::nullopt);
+    }
+    EXPECT_EQ(why, "The file \u201Cpayments.csv\u201D could not be saved in the folder \u201C" +
+                       QDir::toNativeSeparators(out.path()) + "\u201D (" + reason(EIO) + "). The earlier files were not "
+                       "put back either: the disk did not take the note of it (" + reason(EIO) + "), without which an "
+                       "end of the application while they went back could leave them half put back. The folder holds "
+                       "some new files and some earlier ones until the application is started again, which then puts "
+                       "the rest of the new files in place.");
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ(readAll(out.filePath(names[i])), i < 4 ? readAll(fresh.filePath(names[i])) : "old " + names[i].toUtf8())
+            << names[i].toStdString();
+    const QList<SaveFile::Settled> told = SaveFile::removeLeftovers(false);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].title, "An interrupted export was finished");
+    QStringList sorted = names;
+    sorted.sort();
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), sorted);
+    for (const QString& n : names) EXPECT_EQ(readAll(out.filePath(n)), readAll(fresh.filePath(n))) << n.toStdString();
 }
 
 // A CSV folder into which nothing could be written is not left behind empty.

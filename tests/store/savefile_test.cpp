@@ -11,10 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -335,6 +339,220 @@ TEST(SaveFile, ASaveWhoseNoteCannotBeWrittenIsRefused)
     EXPECT_EQ(entries(out.path()), QStringList{"export.csv"});
     EXPECT_EQ(readAll(target), "old");
     EXPECT_FALSE(QFileInfo::exists(notes));
+}
+
+}  // namespace
+
+// Sets of files saved together (SaveFile::commitTogether) whose note a launch settles: it touches a
+// target only while it is still the set's own, whatever came to the folder between the kill and the
+// launch, and a note that names files elsewhere touches nothing.
+namespace {
+
+const QString notesFolder() { return QFileInfo(DB::appFolderPath()).absolutePath() + "/qr-unfinished-saves"; }
+QStringList setNotes() { return QDir(notesFolder()).entryList({"set-*"}, QDir::Files); }
+
+// A set of `files` (name → new bytes) saved together into `folder` in a process of its own, killed
+// as by kill -9 just before its `n`-th `call` in the folder; with `failing`, that target's rename
+// fails and the set goes back.
+void killedSet(const QString& folder, const QMap<QString, QByteArray>& files, const char* call, int n,
+               const QString& failing = {})
+{
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::vector<std::unique_ptr<SaveFile>> saves;
+        std::vector<SaveFile*> set;
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            saves.push_back(std::make_unique<SaveFile>(folder + "/" + it.key()));
+            if (!saves.back()->open(QIODevice::WriteOnly) || saves.back()->write(it.value()) != it.value().size())
+                _exit(1);
+            set.push_back(saves.back().get());
+        }
+        if (!failing.isEmpty()) DiskFault::failRename("/" + failing);
+        DiskFault::dieAt(n, {folder}, {QString::fromLatin1(call)});
+        SaveFile::commitTogether(set);
+        _exit(2);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << call << " " << n;
+}
+
+void save(const QString& target, const QByteArray& bytes)
+{
+    SaveFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    ASSERT_TRUE(f.commit());
+}
+
+QMap<QString, QByteArray> held(const QString& folder)
+{
+    QMap<QString, QByteArray> in;
+    for (const QString& f : entries(folder)) in[f] = readAll(folder + "/" + f);
+    return in;
+}
+
+// A file put in place of one of the set's targets after the kill (a newer save there) stays byte for
+// byte, whichever way the set goes and however far it had gone; the set's other file is settled, its
+// own leftovers go, and the notice names the file left.
+TEST(SaveFileSet, AFileSavedInATargetsPlaceSinceTheKillIsLeftAsItIs)
+{
+    struct Case {
+        const char* what;
+        bool hadFile;      // a.txt held a file before the set
+        const char* call;  // the set killed just before its n-th such call in the folder
+        int n;
+        bool failing;      // b.txt's rename fails, and the set goes back
+    };
+    const Case cases[] = {
+        {"finish, a.txt not yet in", true, "rename", 1, false},
+        {"finish, a.txt not yet in where there was no file", false, "rename", 1, false},
+        {"finish, a.txt in", true, "rename", 2, false},
+        {"undo, a.txt in where there was no file", false, "unlink", 1, true},
+        {"undo, a.txt in, its earlier file not yet back", true, "rename", 3, true},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir out;
+        const QString folder = out.path();
+        if (c.hadFile) writeFile(folder + "/a.txt", "old a");
+        writeFile(folder + "/b.txt", "old b");
+        killedSet(folder, {{"a.txt", "new a"}, {"b.txt", "new b"}}, c.call, c.n, c.failing ? "b.txt" : "");
+        save(folder + "/a.txt", "newer a");
+
+        const QList<SaveFile::Settled> told = SaveFile::removeLeftovers(false);
+        const QMap<QString, QByteArray> expected{{"a.txt", "newer a"}, {"b.txt", c.failing ? "old b" : "new b"}};
+        EXPECT_EQ(held(folder), expected) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(notesFolder())) << c.what;
+        ASSERT_EQ(told.size(), 1) << c.what;
+        EXPECT_EQ(told[0].title, c.failing ? "An interrupted export was not undone" : "An interrupted export was not finished")
+            << c.what;
+        EXPECT_EQ(told[0].message,
+                  "The application ended while it was putting the files of an export in place in the folder \u201C" +
+                      QDir::toNativeSeparators(folder) + "\u201D. Another file was put in place of \u201Ca.txt\u201D since "
+                      "(by a later export, say), and was left as it is. The other file is the " +
+                      (c.failing ? "earlier one again." : "export's new one."))
+            << c.what;
+    }
+}
+
+// A set noted earlier whose folder was not there at a launch (a disk not plugged in), then a later
+// set into the same files killed in its turn: the launch settles the later one first, whatever the
+// order of their notes, and the earlier one leaves the later one's files as they are.
+TEST(SaveFileSet, ALaterSetIntoTheSameFilesIsSettledFirst)
+{
+    for (const bool earlierNamedFirst : {true, false}) {
+        QTemporaryDir out;
+        const QString folder = out.filePath("export");
+        QDir().mkpath(folder);
+        writeFile(folder + "/a.txt", "old a");
+        writeFile(folder + "/b.txt", "old b");
+        killedSet(folder, {{"a.txt", "earlier a"}, {"b.txt", "earlier b"}}, "rename", 1);
+        const QStringList earlier = setNotes();
+        ASSERT_EQ(earlier.size(), 1);
+        ASSERT_TRUE(QDir().rename(folder, folder + " unplugged"));
+        EXPECT_TRUE(SaveFile::removeLeftovers(false).isEmpty());
+        EXPECT_EQ(setNotes(), earlier) << "it waits for its folder";
+        ASSERT_TRUE(QDir().rename(folder + " unplugged", folder));
+        killedSet(folder, {{"a.txt", "later a"}, {"b.txt", "later b"}}, "rename", 1);
+        QStringList later = setNotes();
+        later.removeOne(earlier.first());
+        ASSERT_EQ(later.size(), 1);
+        // The launch takes the notes in the order of their names.
+        QDir notes(notesFolder());
+        ASSERT_TRUE(notes.rename(earlier.first(), earlierNamedFirst ? "set-AAAAAA" : "set-zzzzzz"));
+        ASSERT_TRUE(notes.rename(later.first(), earlierNamedFirst ? "set-zzzzzz" : "set-AAAAAA"));
+
+        const QList<SaveFile::Settled> told = SaveFile::removeLeftovers(false);
+        const QMap<QString, QByteArray> expected{{"a.txt", "later a"}, {"b.txt", "later b"}};
+        EXPECT_EQ(held(folder), expected) << earlierNamedFirst;
+        EXPECT_FALSE(QFileInfo::exists(notesFolder())) << earlierNamedFirst;
+        ASSERT_EQ(told.size(), 2) << earlierNamedFirst;
+        EXPECT_EQ(told[0].title, "An interrupted export was finished");
+        EXPECT_EQ(told[1].title, "An interrupted export was not finished");
+        EXPECT_TRUE(told[1].message.contains("Other files were put in place of \u201Ca.txt\u201D, \u201Cb.txt\u201D since"))
+            << told[1].message.toStdString();
+    }
+}
+
+// What a save knows a file again by, as its note of a set holds it.
+QByteArray identityOf(const QString& path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino)) + ':' +
+           QByteArray::number(qint64(st.st_size)) + ':' + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' +
+           QByteArray::number(qint64(st.st_mtim.tv_nsec));
+}
+
+// A note of a set made by hand: each member its target, new file and copy. In this version's form,
+// it knows each file again as it is now (the new file, or the target where there is none), so that
+// only where the files are can refuse it; in the form of earlier versions, by name only.
+void writeNote(bool earlier, const char* way, const QList<QStringList>& members)
+{
+    QByteArray bytes = (earlier ? QByteArray() : QByteArray("qr-set 2\n")) + way + '\n' + (earlier ? "" : "1\n");
+    for (const QStringList& m : members) {
+        for (const QString& field : m) bytes += QFile::encodeName(field) + '\0';
+        if (earlier) continue;
+        bytes += identityOf(QFileInfo::exists(m[1]) ? m[1] : m[0]) + '\0' + identityOf(m[2]) + '\0' +
+                 (qstrcmp(way, "undo") == 0 ? QByteArray() : identityOf(m[0])) + '\0';
+    }
+    QDir().mkpath(notesFolder());
+    writeFile(notesFolder() + "/set-Cr4ft1", bytes);
+}
+
+// A note that names a file outside its own folder (spelled with "..", a doubled "/", relative, or
+// a second member in another folder) is refused whole: nothing it names is touched, in this
+// version's form or in earlier versions'. An earlier version's note of its own folder is refused
+// whole too (nothing tells its files from files put there since), and the user is told.
+TEST(SaveFileSet, ANoteThatNamesFilesElsewhereTouchesNothing)
+{
+    QTemporaryDir root;
+    const QString e = root.filePath("export"), o = root.filePath("other");
+    const QMap<QString, QByteArray> inE{{"x.txt", "exported"}, {".x.txt.qr-save-Ab12Cd", "exported anew"}};
+    const QMap<QString, QByteArray> inO{{"file.txt", "mine"}, {".file.txt.qr-save-Ab12Cd", "mine too"}};
+    const auto lay = [](const QString& folder, const QMap<QString, QByteArray>& files) {
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        for (auto it = files.cbegin(); it != files.cend(); ++it) writeFile(folder + "/" + it.key(), it.value());
+    };
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(root.path());
+    struct Case {
+        const char* what;
+        const char* way;
+        QList<QStringList> members;
+        bool earlierOnly;  // a note of this version would be settled
+        const char* told;  // the notice's title ("": none)
+    };
+    const Case cases[] = {
+        {"\"..\"", "finish", {{e + "/../other/file.txt", e + "/../other/.file.txt.qr-save-Ab12Cd", ""}}, false, ""},
+        {"\"..\", undo", "undo", {{e + "/../other/file.txt", e + "/../other/.file.txt.qr-save-Zz99Zz", ""}}, false, ""},
+        {"doubled /", "finish", {{o + "//file.txt", o + "//.file.txt.qr-save-Ab12Cd", ""}}, false, ""},
+        {"another folder", "finish",
+         {{e + "/x.txt", e + "/.x.txt.qr-save-Ab12Cd", ""}, {o + "/file.txt", o + "/.file.txt.qr-save-Ab12Cd", ""}}, false, ""},
+        {"relative", "finish", {{"other/file.txt", "other/.file.txt.qr-save-Ab12Cd", ""}}, false, ""},
+        {"an earlier version's own", "finish", {{e + "/x.txt", e + "/.x.txt.qr-save-Ab12Cd", ""}}, true,
+         "An interrupted export was left as it was"},
+    };
+    for (const Case& c : cases) {
+        for (const bool earlier : {false, true}) {
+            if (c.earlierOnly && !earlier) continue;
+            const std::string what = std::string(c.what) + (earlier ? ", an earlier version's note" : "");
+            lay(e, inE);
+            lay(o, inO);
+            writeNote(earlier, c.way, c.members);
+            const QList<SaveFile::Settled> told = SaveFile::removeLeftovers(false);
+            EXPECT_EQ(held(o), inO) << what;
+            EXPECT_EQ(held(e), inE) << what;
+            EXPECT_FALSE(QFileInfo::exists(notesFolder())) << what;
+            EXPECT_EQ(told.size(), *c.told ? 1 : 0) << what;
+            if (!told.isEmpty()) {
+                EXPECT_EQ(told[0].title, c.told) << what;
+            }
+        }
+    }
+    QDir::setCurrent(cwd);
 }
 
 }  // namespace
