@@ -10,7 +10,9 @@
 // The accountant's export killed at a step of putting its six files in place ("--export-and-die-at":
 // this program presses the QuickBooks Export screen's button and is killed as by kill -9 at the
 // step named), then the application launched again, once killed in its own settling of the set:
-// the folder holds the earlier set or the new one, whole, and the user is told of a finished one.
+// the folder holds the earlier set or the new one, whole, and the user is told of a finished one;
+// and one whose folder was not there at that launch, then a newer export into the folder: the newer
+// files stay, and the user is told which files were left.
 #include "app/mainwindow.h"
 #include "app/modulearea.h"
 #include "app/qrapp.h"
@@ -127,6 +129,28 @@ void makeBook(const QString& folder, const QString& company, const QString& task
     t.f["title"] = title;
     db.save(t);
     db.checkpointAndClose();
+}
+
+// The QuickBooks export run by "--export-and-die-at CALL N CHOSEN" on the launch root's data:
+// "killed", or what it said.
+QString exportDying(const QString& root, const QString& chosen, const char* call, int n)
+{
+    QProcess child;
+    child.setProcessEnvironment(environmentOn(root));
+    child.start(QCoreApplication::applicationFilePath(), {"--export-and-die-at", call, QString::number(n), chosen});
+    child.waitForFinished(60000);
+    return child.exitStatus() == QProcess::CrashExit ? QString("killed") : QString::fromUtf8(child.readAllStandardOutput());
+}
+
+// Each file in the folder (the hidden ones too) and its bytes.
+QMap<QString, QByteArray> held(const QString& folder)
+{
+    QMap<QString, QByteArray> in;
+    for (const QString& f : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        QFile file(folder + "/" + f);
+        in[f] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    return in;
 }
 
 // "--restore-and-die-at STEP one|two ARCHIVE": the restore, ended at STEP as by a kill.
@@ -345,29 +369,11 @@ private slots:
         QTemporaryDir root;
         QVERIFY(launchOn(root.path()).contains("companies 1\n"));  // the sample company's book
         const QString chosen = root.filePath("for the accountant");
-        QString folder;  // the dated folder the first export makes
-        const auto exportDying = [&](const char* call, int n) {
-            QProcess child;
-            child.setProcessEnvironment(environmentOn(root.path()));
-            child.start(QCoreApplication::applicationFilePath(),
-                        {"--export-and-die-at", call, QString::number(n), chosen});
-            child.waitForFinished(60000);
-            return child.exitStatus() == QProcess::CrashExit ? QString("killed")
-                                                             : QString::fromUtf8(child.readAllStandardOutput());
-        };
-        const auto held = [&folder] {
-            QMap<QString, QByteArray> in;
-            for (const QString& f : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
-                QFile file(folder + "/" + f);
-                in[f] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-            }
-            return in;
-        };
-        QCOMPARE(exportDying("rename", 0), QString("shown 1\n"));
+        QCOMPARE(exportDying(root.path(), chosen, "rename", 0), QString("shown 1\n"));
         const QStringList made = QDir(chosen).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         QCOMPARE(made.size(), 1);
-        folder = chosen + "/" + made.first();
-        const QMap<QString, QByteArray> newSet = held();
+        const QString folder = chosen + "/" + made.first();  // the dated folder the export makes
+        const QMap<QString, QByteArray> newSet = held(folder);
         QCOMPARE(newSet.size(), QB::fileNames().size());
         QMap<QString, QByteArray> oldSet;
         for (const QString& f : QB::fileNames()) oldSet[f] = "old " + f.toUtf8();
@@ -394,7 +400,7 @@ private slots:
                 QVERIFY(f.open(QIODevice::WriteOnly));
                 f.write(it.value());
             }
-            QCOMPARE(exportDying(c.call, c.n), QString("killed"));
+            QCOMPARE(exportDying(root.path(), chosen, c.call, c.n), QString("killed"));
             if (c.launchDiesAtRename > 0) {
                 qputenv("QR_TEST_DIE_AT_RENAME", QByteArray::number(c.launchDiesAtRename) + ' ' + QFile::encodeName(folder));
                 QVERIFY2(launchOn(root.path()).startsWith("failed"), qPrintable(what));
@@ -402,8 +408,61 @@ private slots:
             }
             const QString launched = launchOn(root.path());
             QVERIFY2(launched.contains("companies 1\n"), qPrintable(what + ": " + launched));
-            QVERIFY2(held() == (c.finished ? newSet : oldSet), qPrintable(what + ": " + QStringList(held().keys()).join(", ")));
+            QVERIFY2(held(folder) == (c.finished ? newSet : oldSet), qPrintable(what + ": " + QStringList(held(folder).keys()).join(", ")));
             QCOMPARE(launched.contains("alert An interrupted export was finished\n"), c.finished);
+            QVERIFY2(!QFileInfo::exists(notes), qPrintable(what));
+        }
+    }
+
+    // The accountant's export killed while its files go in place, then a launch while its folder is
+    // not there (a disk not plugged in): the set waits. The folder back, a newer export into it
+    // (of a book that has changed since), then a launch: the newer files stay byte for byte, the
+    // killed export's leftovers go, and the notice says which files were left and why.
+    void aWaitingExportNeverReplacesANewerOne()
+    {
+        QTemporaryDir root;
+        QVERIFY(launchOn(root.path()).contains("companies 1\n"));  // the sample company's book
+        const QString chosen = root.filePath("for the accountant");
+        const QString notes = root.filePath("data/Tarnwick Software Online/qr-unfinished-saves");
+        QCOMPARE(exportDying(root.path(), chosen, "rename", 0), QString("shown 1\n"));  // the earlier export, whole
+        const QStringList made = QDir(chosen).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(made.size(), 1);
+        const QString folder = chosen + "/" + made.first();
+        QStringList quoted;
+        for (const QString& f : QB::fileNames()) quoted << "\u201C" + f + "\u201D";
+        const QString store = dataFolderOf(root.path()) + "/quarrow.sqlite";
+
+        for (const int n : {1, 4}) {  // the note written, no file in place yet; three of the six in place
+            const QString what = QString("killed at rename %1").arg(n);
+            QCOMPARE(exportDying(root.path(), chosen, "rename", n), QString("killed"));
+            QVERIFY(QDir().rename(chosen, chosen + " unplugged"));
+            QVERIFY2(!launchOn(root.path()).contains("alert"), qPrintable(what));
+            QVERIFY2(QFileInfo::exists(notes), qPrintable(what));
+            QVERIFY(QDir().rename(chosen + " unplugged", chosen));
+
+            {
+                DB db(store);
+                Rec client = Rec::make("contact");
+                client.company = db.list("company").first().id;
+                client.f["name"] = QString("Newer Client %1").arg(n);
+                client.f["type"] = "Client / Owner";
+                db.save(client);
+                db.checkpointAndClose();
+            }
+            QCOMPARE(exportDying(root.path(), chosen, "rename", 0), QString("shown 1\n"));
+            QMap<QString, QByteArray> newer;
+            for (const QString& f : QB::fileNames()) newer[f] = held(folder).value(f);
+            QVERIFY(newer["customers.csv"].contains(QString("Newer Client %1").arg(n).toUtf8()));
+
+            qputenv("QR_TEST_MESSAGES", "1");
+            const QString launched = launchOn(root.path());
+            qunsetenv("QR_TEST_MESSAGES");
+            QVERIFY2(held(folder) == newer, qPrintable(what + ": " + QStringList(held(folder).keys()).join(", ")));
+            QVERIFY2(launched.contains("alert An interrupted export was not finished\nThe application ended while it "
+                                       "was putting the files of an export in place in the folder \u201C" +
+                                       QDir::toNativeSeparators(folder) + "\u201D. Other files were put in place of " +
+                                       quoted.join(", ") + " since (by a later export, say), and were left as they are.\n"),
+                     qPrintable(what + ": " + launched));
             QVERIFY2(!QFileInfo::exists(notes), qPrintable(what));
         }
     }
@@ -480,8 +539,11 @@ int main(int argc, char** argv)
         // "N FOLDER": killed at the N-th rename in FOLDER, while the launch settles what is there.
         if (const QByteArray at = qgetenv("QR_TEST_DIE_AT_RENAME"); !at.isEmpty())
             DiskFault::dieAt(at.left(at.indexOf(' ')).toInt(), {QFile::decodeName(at.mid(at.indexOf(' ') + 1))}, {"rename"});
-        TnAlert::setPresenter([](const QString& title, const QString&) {
+        // With QR_TEST_MESSAGES set, each alert's message too, on the line after its title.
+        TnAlert::setPresenter([](const QString& title, const QString& message) {
             std::printf("alert %s\n", title.toUtf8().constData());
+            if (qEnvironmentVariableIsSet("QR_TEST_MESSAGES"))
+                std::printf("%s\n", message.toUtf8().constData());
             std::fflush(stdout);
         });
         return QrApp::run(argc, argv);
