@@ -321,6 +321,27 @@ QString beyondQtProblem(const Source& src, QImageReader& reader, const QSize& si
                                      qtLimit() / 4);
 }
 
+// Empty when what the header declares fits the file and what is read, else why not.
+QString headerProblem(const Source& src, const QByteArray& format)
+{
+    if (format != "tiff")
+        return {};
+    const auto device = src.open();
+    return device && ImageParts::tiffHeaderFits(*device) ? QString() : damaged();
+}
+
+// Empty when a picture that Qt's reader knows is one read() takes, else why not: its size, what
+// its header declares, and beyond Qt's allocation limit whether a reader of ours takes it. size()
+// asks the same, so that it refuses what read() refuses, for the same reason.
+QString qtProblem(const Source& src, QImageReader& reader, const QSize& size)
+{
+    if (const QString problem = sizeProblem(size); !problem.isEmpty())
+        return problem;
+    if (const QString problem = headerProblem(src, reader.format()); !problem.isEmpty())
+        return problem;
+    return beyondQt(reader, size) ? beyondQtProblem(src, reader, size) : QString();
+}
+
 QImage readQt(const Source& src, QSize box, Scale scale, QString* why)
 {
     const auto device = src.open(why);
@@ -331,15 +352,13 @@ QImage readQt(const Source& src, QSize box, Scale scale, QString* why)
     if (!reader.canRead())
         return refuse(why, notAPicture());
     const QSize size = reader.size();
-    if (const QString problem = sizeProblem(size); !problem.isEmpty())
+    if (const QString problem = qtProblem(src, reader, size); !problem.isEmpty())
         return refuse(why, problem);
     // The size is of the stored picture, before it is turned upright: a quarter turn swaps the box.
     const QImageIOHandler::Transformations turn = reader.transformation();
     const QSize scaled = scaledFor(size, turn & QImageIOHandler::TransformationRotate90 ? box.transposed() : box, scale);
     if (beyondQt(reader, size)) {
         // Qt would decode it whole and refuse it: read smaller, in parts, by a reader of ours.
-        if (const QString problem = beyondQtProblem(src, reader, size); !problem.isEmpty())
-            return refuse(why, problem);
         if (scaled == size)
             return refuse(why, QStringLiteral("too large to read at full size: %1 \u00D7 %2 pixels")
                                    .arg(size.width())
@@ -393,10 +412,7 @@ QSize sizeOf(const Source& src, QString* why)
     if (!reader.canRead())
         return refuse<QSize>(why, notAPicture());
     QSize s = reader.size();
-    QString problem = sizeProblem(s);
-    if (problem.isEmpty() && beyondQt(reader, s))
-        problem = beyondQtProblem(src, reader, s);
-    if (!problem.isEmpty())
+    if (const QString problem = qtProblem(src, reader, s); !problem.isEmpty())
         return refuse<QSize>(why, problem);
     if (reader.transformation() & QImageIOHandler::TransformationRotate90)
         s.transpose();

@@ -1,5 +1,6 @@
 // The one reader of pictures: the logo, the photos' thumbnails and their printouts read through it.
 #include "output_fixture.h"
+#include "crafted_files.h"
 #include "heic_file.h"
 #include "picture_files.h"
 #include "output/imagefile.h"
@@ -193,6 +194,77 @@ TEST(ImageFile, AHeifPictureTooLargeToDecodeWholeIsReadSmaller) {
     EXPECT_EQ(size, QSize(400, 300));
     EXPECT_TRUE(beyond.isNull());
     EXPECT_FALSE(beyondSize.isValid());
+}
+
+
+// A header that declares more than the file holds or a reader takes (samples by the ten thousand,
+// a tile or a strip of gigabytes, tiles by the million) is refused as damaged by every reading the program makes of a chosen or pasted picture:
+// its size, whether it reads (Add Photos), a thumbnail, from memory (a pasted picture), the
+// company's logo. All five take well under a second and 64 MB together, measured in a child
+// process. They took up to 1.9 GB and 20 s.
+TEST(ImageFile, ACraftedHeaderIsRefusedBeforeItTakesMemory) {
+    OutFixture::app();
+    OutFixture::freshCompany();
+    const QString dir = OutFixture::tempDir();
+    // The readers are loaded before, so that no child loads one within its bound.
+    QImage small(8, 8, QImage::Format_RGB32);
+    small.fill(Qt::gray);
+    ASSERT_TRUE(small.save(dir + "/small.png"));
+    ASSERT_FALSE(ImageFile::read(dir + "/small.png", QSize(4, 4)).isNull());
+
+    // Grey pictures of 30000 x 3000 pixels or more, each in one strip or tile of 4 bytes at the
+    // start of the file unless said.
+    const auto grey = [](quint32 w, quint32 h, quint16 compression, std::vector<TiffEntry> more) {
+        more.insert(more.end(), {tiffLong(256, w), tiffLong(257, h), tiffShort(258, 8), tiffShort(259, compression),
+                                 tiffShort(262, 1)});
+        return more;
+    };
+    const std::vector<TiffEntry> oneStrip{tiffLong(273, 0), tiffLong(278, 30000), tiffLong(279, 4)};
+    const auto strip = [&](std::vector<TiffEntry> more) {
+        more.insert(more.end(), oneStrip.begin(), oneStrip.end());
+        return more;
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"samples.tif", craftedTiff(grey(30000, 3000, 1, strip({tiffShort(277, 60000)})))},
+        {"extra-samples.tif",
+         craftedTiff(grey(30000, 3000, 1, strip({tiffShort(277, 65535), {338, 3, 65532, QByteArray(2 * 65532, '\0')}})))},
+        {"tile.tif", craftedTiff(grey(16, 16, 5, {tiffLong(322, 29984), tiffLong(323, 29984), tiffLong(324, 0),
+                                                  tiffLong(325, 4)}))},
+        // 3.5 million tiles of 16 x 16, their tables past the end of the file.
+        {"tiles.tif", craftedTiff(grey(30000, 30000, 5, {tiffLong(322, 16), tiffLong(323, 16), {324, 4, 3515625, {}},
+                                                         {325, 4, 3515625, {}}}))},
+        {"strip.tif", craftedTiff(grey(30000, 30000, 5, strip({})))},
+    };
+    const std::string allRefused =
+        "refused: " + QStringList(5, QStringLiteral("damaged or incomplete")).join(" | ").toStdString();
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.bytes.isEmpty()) << c.name;
+        const QString path = dir + "/" + c.name;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(c.bytes) == c.bytes.size()) << c.name;
+        file.close();
+        const ChildRun run = runInChild([&] {
+            QStringList why(5), taken;
+            if (ImageFile::size(path, &why[0]).isValid()) taken << "size";
+            if (ImageFile::readable(path, &why[1])) taken << "readable";
+            if (!ImageFile::read(path, QSize(120, 90), ImageFile::Scale::cover, &why[2]).isNull()) taken << "thumbnail";
+            if (!ImageFile::fromData(c.bytes, QSize(1200, 1200), ImageFile::Scale::within, &why[3]).isNull())
+                taken << "from memory";
+            // The logo last, and only when nothing took the picture: an installed logo writes files.
+            if (taken.isEmpty() && PrintLogo::install(path, &why[4]) != PrintLogo::Installed::unreadable)
+                taken << "logo";
+            return (taken.isEmpty() ? "refused: " + why.join(" | ") : "taken by " + taken.join(", ")).toStdString();
+        });
+        EXPECT_EQ(run.ended, "") << c.name;
+        EXPECT_EQ(run.report, allRefused) << c.name;
+        EXPECT_LT(run.cpuMs, 1000) << c.name;
+        // -1 where the peak cannot be read: the child could then take no more than 64 MB at all.
+        EXPECT_LT(run.peakMb, 64) << c.name;
+    }
 }
 
 }  // namespace
