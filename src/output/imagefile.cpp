@@ -1,4 +1,5 @@
 #include "output/imagefile.h"
+#include "output/imageheaders.h"
 #include "output/imageparts.h"
 #include <QBuffer>
 #include <QFile>
@@ -321,13 +322,29 @@ QString beyondQtProblem(const Source& src, QImageReader& reader, const QSize& si
                                      qtLimit() / 4);
 }
 
-// Empty when what the header declares fits the file and what is read, else why not.
-QString headerProblem(const Source& src, const QByteArray& format)
+// Empty when what the header declares fits the file and what is read (ImageHeaders, and for a TIFF
+// ImageParts), else why not.
+QString headerProblem(const Source& src, const QByteArray& format, const QSize& size)
 {
-    if (format != "tiff")
-        return {};
     const auto device = src.open();
-    return device && ImageParts::tiffHeaderFits(*device) ? QString() : damaged();
+    if (!device)
+        return damaged();
+    const bool fits = format == "tiff"   ? ImageParts::tiffHeaderFits(*device)
+                      : format == "png"  ? ImageHeaders::pngFits(*device)
+                      : format == "jpeg" ? ImageHeaders::jpegFits(*device)
+                      : format == "gif"  ? ImageHeaders::gifFits(*device)
+                      : format == "webp" ? ImageHeaders::webpFits(*device)
+                                         : true;
+    if (!fits)
+        return damaged();
+    // A progressive JPEG's decoder holds every block's coefficients: bounded as a picture decoded
+    // whole is, in the megapixels of 4 bytes that they come to.
+    const qint64 held = format == "jpeg" ? ImageHeaders::jpegWholeBytes(*device) : 0;
+    const qint64 most = decodeLimits().wholePixels * 4;
+    if (held > most)
+        return ImageParts::tooLargeWhole(size, QStringLiteral("progressive JPEG pictures"),
+                                         qint64(double(most) / double(held) * size.width() * size.height()));
+    return {};
 }
 
 // Empty when a picture that Qt's reader knows is one read() takes, else why not: its size, what
@@ -337,7 +354,7 @@ QString qtProblem(const Source& src, QImageReader& reader, const QSize& size)
 {
     if (const QString problem = sizeProblem(size); !problem.isEmpty())
         return problem;
-    if (const QString problem = headerProblem(src, reader.format()); !problem.isEmpty())
+    if (const QString problem = headerProblem(src, reader.format(), size); !problem.isEmpty())
         return problem;
     return beyondQt(reader, size) ? beyondQtProblem(src, reader, size) : QString();
 }

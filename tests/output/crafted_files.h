@@ -3,6 +3,9 @@
 // declare gigabytes), and a way to run a reading of one in a child process that reports what it
 // took: processor time and the growth of its resident memory at its highest.
 #include <QByteArray>
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
 #include <QString>
 #include <algorithm>
 #include <cstring>
@@ -55,6 +58,76 @@ inline QByteArray craftedTiff(std::vector<TiffEntry> entries)
         }
     }
     return out + le32(0) + values + QByteArray(4, '\0');
+}
+
+// A small JPEG written by Qt (progressive or not), its frame header then made to declare `w` x `h`.
+inline QByteArray craftedJpeg(int w, int h, bool progressive)
+{
+    QImage img(16, 16, QImage::Format_RGB32);
+    img.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(img);
+    for (qsizetype i = 2; i + 9 < bytes.size();) {
+        const int marker = uchar(bytes[i + 1]), length = uchar(bytes[i + 2]) << 8 | uchar(bytes[i + 3]);
+        if (marker == 0xC0 || marker == 0xC2) {
+            bytes[i + 5] = char(h >> 8);
+            bytes[i + 6] = char(h);
+            bytes[i + 7] = char(w >> 8);
+            bytes[i + 8] = char(w);
+            return bytes;
+        }
+        i += 2 + length;
+    }
+    return {};
+}
+
+// A PNG (8-bit RGB) whose data is the start of a deflated stream, each chunk's checksum right.
+inline QByteArray craftedPng(quint32 w, quint32 h, bool interlaced)
+{
+    const auto be32 = [](quint32 v) { return byteList({int(v >> 24), int(v >> 16 & 255), int(v >> 8 & 255), int(v & 255)}); };
+    const auto chunk = [&](const QByteArray& kindAndData) {
+        quint32 crc = 0xffffffffu;
+        for (const char ch : kindAndData) {
+            crc ^= quint8(ch);
+            for (int k = 0; k < 8; ++k)
+                crc = crc & 1 ? 0xedb88320u ^ (crc >> 1) : crc >> 1;
+        }
+        return be32(quint32(kindAndData.size() - 4)) + kindAndData + be32(~crc);
+    };
+    return QByteArray("\x89PNG\r\n\x1A\n", 8) +
+           chunk("IHDR" + be32(w) + be32(h) + byteList({8, 2, 0, 0, interlaced ? 1 : 0})) +
+           chunk("IDAT" + byteList({0x78, 0x9C})) + chunk("IEND");
+}
+
+// A GIF whose screen and picture are w x h, with no pixel data.
+inline QByteArray craftedGif(int w, int h)
+{
+    return "GIF89a" + le16(w) + le16(h) + QByteArray(3, '\0') + "," + le32(0) + le16(w) + le16(h) +
+           QByteArray("\0\x08\0;", 4);
+}
+
+// A WebP of one chunk of `kind`; its RIFF size says `missing` more bytes than the file holds.
+inline QByteArray craftedWebp(const char* kind, const QByteArray& chunk, quint32 missing = 0)
+{
+    const quint32 size = quint32(chunk.size()) + missing;
+    return "RIFF" + le32(4 + 8 + size) + "WEBP" + kind + le32(size) + chunk;
+}
+// A lossy key frame of w x h whose first partition (the modes of its blocks) is 10 bytes long.
+inline QByteArray lossyFrame(int w, int h)
+{
+    const quint32 tag = 1 << 4 | 10 << 5;  // a key frame, shown
+    return byteList({int(tag & 255), int(tag >> 8 & 255), int(tag >> 16)}) + byteList({0x9D, 0x01, 0x2A}) + le16(w) + le16(h) +
+           QByteArray(20, '\0');
+}
+// A lossless picture of w x h whose every pixel takes no bits: one colour, however large.
+inline QByteArray losslessOneColour(int w, int h)
+{
+    return QByteArray("\x2F", 1) + le32(quint32(w - 1) | quint32(h - 1) << 14 | 1u << 28) +
+           QByteArray("\x88\x88\x08\0\0\0", 6);
 }
 
 // What a reading in a child process took.
