@@ -1,4 +1,5 @@
 #include "output/imagefile.h"
+#include "output/imageheaders.h"
 #include "output/imageparts.h"
 #include <QBuffer>
 #include <QFile>
@@ -321,6 +322,43 @@ QString beyondQtProblem(const Source& src, QImageReader& reader, const QSize& si
                                      qtLimit() / 4);
 }
 
+// Empty when what the header declares fits the file and what is read (ImageHeaders, and for a TIFF
+// ImageParts), else why not.
+QString headerProblem(const Source& src, const QByteArray& format, const QSize& size)
+{
+    const auto device = src.open();
+    if (!device)
+        return damaged();
+    const bool fits = format == "tiff"   ? ImageParts::tiffHeaderFits(*device)
+                      : format == "png"  ? ImageHeaders::pngFits(*device)
+                      : format == "jpeg" ? ImageHeaders::jpegFits(*device)
+                      : format == "gif"  ? ImageHeaders::gifFits(*device)
+                      : format == "webp" ? ImageHeaders::webpFits(*device)
+                                         : true;
+    if (!fits)
+        return damaged();
+    // A progressive JPEG's decoder holds every block's coefficients: bounded as a picture decoded
+    // whole is, in the megapixels of 4 bytes that they come to.
+    const qint64 held = format == "jpeg" ? ImageHeaders::jpegWholeBytes(*device) : 0;
+    const qint64 most = decodeLimits().wholePixels * 4;
+    if (held > most)
+        return ImageParts::tooLargeWhole(size, QStringLiteral("progressive JPEG pictures"),
+                                         qint64(double(most) / double(held) * size.width() * size.height()));
+    return {};
+}
+
+// Empty when a picture that Qt's reader knows is one read() takes, else why not: its size, what
+// its header declares, and beyond Qt's allocation limit whether a reader of ours takes it. size()
+// asks the same, so that it refuses what read() refuses, for the same reason.
+QString qtProblem(const Source& src, QImageReader& reader, const QSize& size)
+{
+    if (const QString problem = sizeProblem(size); !problem.isEmpty())
+        return problem;
+    if (const QString problem = headerProblem(src, reader.format(), size); !problem.isEmpty())
+        return problem;
+    return beyondQt(reader, size) ? beyondQtProblem(src, reader, size) : QString();
+}
+
 QImage readQt(const Source& src, QSize box, Scale scale, QString* why)
 {
     const auto device = src.open(why);
@@ -331,15 +369,13 @@ QImage readQt(const Source& src, QSize box, Scale scale, QString* why)
     if (!reader.canRead())
         return refuse(why, notAPicture());
     const QSize size = reader.size();
-    if (const QString problem = sizeProblem(size); !problem.isEmpty())
+    if (const QString problem = qtProblem(src, reader, size); !problem.isEmpty())
         return refuse(why, problem);
     // The size is of the stored picture, before it is turned upright: a quarter turn swaps the box.
     const QImageIOHandler::Transformations turn = reader.transformation();
     const QSize scaled = scaledFor(size, turn & QImageIOHandler::TransformationRotate90 ? box.transposed() : box, scale);
     if (beyondQt(reader, size)) {
         // Qt would decode it whole and refuse it: read smaller, in parts, by a reader of ours.
-        if (const QString problem = beyondQtProblem(src, reader, size); !problem.isEmpty())
-            return refuse(why, problem);
         if (scaled == size)
             return refuse(why, QStringLiteral("too large to read at full size: %1 \u00D7 %2 pixels")
                                    .arg(size.width())
@@ -393,10 +429,7 @@ QSize sizeOf(const Source& src, QString* why)
     if (!reader.canRead())
         return refuse<QSize>(why, notAPicture());
     QSize s = reader.size();
-    QString problem = sizeProblem(s);
-    if (problem.isEmpty() && beyondQt(reader, s))
-        problem = beyondQtProblem(src, reader, s);
-    if (!problem.isEmpty())
+    if (const QString problem = qtProblem(src, reader, s); !problem.isEmpty())
         return refuse<QSize>(why, problem);
     if (reader.transformation() & QImageIOHandler::TransformationRotate90)
         s.transpose();

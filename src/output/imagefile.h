@@ -22,6 +22,15 @@ namespace ImageFile {
 inline constexpr qint64 maxFileBytes = 256LL * 1024 * 1024;
 inline constexpr int maxSide = 30000;
 
+// The one bound on what a header may make a reader take for one part of a picture: a stored row,
+// a strip or a tile decoded whole, a band of rows turned into colour, a library's own buffer for
+// them. Every reader checks what a header declares (samples, bits, the sizes of rows, strips and
+// tiles and their number, and, where the kind of picture tells, the least the file must hold for
+// them) against it and against the file before it allocates anything, and refuses a header that
+// goes past either as damaged, in size() as in read(): a few bytes that declare a picture of
+// gigabytes take no more than they are.
+inline constexpr qint64 maxPartBytes = 64LL * 1024 * 1024;
+
 // How large a picture may be that its library decodes whole before it is scaled. A HEIF picture up
 // to `wholePixels` is decoded to 8-bit RGBA (4 bytes a pixel: 400 MB); beyond, up to `heifPixels`,
 // it is read only smaller, from its 8-bit luma and quarter-size chroma planes (1.5 bytes a pixel:

@@ -1,4 +1,5 @@
 #include "output/imageparts.h"
+#include "output/imagefile.h"
 #include <QIODevice>
 #include <algorithm>
 #include <csetjmp>
@@ -96,10 +97,12 @@ private:
 // ---------------------------------------------------------------- TIFF
 
 // A TIFF picture read through the device, libtiff's complaints kept to itself (a damaged file is
-// said by the read that fails).
+// said by the read that fails), none of libtiff's own allocations beyond `maxAlloc`. The tables of
+// strips and tiles are read when first asked for, not as the file opens, so that their number is
+// looked at before they take memory.
 class TiffFile {
 public:
-    explicit TiffFile(QIODevice& device)
+    TiffFile(QIODevice& device, tmsize_t maxAlloc)
     {
         std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
                                                                             TIFFOpenOptionsFree);
@@ -108,10 +111,9 @@ public:
         const auto quiet = [](TIFF*, void*, const char*, const char*, va_list) { return 1; };
         TIFFOpenOptionsSetErrorHandlerExtR(options.get(), quiet, nullptr);
         TIFFOpenOptionsSetWarningHandlerExtR(options.get(), quiet, nullptr);
-        // No one allocation beyond what a file of the largest size taken could ask in earnest.
-        TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(256) << 20);
+        TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), maxAlloc);
         tif_ = TIFFClientOpenExt(
-            "picture", "rm", &device,
+            "picture", "rmD", &device,
             [](thandle_t d, tdata_t data, tmsize_t n) -> tmsize_t {
                 return tmsize_t(static_cast<QIODevice*>(d)->read(static_cast<char*>(data), qint64(n)));
             },
@@ -234,9 +236,6 @@ void rowToRgba(const RowLayout& l, const uchar* in, int width, uchar* out)
 }
 
 // The other layouts are turned into colour by libtiff a band at a time: a strip, or a row of tiles.
-// A band larger than this is too much to hold beside the smaller picture.
-constexpr qint64 maxBandBytes = 64LL * 1024 * 1024;
-
 int bandOf(TIFF* tif, QSize size)
 {
     uint32_t band = 0;
@@ -247,10 +246,70 @@ int bandOf(TIFF* tif, QSize size)
     return int(std::clamp<uint32_t>(band, 1, uint32_t(size.height())));
 }
 
+// Whether a band in colour and the strip or tile it is turned from fit the bound together.
 bool bandsFit(TIFF* tif, QSize size)
 {
     char message[1024] = "";
-    return TIFFRGBAImageOK(tif, message) && qint64(size.width()) * bandOf(tif, size) * 4 <= maxBandBytes;
+    const uint64_t band = uint64_t(size.width()) * uint64_t(bandOf(tif, size)) * 4;
+    const uint64_t part = TIFFIsTiled(tif) ? TIFFTileSize64(tif) : TIFFStripSize64(tif);
+    return TIFFRGBAImageOK(tif, message) && band + part <= uint64_t(ImageFile::maxPartBytes);
+}
+
+// ---------------------------------------------------------------- what a TIFF header declares
+
+// As many samples as a pixel of a scan or a layered export carries: colour, alpha and extra
+// channels. A header that declares more is no picture.
+constexpr uint16_t maxSamples = 64;
+
+// How many times its stored size a strip or tile may grow when decoded, by its compression: none, 1;
+// PackBits, 64 (2 bytes for a run of 128); LZW, 4096 (a code of 9 bits or more for a string of at
+// most 4096 bytes); deflate, 1032 (2 bits for a copy of 258 bytes); JPEG, 2048 (a bit or more for a
+// block of 64 samples, which the finest colour subsampling turns into less than 256 bytes). 0 for
+// the others, which do not tell.
+uint64_t mostGrowth(uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64;
+    case COMPRESSION_LZW: return 4096;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: return 1032;
+    case COMPRESSION_JPEG: return 2048;
+    default: return 0;
+    }
+}
+
+// Whether every strip or tile lies within the file and holds at least what its compression needs
+// for what it decodes to.
+bool partsInFile(TIFF* tif, QSize size, uint64_t fileSize)
+{
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    const uint64_t growth = mostGrowth(compression), slack = growth > 1 ? 1024 : 0;
+    const bool tiled = TIFFIsTiled(tif);
+    uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, uint32_t(size.height()));
+    const uint32_t stripsPerPlane = (uint32_t(size.height()) + rowsPerStrip - 1) / rowsPerStrip;
+    const uint32_t parts = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    // Beyond one, each needs its place and its length in the file, 2 bytes each at the least.
+    if (parts > 1 && uint64_t(parts) * 4 > fileSize)
+        return false;
+    for (uint32_t i = 0; i < parts; ++i) {
+        int failed = 0;
+        const uint64_t offset = TIFFGetStrileOffsetWithErr(tif, i, &failed);
+        const uint64_t stored = TIFFGetStrileByteCountWithErr(tif, i, &failed);
+        if (failed || offset > fileSize || stored > fileSize - offset)
+            return false;
+        if (growth == 0)
+            continue;
+        const uint32_t first = i % stripsPerPlane * rowsPerStrip;
+        const uint64_t decoded = tiled ? TIFFTileSize64(tif)
+                                       : TIFFVStripSize64(tif, std::min(rowsPerStrip, uint32_t(size.height()) - first));
+        if (decoded > stored * growth + slack)
+            return false;
+    }
+    return true;
 }
 
 QImage readTiffRows(TIFF* tif, const RowLayout& l, QSize size, QSize shown)
@@ -382,9 +441,30 @@ QImage readPng(QIODevice& device, QSize shown)
 
 // ---------------------------------------------------------------- TIFF
 
+bool tiffHeaderFits(QIODevice& device)
+{
+    // Opened with no allocation beyond the bound: what libtiff takes for the directory itself (the
+    // tables of strips and tiles) is checked as it reads them.
+    const TiffFile file(device, tmsize_t(ImageFile::maxPartBytes));
+    TIFF* tif = file.get();
+    const QSize size = tif ? file.size() : QSize();
+    if (!size.isValid())
+        return false;
+    uint16_t samples = 1, bits = 1;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    if (samples < 1 || samples > maxSamples || bits < 1 || bits > 64)
+        return false;
+    // A row is held whole by every reader; a tile, and a strip of a layout not read row by row, too.
+    const uint64_t row = TIFFScanlineSize64(tif);
+    const uint64_t whole = TIFFIsTiled(tif) ? TIFFTileSize64(tif) : rowLayout(tif) ? row : TIFFStripSize64(tif);
+    const auto fits = [](uint64_t n) { return n > 0 && n <= uint64_t(ImageFile::maxPartBytes); };
+    return fits(row) && fits(whole) && partsInFile(tif, size, uint64_t(device.size()));
+}
+
 QString tiffProblem(QIODevice& device, QSize size, qint64 wholePixels)
 {
-    const TiffFile file(device);
+    const TiffFile file(device, tmsize_t(ImageFile::maxFileBytes));
     // A file libtiff cannot open is said by the read, as damaged.
     if (!file.get() || rowLayout(file.get()) || bandsFit(file.get(), size))
         return {};
@@ -393,7 +473,8 @@ QString tiffProblem(QIODevice& device, QSize size, qint64 wholePixels)
 
 QImage readTiff(QIODevice& device, QSize shown)
 {
-    const TiffFile file(device);
+    // A strip's stored data is read whole, and the file holds it.
+    const TiffFile file(device, tmsize_t(ImageFile::maxFileBytes));
     if (!file.get())
         return {};
     const QSize size = file.size();

@@ -22,6 +22,12 @@ QImage readPng(QIODevice& device, QSize shown);
 QImage readTiff(QIODevice& device, QSize shown);
 QImage readWebp(QIODevice& device, QSize shown);
 
+// Whether what a TIFF header declares fits what is read and the file, whichever reader reads it
+// (Qt's or these): false for samples or bits a picture has not, a row, a tile or a strip read whole
+// beyond ImageFile::maxPartBytes, a strip or tile outside the file or holding less than its
+// compression needs for what it decodes to, or a file libtiff cannot open within that bound.
+bool tiffHeaderFits(QIODevice& device);
+
 // Whether a TIFF or WebP picture of that size can be read in parts: empty when it can, else why
 // not (its kind is read only whole, and it is larger than `wholePixels` allows).
 QString tiffProblem(QIODevice& device, QSize size, qint64 wholePixels);

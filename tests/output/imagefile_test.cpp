@@ -1,5 +1,6 @@
 // The one reader of pictures: the logo, the photos' thumbnails and their printouts read through it.
 #include "output_fixture.h"
+#include "crafted_files.h"
 #include "heic_file.h"
 #include "picture_files.h"
 #include "output/imagefile.h"
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -193,6 +195,137 @@ TEST(ImageFile, AHeifPictureTooLargeToDecodeWholeIsReadSmaller) {
     EXPECT_EQ(size, QSize(400, 300));
     EXPECT_TRUE(beyond.isNull());
     EXPECT_FALSE(beyondSize.isValid());
+}
+
+
+// A header that declares more than the file holds or a reader takes (samples by the ten thousand,
+// a tile or a strip of gigabytes, tiles by the million, a picture of gigabytes in a few hundred
+// bytes) is refused as damaged by every reading the program makes of a chosen or pasted picture:
+// its size, whether it reads (Add Photos), a thumbnail, from memory (a pasted picture), the
+// company's logo. All five take well under a second and 64 MB together, measured in a child
+// process. They took up to 1.9 GB and 20 s, or read a made-up header as a blank picture.
+TEST(ImageFile, ACraftedHeaderIsRefusedBeforeItTakesMemory) {
+    OutFixture::app();
+    OutFixture::freshCompany();
+    const QString dir = OutFixture::tempDir();
+    // The readers are loaded before, so that no child loads one within its bound.
+    QImage small(8, 8, QImage::Format_RGB32);
+    small.fill(Qt::gray);
+    ASSERT_TRUE(small.save(dir + "/small.png"));
+    ASSERT_FALSE(ImageFile::read(dir + "/small.png", QSize(4, 4)).isNull());
+
+    // Grey pictures of 30000 x 3000 pixels or more, each in one strip or tile of 4 bytes at the
+    // start of the file unless said.
+    const auto grey = [](quint32 w, quint32 h, quint16 compression, std::vector<TiffEntry> more) {
+        more.insert(more.end(), {tiffLong(256, w), tiffLong(257, h), tiffShort(258, 8), tiffShort(259, compression),
+                                 tiffShort(262, 1)});
+        return more;
+    };
+    const std::vector<TiffEntry> oneStrip{tiffLong(273, 0), tiffLong(278, 30000), tiffLong(279, 4)};
+    const auto strip = [&](std::vector<TiffEntry> more) {
+        more.insert(more.end(), oneStrip.begin(), oneStrip.end());
+        return more;
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"samples.tif", craftedTiff(grey(30000, 3000, 1, strip({tiffShort(277, 60000)})))},
+        {"extra-samples.tif",
+         craftedTiff(grey(30000, 3000, 1, strip({tiffShort(277, 65535), {338, 3, 65532, QByteArray(2 * 65532, '\0')}})))},
+        {"tile.tif", craftedTiff(grey(16, 16, 5, {tiffLong(322, 29984), tiffLong(323, 29984), tiffLong(324, 0),
+                                                  tiffLong(325, 4)}))},
+        // 3.5 million tiles of 16 x 16, their tables past the end of the file.
+        {"tiles.tif", craftedTiff(grey(30000, 30000, 5, {tiffLong(322, 16), tiffLong(323, 16), {324, 4, 3515625, {}},
+                                                         {325, 4, 3515625, {}}}))},
+        {"strip.tif", craftedTiff(grey(30000, 30000, 5, strip({})))},
+        {"lossy.webp", craftedWebp("VP8 ", lossyFrame(16383, 16383))},
+        {"cut.webp", craftedWebp("VP8L", losslessOneColour(10000, 10000), 100000)},
+        {"progressive.jpg", craftedJpeg(8000, 8000, true)},
+        {"baseline.jpg", craftedJpeg(30000, 30000, false)},
+        {"interlaced.png", craftedPng(30000, 7500, true)},
+        {"screen.gif", craftedGif(5000, 5000)},
+    };
+    const std::string allRefused =
+        "refused: " + QStringList(5, QStringLiteral("damaged or incomplete")).join(" | ").toStdString();
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.bytes.isEmpty()) << c.name;
+        const QString path = dir + "/" + c.name;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(c.bytes) == c.bytes.size()) << c.name;
+        file.close();
+        const ChildRun run = runInChild([&] {
+            QStringList why(5), taken;
+            if (ImageFile::size(path, &why[0]).isValid()) taken << "size";
+            if (ImageFile::readable(path, &why[1])) taken << "readable";
+            if (!ImageFile::read(path, QSize(120, 90), ImageFile::Scale::cover, &why[2]).isNull()) taken << "thumbnail";
+            if (!ImageFile::fromData(c.bytes, QSize(1200, 1200), ImageFile::Scale::within, &why[3]).isNull())
+                taken << "from memory";
+            // The logo last, and only when nothing took the picture: an installed logo writes files.
+            if (taken.isEmpty() && PrintLogo::install(path, &why[4]) != PrintLogo::Installed::unreadable)
+                taken << "logo";
+            return (taken.isEmpty() ? "refused: " + why.join(" | ") : "taken by " + taken.join(", ")).toStdString();
+        });
+        EXPECT_EQ(run.ended, "") << c.name;
+        EXPECT_EQ(run.report, allRefused) << c.name;
+        EXPECT_LT(run.cpuMs, 1000) << c.name;
+        // -1 where the peak cannot be read: the child could then take no more than 64 MB at all.
+        EXPECT_LT(run.peakMb, 64) << c.name;
+    }
+}
+
+// A TIFF of one colour in one strip of that compression.
+bool writeUniformTiff(const QString& path, int w, int h, quint16 compression) {
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tif) return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(w));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(h));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    if (compression == COMPRESSION_ADOBE_DEFLATE) TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 9);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(h));
+    const std::vector<uint8_t> row(size_t(w) * 3, 200);
+    bool ok = true;
+    for (int y = 0; y < h && ok; ++y) ok = TIFFWriteScanline(tif, const_cast<uint8_t*>(row.data()), uint32_t(y), 0) >= 0;
+    TIFFClose(tif);
+    return ok;
+}
+
+// Pictures that compress as far as their kind allows (one colour throughout, a TIFF in one strip)
+// still read: what a header is held to is the least such a file holds.
+TEST(ImageFile, PicturesCompressedAsFarAsTheirKindAllowsStillRead) {
+    OutFixture::app();
+    const QString dir = OutFixture::tempDir();
+    const int w = 2000, h = 1500;
+    QImage flat(w, h, QImage::Format_RGB32);
+    flat.fill(QColor(200, 200, 200));
+    const auto save = [&](const QString& name, const char* format, bool progressive) {
+        QImageWriter writer(dir + "/" + name, format);
+        writer.setCompression(9);
+        writer.setQuality(format == QByteArray("jpeg") ? 1 : -1);
+        writer.setProgressiveScanWrite(progressive);
+        return writer.write(flat);
+    };
+    ASSERT_TRUE(save("flat.png", "png", false));
+    ASSERT_TRUE(save("flat.jpg", "jpeg", false));
+    ASSERT_TRUE(save("flat-progressive.jpg", "jpeg", true));
+    ASSERT_TRUE(writeWebp(dir + "/flat.webp", w, h, [](int) { return QColor(200, 200, 200); }, false));
+    ASSERT_TRUE(writeWebp(dir + "/flat-lossless.webp", w, h, [](int) { return QColor(200, 200, 200); }, true));
+    for (const auto& [name, compression] : {std::pair{"none.tif", COMPRESSION_NONE}, {"packbits.tif", COMPRESSION_PACKBITS},
+                                            {"lzw.tif", COMPRESSION_LZW}, {"deflate.tif", COMPRESSION_ADOBE_DEFLATE},
+                                            {"jpeg.tif", COMPRESSION_JPEG}})
+        ASSERT_TRUE(writeUniformTiff(dir + "/" + name, w, h, quint16(compression))) << name;
+    for (const char* name : {"flat.png", "flat.jpg", "flat-progressive.jpg", "flat.webp", "flat-lossless.webp", "none.tif",
+                             "packbits.tif", "lzw.tif", "deflate.tif", "jpeg.tif"}) {
+        QString why;
+        EXPECT_EQ(ImageFile::size(dir + "/" + name, &why), QSize(w, h)) << name << " " << why.toStdString();
+        EXPECT_EQ(ImageFile::read(dir + "/" + name, QSize(240, 240), ImageFile::Scale::within, &why).size(), QSize(240, 180))
+            << name << " " << why.toStdString();
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "records/panelhost.h"
 #include "records/panels_widgets.h"
 #include "records_fixture.h"
+#include "../output/crafted_files.h"
 #include "../output/heic_file.h"
 #include "../output/picture_files.h"
 #include "../kit/drawn_text.h"
@@ -21,6 +22,8 @@
 #include "store/modules.h"
 #include "store/money.h"
 #include <QApplication>
+#include <QBuffer>
+#include <QtEndian>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -81,6 +84,23 @@ public:
         if (w)
             layout()->addWidget(w);
         return qobject_cast<T*>(w);
+    }
+};
+
+// A record's photo strip shown in a window, and its Add Photos… button.
+struct ShownPhotoStrip {
+    Host host;
+    PhotoStrip* strip;
+    QAbstractButton* add = nullptr;
+    explicit ShownPhotoStrip(const QString& logId)
+        : strip(host.put<PhotoStrip>(RecordPanels::above(mod("dailylogs"), logId, &host)))
+    {
+        host.resize(700, 400);
+        host.show();
+        settle();
+        if (strip)
+            for (auto* b : strip->findChildren<QAbstractButton*>())
+                if (b->text() == QString("Add Photos\u2026")) add = b;
     }
 };
 
@@ -646,22 +666,16 @@ private slots:
                                   << writeBrokenPngs(outside.path());
         QCOMPARE(files.size(), 4);
         const Rec log = db.add("daily_log", project.id, "", {{"date", "2026-12-15"}, {"work", "Pour"}});
-        Host host;
-        auto* strip = host.put<PhotoStrip>(RecordPanels::above(mod("dailylogs"), log.id, &host));
-        host.resize(700, 400);
-        host.show();
-        settle();
+        ShownPhotoStrip shown(log.id);
+        PhotoStrip* strip = shown.strip;
         const QString folder = QFileInfo(db.fileURL("probe", log.company)).absolutePath();
         const qsizetype stored = QDir(folder).entryList(QDir::Files).size();
         TnSystem::ScopedAnswers answers;
         answers->openFiles = [&](const QString&, const QString&) { return files; };
         alerts.clear();
-        QAbstractButton* add = nullptr;
-        for (auto* b : strip->findChildren<QAbstractButton*>())
-            if (b->text() == QString("Add Photos\u2026")) add = b;
-        QVERIFY(add);
-        add->setFocus();
-        QTest::keyClick(add, Qt::Key_Space);
+        QVERIFY(shown.add);
+        shown.add->setFocus();
+        QTest::keyClick(shown.add, Qt::Key_Space);
         settle();
         QCOMPARE(alerts, QStringList{"Not added: cut.png (damaged or incomplete), checksum.png (damaged or "
                                      "incomplete), nothing.png (damaged or incomplete)"});
@@ -670,6 +684,67 @@ private slots:
         QCOMPARE(strip->tiles().size(), 1);
         QVERIFY(strip->tiles()[0]->hasThumbnail());
         QCOMPARE(strip->tiles()[0]->caption()->text(), QString("site"));
+    }
+
+    // Files chosen at once (a PNG cut after its header, one whose data checksum is wrong, one of
+    // 0 x 0 pixels, a text file named photo.jpg, a good JPEG, and a TIFF of 138 bytes declaring
+    // 30000 x 3000 pixels of 60000 samples), chosen again and again in other orders: each time the
+    // JPEG is added and every other file is named, in the order chosen, with why, at once (the TIFF
+    // held the window 10 to 20 s and took 1.8 GB).
+    void addPhotosNamesEveryChosenFileItDoesNotAdd()
+    {
+        DB& db = DB::shared();
+        QTemporaryDir outside;
+        const QString good = writeImage(outside.path() + "/site.jpg", QSize(640, 480), "JPG");
+        QByteArray png;
+        {
+            QImage img(300, 200, QImage::Format_RGB32);
+            img.fill(Qt::darkCyan);
+            QBuffer buffer(&png);
+            QVERIFY(buffer.open(QIODevice::WriteOnly) && img.save(&buffer, "PNG"));
+        }
+        QByteArray crc = png;
+        const qsizetype data = crc.indexOf("IDAT"), length = qFromBigEndian<quint32>(crc.constData() + data - 4);
+        crc[data + 4 + length] = char(crc[data + 4 + length] ^ 1);  // the checksum alone is wrong
+        const auto write = [&](const QString& name, const QByteArray& bytes) {
+            QFile f(outside.path() + "/" + name);
+            return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() ? f.fileName() : QString();
+        };
+        const QStringList files{write("header.png", png.left(33)), write("crc.png", crc),
+                                writeBrokenPngs(outside.path()).value(2), write("photo.jpg", "site notes, no picture\n"), good,
+                                write("scan.tif", craftedTiff({tiffLong(256, 30000), tiffLong(257, 3000), tiffShort(258, 8),
+                                                               tiffShort(259, 1), tiffShort(262, 1), tiffLong(273, 0),
+                                                               tiffShort(277, 60000), tiffLong(278, 3000), tiffLong(279, 4)}))};
+        QVERIFY(!files.contains(QString()));
+        QCOMPARE(QFileInfo(files[2]).fileName(), QString("nothing.png"));
+        const QMap<QString, QString> why{{"header.png", "damaged or incomplete"}, {"crc.png", "damaged or incomplete"},
+                                         {"nothing.png", "damaged or incomplete"}, {"photo.jpg", "not a picture"},
+                                         {"scan.tif", "damaged or incomplete"}};
+        const Rec log = db.add("daily_log", project.id, "", {{"date", "2026-12-16"}, {"work", "Forms"}});
+        ShownPhotoStrip shown(log.id);
+        QAbstractButton* add = shown.add;
+        QVERIFY(add);
+        for (int pick = 0; pick < 12; ++pick) {
+            QStringList chosen = files;
+            std::rotate(chosen.begin(), chosen.begin() + pick % chosen.size(), chosen.end());
+            if (pick % 2) std::reverse(chosen.begin(), chosen.end());
+            QStringList named;
+            for (const QString& f : std::as_const(chosen))
+                if (const QString name = QFileInfo(f).fileName(); why.contains(name)) named << name + " (" + why[name] + ")";
+            TnSystem::ScopedAnswers answers;
+            answers->openFiles = [&](const QString&, const QString&) { return chosen; };
+            alerts.clear();
+            add->setFocus();
+            QElapsedTimer pressed;
+            pressed.start();
+            QTest::keyClick(add, Qt::Key_Space);
+            QVERIFY2(pressed.elapsed() < 2000, qPrintable(QString::number(pressed.elapsed()) + " ms"));
+            settle();
+            QCOMPARE(alerts, QStringList{"Not added: " + named.join(", ")});
+            const QList<Rec> photos = db.list("photo", std::nullopt, log.id);
+            QCOMPARE(photos.size(), pick + 1);
+            QCOMPARE(photos.last().s("caption"), QString("site"));
+        }
     }
 
     void estimateScreenshot()

@@ -1,0 +1,225 @@
+#include "output/imageheaders.h"
+#include <QByteArray>
+#include <QIODevice>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace ImageHeaders {
+
+namespace {
+
+QByteArray bytesAt(QIODevice& device, qint64 pos, qint64 n)
+{
+    return pos >= 0 && device.seek(pos) ? device.read(n) : QByteArray();
+}
+
+quint32 be16(const QByteArray& b, int i) { return quint32(uchar(b[i])) << 8 | uchar(b[i + 1]); }
+quint32 be32(const QByteArray& b, int i) { return be16(b, i) << 16 | be16(b, i + 2); }
+quint32 le16(const QByteArray& b, int i) { return quint32(uchar(b[i + 1])) << 8 | uchar(b[i]); }
+quint32 le32(const QByteArray& b, int i) { return le16(b, i + 2) << 16 | le16(b, i); }
+
+// ---------------------------------------------------------------- JPEG
+
+// The frame of a JPEG: its size and its components' sampling, from the first frame header.
+struct JpegFrame {
+    quint32 width = 0, height = 0;
+    int hMax = 1, vMax = 1;
+    std::vector<std::pair<int, int>> sampling;  // each component's horizontal and vertical factor
+    bool huffman = true, progressive = false;
+
+    // Each component's blocks of 8 x 8 samples, rounded up to whole units of its sampling as the
+    // decoder keeps them when `padded`.
+    double blocks(bool padded) const
+    {
+        double n = 0;
+        for (const auto& [h, v] : sampling) {
+            const double w = std::ceil(std::ceil(double(width) * h / hMax) / 8);
+            const double t = std::ceil(std::ceil(double(height) * v / vMax) / 8);
+            n += padded ? std::ceil(w / h) * h * std::ceil(t / v) * v : w * t;
+        }
+        return n;
+    }
+};
+
+std::optional<JpegFrame> jpegFrame(QIODevice& device)
+{
+    if (bytesAt(device, 0, 2) != QByteArray("\xFF\xD8", 2))
+        return std::nullopt;
+    qint64 pos = 2;
+    for (int markers = 0; markers < 4096; ++markers) {
+        const QByteArray m = bytesAt(device, pos, 4);
+        if (m.size() < 2 || uchar(m[0]) != 0xFF)
+            return std::nullopt;
+        const int marker = uchar(m[1]);
+        if (marker == 0xFF) {  // a fill byte
+            ++pos;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // markers without a segment
+            pos += 2;
+            continue;
+        }
+        if (m.size() < 4 || marker == 0xD9 || marker == 0xDA)  // the end, or a scan before any frame
+            return std::nullopt;
+        const int length = int(be16(m, 2));
+        if (length < 2)
+            return std::nullopt;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (!frame) {
+            pos += 2 + length;
+            continue;
+        }
+        const QByteArray s = bytesAt(device, pos + 4, length - 2);
+        if (s.size() < 6 || s.size() < 6 + 3 * uchar(s[5]))
+            return std::nullopt;
+        JpegFrame f;
+        f.height = be16(s, 1);
+        f.width = be16(s, 3);
+        for (int c = 0; c < uchar(s[5]); ++c) {
+            const int h = uchar(s[7 + 3 * c]) >> 4, v = uchar(s[7 + 3 * c]) & 15;
+            if (h == 0 || v == 0)
+                return std::nullopt;  // the decoder refuses it by itself
+            f.sampling.emplace_back(h, v);
+            f.hMax = std::max(f.hMax, h);
+            f.vMax = std::max(f.vMax, v);
+        }
+        f.huffman = marker < 0xC8;
+        f.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+        if (f.width == 0 || f.height == 0 || f.sampling.empty())
+            return std::nullopt;
+        return f;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- PNG
+
+bool pngFits(QIODevice& device)
+{
+    const QByteArray h = bytesAt(device, 0, 33);
+    if (h.size() < 33 || !h.startsWith("\x89PNG\r\n\x1A\n") || h.mid(12, 4) != "IHDR")
+        return true;
+    const double width = be32(h, 16), height = be32(h, 20);
+    const int depth = uchar(h[24]), colour = uchar(h[25]);
+    const int channels = colour == 0 || colour == 3 ? 1 : colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 0;
+    if (channels == 0 || width == 0 || height == 0)
+        return false;
+    // Deflate makes no more than 1032 bytes of 2 bits (the shortest code for a copy of 258 bytes
+    // and its distance): the rows need at least their 1032nd part.
+    const double rowsBytes = std::ceil(width * height * channels * depth / 8);
+    return rowsBytes <= 1032.0 * double(device.size());
+}
+
+// ---------------------------------------------------------------- JPEG
+
+bool jpegFits(QIODevice& device)
+{
+    const auto f = jpegFrame(device);
+    // With Huffman codes (all but the rare arithmetic coding) every block of every component takes
+    // at least one bit.
+    return !f || !f->huffman || f->blocks(false) <= 8.0 * double(device.size());
+}
+
+qint64 jpegWholeBytes(QIODevice& device)
+{
+    const auto f = jpegFrame(device);
+    if (!f || !f->progressive)
+        return 0;
+    // 64 coefficients of 2 bytes a block.
+    return qint64(std::min(f->blocks(true) * 128, 9e18));
+}
+
+// ---------------------------------------------------------------- GIF
+
+bool gifFits(QIODevice& device)
+{
+    const QByteArray head = bytesAt(device, 0, 13);
+    if (head.size() < 13 || !(head.startsWith("GIF87a") || head.startsWith("GIF89a")))
+        return true;
+    qint64 pos = 13;
+    if (uchar(head[10]) & 0x80)
+        pos += 3LL << ((uchar(head[10]) & 7) + 1);  // the global colour table
+    // Blocks up to the first picture: extensions are skipped, sub-block by sub-block.
+    const auto skipBlocks = [&device](qint64& at, double enough) {
+        double data = 0;
+        while (data < enough) {
+            const QByteArray n = bytesAt(device, at, 1);
+            if (n.isEmpty() || n[0] == 0)
+                break;
+            data += uchar(n[0]);
+            at += 1 + uchar(n[0]);
+        }
+        return data;
+    };
+    for (int blocks = 0; blocks < 4096; ++blocks) {
+        const QByteArray b = bytesAt(device, pos, 2);
+        if (b.size() < 2)
+            return true;
+        if (uchar(b[0]) == 0x21) {
+            pos += 2;
+            skipBlocks(pos, 1e18);
+            ++pos;
+            continue;
+        }
+        if (uchar(b[0]) != 0x2C)
+            return true;
+        const QByteArray d = bytesAt(device, pos, 11);
+        if (d.size() < 11)
+            return false;
+        const double pixels = double(le16(d, 5)) * le16(d, 7);
+        pos += 10;
+        if (uchar(d[9]) & 0x80)
+            pos += 3LL << ((uchar(d[9]) & 7) + 1);  // the picture's own colour table
+        const QByteArray code = bytesAt(device, pos, 1);
+        if (code.isEmpty())
+            return false;
+        ++pos;
+        // Each code has at least one bit more than the first code size and stands for at most 4096
+        // pixels (the longest a table of 12-bit codes holds).
+        const double bitsPerCode = std::max(2, uchar(code[0]) + 1);
+        const double needed = pixels / 4096 * bitsPerCode / 8;
+        return pixels == 0 || skipBlocks(pos, needed) >= needed;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- WebP
+
+bool webpFits(QIODevice& device)
+{
+    const QByteArray head = bytesAt(device, 0, 12);
+    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WEBP")
+        return true;
+    // The file holds all its RIFF size says, and every chunk up to the picture's lies within it.
+    const qint64 end = 8 + qint64(le32(head, 4));
+    if (end > device.size() || end < 20)
+        return false;
+    for (qint64 pos = 12; pos + 8 <= end;) {
+        const QByteArray c = bytesAt(device, pos, 18);
+        if (c.size() < 8)
+            return false;
+        const qint64 size = le32(c, 4);
+        if (pos + 8 + size > end)
+            return false;
+        const QByteArray kind = c.left(4);
+        if (kind == "VP8 ") {
+            if (size < 10 || c.size() < 18)
+                return false;
+            // Its first partition lies within the chunk and holds the modes of every block of 16 x 16
+            // pixels, which a key frame codes with fixed odds: 3 bits or more a block, 2 at the least.
+            const qint64 partition = (le16(c, 8) | qint64(uchar(c[10])) << 16) >> 5;
+            const double blocks = std::ceil((le16(c, 14) & 0x3FFF) / 16.0) * std::ceil((le16(c, 16) & 0x3FFF) / 16.0);
+            return partition <= size - 10 && 2 * blocks <= 8.0 * double(partition);
+        }
+        if (kind == "VP8L" || kind == "ANMF")
+            return true;
+        pos += 8 + size + (size & 1);
+    }
+    return true;
+}
+
+}  // namespace ImageHeaders

@@ -1,0 +1,228 @@
+#pragma once
+// Pictures whose header declares more than the file holds, made byte by byte (a few bytes that
+// declare gigabytes), and a way to run a reading of one in a child process that reports what it
+// took: processor time and the growth of its resident memory at its highest.
+#include <QByteArray>
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+#include <QString>
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <signal.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+inline QByteArray byteList(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (const int v : values)
+        out += char(v);
+    return out;
+}
+inline QByteArray le16(quint32 v) { return byteList({int(v & 255), int(v >> 8 & 255)}); }
+inline QByteArray le32(quint32 v) { return le16(v) + le16(v >> 16); }
+
+// A little-endian TIFF of one directory: each entry a tag, a type (3 short, 4 long) and its values,
+// those longer than 4 bytes after the directory.
+struct TiffEntry {
+    quint16 tag, type;
+    quint32 count;
+    QByteArray values;
+};
+inline TiffEntry tiffShort(quint16 tag, quint16 v) { return {tag, 3, 1, le16(v)}; }
+inline TiffEntry tiffLong(quint16 tag, quint32 v) { return {tag, 4, 1, le32(v)}; }
+inline QByteArray craftedTiff(std::vector<TiffEntry> entries)
+{
+    std::sort(entries.begin(), entries.end(), [](const TiffEntry& a, const TiffEntry& b) { return a.tag < b.tag; });
+    QByteArray out = QByteArray("II*\0", 4) + le32(8) + le16(quint32(entries.size()));
+    const quint32 after = 8 + 2 + 12 * quint32(entries.size()) + 4;
+    QByteArray values;
+    for (const TiffEntry& e : entries) {
+        out += le16(e.tag) + le16(e.type) + le32(e.count);
+        if (e.values.size() <= 4) {
+            out += e.values + QByteArray(4 - e.values.size(), '\0');
+        } else {
+            out += le32(after + quint32(values.size()));
+            values += e.values;
+        }
+    }
+    return out + le32(0) + values + QByteArray(4, '\0');
+}
+
+// A small JPEG written by Qt (progressive or not), its frame header then made to declare `w` x `h`.
+inline QByteArray craftedJpeg(int w, int h, bool progressive)
+{
+    QImage img(16, 16, QImage::Format_RGB32);
+    img.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(img);
+    for (qsizetype i = 2; i + 9 < bytes.size();) {
+        const int marker = uchar(bytes[i + 1]), length = uchar(bytes[i + 2]) << 8 | uchar(bytes[i + 3]);
+        if (marker == 0xC0 || marker == 0xC2) {
+            bytes[i + 5] = char(h >> 8);
+            bytes[i + 6] = char(h);
+            bytes[i + 7] = char(w >> 8);
+            bytes[i + 8] = char(w);
+            return bytes;
+        }
+        i += 2 + length;
+    }
+    return {};
+}
+
+// A PNG (8-bit RGB) whose data is the start of a deflated stream, each chunk's checksum right.
+inline QByteArray craftedPng(quint32 w, quint32 h, bool interlaced)
+{
+    const auto be32 = [](quint32 v) { return byteList({int(v >> 24), int(v >> 16 & 255), int(v >> 8 & 255), int(v & 255)}); };
+    const auto chunk = [&](const QByteArray& kindAndData) {
+        quint32 crc = 0xffffffffu;
+        for (const char ch : kindAndData) {
+            crc ^= quint8(ch);
+            for (int k = 0; k < 8; ++k)
+                crc = crc & 1 ? 0xedb88320u ^ (crc >> 1) : crc >> 1;
+        }
+        return be32(quint32(kindAndData.size() - 4)) + kindAndData + be32(~crc);
+    };
+    return QByteArray("\x89PNG\r\n\x1A\n", 8) +
+           chunk("IHDR" + be32(w) + be32(h) + byteList({8, 2, 0, 0, interlaced ? 1 : 0})) +
+           chunk("IDAT" + byteList({0x78, 0x9C})) + chunk("IEND");
+}
+
+// A GIF whose screen and picture are w x h, with no pixel data.
+inline QByteArray craftedGif(int w, int h)
+{
+    return "GIF89a" + le16(w) + le16(h) + QByteArray(3, '\0') + "," + le32(0) + le16(w) + le16(h) +
+           QByteArray("\0\x08\0;", 4);
+}
+
+// A WebP of one chunk of `kind`; its RIFF size says `missing` more bytes than the file holds.
+inline QByteArray craftedWebp(const char* kind, const QByteArray& chunk, quint32 missing = 0)
+{
+    const quint32 size = quint32(chunk.size()) + missing;
+    return "RIFF" + le32(4 + 8 + size) + "WEBP" + kind + le32(size) + chunk;
+}
+// A lossy key frame of w x h whose first partition (the modes of its blocks) is 10 bytes long.
+inline QByteArray lossyFrame(int w, int h)
+{
+    const quint32 tag = 1 << 4 | 10 << 5;  // a key frame, shown
+    return byteList({int(tag & 255), int(tag >> 8 & 255), int(tag >> 16)}) + byteList({0x9D, 0x01, 0x2A}) + le16(w) + le16(h) +
+           QByteArray(20, '\0');
+}
+// A lossless picture of w x h whose every pixel takes no bits: one colour, however large.
+inline QByteArray losslessOneColour(int w, int h)
+{
+    return QByteArray("\x2F", 1) + le32(quint32(w - 1) | quint32(h - 1) << 14 | 1u << 28) +
+           QByteArray("\x88\x88\x08\0\0\0", 6);
+}
+
+// What a reading in a child process took.
+struct ChildRun {
+    std::string report;      // what the reading said, "" when the child did not end by itself
+    std::string ended;       // how it ended when not by itself: a signal, a time limit
+    double cpuMs = 0;        // processor time of the reading
+    double peakMb = -1;      // growth of resident memory at its highest; -1 when it cannot be read
+};
+
+namespace crafted_detail {
+inline long statusKb(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(key);
+    while (std::getline(status, line))
+        if (line.compare(0, n, key) == 0)
+            return std::stol(line.substr(n));
+    return -1;
+}
+}  // namespace crafted_detail
+
+// Runs `read` in a forked child, whose resident high-water mark is set back to its resident size
+// first, and gives what it reported, its processor time (a busy machine leaves it as it is) and the
+// growth of its resident memory at its highest. Where the mark cannot be set back, the child may
+// take no more than 64 MB of address space beyond what it holds, so that the bound is kept all the
+// same; else a generous limit of address space stops a runaway reading before it takes the machine
+// (not under the address sanitizer, which maps terabytes). A child still running after 30 s is
+// ended; one that runs out of memory says so.
+inline ChildRun runInChild(const std::function<std::string()>& reading)
+{
+    using namespace crafted_detail;
+    int out[2];
+    if (pipe(out) != 0)
+        return {{}, "no pipe", 0, -1};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        {
+            std::ofstream("/proc/self/clear_refs") << "5";
+        }
+        const long rss = statusKb("VmRSS:");
+        const bool measured = rss > 0 && statusKb("VmHWM:") <= rss + 1024;
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        const rlim_t room = (measured ? 1024 : 64) * rlim_t(1024 * 1024);
+        const rlimit limit{rlim_t(statusKb("VmSize:")) * 1024 + room, RLIM_INFINITY};
+        setrlimit(RLIMIT_AS, &limit);
+#endif
+        timespec a{}, b{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &a);
+        std::string report;
+        try {
+            report = reading();
+        } catch (const std::bad_alloc&) {
+            report = "ran out of memory";
+        } catch (...) {
+            report = "threw";
+        }
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &b);
+        const double cpuMs = double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_nsec - a.tv_nsec) / 1e6;
+        const double peakMb = measured ? double(statusKb("VmHWM:") - rss) / 1024 : -1;
+        const std::string line = std::to_string(cpuMs) + " " + std::to_string(peakMb) + " " + report;
+        [[maybe_unused]] const ssize_t written = write(out[1], line.data(), line.size());
+        _exit(0);
+    }
+    close(out[1]);
+    ChildRun run;
+    if (pid < 0) {
+        close(out[0]);
+        run.ended = "no child";
+        return run;
+    }
+    int status = 0;
+    for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+        if (waited == 3000) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            run.ended = "still reading after 30 s";
+            break;
+        }
+        usleep(10000);
+    }
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(n));
+    close(out[0]);
+    if (run.ended.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        run.ended = WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status)) : "failed";
+    if (!run.ended.empty())
+        return run;
+    const size_t first = text.find(' '), second = text.find(' ', first + 1);
+    run.cpuMs = std::stod(text.substr(0, first));
+    run.peakMb = std::stod(text.substr(first + 1, second - first - 1));
+    run.report = text.substr(second + 1);
+    return run;
+}
