@@ -457,16 +457,7 @@ private:
     QPointer<QObject> action_;
 };
 
-// Whether a change a screen reader asks of a box's text or value is refused, as typing there is:
-// the box cannot be edited (disabled, read-only) or a modal window blocks its window.
-bool refusesEdits(const QWidget* w) {
-    if (!w || !w->isEnabled() || TnAccess::blockedByModal(w)) return true;
-    if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->isReadOnly();
-    if (auto* e = qobject_cast<const QPlainTextEdit*>(w)) return e->isReadOnly();
-    if (auto* e = qobject_cast<const QTextEdit*>(w)) return e->isReadOnly();
-    if (auto* e = qobject_cast<const QAbstractSpinBox*>(w)) return e->isReadOnly();
-    return false;
-}
+using TnAccess::refusesEdits;
 
 // Text a screen reader puts into a line box, put in as typing or a paste does it: through the
 // box's own editing, which tells the box's owner that the user changed the text (Qt's interface
@@ -794,6 +785,16 @@ void TnAccess::install() {
     if (installed) return;
     installed = true;
     QAccessible::installFactory(factory);
+    answerRefusalsOnTheBus();
+}
+
+bool TnAccess::refusesEdits(const QWidget* w) {
+    if (!w || !w->isEnabled() || blockedByModal(w)) return true;
+    if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->isReadOnly();
+    if (auto* e = qobject_cast<const QPlainTextEdit*>(w)) return e->isReadOnly();
+    if (auto* e = qobject_cast<const QTextEdit*>(w)) return e->isReadOnly();
+    if (auto* e = qobject_cast<const QAbstractSpinBox*>(w)) return e->isReadOnly();
+    return false;
 }
 
 void TnAccess::valueChanged(QWidget* w) {
