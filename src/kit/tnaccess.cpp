@@ -1,10 +1,10 @@
 #include "tnaccess.h"
 #include "tncontrols.h"
 #include <QAbstractButton>
-#include <QAction>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -631,8 +631,8 @@ public:
     QAccessibleActionInterface* qtActions() const override { return qt_->actionInterface(); }
     const QWidget* windowOf() const override { return w_; }
     QAccessibleInterface* actionsOf() override { return this; }
-    // A button pressed as the kit's own buttons are: Qt's clicks it later (a push button) or at
-    // once (a tool button), and without looking again.
+    // A button is pressed as the kit's own buttons are: Qt's own press clicks it later without
+    // looking again (a push button), or at once (a tool button).
     void doAction(const QString& action) override {
         if (QAbstractButton* b = plainButton(); b && action == pressAction()) {
             if (takesPress(b)) pressButton(b);

@@ -5,11 +5,11 @@
 // pressed as it is clicked, and nothing is pressed, set or chosen on a window a modal window
 // blocks. A press, a toggle or a menu's command is carried out after the call has answered (what
 // it opens would otherwise keep the reader waiting until it closed), if a click would still reach
-// the control then. A control drawn by hand says here what it is (its role), what it holds and, for a list
-// or a choice among a few, its items. The kit's one factory (installed with the application's
-// look) reads it, and names every button that paints its own text by that text as written ("&"
-// included), its tooltip becoming its description. A choice reads as a combo box does: its value
-// as its text, its items in a list inside it. A switch reads as a check box.
+// the control then. A control drawn by hand says here what it is (its role), what it holds and,
+// for a list or a choice among a few, its items. The kit's one factory (installed with the
+// application's look) reads it, and names every button that paints its own text by that text as
+// written ("&" included), its tooltip becoming its description. A choice reads as a combo box
+// does: its value as its text, its items in a list inside it. A switch reads as a check box.
 #include <QAccessible>
 #include <QRect>
 #include <QString>

@@ -64,7 +64,8 @@ public:
                 // A change of text says whether it was made; a property set that is not made is an
                 // error.
                 bus.send(text ? m.createReply(false)
-                              : m.createErrorReply(QDBusError::AccessDenied, QStringLiteral("The value cannot be changed now.")));
+                              : m.createErrorReply(QDBusError::AccessDenied,
+                                                   QStringLiteral("The value cannot be changed now.")));
                 return true;
             }
         }

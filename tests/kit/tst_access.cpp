@@ -185,7 +185,8 @@ private slots:
         QTest::addColumn<QString>("action");
         const QString press = QAccessibleActionInterface::pressAction();
         const QString toggle = QAccessibleActionInterface::toggleAction();
-        for (const char* k : {"painted button", "push button", "tool button", "menu command", "list row", "key list row"})
+        for (const char* k : {"painted button", "push button", "tool button", "menu command", "list row",
+                              "key list row"})
             QTest::newRow(k) << QString(k) << press;
         QTest::newRow("painted switch") << "painted switch" << toggle;
         QTest::newRow("check box") << "check box" << toggle;
@@ -200,20 +201,20 @@ private slots:
         const auto count = [&done] { ++done; };
         // The control and the interface a reader presses.
         QWidget* control = nullptr;
-        std::function<QAccessibleInterface*()> item = [&control] { return QAccessible::queryAccessibleInterface(control); };
+        std::function<QAccessibleInterface*()> item = [&control] {
+            return QAccessible::queryAccessibleInterface(control);
+        };
         QStringListModel names({QStringLiteral("Ann"), QStringLiteral("Bo")});
-        if (kind == "painted button" || kind == "push button" || kind == "tool button") {
-            QAbstractButton* b = kind == "painted button" ? static_cast<QAbstractButton*>(new TnChromeButton(QStringLiteral("PDF")))
-                                 : kind == "push button"  ? static_cast<QAbstractButton*>(new QPushButton(QStringLiteral("Print")))
-                                                          : new QToolButton;
-            b->setText(QStringLiteral("Print"));
-            connect(b, &QAbstractButton::clicked, &main, count);
-            control = b;
-        } else if (kind == "painted switch" || kind == "check box") {
-            QAbstractButton* b = kind == "check box" ? static_cast<QAbstractButton*>(new QCheckBox(QStringLiteral("Billable")))
-                                                     : new TnSwitch(QStringLiteral("No"));
-            b->setCheckable(true);
-            connect(b, &QAbstractButton::toggled, &main, count);
+        QAbstractButton* b = nullptr;
+        if (kind == "painted button") b = new TnChromeButton(QStringLiteral("Print"));
+        if (kind == "push button") b = new QPushButton(QStringLiteral("Print"));
+        if (kind == "tool button") b = new QToolButton;
+        if (kind == "painted switch") b = new TnSwitch(QStringLiteral("No"));
+        if (kind == "check box") b = new QCheckBox(QStringLiteral("Billable"));
+        if (b) {
+            // A toggle is seen as the button's new state, a press as its click.
+            if (b->isCheckable()) connect(b, &QAbstractButton::toggled, &main, count);
+            else connect(b, &QAbstractButton::clicked, &main, count);
             control = b;
         } else if (kind == "menu command") {
             auto* bar = new QMenuBar;

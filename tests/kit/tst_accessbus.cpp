@@ -37,8 +37,9 @@ class TstAccessBus : public QObject {
     // for one without), else the error's name.
     QString ask(QWidget* w, const QString& interface, const QString& member, const QVariantList& args) {
         const QAccessible::Id id = QAccessible::uniqueId(QAccessible::queryAccessibleInterface(w));
-        QDBusMessage m = QDBusMessage::createMethodCall(QDBusConnection(QStringLiteral("a11y")).baseService(),
-                                                        QStringLiteral("/org/a11y/atspi/accessible/%1").arg(id), interface, member);
+        const QString app = QDBusConnection(QStringLiteral("a11y")).baseService();
+        const QString path = QStringLiteral("/org/a11y/atspi/accessible/%1").arg(id);
+        QDBusMessage m = QDBusMessage::createMethodCall(app, path, interface, member);
         m.setArguments(args);
         QDBusPendingCall call = reader_.asyncCall(m, 5000);
         if (!QTest::qWaitFor([&call] { return call.isFinished(); }, 6000)) return QStringLiteral("no answer");
@@ -127,7 +128,9 @@ private slots:
             question.show();
             QVERIFY(QTest::qWaitForWindowExposed(&question));
         }
-        QWidget* target = box == "line" ? static_cast<QWidget*>(line) : box == "notes" ? static_cast<QWidget*>(notes) : count;
+        QWidget* target = count;
+        if (box == "line") target = line;
+        if (box == "notes") target = notes;
         QString answer;
         if (change == "SetTextContents")
             answer = ask(target, kEditable, change, {QStringLiteral("Ann Bell")});
