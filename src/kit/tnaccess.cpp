@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -44,6 +45,28 @@ QAccessible::State withPlace(QAccessible::State s, const QWidget* w) {
     return s;
 }
 
+// What a screen reader presses, toggles or opens through the interface is carried out after the
+// call has answered: what it opens (a print dialog, a save panel, a question) runs a loop of its
+// own, and the reader that pressed would wait until it closed. The control is looked at again
+// then, as a click would find it: still there, enabled, and no modal window blocking its window
+// (one may have opened since the call).
+bool takesPress(const QWidget* w) { return w && w->isEnabled() && !TnAccess::blockedByModal(w); }
+
+// How long a button pressed by a reader shows pressed before it is clicked, as Qt's buttons show it.
+constexpr int kPressShown = 100;
+
+// A button pressed or toggled by a reader: down at once, clicked once the call has answered and
+// the press has been seen, if it still takes a press then.
+void pressButton(QAbstractButton* b) {
+    b->setDown(true);
+    QTimer::singleShot(kPressShown, b, [b] {
+        b->setDown(false);
+        if (!takesPress(b)) return;
+        if (b->isCheckable() && (b->focusPolicy() & Qt::ClickFocus)) b->setFocus(Qt::OtherFocusReason);
+        b->click();
+    });
+}
+
 // A button that paints its own text: named by that text whatever order its name and tooltip were
 // set in (a name given to it wins), by its tooltip when it shows only a symbol, by the symbol's
 // name when it has neither. The tooltip is its description.
@@ -73,11 +96,8 @@ public:
         return names;
     }
     void doAction(const QString& action) override {
-        if (!button()->isEnabled() || TnAccess::blockedByModal(button())) return;
-        // Pressed as the platform's own buttons are, after the call has answered: what the press
-        // opens (a save panel, a print dialog) would otherwise keep the assistive tool that
-        // pressed waiting until it closes.
-        if (action == pressAction() || action == toggleAction()) button()->animateClick();
+        if (!takesPress(button())) return;
+        if (action == pressAction() || action == toggleAction()) pressButton(button());
         else QAccessibleWidget::doAction(action);
     }
 
@@ -325,12 +345,16 @@ public:
     QAccessible::State state() const override { return withPlace(QAccessibleWidget::state(), widget()); }
 };
 
-// Qt's actions of an object in `window()`'s window, refused (as a click is) while a modal window
-// blocks that window: a screen reader can reach any window, and Qt does not look.
+// Qt's actions of an object in `windowOf()`'s window, refused (as a click is) while a modal window
+// blocks that window: a screen reader can reach any window, and Qt does not look. Qt carries them
+// out inside the call; here they are carried out after it (the keyboard's move at once: it opens
+// nothing).
 class GuardedActions : public QAccessibleActionInterface {
 public:
     virtual QAccessibleActionInterface* qtActions() const = 0;
     virtual const QWidget* windowOf() const = 0;
+    // The interface these are the actions of, found again by its id when the action is carried out.
+    virtual QAccessibleInterface* actionsOf() = 0;
     QStringList actionNames() const override {
         QAccessibleActionInterface* a = qtActions();
         return a ? a->actionNames() : QStringList();
@@ -349,7 +373,21 @@ public:
     }
     void doAction(const QString& action) override {
         const QWidget* w = windowOf();
-        if (!w || TnAccess::blockedByModal(w)) return;
+        if (!takesPress(w)) return;
+        if (action == setFocusAction()) {
+            if (QAccessibleActionInterface* a = qtActions()) a->doAction(action);
+            return;
+        }
+        const QAccessible::Id id = QAccessible::uniqueId(actionsOf());
+        QTimer::singleShot(0, const_cast<QWidget*>(w), [id, action] {
+            QAccessibleInterface* i = QAccessible::accessibleInterface(id);
+            if (auto* a = i ? dynamic_cast<GuardedActions*>(i->actionInterface()) : nullptr) a->carryOut(action);
+        });
+    }
+
+protected:
+    virtual void carryOut(const QString& action) {
+        if (!takesPress(windowOf())) return;
         if (QAccessibleActionInterface* a = qtActions()) a->doAction(action);
     }
 };
@@ -390,6 +428,7 @@ public:
     }
     QAccessibleActionInterface* qtActions() const override { return isValid() ? qt()->actionInterface() : nullptr; }
     const QWidget* windowOf() const override { return owner_; }
+    QAccessibleInterface* actionsOf() override { return this; }
 
 protected:
     QPointer<QWidget> owner_;
@@ -407,20 +446,18 @@ public:
     QAccessibleInterface* qt() const override { return action_ ? QtItem::qt() : nullptr; }
     QObject* action() const { return action_; }
 
+protected:
+    // Only a command the menu still holds, and that can be chosen.
+    void carryOut(const QString& action) override {
+        auto* a = qobject_cast<QAction*>(action_.data());
+        if (a && a->isEnabled() && owner_ && owner_->actions().contains(a)) QtItem::carryOut(action);
+    }
+
 private:
     QPointer<QObject> action_;
 };
 
-// Whether a change a screen reader asks of a box's text or value is refused, as typing there is:
-// the box cannot be edited (disabled, read-only) or a modal window blocks its window.
-bool refusesEdits(const QWidget* w) {
-    if (!w || !w->isEnabled() || TnAccess::blockedByModal(w)) return true;
-    if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->isReadOnly();
-    if (auto* e = qobject_cast<const QPlainTextEdit*>(w)) return e->isReadOnly();
-    if (auto* e = qobject_cast<const QTextEdit*>(w)) return e->isReadOnly();
-    if (auto* e = qobject_cast<const QAbstractSpinBox*>(w)) return e->isReadOnly();
-    return false;
-}
+using TnAccess::refusesEdits;
 
 // Text a screen reader puts into a line box, put in as typing or a paste does it: through the
 // box's own editing, which tells the box's owner that the user changed the text (Qt's interface
@@ -453,16 +490,20 @@ private:
     QLineEdit* e_ = nullptr;
 };
 
+// The item of a view at `item` (a place on the screen), or none.
+QPersistentModelIndex indexAt(const QAbstractItemView* view, const QRect& item) {
+    if (item.isNull()) return {};
+    return view->indexAt(view->viewport()->mapFromGlobal(item.center()));
+}
+
 // A click on an item of a view (a list's row, a calendar's day, a picker's file), given as the
 // mouse gives it, so that the view does what a click does there: it decides what is selected, and
 // what a click opens follows. The item is scrolled into view first, as the keys scroll to the row
 // they reach. `toggle` in a view that holds several chosen items adds or takes away the one item,
 // as Ctrl with the click does. False when there was nothing to click.
-bool clickItem(QAbstractItemView* view, const QRect& item, bool toggle) {
-    if (!view->isVisible() || !view->isEnabled() || item.isNull()) return false;
+bool clickIndex(QAbstractItemView* view, const QPersistentModelIndex& index, bool toggle) {
+    if (!view->isVisible() || !view->isEnabled() || !index.isValid()) return false;
     QPointer<QWidget> port = view->viewport();
-    const QPersistentModelIndex index = view->indexAt(port->mapFromGlobal(item.center()));
-    if (!index.isValid()) return false;
     view->scrollTo(index);
     const QRect shown = view->visualRect(index) & port->rect();
     if (shown.isEmpty()) return false;
@@ -495,12 +536,20 @@ public:
         if (t == QAccessible::ActionInterface || !isValid()) return QtItem::interface_cast(t);
         return qt()->interface_cast(t);
     }
+    // Clicked after the call has answered (what the click opens may be a window of its own), on the
+    // item it was asked of, wherever the view has moved it since.
     void doAction(const QString& action) override {
-        if (!isValid() || TnAccess::blockedByModal(owner_)) return;
-        if (action == toggleAction() || action == pressAction())
-            clickItem(static_cast<QAbstractItemView*>(owner_.data()), qt()->rect(), action == toggleAction());
-        else
+        if (!isValid() || !takesPress(owner_)) return;
+        if (action != toggleAction() && action != pressAction()) {
             QtItem::doAction(action);
+            return;
+        }
+        auto* view = static_cast<QAbstractItemView*>(owner_.data());
+        const QPersistentModelIndex index = indexAt(view, qt()->rect());
+        if (!index.isValid()) return;
+        QTimer::singleShot(0, view, [view, index, toggle = action == toggleAction()] {
+            if (takesPress(view)) clickIndex(view, index, toggle);
+        });
     }
 };
 
@@ -581,6 +630,16 @@ public:
     void virtual_hook(int id, void* data) override { qt_->virtual_hook(id, data); }
     QAccessibleActionInterface* qtActions() const override { return qt_->actionInterface(); }
     const QWidget* windowOf() const override { return w_; }
+    QAccessibleInterface* actionsOf() override { return this; }
+    // A button is pressed as the kit's own buttons are: Qt's own press clicks it later without
+    // looking again (a push button), or at once (a tool button).
+    void doAction(const QString& action) override {
+        if (QAbstractButton* b = plainButton(); b && action == pressAction()) {
+            if (takesPress(b)) pressButton(b);
+            return;
+        }
+        GuardedActions::doAction(action);
+    }
 
     // The text, changed as typing changes it.
     void deleteText(int start, int end) override {
@@ -635,6 +694,12 @@ public:
 
 private:
     QAbstractItemView* view() const { return qobject_cast<QAbstractItemView*>(w_); }
+    // A button whose press is a click (not one that opens its menu).
+    QAbstractButton* plainButton() const {
+        if (auto* b = qobject_cast<QPushButton*>(w_)) return b->menu() ? nullptr : b;
+        if (auto* b = qobject_cast<QToolButton*>(w_)) return b->menu() ? nullptr : b;
+        return qobject_cast<QAbstractButton*>(w_);
+    }
     QAccessibleTableInterface* table() const { return qt_->tableInterface(); }
     QAccessibleValueInterface* value() const { return qt_->valueInterface(); }
     // Qt's editing of the text where it may be edited; a line box's is typing (LineTyping).
@@ -646,7 +711,7 @@ private:
     bool clickRow(int row) {
         QAbstractItemView* v = view();
         QAccessibleInterface* first = table()->cellAt(row, 0);
-        return v && first && !TnAccess::blockedByModal(v) && clickItem(v, first->rect(), true);
+        return v && first && !TnAccess::blockedByModal(v) && clickIndex(v, indexAt(v, first->rect()), true);
     }
     // A menu item of Qt's (an action) handed out as a MenuItem, one per action; an item of a view
     // as a ViewItem, one per item of Qt's.
@@ -720,6 +785,16 @@ void TnAccess::install() {
     if (installed) return;
     installed = true;
     QAccessible::installFactory(factory);
+    answerRefusalsOnTheBus();
+}
+
+bool TnAccess::refusesEdits(const QWidget* w) {
+    if (!w || !w->isEnabled() || blockedByModal(w)) return true;
+    if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->isReadOnly();
+    if (auto* e = qobject_cast<const QPlainTextEdit*>(w)) return e->isReadOnly();
+    if (auto* e = qobject_cast<const QTextEdit*>(w)) return e->isReadOnly();
+    if (auto* e = qobject_cast<const QAbstractSpinBox*>(w)) return e->isReadOnly();
+    return false;
 }
 
 void TnAccess::valueChanged(QWidget* w) {

@@ -3,11 +3,13 @@
 // their accessibility with them, and what a reader does to them is done as the user does it: text
 // set in a line box goes in as typed (its owner stores it), a row of a list, table or tree is
 // pressed as it is clicked, and nothing is pressed, set or chosen on a window a modal window
-// blocks. A control drawn by hand says here what it is (its role), what it holds and, for a list
-// or a choice among a few, its items. The kit's one factory (installed with the application's
-// look) reads it, and names every button that paints its own text by that text as written ("&"
-// included), its tooltip becoming its description. A choice reads as a combo box does: its value
-// as its text, its items in a list inside it. A switch reads as a check box.
+// blocks. A press, a toggle or a menu's command is carried out after the call has answered (what
+// it opens would otherwise keep the reader waiting until it closed), if a click would still reach
+// the control then. A control drawn by hand says here what it is (its role), what it holds and,
+// for a list or a choice among a few, its items. The kit's one factory (installed with the
+// application's look) reads it, and names every button that paints its own text by that text as
+// written ("&" included), its tooltip becoming its description. A choice reads as a combo box
+// does: its value as its text, its items in a list inside it. A switch reads as a check box.
 #include <QAccessible>
 #include <QRect>
 #include <QString>
@@ -54,6 +56,13 @@ QRect visiblePart(const QWidget* w);
 // True while a modal window (a question, a sheet) blocks the widget's window: an assistive tool's
 // press there does nothing, as a click does nothing.
 bool blockedByModal(const QWidget* w);
+// True when a change a screen reader asks of the widget's text or value is refused, as typing
+// there is: it cannot be edited (disabled, read-only) or a modal window blocks its window.
+bool refusesEdits(const QWidget* w);
+// From the moment Qt's bridge to the accessibility bus is up (a screen reader came): a change of
+// text or value that refusesEdits() refuses is answered there as not made. Qt's own interfaces
+// for such changes return nothing, and its bridge answers every one as made. Called by install().
+void answerRefusalsOnTheBus();
 // A widget that paints a text of its own (a figure, a code in a table) reads as a label: `text`
 // is what a screen reader says of it.
 void readAsText(QWidget* w, const QString& text);

@@ -115,9 +115,10 @@ public:
             l->setCurrent(key_);
         } else if (action == pressAction()) {
             l->setCurrent(key_);
-            // Opened after the call has answered, as a platform button's press is.
+            // Opened after the call has answered, as a platform button's press is, if a click
+            // would still reach the row then (a question may have opened since).
             QTimer::singleShot(0, l, [w = list_, key = key_] {
-                if (TnKeyList* l = alive(w); l && l->indexOf(key) >= 0)
+                if (TnKeyList* l = alive(w); l && l->indexOf(key) >= 0 && l->isEnabled() && !TnAccess::blockedByModal(l))
                     emit l->activated(key);
             });
         }

@@ -228,12 +228,12 @@ void RecordEditor::askDelete() {
     // As the question closes, the window takes the keyboard back at once and tells a screen reader
     // where it is, before the answer has been carried out: on this Delete, it would be announced and
     // go an instant later. While the question is up, the window keeps the keyboard where a delete
-    // leaves it (the screen's list), untold; Cancel gives it back to Delete.
-    QWidget* screen = nullptr;
-    for (QWidget* w = parentWidget(); w && !screen; w = w->parentWidget())
-        if (qobject_cast<RecordScreen*>(w)) screen = w;
+    // leaves it (the screen's list, or its New when the list will be empty), untold; Cancel gives
+    // it back to Delete.
+    RecordScreen* screen = nullptr;
+    for (QWidget* w = parentWidget(); w && !screen; w = w->parentWidget()) screen = qobject_cast<RecordScreen*>(w);
     const QPointer<QWidget> asking = window()->focusWidget();
-    QPointer<QWidget> parked = screen ? FocusOrder::first(screen) : nullptr;
+    QPointer<QWidget> parked = screen ? screen->keyboardAfterDeleting(id_) : nullptr;
     if (parked && (parked == this || isAncestorOf(parked))) parked = nullptr;
     if (parked && asking && (asking == this || isAncestorOf(asking))) {
         TnAccess::untold([&parked] { parked->setFocus(Qt::OtherFocusReason); });
@@ -246,7 +246,7 @@ void RecordEditor::askDelete() {
     }
     removeRecord();
     // The screen lets this editor go now, the keyboard staying with the list (or going to New).
-    if (auto* rs = qobject_cast<RecordScreen*>(screen)) rs->settle();
+    if (screen) screen->settle();
 }
 
 void RecordEditor::removeRecord() {

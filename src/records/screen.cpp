@@ -607,6 +607,12 @@ void RecordScreen::newRecord() {
         if (FieldEditor* first = editor_->editor(m_.fields.first().key)) tnFocusNewRow(first->input());
 }
 
+QWidget* RecordScreen::keyboardAfterDeleting(const QString& id) const {
+    const int rows = model_->rowCount();
+    const bool last = rows == 0 || (rows == 1 && model_->rowOf(id) == 0);
+    return last ? static_cast<QWidget*>(new_) : view_;
+}
+
 std::optional<PrintSource> RecordScreen::printSource() const {
     QList<Rec> shown;
     for (const Rec* r : rows()) shown.append(*r);
@@ -701,7 +707,14 @@ void RecordScreen::finishRefresh() {
         const bool anyRecords = !searchText_.isEmpty() && !finder_.rows(m_, scope, QString()).isEmpty();
         const RecordList::EmptyText words = RecordList::emptyText(m_, searchText_, anyRecords, anyProject);
         empty_->setContent(m_.symbol, words.title, words.text);
-        if (stack_->currentWidget() != empty_) stack_->setCurrentWidget(empty_);
+        if (stack_->currentWidget() != empty_) {
+            // The stack would hand the list's keyboard to the message, which takes none and which a
+            // screen reader hears as an unnamed filler: it goes to New.
+            FocusOrder::Handover keyboard;
+            if (QWidget* f = window()->focusWidget(); f && view_->isAncestorOf(f)) keyboard.note(view_);
+            stack_->setCurrentWidget(empty_);
+            keyboard.to({new_});
+        }
     } else if (stack_->currentWidget() != view_) {
         stack_->setCurrentWidget(view_);
     }

@@ -99,6 +99,9 @@ public:
     QList<FD> colDefs() const;
     // Creates a record of the module and selects it ("New", Ctrl+N).
     void newRecord();
+    // Where the keyboard goes once the record `id` is deleted: the list, or New when the record is
+    // the last the list shows (the list then gives way to the empty message).
+    QWidget* keyboardAfterDeleting(const QString& id) const;
     // The list log's print source (rows as shown, search applied).
     std::optional<PrintSource> printSource() const;
 

@@ -14,12 +14,14 @@
 #include "kit/tncontrols.h"
 #include "kit/tnhelp.h"
 #include "records/editor.h"
+#include "records/screen.h"
 #include "shell/nav.h"
 #include "store/db.h"
 #include "store/modules.h"
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -71,6 +73,8 @@ QString notShown(QObject* o, int child)
         return QStringLiteral("said not showing");
     if (i->rect().isEmpty())
         return QStringLiteral("no extents");
+    if (i->text(QAccessible::Name).trimmed().isEmpty())
+        return QStringLiteral("unnamed");
     return {};
 }
 
@@ -249,39 +253,104 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     }
 
-    // Records deleted by keys: Tab to the editor's Delete, Space, then in "Delete this …?" Tab to
-    // Delete and Space. The keyboard goes on into the list; the client never hears the Delete that
-    // went with the editor.
+    // The open record deleted: its Delete pressed (by keys: Tab to it and Space; or by a screen
+    // reader through the accessibility interface, the keyboard left where it was), then in
+    // "Delete this …?" Tab to Delete and Space.
+    void deleteOpenRecord(const QString& module, bool byReader = false)
+    {
+        if (!w_->findChild<RecordEditor*>())
+            press(module + ": Down to a record", Qt::Key_Down);
+        RecordEditor* editor = w_->findChild<RecordEditor*>();
+        QVERIFY2(editor && editor->isVisible(), qPrintable(module));
+        TnChromeButton* del = nullptr;
+        for (TnChromeButton* b : editor->findChildren<TnChromeButton*>())
+            if (b->toolTip() == QLatin1String("Delete"))
+                del = b;
+        QVERIFY(del);
+        if (!byReader)
+            tabTo(del);
+        const QString id = editor->id();
+        whileAsked(
+            [&] {
+                if (byReader)
+                    QAccessible::queryAccessibleInterface(del)->actionInterface()->doAction(
+                        QAccessibleActionInterface::pressAction());
+                else
+                    press(module + ": Space on Delete", Qt::Key_Space);
+            },
+            [&](QDialog* question) {
+                auto* ask = qobject_cast<TnConfirmDialog*>(question);
+                QVERIFY(ask);
+                for (int k = 0; k < 4 && !ask->acceptButton()->hasFocus(); ++k)
+                    press(module + ": Tab in the question", Qt::Key_Tab);
+                QVERIFY(ask->acceptButton()->hasFocus());
+                press(module + ": Space on the question's Delete", Qt::Key_Space);
+            });
+        windowManager();
+        settle();
+        check(module + ": the question answered");
+        QVERIFY2(!DB::shared().find(id), qPrintable(module));
+    }
+
+    RecordScreen* shownScreen() const
+    {
+        for (RecordScreen* s : w_->findChildren<RecordScreen*>())
+            if (s->isVisible())
+                return s;
+        return nullptr;
+    }
+
+    // Records deleted by keys: the keyboard goes on into the list; the client never hears the
+    // Delete that went with the editor.
     void deletesByTheDeleteButton()
     {
         for (const char* m : {"contacts", "contacts", "rfis", "estimates", "punch", "equipment"}) {
             const QString module = QString::fromLatin1(m);
             if (Nav::shared().module() != module)
                 goByKeys(module);
-            if (!w_->findChild<RecordEditor*>())
-                press(module + ": Down to a record", Qt::Key_Down);
-            RecordEditor* editor = w_->findChild<RecordEditor*>();
-            QVERIFY2(editor && editor->isVisible(), m);
-            TnChromeButton* del = nullptr;
-            for (TnChromeButton* b : editor->findChildren<TnChromeButton*>())
-                if (b->toolTip() == QLatin1String("Delete"))
-                    del = b;
-            QVERIFY(del);
-            tabTo(del);
-            const QString id = editor->id();
-            whileAsked([&] { press(module + ": Space on Delete", Qt::Key_Space); },
-                       [&](QDialog* question) {
-                           auto* ask = qobject_cast<TnConfirmDialog*>(question);
-                           QVERIFY(ask);
-                           for (int k = 0; k < 4 && !ask->acceptButton()->hasFocus(); ++k)
-                               press(module + ": Tab in the question", Qt::Key_Tab);
-                           QVERIFY(ask->acceptButton()->hasFocus());
-                           press(module + ": Space on the question's Delete", Qt::Key_Space);
-                       });
-            settle();
-            check(module + ": the question answered");
-            QVERIFY2(!DB::shared().find(id), m);
+            deleteOpenRecord(module);
+            if (QTest::currentTestFailed())
+                return;
         }
+        const QStringList faults = takeFaults();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    }
+
+    // The last record of a list deleted, by keys from its Delete, or by a screen reader's press
+    // while the keyboard is on the list: the list gives way to its empty message and the keyboard
+    // goes to the screen's New, the client hearing neither the list going nor a filler.
+    void deletingTheLastRecord_data()
+    {
+        QTest::addColumn<bool>("byReader");
+        QTest::newRow("by keys") << false;
+        QTest::newRow("by a reader, the keyboard on the list") << true;
+    }
+    void deletingTheLastRecord()
+    {
+        QFETCH(bool, byReader);
+        const QString module = QStringLiteral("equipment");
+        const QString kind = Modules::get(module)->kind;
+        goByKeys(module);
+        const QString kept = DB::shared().add(kind, {}, {}, {{"name", "Scissor lift"}}).id;
+        for (const Rec* r : DB::shared().listRefs(kind))
+            if (r->id != kept)
+                DB::shared().remove(r->id);
+        Nav::shared().setSelected(module, kept);
+        settle();
+        RecordScreen* screen = shownScreen();
+        QVERIFY(screen && screen->listView()->isVisible());
+        if (byReader)
+            tabTo(screen->listView());
+        events_.clear();
+        deleteOpenRecord(module, byReader);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(DB::shared().listRefs(kind).isEmpty());
+        QVERIFY(screen->isVisible() && !screen->listView()->isVisible());
+        QWidget* f = QApplication::focusWidget();
+        auto* newButton = qobject_cast<TnChromeButton*>(f);
+        QVERIFY2(newButton && newButton->text() == QLatin1String("New") && screen->isAncestorOf(newButton),
+                 qPrintable(describe(QAccessible::queryAccessibleInterface(f))));
         const QStringList faults = takeFaults();
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     }

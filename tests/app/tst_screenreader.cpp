@@ -36,10 +36,13 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPageSetupDialog>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolTip>
 #include <functional>
 #include <memory>
@@ -437,6 +440,117 @@ private slots:
             QVERIFY2(!DB::shared().find(id) == c.deleted, c.what);
             QCOMPARE(Nav::shared().module(), c.deleted ? QStringLiteral("contacts") : QStringLiteral("hub"));
         }
+    }
+
+    // Pressed through the accessibility interface, a command that opens a modal window answers
+    // before the window opens, which comes once the program's events run: File > Page Setup… and
+    // Back Up Everything… (its save picker answered), the print preview's Print and Page setup
+    // (their dialogs answered). A question that opens between the call and the press blocks the
+    // press as it blocks a click: no window comes, then or once the question has closed.
+    void pressAnswersBeforeTheWindowItOpens()
+    {
+        TnSystem::ScopedAnswers answers;
+        bool inCall = false;
+        QStringList came;  // each window that came, and whether the call that asked for it was still running
+        const auto comes = [&came, &inCall](const QString& window) {
+            came << window + (inCall ? QStringLiteral(" inside the call") : QString());
+        };
+        answers->saveFile = [&comes](const QString& title, const QString&, const QString&) {
+            comes(title);
+            return QString();
+        };
+        PrintPreview::setPrintChooser([&comes](QPrinter&, int, QWidget*) {
+            comes(QStringLiteral("Print"));
+            return false;
+        });
+        PrintPreview::setPaperChooser([&comes](QPrinter&, QWidget*) {
+            comes(QStringLiteral("Paper"));
+            return false;
+        });
+        const auto realDialogs = qScopeGuard([] {
+            PrintPreview::setPrintChooser({});
+            PrintPreview::setPaperChooser({});
+        });
+        // File > Page Setup… opens the real dialog: seen, then closed.
+        QTimer poll;
+        poll.setInterval(5);
+        connect(&poll, &QTimer::timeout, &poll, [&comes] {
+            if (auto* d = qobject_cast<QPageSetupDialog*>(QApplication::activeModalWidget())) {
+                comes(QStringLiteral("Page Setup"));
+                d->reject();
+            }
+        });
+        poll.start();
+        const auto pressed = [&inCall](QAccessibleInterface* i) {
+            QVERIFY(i && i->actionInterface());
+            inCall = true;
+            i->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            inCall = false;
+        };
+        // An item of the File menu as a reader reaches it, through the menu bar.
+        const auto fileItem = [this](const QString& name) -> QAccessibleInterface* {
+            QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(w_->menuBar());
+            for (int k = 0; k < bar->childCount(); ++k) {
+                if (bar->child(k)->text(QAccessible::Name) != QLatin1String("File"))
+                    continue;
+                QAccessibleInterface* menu = bar->child(k)->child(0);
+                for (int j = 0; menu && j < menu->childCount(); ++j)
+                    if (menu->child(j)->text(QAccessible::Name) == name)
+                        return menu->child(j);
+            }
+            return nullptr;
+        };
+        // A tool of the print preview, pressed once the preview is up; the preview then closed.
+        const auto inPreview = [&](const QString& tool) {
+            bool done = false;
+            QTimer up;
+            up.setInterval(5);
+            connect(&up, &QTimer::timeout, &up, [&] {
+                auto* preview = qobject_cast<PrintPreview*>(QApplication::activeModalWidget());
+                if (!preview)
+                    return;
+                up.stop();
+                auto* bar = preview->findChild<QToolBar*>();
+                for (QAction* a : bar->actions())
+                    if (a->text() == tool)
+                        pressed(QAccessible::queryAccessibleInterface(bar->widgetForAction(a)));
+                QVERIFY(QTest::qWaitFor([&] { return !came.isEmpty(); }));
+                preview->reject();
+                done = true;
+            });
+            up.start();
+            PrintEngine::run({"Read", [] { return std::optional<PrintSource>(PrintSource::fromHtml("<p>A page</p>")); }});
+            QVERIFY(QTest::qWaitFor([&done] { return done; }));
+        };
+        // A command of the File menu.
+        const auto inFileMenu = [&](const QString& name) {
+            pressed(fileItem(name));
+            QVERIFY(QTest::qWaitFor([&] { return !came.isEmpty(); }));
+        };
+        const QList<std::pair<std::function<void()>, QString>> cases{
+            {[&] { inFileMenu(QStringLiteral("Page Setup…")); }, QStringLiteral("Page Setup")},
+            {[&] { inFileMenu(QStringLiteral("Back Up Everything…")); }, QStringLiteral("Back Up Everything")},
+            {[&] { inPreview(QStringLiteral("Print")); }, QStringLiteral("Print")},
+            {[&] { inPreview(QStringLiteral("Page setup")); }, QStringLiteral("Paper")},
+        };
+        open("contacts");
+        for (const auto& [pressing, window] : cases) {
+            came.clear();
+            pressing();
+            QCOMPARE(came, QStringList{window});
+        }
+
+        // Pressed, then a question before the program's events run.
+        came.clear();
+        pressed(fileItem(QStringLiteral("Page Setup…")));
+        {
+            QDialog question(w_.get());
+            question.setWindowModality(Qt::ApplicationModal);
+            question.show();
+            QTest::qWait(300);
+        }
+        QTest::qWait(300);
+        QCOMPARE(came, QStringList());
     }
 
     // A screen reader sets a contact's fields (as its "set text contents" does): each is stored,

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -174,16 +175,91 @@ private slots:
         QVERIFY(b->state().checkable);
     }
 
-    // Pressed by a screen reader, a painted button answers at once and is clicked after, as Qt's
-    // own buttons are: what the click opens (a save panel, a print dialog) keeps nobody waiting.
+    // Pressed, toggled or chosen by a screen reader, a control answers at once and is carried out
+    // after: what it opens (a save panel, a print dialog, a question) keeps nobody waiting. The
+    // kit's painted buttons and Qt's own push buttons, tool buttons, check boxes, menu commands and
+    // list rows alike, and the kit's key list. A question that opens between the call and the
+    // press blocks the press as it blocks a click: nothing happens, then or once it has closed.
+    void pressAnswersFirst_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("action");
+        const QString press = QAccessibleActionInterface::pressAction();
+        const QString toggle = QAccessibleActionInterface::toggleAction();
+        for (const char* k : {"painted button", "push button", "tool button", "menu command", "list row",
+                              "key list row"})
+            QTest::newRow(k) << QString(k) << press;
+        QTest::newRow("painted switch") << "painted switch" << toggle;
+        QTest::newRow("check box") << "check box" << toggle;
+        QTest::newRow("list row toggled") << "list row" << toggle;
+    }
     void pressAnswersFirst() {
-        TnChromeButton b(QStringLiteral("PDF"));
-        int clicks = 0;
-        connect(&b, &QAbstractButton::clicked, &b, [&clicks] { ++clicks; });
-        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(&b);
-        i->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QCOMPARE(clicks, 0);
-        QTRY_COMPARE(clicks, 1);
+        QFETCH(QString, kind);
+        QFETCH(QString, action);
+        QWidget main;
+        auto* col = new QVBoxLayout(&main);
+        int done = 0;
+        const auto count = [&done] { ++done; };
+        // The control and the interface a reader presses.
+        QWidget* control = nullptr;
+        std::function<QAccessibleInterface*()> item = [&control] {
+            return QAccessible::queryAccessibleInterface(control);
+        };
+        QStringListModel names({QStringLiteral("Ann"), QStringLiteral("Bo")});
+        QAbstractButton* b = nullptr;
+        if (kind == "painted button") b = new TnChromeButton(QStringLiteral("Print"));
+        if (kind == "push button") b = new QPushButton(QStringLiteral("Print"));
+        if (kind == "tool button") b = new QToolButton;
+        if (kind == "painted switch") b = new TnSwitch(QStringLiteral("No"));
+        if (kind == "check box") b = new QCheckBox(QStringLiteral("Billable"));
+        if (b) {
+            // A toggle is seen as the button's new state, a press as its click.
+            if (b->isCheckable()) connect(b, &QAbstractButton::toggled, &main, count);
+            else connect(b, &QAbstractButton::clicked, &main, count);
+            control = b;
+        } else if (kind == "menu command") {
+            auto* bar = new QMenuBar;
+            QAction* act = bar->addMenu(QStringLiteral("File"))->addAction(QStringLiteral("Page Setup…"));
+            connect(act, &QAction::triggered, &main, count);
+            col->setMenuBar(bar);
+            control = bar;
+            item = [bar] { return QAccessible::queryAccessibleInterface(bar)->child(0)->child(0)->child(0); };
+        } else if (kind == "list row") {
+            auto* v = new QListView;
+            v->setModel(&names);
+            connect(v, &QAbstractItemView::clicked, &main, count);
+            control = v;
+            item = [v] { return QAccessible::queryAccessibleInterface(v)->child(1); };
+        } else {
+            auto* keys = new TnKeyList(QStringLiteral("Sheets"));
+            keys->setRows({{QStringLiteral("a1"), new QWidget(keys), QStringLiteral("A1")}});
+            connect(keys, &TnKeyList::activated, &main, count);
+            control = keys;
+            item = [keys] { return QAccessible::queryAccessibleInterface(keys)->child(0); };
+        }
+        if (kind != "menu command") col->addWidget(control);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        auto* button = qobject_cast<QAbstractButton*>(control);
+        // Long enough for a button to have shown its press and been clicked.
+        const auto overAfter = [button] {
+            QTest::qWait(300);
+            return !button || !button->isDown();
+        };
+
+        item()->actionInterface()->doAction(action);
+        QCOMPARE(done, 0);
+        QVERIFY(overAfter());
+        QCOMPARE(done, 1);
+
+        item()->actionInterface()->doAction(action);
+        QDialog question(&main);
+        question.setWindowModality(Qt::ApplicationModal);
+        question.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&question));
+        QVERIFY(overAfter());
+        question.hide();
+        QVERIFY(overAfter());
+        QCOMPARE(done, 1);
     }
 
     // The field of a prompt is named by the question and described by the words under it.
@@ -508,13 +584,17 @@ private slots:
         };
         doAt(list, 1, QAccessibleActionInterface::toggleAction());
         doAt(list, 2, QAccessibleActionInterface::pressAction());
+        QCoreApplication::processEvents();
         QVERIFY(list->tableInterface()->selectRow(0));
         QCOMPARE(opened, (QList<int>{1, 2, 0}));
         QCOMPARE(chosen(list), QList<int>{0});
         QCOMPARE(list->child(0)->parent()->indexOfChild(list->child(0)), 0);
 
         QAccessibleInterface* many = QAccessible::queryAccessibleInterface(several);
-        for (int row : {0, 2, 0}) doAt(many, row, QAccessibleActionInterface::toggleAction());
+        for (int row : {0, 2, 0}) {
+            doAt(many, row, QAccessibleActionInterface::toggleAction());
+            QCoreApplication::processEvents();
+        }
         QCOMPARE(chosen(many), QList<int>{2});
 
         QDialog question(&main);
@@ -525,6 +605,7 @@ private slots:
         doAt(list, 2, QAccessibleActionInterface::pressAction());
         QVERIFY(!list->tableInterface()->selectRow(1));
         doAt(many, 1, QAccessibleActionInterface::toggleAction());
+        QCoreApplication::processEvents();
         QCOMPARE(opened.size(), 3);
         QCOMPARE(chosen(list), QList<int>{0});
         QCOMPARE(chosen(many), QList<int>{2});
