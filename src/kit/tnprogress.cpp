@@ -155,10 +155,11 @@ void TnProgress::run(const std::function<void()>& work)
         shown = shown->outer_;
     std::atomic<bool> over = false;
     QEventLoop loop;
+    // The loop is ended by its own tick once the work is over, never by the thread of the work: a
+    // call queued from there could still be on its way when the loop is gone.
     std::thread worker([&] {
         work();
         over = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] {

@@ -31,6 +31,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <semaphore>
 #include <thread>
 
 namespace {
@@ -46,6 +47,9 @@ qint64 msSince(Clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
 }
 
+// Released once for each call a reader queues to the application's thread.
+std::counting_semaphore<> posted{0};
+
 // A screen reader's client. Objects are named by their ids, as over the bus, and looked up again
 // at every call: one that is gone answers nothing.
 class Reader {
@@ -57,18 +61,22 @@ public:
         QAccessible::Id cancel = 0;
     };
 
-    // One call: runs on the application's thread; its answer comes back here.
+    // One call: runs on the application's thread; its answer comes back here. The thread
+    // sanitizer does not see the lock of Qt's event queue that hands the call over: the call waits
+    // for `posted`, which is released once the call is queued, before it reads what it was given.
     QVariant call(QAccessible::Id id, std::function<QVariant(QAccessibleInterface*)> ask) {
         auto answer = std::make_shared<std::promise<QVariant>>();
         std::future<QVariant> f = answer->get_future();
         QMetaObject::invokeMethod(
             qApp,
             [answer, id, ask] {
+                posted.acquire();
                 QAccessibleInterface* i = id ? QAccessible::accessibleInterface(id)
                                              : QAccessible::queryAccessibleInterface(qApp);
                 answer->set_value(i && i->isValid() ? ask(i) : QVariant());
             },
             Qt::QueuedConnection);
+        posted.release();
         if (f.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return {};
         // The answer's way back over the bus, and the next call's way in.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -124,6 +132,10 @@ public:
                 }).toStringList().contains(QAccessibleActionInterface::pressAction()))
                 seen.cancel = id;
         }
+        // A window that went while it was read (its road stopped) was not read whole.
+        if (call(window, [](QAccessibleInterface* a) { return QVariant(int(a->role())); }).toInt() !=
+            int(QAccessible::Dialog))
+            seen = {};
         return seen;
     }
 
