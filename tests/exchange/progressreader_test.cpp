@@ -5,7 +5,7 @@
 // Cancel's actions. Every question is answered within a second, and Cancel pressed through the
 // interface stops the road and leaves nothing behind. A slow disk keeps each road running: the
 // backup and the restore, and a road stepping on the application's thread as exports, PDFs and
-// printing do.
+// printing do; and a backup whose final sync alone takes seconds.
 #include "diskfault.h"
 #include "exchange/backup.h"
 #include "exchange_fixture.h"
@@ -29,6 +29,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <semaphore>
@@ -247,6 +248,22 @@ TEST_F(ProgressReader, RestoreFromBackup) {
     EXPECT_TRUE(alerts.isEmpty()) << alerts.join(", ").toStdString();
     EXPECT_TRUE(QDir(parent).entryList({"qr-restore-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
     EXPECT_TRUE(DB::shared().writing());
+}
+
+// The archive's final sync is one call that no step can interrupt, and on a slow disk it takes
+// seconds: the window is read and answered all the while, as the sync is made on the work's thread.
+TEST_F(ProgressReader, ALongFinalSyncOfTheBackup) {
+    DiskFault::Scope slowDisk;
+    DiskFault::slowSync(2000, QFileInfo(out.path()).canonicalFilePath());
+    TnSystem::ScopedAnswers a;
+    const QString target = out.filePath("synced.zip");
+    a->saveFile = [&](const QString&, const QString&, const QString&) { return target; };
+    Reader reader;
+    reader.listen("Backing up everything…", [] { Backup::backupAll(); }, std::numeric_limits<int>::max());
+    EXPECT_GE(reader.read, 3) << "the window was read while the archive was synced";
+    for (qint64 ms : reader.times) EXPECT_LT(ms, 1000) << "a question took " << ms << " ms";
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join(", ").toStdString();
+    EXPECT_EQ(a->shownInFileManager, QStringList{target});
 }
 
 // Exports, PDFs and printing write piece by piece on the application's thread, stepping between.
