@@ -7,6 +7,7 @@
 #include "tndialog.h"
 #include <QEventLoop>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QThread>
@@ -24,7 +25,8 @@ TnProgress*& innermost()
 }
 
 // Escape and the window's close button cancel the road like Cancel does; the window itself stays
-// up until the road has stopped and its TnProgress goes.
+// up until the road has stopped and its TnProgress goes. Ctrl+Q, the application's Quit, which
+// reaches no other window while this one is up, asks the application to quit: the road stops first.
 class ProgressWindow : public TnDialog {
 public:
     ProgressWindow(QWidget* parent, std::function<void()> cancel) : TnDialog(parent), cancel_(std::move(cancel)) {}
@@ -35,6 +37,13 @@ protected:
     {
         e->ignore();
         cancel_();
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Q))
+            TnSystem::quit();
+        else
+            TnDialog::keyPressEvent(e);
     }
 
 private:
@@ -51,17 +60,21 @@ bool onAppThread()
 
 }  // namespace
 
-// Hears the calls queued to this thread from others while the window is up: a screen reader's
-// questions come so, each call once the one before was answered.
+// Hears, for as long as the road runs, the calls queued to this thread from others (a screen
+// reader's questions come so, each call once the one before was answered), and the application's
+// quit (the session's end, QCoreApplication::quit()): Qt would close every window for it, the
+// road's window refuses to close, and the quit would be lost. It is held until the road stops.
 struct TnProgress::Calls : QObject {
     int heard = 0;
     std::function<void()> onCall;
-    bool eventFilter(QObject*, QEvent* e) override
+    bool eventFilter(QObject* o, QEvent* e) override
     {
         if (e->type() == QEvent::MetaCall) {
             ++heard;
             if (onCall)
                 onCall();
+        } else if (e->type() == QEvent::Quit && o == QCoreApplication::instance()) {
+            return holdQuit();
         }
         return false;
     }
@@ -71,6 +84,10 @@ TnProgress::TnProgress(QWidget* parent, const QString& title, qint64 total)
     : parent_(parent), title_(title), total_(qMax<qint64>(0, total)), started_(clock()), outer_(innermost())
 {
     innermost() = this;
+    if (!outer_ && qApp) {
+        calls_ = std::make_unique<Calls>();
+        qApp->installEventFilter(calls_.get());
+    }
 }
 
 TnProgress::~TnProgress()
@@ -79,6 +96,31 @@ TnProgress::~TnProgress()
     if (cursorSet_)
         QApplication::restoreOverrideCursor();
     delete window_.data();
+    calls_.reset();
+    // A quit held while the road ran: it has stopped, and what it leaves is in place.
+    if (quitAfter_)
+        TnSystem::quit();
+}
+
+bool TnProgress::holdQuit()
+{
+    TnProgress* road = innermost();
+    if (!road)
+        return false;
+    while (road->outer_)
+        road = road->outer_;
+    road->quitAfter_ = true;
+    road->cancel();
+    return true;
+}
+
+void TnProgress::cancel()
+{
+    cancelled_ = true;
+    if (cancel_) {
+        cancel_->setText(QObject::tr("Cancelling…"));
+        cancel_->setEnabled(false);
+    }
 }
 
 qint64 TnProgress::clock() { return TnSystem::now().toMSecsSinceEpoch(); }
@@ -155,10 +197,11 @@ void TnProgress::run(const std::function<void()>& work)
         shown = shown->outer_;
     std::atomic<bool> over = false;
     QEventLoop loop;
+    // The loop is ended by its own tick once the work is over, never by the thread of the work: a
+    // call queued from there could still be on its way when the loop is gone.
     std::thread worker([&] {
         work();
         over = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
@@ -181,11 +224,8 @@ void TnProgress::show()
     cursorSet_ = true;
 
     auto* w = new ProgressWindow(parent_ ? parent_->window() : nullptr, [this] {
-        if (cancelled_)
-            return;
-        cancelled_ = true;
-        cancel_->setText(QObject::tr("Cancelling…"));
-        cancel_->setEnabled(false);
+        if (!cancelled_)
+            cancel();
     });
     window_ = w;
     w->setWindowTitle(title_);
@@ -219,11 +259,11 @@ void TnProgress::show()
         w->adjustSize();
         w->setFixedSize(w->sizeHint());
     });
+    if (cancelled_)
+        cancel();  // a quit held before the window showed
     updateBar();
     w->show();
     lastPump_ = 0;
-    calls_ = std::make_unique<Calls>();
-    qApp->installEventFilter(calls_.get());
 }
 
 void TnProgress::updateBar()

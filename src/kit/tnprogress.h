@@ -19,6 +19,11 @@
 //
 // A TnProgress made while another is alive (a road run by a road) shows nothing of its own: its
 // step() keeps the outer window alive and answers the outer window's Cancel.
+//
+// A quit asked for while a road runs (the application told to quit, as at the session's end or
+// when its main window closes; Ctrl+Q in the road's window) stops the road as Cancel stops
+// it, and the application quits once the road has stopped: what a cancelled road leaves is what
+// the quit finds.
 #include <QDialog>
 #include <QPointer>
 #include <QString>
@@ -66,8 +71,13 @@ public:
     static constexpr int answerQuietMs = 30;
     static constexpr int answerAtMostMs = 200;
 
+    // TnSystem::quit() asks this first: true when a road is running, which then stops as Cancel
+    // stops it and quits (through TnSystem::quit()) once it has.
+    static bool holdQuit();
+
 private:
     struct Calls;
+    void cancel();
     bool look(qint64 t);
     void pump();
     void show();
@@ -81,6 +91,7 @@ private:
     qint64 started_;
     qint64 lastPump_ = 0;
     std::atomic<bool> cancelled_ = false;  // also read from run()'s thread
+    bool quitAfter_ = false;
     bool cursorSet_ = false;
     TnProgress* outer_;
     std::unique_ptr<Calls> calls_;

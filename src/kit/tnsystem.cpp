@@ -1,6 +1,7 @@
 #include "kit/tnsystem.h"
 #include "kit/tnabout.h"
 #include "kit/tnconfirm.h"
+#include "kit/tnprogress.h"
 #include <QDir>
 #include <QApplication>
 #include <QDBusConnection>
@@ -250,6 +251,9 @@ void beep()
 
 void quit()
 {
+    // A long road under way stops first, as its Cancel stops it, and asks again once it has.
+    if (TnProgress::holdQuit())
+        return;
     if (Answers* a = installed()) {
         ++a->quits;
         return;

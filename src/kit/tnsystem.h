@@ -71,7 +71,8 @@ QDateTime now();
 QDate today();
 
 void beep();
-// Ends the application after the current event.
+// Ends the application after the current event; while a long road runs (TnProgress), once that
+// road has stopped as its Cancel stops it.
 void quit();
 
 // What tests answer. Each effect with a function set is answered by it; while answers are

@@ -1,5 +1,6 @@
-// The main window: arrangement of the header, scrolling frame, and (with QR_SHOT_DIR set) grabs of
-// the window in several finishes and zoom steps for looking at.
+// The main window: closing it ends the application (a backup under way stops first), arrangement
+// of the header, scrolling frame, and (with QR_SHOT_DIR set) grabs of the window in several
+// finishes and zoom steps for looking at.
 #include "app/headerbar.h"
 #include "app/mainwindow.h"
 #include "app/modulearea.h"
@@ -13,6 +14,8 @@
 #include "app/sheets.h"
 #include "app_fixture.h"
 #include "kit/tnhelp.h"
+#include "kit/tnsystem.h"
+#include "diskfault.h"
 #include "kit/tnui.h"
 #include <QTimer>
 #include "store/db.h"
@@ -21,6 +24,9 @@
 #include <QScrollBar>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 #include "output/printcenter.h"
 
@@ -54,6 +60,53 @@ private slots:
         QCoreApplication::exec();
         QVERIFY(!timedOut);
         TnHelpWindow::window()->hide();
+        delete w;
+    }
+
+    // The main window closed while a backup runs (its Quit, or any close that reaches it): the
+    // backup stops as its Cancel stops it, leaving no archive, and the application then quits.
+    void closingTheMainWindowDuringABackupStopsItThenQuits()
+    {
+        auto* w = new QrMainWindow(DB::shared(), Nav::shared());
+        w->setQuitOnClose(true);
+        w->show();
+        // A few megabytes that do not pack smaller, written slowly: the backup runs until closed.
+        const QString survey = DB::shared().fileURL("survey.bin");
+        {
+            QByteArray noise(3 << 20, Qt::Uninitialized);
+            QRandomGenerator(49).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+            QFile f(survey);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(noise);
+        }
+        QTemporaryDir out;
+        const QString target = out.filePath("backup.zip");
+        DiskFault::Scope slowDisk;
+        DiskFault::slow(20, "backup.zip");
+        TnSystem::ScopedAnswers a;
+        a->saveFile = [&](const QString&, const QString&, const QString&) { return target; };
+        // A clock that jumps 0.3 s at every look: the progress window is up at once, and the main
+        // window is closed under it.
+        qint64 t = 0;
+        int quitsAtClose = -1;
+        a->now = [&] {
+            if (QApplication::activeModalWidget() && w->isVisible()) {
+                w->close();
+                quitsAtClose = a->quits;
+            }
+            return QDateTime::fromMSecsSinceEpoch(t += 300);
+        };
+        const QList<QAction*> file = w->fileMenu()->actions();
+        const auto backUp = std::find_if(file.begin(), file.end(),
+                                         [](QAction* x) { return x->text() == "Back Up Everything…"; });
+        QVERIFY(backUp != file.end());
+        (*backUp)->trigger();
+        QCOMPARE(quitsAtClose, 0);  // held until the backup has stopped
+        QCOMPARE(a->quits, 1);
+        QVERIFY(!w->isVisible());
+        QVERIFY(a->shownInFileManager.isEmpty());
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QFile::remove(survey);
         delete w;
     }
 

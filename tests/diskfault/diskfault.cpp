@@ -39,6 +39,8 @@ int dieCountdown = 0;               // under lock
 std::atomic<bool> linksRefused{false};
 std::atomic<int> slowMs{0};
 std::string slowPart;
+std::atomic<int> slowSyncMs{0};
+std::string slowSyncPart;  // under lock
 std::string mkdirPart;  // under lock
 std::atomic<int> mkdirError{0};
 QStringList noted;
@@ -69,6 +71,22 @@ void slowDown(int fd)
         const std::lock_guard<std::mutex> l(lock);
         if (path.find(slowPart) == std::string::npos)
             return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// The one slow sync, taken by the first sync of a file on its part of the disk.
+void slowSyncOnce(int fd)
+{
+    if (slowSyncMs.load() <= 0)
+        return;
+    const std::string path = pathOf(fd);
+    int ms = 0;
+    {
+        const std::lock_guard<std::mutex> l(lock);
+        if (path.find(slowSyncPart) == std::string::npos)
+            return;
+        ms = slowSyncMs.exchange(0);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -124,6 +142,13 @@ void slow(int ms, const QString& pathPart)
     slowMs = ms;
 }
 
+void slowSync(int ms, const QString& pathPart)
+{
+    const std::lock_guard<std::mutex> l(lock);
+    slowSyncPart = QFile::encodeName(pathPart).toStdString();
+    slowSyncMs = ms;
+}
+
 void failRename(const QString& targetPart, int error, int after)
 {
     const std::lock_guard<std::mutex> l(lock);
@@ -162,6 +187,7 @@ void clear()
     mkdirError = 0;
     linksRefused = false;
     slowMs = 0;
+    slowSyncMs = 0;
     recording = false;
 }
 
@@ -218,6 +244,7 @@ extern "C" int fsync(int fd)
         return -1;
     }
     slowDown(fd);
+    slowSyncOnce(fd);
     const int r = system(fd);
     note("sync " + QFile::decodeName(QByteArray::fromStdString(pathOf(fd))));
     return r;

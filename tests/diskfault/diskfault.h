@@ -6,6 +6,8 @@
 //   count) and every later one fails with ENOSPC, as the kernel answers on a full file system;
 // - a file system that cannot sync folders: an fsync of a folder fails with a given error;
 // - a slow disk: writes to and syncs of files whose path holds a given text each take longer;
+// - one slow sync: the next sync of such a file takes a given time longer (a large file's final
+//   sync, which no step of the work can interrupt);
 // - a record of the syncs and renames, in order, for the order a save must keep;
 // - a kill: the process ends as by kill -9 just before a given call that changes or syncs the disk.
 // Linking this library into a test program puts these in front of the C library's own.
@@ -31,6 +33,9 @@ void failMkdir(const QString& pathPart, int error);
 // Each write to, and each sync of, a file whose path holds `pathPart` takes `ms` longer (0: the
 // disk's own pace again).
 void slow(int ms, const QString& pathPart);
+// The next sync (fsync) of a file or folder whose path holds `pathPart` takes `ms` longer; the
+// ones after it take their own time again.
+void slowSync(int ms, const QString& pathPart);
 // Links cannot be made (EPERM), as on a file system that has none.
 void noLinks(bool on);
 // The process ends at once, as by kill -9, just before the `n`-th call (counted from 1, from now)

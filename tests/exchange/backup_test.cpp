@@ -23,12 +23,16 @@
 #include <QRegularExpression>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextDocument>
 #include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <zip.h>
 
 namespace {
@@ -642,7 +646,9 @@ TEST_F(BackupRestore, AFailedSwapLeavesTheDataInPlace) {
 }
 
 // From half a second on a backup or a restore shows its progress with Cancel; Cancel leaves
-// nothing behind: no archive, no temporary file, no unpacked folder, the data as it was.
+// nothing behind: no archive, no temporary file, no unpacked folder, the data as it was. A quit
+// asked for meanwhile (Ctrl+Q in that window, the session's end at a logout) stops the road as
+// Cancel does, and the application then quits.
 TEST_F(BackupRestore, CancelledBackupAndRestoreLeaveNothingBehind) {
     QByteArray noise(3 << 20, Qt::Uninitialized);
     for (qsizetype i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919) ^ (i >> 7));
@@ -650,41 +656,65 @@ TEST_F(BackupRestore, CancelledBackupAndRestoreLeaveNothingBehind) {
     const QString archive = out.filePath("whole.zip");
     ASSERT_EQ(Backup::writeArchive(data, archive), QString());
 
-    // A clock that jumps 0.3 s at every look, and a user who presses Cancel once the window is up;
-    // a slow disk keeps each road running until then.
-    DiskFault::Scope slowDisk;
-    TnSystem::ScopedAnswers a;
-    qint64 t = 0;
-    int shown = 0;
-    QPointer<QDialog> cancelled;  // the window stays up until the road has stopped: once each
-    a->now = [&] {
-        if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget()); w && w != cancelled) {
-            ++shown;
-            cancelled = w;
-            w->reject();
-        }
-        return QDateTime::fromMSecsSinceEpoch(t += 300);
+    const struct {
+        const char* way;
+        std::function<void(QDialog*)> stop;
+        int quits;
+    } ways[] = {
+        {"Cancel", [](QDialog* w) { w->reject(); }, 0},
+        {"Ctrl+Q",
+         [](QDialog* w) { QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Q, Qt::ControlModifier); },
+         1},
+        {"the session's end",
+         [](QDialog*) { QWindowSystemInterface::handleApplicationTermination<QWindowSystemInterface::SynchronousDelivery>(); },
+         1},
     };
-    const QString target = out.filePath("cancelled.zip");
-    a->saveFile = [&](const QString&, const QString&, const QString&) { return target; };
-    DiskFault::slow(20, "cancelled.zip");
-    Backup::backupAll();
-    EXPECT_EQ(shown, 1);
-    EXPECT_TRUE(a->shownInFileManager.isEmpty());
-    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"whole.zip"});
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        // A clock that jumps 0.3 s at every look, and a user who stops the road once the window is
+        // up; a slow disk keeps each road running until then.
+        DiskFault::Scope slowDisk;
+        TnSystem::ScopedAnswers a;
+        qint64 t = 0;
+        int shown = 0;
+        QPointer<QDialog> stopped;  // the window stays up until the road has stopped: once each
+        int quitsWhileUp = 0;
+        a->now = [&] {
+            if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                quitsWhileUp = std::max(quitsWhileUp, a->quits);
+                if (w != stopped) {
+                    ++shown;
+                    stopped = w;
+                    way.stop(w);
+                }
+            }
+            return QDateTime::fromMSecsSinceEpoch(t += 300);
+        };
+        const QString target = out.filePath("cancelled.zip");
+        a->saveFile = [&](const QString&, const QString&, const QString&) { return target; };
+        DiskFault::slow(20, "cancelled.zip");
+        Backup::backupAll();
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(a->quits, way.quits);
+        EXPECT_TRUE(a->shownInFileManager.isEmpty());
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"whole.zip"});
 
-    const auto before = snapshot(data);
-    shown = 0;
-    a->confirm = [](const TnSystem::Confirmation&) { return true; };
-    a->openFile = [&](const QString&, const QString&) { return archive; };
-    DiskFault::slow(20, "qr-restore-");
-    Backup::restore();
-    EXPECT_EQ(shown, 1);
-    EXPECT_EQ(a->quits, 0);
-    EXPECT_TRUE(alerts.isEmpty());
-    EXPECT_TRUE(leftovers().isEmpty());
-    EXPECT_TRUE(snapshot(data) == before);
-    EXPECT_FALSE(QApplication::overrideCursor());
+        const auto before = snapshot(data);
+        shown = 0;
+        a->quits = 0;
+        a->confirm = [](const TnSystem::Confirmation&) { return true; };
+        a->openFile = [&](const QString&, const QString&) { return archive; };
+        DiskFault::slow(20, "qr-restore-");
+        Backup::restore();
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(a->quits, way.quits);
+        EXPECT_EQ(quitsWhileUp, 0) << "the quit waits for the road to stop";
+        EXPECT_TRUE(alerts.isEmpty());
+        EXPECT_TRUE(leftovers().isEmpty());
+        EXPECT_TRUE(snapshot(data) == before);
+        EXPECT_TRUE(db().writing());
+        EXPECT_FALSE(QApplication::overrideCursor());
+    }
 }
 
 TEST_F(BackupRestore, CancelAndFailedBackups) {

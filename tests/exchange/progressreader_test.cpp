@@ -5,7 +5,7 @@
 // Cancel's actions. Every question is answered within a second, and Cancel pressed through the
 // interface stops the road and leaves nothing behind. A slow disk keeps each road running: the
 // backup and the restore, and a road stepping on the application's thread as exports, PDFs and
-// printing do.
+// printing do; and a backup whose final sync alone takes seconds.
 #include "diskfault.h"
 #include "exchange/backup.h"
 #include "exchange_fixture.h"
@@ -29,8 +29,10 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <limits>
 #include <memory>
 #include <optional>
+#include <semaphore>
 #include <thread>
 
 namespace {
@@ -46,6 +48,9 @@ qint64 msSince(Clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
 }
 
+// Released once for each call a reader queues to the application's thread.
+std::counting_semaphore<> posted{0};
+
 // A screen reader's client. Objects are named by their ids, as over the bus, and looked up again
 // at every call: one that is gone answers nothing.
 class Reader {
@@ -57,18 +62,22 @@ public:
         QAccessible::Id cancel = 0;
     };
 
-    // One call: runs on the application's thread; its answer comes back here.
+    // One call: runs on the application's thread; its answer comes back here. The thread
+    // sanitizer does not see the lock of Qt's event queue that hands the call over: the call waits
+    // for `posted`, which is released once the call is queued, before it reads what it was given.
     QVariant call(QAccessible::Id id, std::function<QVariant(QAccessibleInterface*)> ask) {
         auto answer = std::make_shared<std::promise<QVariant>>();
         std::future<QVariant> f = answer->get_future();
         QMetaObject::invokeMethod(
             qApp,
             [answer, id, ask] {
+                posted.acquire();
                 QAccessibleInterface* i = id ? QAccessible::accessibleInterface(id)
                                              : QAccessible::queryAccessibleInterface(qApp);
                 answer->set_value(i && i->isValid() ? ask(i) : QVariant());
             },
             Qt::QueuedConnection);
+        posted.release();
         if (f.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return {};
         // The answer's way back over the bus, and the next call's way in.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -124,6 +133,10 @@ public:
                 }).toStringList().contains(QAccessibleActionInterface::pressAction()))
                 seen.cancel = id;
         }
+        // A window that went while it was read (its road stopped) was not read whole.
+        if (call(window, [](QAccessibleInterface* a) { return QVariant(int(a->role())); }).toInt() !=
+            int(QAccessible::Dialog))
+            seen = {};
         return seen;
     }
 
@@ -235,6 +248,22 @@ TEST_F(ProgressReader, RestoreFromBackup) {
     EXPECT_TRUE(alerts.isEmpty()) << alerts.join(", ").toStdString();
     EXPECT_TRUE(QDir(parent).entryList({"qr-restore-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
     EXPECT_TRUE(DB::shared().writing());
+}
+
+// The archive's final sync is one call that no step can interrupt, and on a slow disk it takes
+// seconds: the window is read and answered all the while, as the sync is made on the work's thread.
+TEST_F(ProgressReader, ALongFinalSyncOfTheBackup) {
+    DiskFault::Scope slowDisk;
+    DiskFault::slowSync(2000, QFileInfo(out.path()).canonicalFilePath());
+    TnSystem::ScopedAnswers a;
+    const QString target = out.filePath("synced.zip");
+    a->saveFile = [&](const QString&, const QString&, const QString&) { return target; };
+    Reader reader;
+    reader.listen("Backing up everything…", [] { Backup::backupAll(); }, std::numeric_limits<int>::max());
+    EXPECT_GE(reader.read, 3) << "the window was read while the archive was synced";
+    for (qint64 ms : reader.times) EXPECT_LT(ms, 1000) << "a question took " << ms << " ms";
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join(", ").toStdString();
+    EXPECT_EQ(a->shownInFileManager, QStringList{target});
 }
 
 // Exports, PDFs and printing write piece by piece on the application's thread, stepping between.

@@ -1,6 +1,6 @@
 // The window of a long road: quiet for half a second, then busy cursor, bar and Cancel; Cancel
 // (button, Escape, close box) stops the road through step(); nothing else reaches the application
-// while it is up, and nothing of it is left once the road ends.
+// while it is up, and nothing of it is left once the road ends. A quit stops the road, then quits.
 #include "kit/tncontrols.h"
 #include "kit/tnprogress.h"
 #include "kit/tnsystem.h"
@@ -10,6 +10,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
+#include <chrono>
+#include <thread>
 
 namespace {
 // A clock the test moves.
@@ -113,6 +116,59 @@ private slots:
         QVERIFY(p.step(2));
         QCOMPARE(presses, 0);
         QVERIFY(!p.cancelled());
+    }
+
+    // A quit asked for while a road runs on its thread stops the road as Cancel does, and the
+    // application then quits: its event loop ends, the quit is not lost to the window that refuses
+    // to close while its road runs.
+    void aQuitStopsTheRoadAndThenQuits_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("Ctrl+Q in the window") << 0;
+        QTest::newRow("the session's end") << 1;  // a logout: the platform ends the application
+        QTest::newRow("the application's quit") << 2;  // as the main window's close asks it
+    }
+    void aQuitStopsTheRoadAndThenQuits()
+    {
+        QFETCH(int, way);
+        bool stopped = false, over = false, timedOut = false;
+        // Started from the event loop, as a menu's action is.
+        QTimer::singleShot(0, qApp, [&] {
+            TnProgress p(nullptr, "Backing up", 100);
+            p.run([&] {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+                while (std::chrono::steady_clock::now() < until && !stopped) {
+                    stopped = !p.step(1);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+            });
+            over = true;
+        });
+        QTimer ask;
+        connect(&ask, &QTimer::timeout, qApp, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w)
+                return;
+            ask.stop();
+            if (way == 0)
+                QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Q, Qt::ControlModifier);
+            else if (way == 1)
+                QWindowSystemInterface::handleApplicationTermination<QWindowSystemInterface::SynchronousDelivery>();
+            else
+                QCoreApplication::quit();
+        });
+        ask.start(20);
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, qApp, [&] {
+            timedOut = true;
+            QCoreApplication::exit(1);
+        });
+        guard.start(6000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!timedOut);
+        QVERIFY(stopped);
+        QVERIFY(over);  // the loop ended after the road had stopped
     }
 
     void aRoadInsideARoadSharesTheOuterWindow()
