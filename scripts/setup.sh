@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-base-private-dev
   libqt6opengl6-dev qt6-charts-dev qt6-pdf-dev qt6-svg-dev libpoppler-qt6-dev libqpdf-dev
-  libzip-dev libsqlite3-dev libsimdjson-dev libgtest-dev libgmock-dev libgl-dev xvfb xauth poppler-utils
+  libzip-dev libsqlite3-dev libsimdjson-dev libgtest-dev libgmock-dev libgl-dev libxcb1-dev xvfb xauth poppler-utils
   qpdf zip unzip qt6-image-formats-plugins libheif-dev libpng-dev libtiff-dev libwebp-dev fonts-dejavu-core fonts-liberation2 fonts-inter fonts-quicksand fonts-material-design-icons-iconfont)
 # With --tests also what only the tests use: an office suite's Writer (no GUI) reads the exported
 # Word files back; a D-Bus daemon runs the accessibility bus a screen reader's test talks on.

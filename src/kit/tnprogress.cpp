@@ -13,8 +13,11 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWidget>
+#include <QAbstractNativeEventFilter>
 #include <functional>
 #include <thread>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -58,15 +61,70 @@ bool onAppThread()
     return !app || QThread::currentThread() == app->thread();
 }
 
+// The names an X window manager closes a window by: the client message WM_PROTOCOLS carrying
+// WM_DELETE_WINDOW. Zero on other platforms, or when the display did not answer.
+struct CloseAtoms {
+    xcb_atom_t protocols = 0, deleteWindow = 0;
+};
+
+const CloseAtoms& closeAtoms()
+{
+    static const CloseAtoms atoms = [] {
+        CloseAtoms a;
+        const auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+        if (!c)
+            return a;
+        const auto intern = [c](const char* name) -> xcb_atom_t {
+            const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 1, uint16_t(qstrlen(name)), name);
+            xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+            const xcb_atom_t atom = reply ? reply->atom : 0;
+            free(reply);
+            return atom;
+        };
+        a.protocols = intern("WM_PROTOCOLS");
+        a.deleteWindow = intern("WM_DELETE_WINDOW");
+        return a;
+    }();
+    return atoms;
+}
+
+// The window of ours an X window manager asks to close, or null when the message is no such
+// request.
+QWidget* closeAsked(const QByteArray& type, void* message)
+{
+    if (type != "xcb_generic_event_t")
+        return nullptr;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+        return nullptr;
+    const auto* m = static_cast<const xcb_client_message_event_t*>(message);
+    const CloseAtoms& atoms = closeAtoms();
+    if (!atoms.protocols || m->format != 32 || m->type != atoms.protocols || m->data.data32[0] != atoms.deleteWindow)
+        return nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->internalWinId() == WId(m->window))
+            return w;
+    return nullptr;
+}
+
 }  // namespace
 
 // Hears, for as long as the road runs, the calls queued to this thread from others (a screen
 // reader's questions come so, each call once the one before was answered), and the application's
 // quit (the session's end, QCoreApplication::quit()): Qt would close every window for it, the
 // road's window refuses to close, and the quit would be lost. It is held until the road stops.
-struct TnProgress::Calls : QObject {
+// So is the window manager's close of a window the road's window blocks (the main window's close
+// box, say), which Qt would drop without a word: the road stops, and the window closes then.
+struct TnProgress::Calls : QObject, QAbstractNativeEventFilter {
     int heard = 0;
     std::function<void()> onCall;
+    std::function<bool(QWidget*)> onClose;
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        QWidget* w = onClose ? closeAsked(type, message) : nullptr;
+        return w && onClose(w);
+    }
     bool eventFilter(QObject* o, QEvent* e) override
     {
         if (e->type() == QEvent::MetaCall) {
@@ -87,6 +145,15 @@ TnProgress::TnProgress(QWidget* parent, const QString& title, qint64 total)
     if (!outer_ && qApp) {
         calls_ = std::make_unique<Calls>();
         qApp->installEventFilter(calls_.get());
+        calls_->onClose = [this](QWidget* w) {
+            // Only a window the road's window blocks: until that shows, a close reaches its window.
+            if (!window_ || !window_->isVisible() || w == window_)
+                return false;
+            closeAfter_ << w;
+            cancel();
+            return true;
+        };
+        qApp->installNativeEventFilter(calls_.get());
     }
 }
 
@@ -97,7 +164,11 @@ TnProgress::~TnProgress()
         QApplication::restoreOverrideCursor();
     delete window_.data();
     calls_.reset();
-    // A quit held while the road ran: it has stopped, and what it leaves is in place.
+    // A close or a quit held while the road ran: it has stopped, and what it leaves is in place.
+    // The main window's close quits the application as it always does.
+    for (const QPointer<QWidget>& w : std::as_const(closeAfter_))
+        if (w)
+            w->close();
     if (quitAfter_)
         TnSystem::quit();
 }

@@ -21,10 +21,11 @@
 // step() keeps the outer window alive and answers the outer window's Cancel.
 //
 // A quit asked for while a road runs (the application told to quit, as at the session's end or
-// when its main window closes; Ctrl+Q in the road's window) stops the road as Cancel stops
-// it, and the application quits once the road has stopped: what a cancelled road leaves is what
-// the quit finds.
+// when its main window closes; Ctrl+Q in the road's window; the window manager's close of a window
+// the road's window blocks) stops the road as Cancel stops it, and the application quits (the
+// window closes) once the road has stopped: what a cancelled road leaves is what the quit finds.
 #include <QDialog>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QtGlobal>
@@ -92,6 +93,7 @@ private:
     qint64 lastPump_ = 0;
     std::atomic<bool> cancelled_ = false;  // also read from run()'s thread
     bool quitAfter_ = false;
+    QList<QPointer<QWidget>> closeAfter_;  // windows whose close the window manager asked for meanwhile
     bool cursorSet_ = false;
     TnProgress* outer_;
     std::unique_ptr<Calls> calls_;
