@@ -334,7 +334,7 @@ QString headerProblem(const Source& src, const QByteArray& format, const QSize& 
                       : format == "jpeg" ? ImageHeaders::jpegFits(*device)
                       : format == "gif"  ? ImageHeaders::gifFits(*device)
                       : format == "webp" ? ImageHeaders::webpFits(*device)
-                                         : true;
+                                         : ImageHeaders::rowsFit(*device, format);
     if (!fits)
         return damaged();
     // A progressive JPEG's decoder holds every block's coefficients: bounded as a picture decoded

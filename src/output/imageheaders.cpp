@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -220,6 +221,170 @@ bool webpFits(QIODevice& device)
         pos += 8 + size + (size & 1);
     }
     return true;
+}
+
+// ---------------------------------------------------------------- Rows stored as they are
+
+namespace {
+
+// The picture's rows as BMP stores them, uncompressed or with bit fields: each padded to 4 bytes,
+// the last one perhaps without its padding. A picture coded in runs (RLE) can be as short as its
+// end mark, and is not measured.
+std::optional<double> bmpNeeds(QIODevice& device)
+{
+    const QByteArray h = bytesAt(device, 0, 34);
+    if (h.size() < 26 || !h.startsWith("BM"))
+        return std::nullopt;
+    const quint32 header = le32(h, 14);
+    double w, t, bits;
+    quint32 compression = 0;
+    if (header == 12) {
+        w = le16(h, 18);
+        t = le16(h, 20);
+        bits = le16(h, 24);
+    } else if (header >= 40 && h.size() >= 34) {
+        w = std::abs(double(qint32(le32(h, 18))));
+        t = std::abs(double(qint32(le32(h, 22))));
+        bits = le16(h, 28);
+        compression = le32(h, 30);
+    } else {
+        return std::nullopt;
+    }
+    if (compression != 0 && compression != 3 && compression != 6)
+        return std::nullopt;
+    const double row = std::ceil(w * bits / 32) * 4;
+    return t <= 0 ? 0 : double(le32(h, 10)) + row * (t - 1) + std::ceil(w * bits / 8);
+}
+
+// A PNM header's numbers (width, height and, but for a bitmap, the largest value), each after
+// white space or a comment; the data starts after one white space character.
+std::optional<double> pnmNeeds(QIODevice& device)
+{
+    const QByteArray h = bytesAt(device, 0, 4096);
+    if (h.size() < 3 || h[0] != 'P' || h[1] < '1' || h[1] > '6')
+        return std::nullopt;
+    const char kind = h[1];
+    const bool bitmap = kind == '1' || kind == '4';
+    std::vector<double> values;
+    qsizetype i = 2;
+    while (values.size() < (bitmap ? 2u : 3u)) {
+        while (i < h.size() && (std::isspace(uchar(h[i])) || h[i] == '#')) {
+            if (h[i] == '#')
+                while (i < h.size() && h[i] != '\n' && h[i] != '\r')
+                    ++i;
+            else
+                ++i;
+        }
+        double v = 0;
+        const qsizetype start = i;
+        while (i < h.size() && std::isdigit(uchar(h[i])) && i - start < 12)
+            v = v * 10 + (h[i++] - '0');
+        if (i == start || i >= h.size())
+            return std::nullopt;
+        values.push_back(v);
+    }
+    const double pixels = values[0] * values[1];
+    const double bytes = !bitmap && values[2] > 255 ? 2 : 1;
+    const double data = kind == '4'   ? std::ceil(values[0] / 8) * values[1]
+                        : kind == '5' ? pixels * bytes
+                        : kind == '6' ? pixels * 3 * bytes
+                        : kind == '1' ? pixels                                 // a digit a pixel
+                                      : pixels * (kind == '3' ? 3 : 1) * 2 - 1;  // a number and a space each
+    return double(i + 1) + data;
+}
+
+// A TGA picture: its pixels as they are (Qt reads no other TGA).
+std::optional<double> tgaNeeds(QIODevice& device)
+{
+    const QByteArray h = bytesAt(device, 0, 18);
+    if (h.size() < 18)
+        return std::nullopt;
+    const int type = uchar(h[2]);
+    const double bytes = std::ceil(uchar(h[16]) / 8.0);
+    const double pixels = double(le16(h, 12)) * le16(h, 14);
+    const double map = uchar(h[1]) == 1 ? le16(h, 5) * std::ceil(uchar(h[7]) / 8.0) : 0;
+    const double start = 18 + uchar(h[0]) + map;
+    if (type >= 1 && type <= 3)
+        return start + pixels * bytes;
+    return std::nullopt;
+}
+
+// A WBMP picture: a type, a header byte, the width and the height in groups of seven bits, then
+// a bit a pixel, each row to a whole byte.
+std::optional<double> wbmpNeeds(QIODevice& device)
+{
+    const QByteArray h = bytesAt(device, 0, 16);
+    qsizetype i = 2;
+    double sides[2] = {0, 0};
+    for (double& side : sides) {
+        for (int groups = 0;; ++groups) {
+            if (i >= h.size() || groups == 5)
+                return std::nullopt;
+            const uchar b = uchar(h[i++]);
+            side = side * 128 + (b & 0x7F);
+            if (!(b & 0x80))
+                break;
+        }
+    }
+    return double(i) + std::ceil(sides[0] / 8) * sides[1];
+}
+
+// An XPM picture's header string ("width height colours characters-a-pixel") and its rows, each
+// of a string of those characters for every pixel.
+std::optional<double> xpmNeeds(QIODevice& device)
+{
+    const QByteArray h = bytesAt(device, 0, 4096);
+    const qsizetype open = h.indexOf('{');
+    const qsizetype quote = open < 0 ? -1 : h.indexOf('"', open);
+    if (!h.contains("XPM") || quote < 0)
+        return std::nullopt;
+    const QList<QByteArray> v = h.mid(quote + 1, h.indexOf('"', quote + 1) - quote - 1).simplified().split(' ');
+    bool ok[4] = {};
+    const double w = v.value(0).toDouble(&ok[0]), t = v.value(1).toDouble(&ok[1]);
+    const double cpp = v.value(3).toDouble(&ok[3]);
+    v.value(2).toDouble(&ok[2]);
+    if (v.size() < 4 || !ok[0] || !ok[1] || !ok[2] || !ok[3])
+        return std::nullopt;
+    return double(quote) + w * t * std::max(1.0, cpp);
+}
+
+// An XBM picture: "#define …_width" and "…_height", then a byte for every eight pixels of a row,
+// each written as "0x" and a digit at the least.
+std::optional<double> xbmNeeds(QIODevice& device)
+{
+    const QByteArray h = bytesAt(device, 0, 4096);
+    const auto value = [&h](const char* suffix) -> std::optional<double> {
+        const qsizetype at = h.indexOf(suffix);
+        if (at < 0)
+            return std::nullopt;
+        bool ok = false;
+        const double v = h.mid(at + qstrlen(suffix)).simplified().split(' ').value(0).toDouble(&ok);
+        return ok ? std::optional<double>(v) : std::nullopt;
+    };
+    const std::optional<double> w = value("_width"), t = value("_height");
+    if (!w || !t)
+        return std::nullopt;
+    return std::ceil(*w / 8) * *t * 3;
+}
+
+}  // namespace
+
+bool rowsFit(QIODevice& device, const QByteArray& format)
+{
+    std::optional<double> needed;
+    if (format == "bmp")
+        needed = bmpNeeds(device);
+    else if (format == "pbm" || format == "pgm" || format == "ppm")
+        needed = pnmNeeds(device);
+    else if (format == "tga")
+        needed = tgaNeeds(device);
+    else if (format == "wbmp")
+        needed = wbmpNeeds(device);
+    else if (format == "xpm")
+        needed = xpmNeeds(device);
+    else if (format == "xbm")
+        needed = xbmNeeds(device);
+    return !needed || *needed <= double(device.size());
 }
 
 }  // namespace ImageHeaders

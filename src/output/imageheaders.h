@@ -3,6 +3,7 @@
 // anything is allocated from it: the least data the declared picture needs (a PNG's deflated rows,
 // a JPEG's coded blocks, a GIF's coded pixels, a WebP's chunks) against what the file holds, and
 // what a JPEG decoder holds whole. A TIFF's header is checked by the TIFF reader (ImageParts).
+#include <QByteArray>
 #include <QtGlobal>
 
 class QIODevice;
@@ -16,6 +17,11 @@ bool pngFits(QIODevice& device);
 bool jpegFits(QIODevice& device);
 bool gifFits(QIODevice& device);
 bool webpFits(QIODevice& device);
+// Kinds that Qt's readers decode whole from rows stored as they are, or nearly (BMP, PBM, PGM and
+// PPM, TGA, WBMP, XBM, XPM): false when the file is shorter than the least the declared picture
+// takes in that kind. Qt would make the whole picture before it found the file too short, and
+// show what it did not read as black.
+bool rowsFit(QIODevice& device, const QByteArray& format);
 // What a JPEG decoder holds for the whole picture as it reads it: every block's coefficients, for
 // a progressive picture (one read in several scans); 0 for one decoded a row of blocks at a time.
 qint64 jpegWholeBytes(QIODevice& device);

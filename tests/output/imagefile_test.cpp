@@ -230,6 +230,7 @@ TEST(ImageFile, ACraftedHeaderIsRefusedBeforeItTakesMemory) {
         const char* name;
         QByteArray bytes;
     };
+    const QByteArray tgaFooter = QByteArray(8, '\0') + QByteArray("TRUEVISION-XFILE.", 18);
     const Case cases[] = {
         {"samples.tif", craftedTiff(grey(30000, 3000, 1, strip({tiffShort(277, 60000)})))},
         {"extra-samples.tif",
@@ -246,6 +247,12 @@ TEST(ImageFile, ACraftedHeaderIsRefusedBeforeItTakesMemory) {
         {"baseline.jpg", craftedJpeg(30000, 30000, false)},
         {"interlaced.png", craftedPng(30000, 7500, true)},
         {"screen.gif", craftedGif(5000, 5000)},
+        // Rows that Qt decodes whole as they are stored: a picture of 130 MB in a few bytes.
+        {"rows.bmp", QByteArray("BM") + le32(70) + le32(0) + le32(54) + le32(40) + le32(5600) + le32(5600) + le16(1) +
+                         le16(32) + QByteArray(24, '\0') + QByteArray(16, 'x')},
+        {"rows.ppm", QByteArray("P6\n5600 5600\n255\n") + QByteArray(16, 'x')},
+        {"rows.pgm", QByteArray("P5\n# a comment\n5600 5600\n255\n") + QByteArray(16, 'x')},
+        {"rows.tga", QByteArray::fromHex("010002000000000000000000e015e015200000") + QByteArray(16, 'x') + tgaFooter},
     };
     const std::string allRefused =
         "refused: " + QStringList(5, QStringLiteral("damaged or incomplete")).join(" | ").toStdString();
@@ -319,8 +326,21 @@ TEST(ImageFile, PicturesCompressedAsFarAsTheirKindAllowsStillRead) {
                                             {"lzw.tif", COMPRESSION_LZW}, {"deflate.tif", COMPRESSION_ADOBE_DEFLATE},
                                             {"jpeg.tif", COMPRESSION_JPEG}})
         ASSERT_TRUE(writeUniformTiff(dir + "/" + name, w, h, quint16(compression))) << name;
+    for (const char* format : {"bmp", "pbm", "pgm", "ppm", "xbm", "xpm"})
+        ASSERT_TRUE(save(QStringLiteral("flat.") + format, format, false)) << format;
+    // TGA, which Qt only reads, as it is stored: with an identification of one byte, since without
+    // one its first bytes are those of a cursor, which Qt takes it for, and with the closing mark
+    // by which it is known from its content.
+    {
+        QByteArray bytes = QByteArray::fromHex("010002") + QByteArray(9, '\0') + le16(w) + le16(h) +
+                           QByteArray::fromHex("180000") + QByteArray::fromHex("c8c8c8").repeated(w * h) +
+                           QByteArray(8, '\0') + QByteArray("TRUEVISION-XFILE.", 18);
+        QFile f(dir + "/flat.tga");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    }
     for (const char* name : {"flat.png", "flat.jpg", "flat-progressive.jpg", "flat.webp", "flat-lossless.webp", "none.tif",
-                             "packbits.tif", "lzw.tif", "deflate.tif", "jpeg.tif"}) {
+                             "packbits.tif", "lzw.tif", "deflate.tif", "jpeg.tif", "flat.bmp", "flat.pbm", "flat.pgm",
+                             "flat.ppm", "flat.xbm", "flat.xpm", "flat.tga"}) {
         QString why;
         EXPECT_EQ(ImageFile::size(dir + "/" + name, &why), QSize(w, h)) << name << " " << why.toStdString();
         EXPECT_EQ(ImageFile::read(dir + "/" + name, QSize(240, 240), ImageFile::Scale::within, &why).size(), QSize(240, 180))
