@@ -48,9 +48,8 @@ QAccessible::State withPlace(QAccessible::State s, const QWidget* w) {
 // What a screen reader presses, toggles or opens through the interface is carried out after the
 // call has answered: what it opens (a print dialog, a save panel, a question) runs a loop of its
 // own, and the reader that pressed would wait until it closed. The control is looked at again
-// then, as a click would find it: still there, enabled, and no modal window blocking its window
-// (one may have opened since the call).
-bool takesPress(const QWidget* w) { return w && w->isEnabled() && !TnAccess::blockedByModal(w); }
+// then, as a click would find it (TnAccess::takesPress(): a modal window may have opened since).
+using TnAccess::takesPress;
 
 // How long a button pressed by a reader shows pressed before it is clicked, as Qt's buttons show it.
 constexpr int kPressShown = 100;
@@ -240,7 +239,7 @@ public:
             if (!widget()->isEnabled()) return;
             QPointer<QWidget> w = widget();
             QTimer::singleShot(0, w, [w] {
-                if (w && w->isEnabled() && !TnAccess::blockedByModal(w))
+                if (takesPress(w))
                     if (TnAccessible* a = describedBy(w)) a->accessibleOpen();
             });
             return;
@@ -788,8 +787,10 @@ void TnAccess::install() {
     answerRefusalsOnTheBus();
 }
 
+bool TnAccess::takesPress(const QWidget* w) { return w && w->isEnabled() && !blockedByModal(w); }
+
 bool TnAccess::refusesEdits(const QWidget* w) {
-    if (!w || !w->isEnabled() || blockedByModal(w)) return true;
+    if (!takesPress(w)) return true;
     if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->isReadOnly();
     if (auto* e = qobject_cast<const QPlainTextEdit*>(w)) return e->isReadOnly();
     if (auto* e = qobject_cast<const QTextEdit*>(w)) return e->isReadOnly();

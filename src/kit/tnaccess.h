@@ -56,6 +56,9 @@ QRect visiblePart(const QWidget* w);
 // True while a modal window (a question, a sheet) blocks the widget's window: an assistive tool's
 // press there does nothing, as a click does nothing.
 bool blockedByModal(const QWidget* w);
+// True when a click would reach the widget now: it is there, enabled, and no modal window blocks
+// its window. What a reader presses is carried out only then.
+bool takesPress(const QWidget* w);
 // True when a change a screen reader asks of the widget's text or value is refused, as typing
 // there is: it cannot be edited (disabled, read-only) or a modal window blocks its window.
 bool refusesEdits(const QWidget* w);

@@ -118,7 +118,7 @@ public:
             // Opened after the call has answered, as a platform button's press is, if a click
             // would still reach the row then (a question may have opened since).
             QTimer::singleShot(0, l, [w = list_, key = key_] {
-                if (TnKeyList* l = alive(w); l && l->indexOf(key) >= 0 && l->isEnabled() && !TnAccess::blockedByModal(l))
+                if (TnKeyList* l = alive(w); l && l->indexOf(key) >= 0 && TnAccess::takesPress(l))
                     emit l->activated(key);
             });
         }

@@ -329,13 +329,7 @@ QString headerProblem(const Source& src, const QByteArray& format, const QSize& 
     const auto device = src.open();
     if (!device)
         return damaged();
-    const bool fits = format == "tiff"   ? ImageParts::tiffHeaderFits(*device)
-                      : format == "png"  ? ImageHeaders::pngFits(*device)
-                      : format == "jpeg" ? ImageHeaders::jpegFits(*device)
-                      : format == "gif"  ? ImageHeaders::gifFits(*device)
-                      : format == "webp" ? ImageHeaders::webpFits(*device)
-                                         : ImageHeaders::rowsFit(*device, format);
-    if (!fits)
+    if (!(format == "tiff" ? ImageParts::tiffHeaderFits(*device) : ImageHeaders::fits(*device, format)))
         return damaged();
     // A progressive JPEG's decoder holds every block's coefficients: bounded as a picture decoded
     // whole is, in the megapixels of 4 bytes that they come to.

@@ -95,8 +95,6 @@ std::optional<JpegFrame> jpegFrame(QIODevice& device)
     return std::nullopt;
 }
 
-}  // namespace
-
 // ---------------------------------------------------------------- PNG
 
 bool pngFits(QIODevice& device)
@@ -123,15 +121,6 @@ bool jpegFits(QIODevice& device)
     // With Huffman codes (all but the rare arithmetic coding) every block of every component takes
     // at least one bit.
     return !f || !f->huffman || f->blocks(false) <= 8.0 * double(device.size());
-}
-
-qint64 jpegWholeBytes(QIODevice& device)
-{
-    const auto f = jpegFrame(device);
-    if (!f || !f->progressive)
-        return 0;
-    // 64 coefficients of 2 bytes a block.
-    return qint64(std::min(f->blocks(true) * 128, 9e18));
 }
 
 // ---------------------------------------------------------------- GIF
@@ -224,8 +213,6 @@ bool webpFits(QIODevice& device)
 }
 
 // ---------------------------------------------------------------- Rows stored as they are
-
-namespace {
 
 // The picture's rows as BMP stores them, uncompressed or with bit fields: each padded to 4 bytes,
 // the last one perhaps without its padding. A picture coded in runs (RLE) can be as short as its
@@ -339,13 +326,14 @@ std::optional<double> xpmNeeds(QIODevice& device)
     if (!h.contains("XPM") || quote < 0)
         return std::nullopt;
     const QList<QByteArray> v = h.mid(quote + 1, h.indexOf('"', quote + 1) - quote - 1).simplified().split(' ');
-    bool ok[4] = {};
-    const double w = v.value(0).toDouble(&ok[0]), t = v.value(1).toDouble(&ok[1]);
-    const double cpp = v.value(3).toDouble(&ok[3]);
-    v.value(2).toDouble(&ok[2]);
-    if (v.size() < 4 || !ok[0] || !ok[1] || !ok[2] || !ok[3])
-        return std::nullopt;
-    return double(quote) + w * t * std::max(1.0, cpp);
+    double n[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        n[i] = v.value(i).toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    return double(quote) + n[0] * n[1] * std::max(1.0, n[3]);
 }
 
 // An XBM picture: "#define …_width" and "…_height", then a byte for every eight pixels of a row,
@@ -369,8 +357,16 @@ std::optional<double> xbmNeeds(QIODevice& device)
 
 }  // namespace
 
-bool rowsFit(QIODevice& device, const QByteArray& format)
+bool fits(QIODevice& device, const QByteArray& format)
 {
+    if (format == "png")
+        return pngFits(device);
+    if (format == "jpeg")
+        return jpegFits(device);
+    if (format == "gif")
+        return gifFits(device);
+    if (format == "webp")
+        return webpFits(device);
     std::optional<double> needed;
     if (format == "bmp")
         needed = bmpNeeds(device);
@@ -385,6 +381,15 @@ bool rowsFit(QIODevice& device, const QByteArray& format)
     else if (format == "xbm")
         needed = xbmNeeds(device);
     return !needed || *needed <= double(device.size());
+}
+
+qint64 jpegWholeBytes(QIODevice& device)
+{
+    const auto f = jpegFrame(device);
+    if (!f || !f->progressive)
+        return 0;
+    // 64 coefficients of 2 bytes a block.
+    return qint64(std::min(f->blocks(true) * 128, 9e18));
 }
 
 }  // namespace ImageHeaders
