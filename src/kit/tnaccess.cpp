@@ -1,4 +1,5 @@
 #include "tnaccess.h"
+#include "tnaccessapp.h"
 #include "tncontrols.h"
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -763,6 +764,7 @@ private:
 };
 
 QAccessibleInterface* factory(const QString&, QObject* o) {
+    if (o && o == qApp) return TnAccess::newApplication();
     if (!o || !o->isWidgetType()) return nullptr;
     auto* w = static_cast<QWidget*>(o);
     if (auto* a = dynamic_cast<TnAccessible*>(w)) return new Painted(w, a);

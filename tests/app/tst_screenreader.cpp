@@ -3,9 +3,11 @@
 // save and open pickers, the progress window, Help, About, the File and Go menus, a tooltip, a
 // choice's open list) and every module screen is read whole, each object asked its state, names,
 // role, place, actions and children, as a reader asks when a window opens or the keyboard moves.
+// The header's menus are found and chosen from as the menu bar's are.
 // What a reader can do while a question waits: press controls or rows of the window the question
 // blocks, or have the screen that asked rebuilt under it. And what a reader sets in a field is
 // stored as typing is.
+#include "app/headerbar.h"
 #include "app/mainwindow.h"
 #include "app/modulearea.h"
 #include "app/modulerail.h"
@@ -92,13 +94,19 @@ struct Reader {
     }
 
     // The application as a reader finds it, and every window shown (a menu and a tooltip are
-    // windows of their own).
+    // windows of their own): each is found there, a menu included wherever it was opened from.
     void readAll()
     {
         read(QAccessible::queryAccessibleInterface(qApp), QStringLiteral("app"));
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->isVisible())
-                read(QAccessible::queryAccessibleInterface(top), QString::fromLatin1(top->metaObject()->className()));
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible())
+                continue;
+            const QString name = QString::fromLatin1(top->metaObject()->className());
+            QAccessibleInterface* i = QAccessible::queryAccessibleInterface(top);
+            if (!seen.contains(QAccessible::uniqueId(i)))
+                faults << name + ": not found from the application";
+            read(i, name);
+        }
     }
 };
 
@@ -551,6 +559,88 @@ private slots:
         }
         QTest::qWait(300);
         QCOMPARE(came, QStringList());
+    }
+
+    // A header chip's menu, open on its own (not from the menu bar): a reader finds it among the
+    // application's windows, a menu of menu items each named and in its place, as the menu bar's
+    // are; an item pressed there chooses what a click on it chooses.
+    void headerMenusReadAndChosen()
+    {
+        DB& db = DB::shared();
+        HeaderBar* header = w_->header();
+        const QString sample = db.companyID();
+        const QString sampleName = db.company()->s("name");
+        const Rec other = db.add("company", "", "", {{"name", "Alder Works Ltd"}});
+        const auto removeOther = qScopeGuard([&] { db.remove(other.id); });
+        const Rec project = *db.listRefs("project").first();
+        QString fieldUser, owner;
+        for (const Rec& u : db.list("user")) {
+            if (u.s("role") == QLatin1String("Field"))
+                fieldUser = u.id;
+            if (u.s("role") == QLatin1String("Owner"))
+                owner = u.id;
+        }
+        const auto name = [&db](const QString& id) { return db.find(id)->s("name"); };
+        struct Case {
+            ChromeMenu* chip;
+            QString item;
+            std::function<bool()> chosen;
+        };
+        const QList<Case> cases{
+            {header->companyMenu(), QStringLiteral("Alder Works Ltd"), [&] { return db.companyID() == other.id; }},
+            {header->companyMenu(), sampleName, [&] { return db.companyID() == sample; }},
+            {header->projectMenu(), project.s("number") + " " + project.s("name"),
+             [&] { return Nav::shared().projectID() == project.id; }},
+            {header->projectMenu(), QStringLiteral("All projects"), [] { return Nav::shared().projectID().isEmpty(); }},
+            {header->personMenu(), name(fieldUser) + QStringLiteral(" — Field"), [&] { return db.userID() == fieldUser; }},
+            {header->personMenu(), name(owner) + QStringLiteral(" — Owner"), [&] { return db.userID() == owner; }},
+        };
+        QAccessibleInterface* app = QAccessible::queryAccessibleInterface(qApp);
+        for (const Case& c : cases) {
+            const QByteArray what = (c.chip->objectName() + " › " + c.item).toUtf8();
+            const int windows = app->childCount();
+            c.chip->click();
+            QTRY_VERIFY2(qobject_cast<QMenu*>(QApplication::activePopupWidget()), what);
+            auto* open = static_cast<QMenu*>(QApplication::activePopupWidget());
+            QCOMPARE(app->childCount(), windows + 1);
+            QAccessibleInterface* menu = nullptr;
+            for (int k = 0; k < app->childCount() && !menu; ++k)
+                if (QAccessibleInterface* i = app->child(k); i && i->role() == QAccessible::PopupMenu) {
+                    menu = i;
+                    QCOMPARE(app->indexOfChild(menu), k);
+                }
+            QVERIFY2(menu, what);
+            QCOMPARE(menu->object(), open);
+            QCOMPARE(menu->parent(), app);
+            QVERIFY(!menu->state().invisible);
+            QStringList items;
+            QAccessibleInterface* wanted = nullptr;
+            for (int j = 0; j < menu->childCount(); ++j) {
+                QAccessibleInterface* item = menu->child(j);
+                QVERIFY(item);
+                QCOMPARE(item->parent(), menu);
+                QCOMPARE(menu->indexOfChild(item), j);
+                if (item->role() == QAccessible::Separator)
+                    continue;
+                QCOMPARE(item->role(), QAccessible::MenuItem);
+                items << item->text(QAccessible::Name);
+                if (item->text(QAccessible::Name) == c.item)
+                    wanted = item;
+            }
+            QStringList shown;
+            for (QAction* a : open->actions())
+                if (!a->isSeparator())
+                    shown << a->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+            QCOMPARE(items, shown);
+            QVERIFY2(wanted, what);
+            QVERIFY(wanted->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+            wanted->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            QTRY_VERIFY2(c.chosen(), what);
+            if (QWidget* still = QApplication::activePopupWidget())
+                still->close();
+            AppFixture::settle();
+            QTRY_COMPARE(app->childCount(), windows);
+        }
     }
 
     // A screen reader sets a contact's fields (as its "set text contents" does): each is stored,
