@@ -1,4 +1,5 @@
 #include "tnhelp.h"
+#include "tnaccess.h"
 #include "tnfocus.h"
 #include "tnicon.h"
 #include "tnkeylist.h"
@@ -86,7 +87,10 @@ private:
 // A number on an accent circle (the steps block).
 class StepNumber : public QWidget {
 public:
-    StepNumber(int n, QWidget* parent = nullptr) : QWidget(parent), n_(n) { setFixedSize(z(22), z(22)); }
+    StepNumber(int n, QWidget* parent = nullptr) : QWidget(parent), n_(n) {
+        setFixedSize(z(22), z(22));
+        TnAccess::readAsText(this, QString::number(n));
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -119,12 +123,13 @@ protected:
     }
 };
 
-// A key chip: monospaced keys on a well with a rim.
+// A key chip: monospaced keys on a well with a rim, read as the keys' text.
 class KeyChip : public QWidget {
 public:
     KeyChip(const QString& keys, QWidget* parent = nullptr) : QWidget(parent), keys_(keys) {
         const QFontMetricsF fm(tnMono(12, TnWeight::bold));
         setFixedSize(int(std::ceil(fm.horizontalAdvance(keys_) + 2 * tnLen(8))), int(std::ceil(fm.height() + 2 * tnLen(2))));
+        TnAccess::readAsText(this, keys_);
     }
 
 protected:

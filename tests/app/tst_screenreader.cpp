@@ -3,7 +3,8 @@
 // save and open pickers, the progress window, Help, About, the File and Go menus, a tooltip, a
 // choice's open list) and every module screen is read whole, each object asked its state, names,
 // role, place, actions and children, as a reader asks when a window opens or the keyboard moves.
-// The header's menus are found and chosen from as the menu bar's are.
+// The header's menus are found and chosen from as the menu bar's are; Help's shortcut keys read as
+// text.
 // What a reader can do while a question waits: press controls or rows of the window the question
 // blocks, or have the screen that asked rebuilt under it. And what a reader sets in a field is
 // stored as typing is.
@@ -641,6 +642,36 @@ private slots:
             AppFixture::settle();
             QTRY_COMPARE(app->childCount(), windows);
         }
+    }
+
+    // The Keyboard Shortcuts page reads each key as text, just before what it does.
+    void helpReadsTheKeys()
+    {
+        TnHelpWindow::show(QStringLiteral("keys"));
+        QWidget* window = TnHelpWindow::window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const auto closeHelp = qScopeGuard([window] { window->close(); });
+        QStringList read;  // the texts, in reading order
+        const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* i) {
+            if (!i || i->state().invisible)
+                return;
+            if (i->role() == QAccessible::StaticText)
+                read << i->text(QAccessible::Name);
+            for (int k = 0; k < i->childCount(); ++k)
+                walk(i->child(k));
+        };
+        walk(QAccessible::queryAccessibleInterface(window));
+        int keys = 0;
+        for (const HelpPage& page : TnHelpWindow::pages())
+            if (page.id == QLatin1String("keys"))
+                for (const HelpBlock& b : page.blocks)
+                    if (b.kind == HelpBlock::Key) {
+                        ++keys;
+                        const qsizetype at = read.indexOf(b.values[0]);
+                        QVERIFY2(at >= 0, qPrintable(b.values[0] + " is not read"));
+                        QCOMPARE(read.value(at + 1), b.values[1]);
+                    }
+        QVERIFY(keys > 5);
     }
 
     // A screen reader sets a contact's fields (as its "set text contents" does): each is stored,
