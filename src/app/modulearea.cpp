@@ -120,7 +120,7 @@ void ModuleArea::refresh()
     layout_->addWidget(next);
     next->show();
     // The keyboard goes with the user into the screen now open (it would otherwise fall to the
-    // window's first control, the header's link), once the screen is laid out; the frame's top
+    // window's first control, in the header), once the screen is laid out; the frame's top
     // (the rail's and the screen's title) comes into view with it where both fit.
     FocusOrder::give(next, parentWidget());
     emit contentReplaced(next);

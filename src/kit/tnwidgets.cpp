@@ -295,25 +295,16 @@ QColor KOVABadge::labelColor() { return TnPaint::labelOn({labelGround()}); }
 
 QString KOVACredit::website() { return QStringLiteral(QR_MAKER_WEBSITE); }
 
-namespace {
-// The maker's link. Tab and Shift+Tab leave it like any control: a label's own handling walks its
-// links first and, with a single link, never lets Shift+Tab out.
-class CreditLink : public QLabel {
-public:
-    using QLabel::QLabel;
-
-protected:
-    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
-};
-}  // namespace
-
-KOVACredit::KOVACredit(QWidget* parent) : QWidget(parent), badge_(new KOVABadge(this)), link_(new CreditLink(this)) {
+KOVACredit::KOVACredit(QWidget* parent) : QWidget(parent), badge_(new KOVABadge(this)), link_(new QLabel(this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(badge_, 0, Qt::AlignVCenter);
     row->addWidget(link_, 0, Qt::AlignVCenter);
     row->addStretch(1);
-    link_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    // A click opens the link. It takes no Tab stop: a reader would hear a label among the controls.
+    // The keyboard opens the website from the Help menu ("Visit Tarnwick Software Online").
+    link_->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    link_->setFocusPolicy(Qt::NoFocus);
     link_->setOpenExternalLinks(false);
     connect(link_, &QLabel::linkActivated, this, [] { TnMenus::openWebsite(); });
     tnOnAppearance(this, [this] { applyLook(); });

@@ -1,12 +1,12 @@
 // A working day by keyboard only (key clicks, no pointer), on one screen of each folder of the
 // application: a module chosen from the rail with the keyboard going into its screen, a record
 // opened and edited, a line added, a grid cell reached in reading order, the hub's cards before its
-// alerts, the header's link left by Shift+Tab and its finishes reached by name, the schedule's task
-// list entered and left; wherever a screen makes anew the part that held the keyboard (a project
-// chosen, New, a delete, the zoom) the keyboard goes on into what replaces it; a screen opened at
-// 200 % shows the control with the keyboard, and its title with it where both fit; Help by F1 and
-// its page by Tab; no stop on the way is a bare area around other controls. And the focus ring that
-// shows where the keyboard is, on every kind of control in every finish.
+// alerts, the header's finishes reached by name, the schedule's task list entered and left;
+// wherever a screen makes anew the part that held the keyboard (a project chosen, New, a delete,
+// the zoom) the keyboard goes on into what replaces it; a screen opened at 200 % shows the control
+// with the keyboard, and its title with it where both fit; Help by F1 and its page by Tab; no stop
+// on the way is a bare area around other controls. And the focus ring that shows where the
+// keyboard is, on every kind of control in every finish.
 #include "app/headerbar.h"
 #include "app/mainwindow.h"
 #include "app/modulearea.h"
@@ -256,21 +256,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
     }
 
-    // The header's link is left by Shift+Tab like any control; its finishes are reached by Tab,
-    // named, and Space picks one, which is then the one checked.
+    // The header's finishes are reached by Tab, named, and Space picks one, which is then the one
+    // checked.
     void theHeaderByKeyboard()
     {
-        QWidget* link = nullptr;
-        QVERIFY(tabTo([&](QWidget* f) {
-                    if (!isA(f, "QLabel"))
-                        return false;
-                    link = f;
-                    return true;
-                }, true) > 0);
-        key(Qt::Key_Tab, Qt::ShiftModifier);
-        QVERIFY2(focus() != link, "Shift+Tab stays on the header's link");
-        key(Qt::Key_Tab);
-        QCOMPARE(focus(), link);
         const QString rose = QStringLiteral("Theme: ") + TnTheme::named("rose-gold").name;
         QVERIFY(tabTo([&](QWidget* f) { return nameOf(f) == rose; }) > 0);
         QAccessibleInterface* ai = QAccessible::queryAccessibleInterface(focus());

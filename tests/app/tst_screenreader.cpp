@@ -3,8 +3,8 @@
 // save and open pickers, the progress window, Help, About, the File and Go menus, a tooltip, a
 // choice's open list) and every module screen is read whole, each object asked its state, names,
 // role, place, actions and children, as a reader asks when a window opens or the keyboard moves.
-// The header's menus are found and chosen from as the menu bar's are; Help's shortcut keys read as
-// text.
+// No label is a Tab stop. The header's menus are found and chosen from as the menu bar's are;
+// Help's shortcut keys read as text.
 // What a reader can do while a question waits: press controls or rows of the window the question
 // blocks, or have the screen that asked rebuilt under it. And what a reader sets in a field is
 // stored as typing is.
@@ -87,6 +87,10 @@ struct Reader {
         // asked only for the children they say they have.
         if (i->object() && i->object()->isWidgetType() && (i->child(n) || i->child(-1)))
             faults << here + QStringLiteral(": a child beyond its %1").arg(n);
+        if (const auto* w = qobject_cast<const QWidget*>(i->object());
+            w && w->isVisible() && (w->focusPolicy() & Qt::TabFocus) &&
+            (i->role() == QAccessible::StaticText || i->role() == QAccessible::Link))
+            faults << here + ": a label is a Tab stop";
         if (i->object() && i->object()->isWidgetType() && static_cast<QWidget*>(i->object())->isWindow() &&
             static_cast<QWidget*>(i->object())->isVisible() && (state.offscreen || state.invisible))
             faults << here + ": a window in view said not showing";

@@ -529,7 +529,7 @@ private slots:
             TnHelpWindow::show("keys");
             TnAbout::show("KOVA Quarrow Zuz");
             for (QWidget* w : {TnHelpWindow::window(), TnAbout::window()}) {
-                QApplication::setActiveWindow(w);
+                w->activateWindow();  // as the desktop does; About has no control to take the keyboard
                 QVERIFY(QTest::qWaitForWindowActive(w));
                 QCOMPARE(QAccessible::queryAccessibleInterface(w)->role(), QAccessible::Window);
                 if (w == TnHelpWindow::window()) TnHelpWindow::view()->searchField()->setFocus();
