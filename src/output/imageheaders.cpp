@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -543,6 +544,115 @@ std::optional<QSize> hvcCSize(const QByteArray& data, const Box& box)
     return std::nullopt;
 }
 
+// The largest frame the sequence header among these AV1 OBUs allows, which an AVIF picture is
+// coded at; none without one.
+std::optional<QSize> av1Size(const QByteArray& data)
+{
+    const Box box{{}, 0, data.size()};
+    qint64 pos = 0;
+    while (pos < box.end) {
+        const uchar header = uchar(data[pos++]);
+        if (header & 4)
+            ++pos;  // the extension
+        qint64 size = box.end - pos;
+        if (header & 2) {
+            size = 0;
+            for (int i = 0;; ++i) {
+                if (pos >= box.end || i == 8)
+                    return std::nullopt;
+                const uchar b = uchar(data[pos++]);
+                size |= qint64(b & 0x7F) << (7 * i);
+                if (!(b & 0x80))
+                    break;
+            }
+        }
+        if (size < 0 || size > box.end - pos)
+            return std::nullopt;
+        if ((header >> 3 & 15) != 1) {  // not a sequence header
+            pos += size;
+            continue;
+        }
+        const QByteArray obu = data.mid(pos, size);
+        const std::vector<uchar> bytes(obu.begin(), obu.end());
+        Bits bits{bytes};
+        bits.take(3);
+        bits.take(1);
+        if (bits.take(1)) {  // a reduced header, for a still picture
+            bits.take(5);
+        } else {
+            int delayBits = 0;
+            bool decoderModel = false;
+            if (bits.take(1)) {  // timing
+                bits.take(64);
+                if (bits.take(1))
+                    bits.golomb();
+                if ((decoderModel = bits.take(1))) {
+                    delayBits = int(bits.take(5)) + 1;
+                    bits.take(32 + 5 + 5);
+                }
+            }
+            const bool displayDelay = bits.take(1);
+            const int points = int(bits.take(5)) + 1;
+            for (int i = 0; i < points && bits.ok; ++i) {
+                bits.take(12);
+                if (bits.take(5) > 7)
+                    bits.take(1);
+                if (decoderModel && bits.take(1))
+                    bits.take(2 * delayBits + 1);
+                if (displayDelay && bits.take(1))
+                    bits.take(4);
+            }
+        }
+        const int widthBits = int(bits.take(4)) + 1, heightBits = int(bits.take(4)) + 1;
+        const qint64 w = qint64(bits.take(widthBits)) + 1, h = qint64(bits.take(heightBits)) + 1;
+        if (!bits.ok || w > INT_MAX || h > INT_MAX)
+            return std::nullopt;
+        return QSize(int(w), int(h));
+    }
+    return std::nullopt;
+}
+
+// Where each item of a HEIF file starts (its first extent), by the item location box: in the file,
+// or for those kept in the metadata, in its data box `idat` (given as an offset of its own).
+struct ItemStart {
+    bool inMeta = false;
+    qint64 offset = 0;
+};
+std::map<quint32, ItemStart> itemStarts(const QByteArray& data, const Box& iloc)
+{
+    std::map<quint32, ItemStart> out;
+    qint64 pos = iloc.start;
+    const auto take = [&](int bytes) -> qint64 {
+        qint64 v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v = v << 8 | (pos < iloc.end ? uchar(data[pos++]) : (pos = iloc.end + 1, 0));
+        return v;
+    };
+    const int version = int(take(1));
+    take(3);
+    const int sizes = int(take(2));
+    const int offsetSize = sizes >> 12, lengthSize = sizes >> 8 & 15, baseSize = sizes >> 4 & 15;
+    const int indexSize = version == 1 || version == 2 ? sizes & 15 : 0;
+    const qint64 count = take(version < 2 ? 2 : 4);
+    for (qint64 i = 0; i < count && pos <= iloc.end; ++i) {
+        const quint32 id = quint32(take(version < 2 ? 2 : 4));
+        const int method = version == 1 || version == 2 ? int(take(2) & 15) : 0;
+        take(2);
+        const qint64 base = take(baseSize);
+        const qint64 extents = take(2);
+        for (qint64 e = 0; e < extents && pos <= iloc.end; ++e) {
+            take(indexSize);
+            const qint64 offset = take(offsetSize);
+            take(lengthSize);
+            if (e == 0 && method < 2)
+                out[id] = {method == 1, base + offset};
+        }
+    }
+    if (pos > iloc.end)
+        out.clear();
+    return out;
+}
+
 }  // namespace
 
 bool fits(QIODevice& device, const QByteArray& format)
@@ -584,10 +694,12 @@ bool heifCodedAsDeclared(QIODevice& device)
 {
     // The metadata box, found among the file's boxes and read whole: a photo's is a few kilobytes.
     std::optional<Box> meta;
-    for (qint64 pos = 0; !meta;) {
+    for (qint64 pos = 0, boxes = 0; !meta; ++boxes) {
         const QByteArray h = bytesAt(device, pos, 16);
         if (h.size() < 8)
             return true;
+        if (boxes == 1024)
+            return false;
         qint64 size = be32(h, 0);
         if (size == 1 && h.size() == 16)
             size = qint64(be32(h, 8)) << 32 | be32(h, 12);
@@ -608,7 +720,13 @@ bool heifCodedAsDeclared(QIODevice& device)
     // Its content follows its header (8 bytes) and its version and flags.
     std::vector<Box> properties;
     std::vector<std::pair<quint32, std::vector<int>>> items;  // each item and its properties (from 1)
+    std::map<quint32, ItemStart> starts;
+    QByteArray idat;
     for (const Box& b : boxesIn(data, 12, data.size())) {
+        if (b.type == "iloc")
+            starts = itemStarts(data, b);
+        if (b.type == "idat")
+            idat = data.mid(b.start, b.end - b.start);
         if (b.type != "iprp")
             continue;
         for (const Box& c : boxesIn(data, b.start, b.end)) {
@@ -643,6 +761,17 @@ bool heifCodedAsDeclared(QIODevice& device)
             const Box& p = properties[size_t(i) - 1];
             if (p.type == "hvcC" && !(coded = hvcCSize(data, p)))
                 return false;
+            if (p.type == "av1C") {
+                // Its sequence header, after its configuration (4 bytes), or else at the start of the
+                // item's data.
+                coded = av1Size(data.mid(p.start + 4, p.end - p.start - 4));
+                const auto start = starts.find(id);
+                if (!coded && start != starts.end())
+                    coded = av1Size(start->second.inMeta ? idat.mid(start->second.offset, 4096)
+                                                          : bytesAt(device, start->second.offset, 4096));
+                if (!coded)
+                    return false;
+            }
             if (p.type == "ispe" && p.end - p.start >= 12)
                 declared = QSize(int(std::min<quint32>(be32(data, int(p.start) + 4), INT_MAX)),
                                  int(std::min<quint32>(be32(data, int(p.start) + 8), INT_MAX)));

@@ -27,8 +27,9 @@ bool fits(QIODevice& device, const QByteArray& format);
 qint64 jpegHeldBytes(QIODevice& device);
 // Whether a JPEG picture is arithmetic-coded.
 bool jpegArithmetic(QIODevice& device);
-// Whether every picture a HEIF file codes in HEVC (the picture, its tiles, its thumbnails) is coded
-// at the size its header declares for it: libheif decodes one at the size its coded data says,
-// whatever the header declares, so that the size told and the limits checked would be another's.
+// Whether every picture a HEIF file codes in HEVC or AV1 (the picture, its tiles, its thumbnails)
+// is coded at the size its header declares for it: libheif decodes one at the size its coded data
+// says, whatever the header declares, so that the size told and the limits checked would be
+// another's.
 bool heifCodedAsDeclared(QIODevice& device);
 }  // namespace ImageHeaders

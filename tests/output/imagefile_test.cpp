@@ -123,14 +123,15 @@ TEST(ImageFile, WhatIsReadOnlyWholeIsRefusedAlikeBySizeAndRead) {
 }
 
 // A phone's HEIC photo reads whole and upright, by what it holds whatever its name, scaled to a
-// box as asked; the picker's patterns offer it; the logo takes it.
+// box as asked, and so does an AVIF picture; the picker's patterns offer it; the logo takes it.
 TEST(ImageFile, ReadsHeicLikeAnyPicture) {
     OutFixture::app();
     const QString dir = OutFixture::tempDir();
     const QString heic = dir + "/IMG_4021.heic";
     ASSERT_TRUE(writeHeic(heic, 400, 300));
     ASSERT_TRUE(QFile::copy(heic, dir + "/renamed.jpg"));
-    for (const QString& path : {heic, dir + "/renamed.jpg"}) {
+    ASSERT_TRUE(writeHeic(dir + "/drawing.avif", 400, 300, heif_compression_AV1));
+    for (const QString& path : {heic, dir + "/renamed.jpg", dir + "/drawing.avif"}) {
         EXPECT_EQ(ImageFile::size(path), QSize(400, 300));
         const QImage whole = ImageFile::read(path);
         ASSERT_EQ(whole.size(), QSize(400, 300)) << path.toStdString();
@@ -240,6 +241,10 @@ TEST(ImageFile, ACraftedHeaderIsRefusedBeforeItTakesMemory) {
     QFile heicFile(dir + "/photo.heic");
     ASSERT_TRUE(heicFile.open(QIODevice::ReadOnly));
     const QByteArray heic = heicFile.readAll();
+    ASSERT_TRUE(writeHeic(dir + "/photo.avif", 256, 256, heif_compression_AV1));
+    QFile avifFile(dir + "/photo.avif");
+    ASSERT_TRUE(avifFile.open(QIODevice::ReadOnly));
+    const QByteArray avif = avifFile.readAll();
     const QByteArray tgaFooter = QByteArray(8, '\0') + QByteArray("TRUEVISION-XFILE.", 18);
     const Case cases[] = {
         {"samples.tif", craftedTiff(grey(30000, 3000, 1, strip({tiffShort(277, 60000)})))},
@@ -270,6 +275,7 @@ TEST(ImageFile, ACraftedHeaderIsRefusedBeforeItTakesMemory) {
         // A HEIC of 256 x 256 whose header declares it larger, and smaller.
         {"larger.heic", withHeifSize(heic, 20000, 20000)},
         {"smaller.heic", withHeifSize(heic, 100, 100)},
+        {"larger.avif", withHeifSize(avif, 20000, 20000)},
         // Rows that Qt decodes whole as they are stored: a picture of 130 MB in a few bytes.
         {"rows.bmp", QByteArray("BM") + le32(70) + le32(0) + le32(54) + le32(40) + le32(5600) + le32(5600) + le16(1) +
                          le16(32) + QByteArray(24, '\0') + QByteArray(16, 'x')},
