@@ -500,8 +500,10 @@ std::optional<QSize> hevcSize(const QByteArray& nal)
     bits.take(1);
     bits.take(88 + 8);  // the general profile, tier and level
     std::vector<std::pair<bool, bool>> present;
-    for (int i = 0; i < subLayers; ++i)
-        present.emplace_back(bits.take(1), bits.take(1));
+    for (int i = 0; i < subLayers; ++i) {
+        const bool profile = bits.take(1);
+        present.emplace_back(profile, bits.take(1));
+    }
     if (subLayers > 0)
         bits.take(2 * (8 - subLayers));
     for (const auto& [profile, level] : present)
@@ -776,7 +778,10 @@ bool heifCodedAsDeclared(QIODevice& device)
                 declared = QSize(int(std::min<quint32>(be32(data, int(p.start) + 4), INT_MAX)),
                                  int(std::min<quint32>(be32(data, int(p.start) + 8), INT_MAX)));
         }
-        if (coded && declared && *coded != *declared)
+        // An encoder may leave the padding of its last coding blocks (64 pixels at most) uncut: a few
+        // rows or columns more than declared, and never fewer.
+        const auto within = [](int c, int d) { return c >= d && c - d < 64; };
+        if (coded && declared && !(within(coded->width(), declared->width()) && within(coded->height(), declared->height())))
             return false;
     }
     return true;

@@ -28,8 +28,8 @@ qint64 jpegHeldBytes(QIODevice& device);
 // Whether a JPEG picture is arithmetic-coded.
 bool jpegArithmetic(QIODevice& device);
 // Whether every picture a HEIF file codes in HEVC or AV1 (the picture, its tiles, its thumbnails)
-// is coded at the size its header declares for it: libheif decodes one at the size its coded data
-// says, whatever the header declares, so that the size told and the limits checked would be
-// another's.
+// is coded at the size its header declares for it (or, padded, a few pixels larger): libheif
+// decodes one at the size its coded data says, whatever the header declares, so that the size told
+// and the limits checked would be another's.
 bool heifCodedAsDeclared(QIODevice& device);
 }  // namespace ImageHeaders
