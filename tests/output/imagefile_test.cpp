@@ -397,6 +397,9 @@ TEST(ImageFile, PicturesCompressedAsFarAsTheirKindAllowsStillRead) {
         EXPECT_EQ(ImageFile::read(dir + "/" + name, QSize(240, 240), ImageFile::Scale::within, &why).size(), QSize(240, 180))
             << name << " " << why.toStdString();
     }
+    // A GIF's screen larger than its frame, as far as the frame's codes could cover it.
+    EXPECT_EQ(ImageFile::sizeOfData(gifOnScreen(140, 140)), QSize(140, 140));
+    EXPECT_EQ(ImageFile::fromData(gifOnScreen(140, 140)).size(), QSize(140, 140));
     // The arithmetic-coded ones in their colours, not made up.
     const QColor colour = ImageFile::read(dir + "/arithmetic.jpg", QSize(240, 240)).pixelColor(120, 90);
     EXPECT_LT(qAbs(colour.red() - 40) + qAbs(colour.green() - 110) + qAbs(colour.blue() - 60), 12);
