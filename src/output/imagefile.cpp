@@ -114,6 +114,10 @@ using Handle = std::unique_ptr<heif_image_handle, void (*)(const heif_image_hand
 // as the file says).
 std::optional<std::pair<Context, Handle>> openHeif(const Source& src)
 {
+    // libheif tells the size the header declares and decodes the size the coded data says: they are
+    // to be one, or what is told and bounded is not what is decoded.
+    if (const auto device = src.open(); !device || !ImageHeaders::heifCodedAsDeclared(*device))
+        return std::nullopt;
     Context ctx(heif_context_alloc(), heif_context_free);
     if (!ctx)
         return std::nullopt;
@@ -331,12 +335,19 @@ QString headerProblem(const Source& src, const QByteArray& format, const QSize& 
         return damaged();
     if (!(format == "tiff" ? ImageParts::tiffHeaderFits(*device) : ImageHeaders::fits(*device, format)))
         return damaged();
+    if (format != "jpeg")
+        return {};
     // A progressive JPEG's decoder holds every block's coefficients: bounded as a picture decoded
-    // whole is, in the megapixels of 4 bytes that they come to.
-    const qint64 held = format == "jpeg" ? ImageHeaders::jpegWholeBytes(*device) : 0;
-    const qint64 most = decodeLimits().wholePixels * 4;
+    // whole is, in the megapixels of 4 bytes that they come to. An arithmetic-coded one, whose data
+    // tells nothing of its size, is held to what a header may make a reader hold, whether its decoder
+    // holds the blocks or works through them a row at a time.
+    const bool arithmetic = ImageHeaders::jpegArithmetic(*device);
+    const qint64 held = ImageHeaders::jpegHeldBytes(*device);
+    const qint64 most = arithmetic ? maxPartBytes : decodeLimits().wholePixels * 4;
     if (held > most)
-        return ImageParts::tooLargeWhole(size, QStringLiteral("progressive JPEG pictures"),
+        return ImageParts::tooLargeWhole(size,
+                                         arithmetic ? QStringLiteral("arithmetic-coded JPEG pictures")
+                                                    : QStringLiteral("progressive JPEG pictures"),
                                          qint64(double(most) / double(held) * size.width() * size.height()));
     return {};
 }

@@ -5,7 +5,8 @@
 // kind Qt's image readers know and the HEIF kinds (HEIC from phones, AVIF) through libheif; turned
 // upright as the file says; scaled down as they are read. A file from outside is bad input until
 // read: one larger than the limits is refused from its header, before anything is decoded, and
-// one that is damaged or cut short is refused when its decoding fails.
+// one that is damaged or cut short is refused when its decoding fails (a JPEG cut short, which Qt's
+// decoder reads with a grey part, from its markers).
 //
 // Read smaller, a picture takes no more memory than the smaller picture and one part of the file:
 // a PNG (interlaced too), TIFF or lossy WebP beyond Qt's allocation limit is read row by row, strip

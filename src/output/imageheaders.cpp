@@ -1,9 +1,13 @@
 #include "output/imageheaders.h"
+#include "output/imagefile.h"
 #include <QByteArray>
 #include <QIODevice>
+#include <QSize>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -115,12 +119,63 @@ bool pngFits(QIODevice& device)
 
 // ---------------------------------------------------------------- JPEG
 
+// Whether the markers of a JPEG lead from its start to its end mark within the file, over every
+// scan's coded data: a file cut short ends first (Qt's decoder would make up its missing part as
+// grey and say it read). What follows the end mark, as some cameras leave there, is not looked at.
+bool jpegEnds(QIODevice& device)
+{
+    const qint64 length = device.size();
+    QByteArray part;
+    qint64 partAt = 0;
+    // The byte at `pos`, -1 past the end; the file is read a part at a time.
+    const auto byteAt = [&](qint64 pos) -> int {
+        if (pos >= length)
+            return -1;
+        if (pos < partAt || pos >= partAt + part.size()) {
+            part = bytesAt(device, pos, 1 << 16);
+            partAt = pos;
+            if (part.isEmpty())
+                return -1;
+        }
+        return uchar(part[pos - partAt]);
+    };
+    for (qint64 pos = 2;;) {
+        // Coded data, and stray bytes between segments (the decoder passes over them), up to the
+        // next marker.
+        if (byteAt(pos) != 0xFF) {
+            if (byteAt(pos) < 0)
+                return false;
+            const char* at = part.constData() + (pos - partAt);
+            const void* mark = std::memchr(at, 0xFF, size_t(part.size() - (pos - partAt)));
+            pos = mark ? partAt + (static_cast<const char*>(mark) - part.constData()) : partAt + part.size();
+            continue;
+        }
+        const int marker = byteAt(pos + 1);
+        if (marker < 0)
+            return false;
+        if (marker == 0xD9)
+            return true;
+        // A fill byte; a stuffed 0xFF in coded data; a restart mark; markers without a segment.
+        if (marker == 0xFF || marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            pos += marker == 0xFF ? 1 : 2;
+            continue;
+        }
+        const int high = byteAt(pos + 2), low = byteAt(pos + 3);
+        if (high < 0 || low < 0)
+            return false;
+        pos += 2 + (high << 8 | low);
+    }
+}
+
 bool jpegFits(QIODevice& device)
 {
     const auto f = jpegFrame(device);
-    // With Huffman codes (all but the rare arithmetic coding) every block of every component takes
-    // at least one bit.
-    return !f || !f->huffman || f->blocks(false) <= 8.0 * double(device.size());
+    // With Huffman codes every block of every component takes at least one bit. Arithmetic codes
+    // take as good as nothing for a block like the one before (a picture of one colour of 2000 x
+    // 1500 pixels in 215 bytes): those are bounded by what their decoder takes (jpegHeldBytes).
+    if (f && f->huffman && f->blocks(false) > 8.0 * double(device.size()))
+        return false;
+    return !f || jpegEnds(device);
 }
 
 // ---------------------------------------------------------------- GIF
@@ -130,6 +185,10 @@ bool gifFits(QIODevice& device)
     const QByteArray head = bytesAt(device, 0, 13);
     if (head.size() < 13 || !(head.startsWith("GIF87a") || head.startsWith("GIF89a")))
         return true;
+    // Qt's reader makes the whole logical screen for the first frame, however small that frame: the
+    // screen's pixels, or the first frame's where the screen is empty, are what the frames' codes
+    // must be able to cover.
+    double screen = double(le16(head, 6)) * le16(head, 8);
     qint64 pos = 13;
     if (uchar(head[10]) & 0x80)
         pos += 3LL << ((uchar(head[10]) & 7) + 1);  // the global colour table
@@ -145,10 +204,14 @@ bool gifFits(QIODevice& device)
         }
         return data;
     };
-    for (int blocks = 0; blocks < 4096; ++blocks) {
+    // Each code has at least one bit more than the first code size and stands for at most 4096
+    // pixels (the longest a table of 12-bit codes holds): the least data for `pixels`.
+    const auto needed = [](double pixels, int codeSize) { return pixels / 4096 * std::max(2, codeSize + 1) / 8; };
+    bool first = true;
+    for (int blocks = 0; blocks < 4096 && (first || screen > 0); ++blocks) {
         const QByteArray b = bytesAt(device, pos, 2);
         if (b.size() < 2)
-            return true;
+            return first;
         if (uchar(b[0]) == 0x21) {
             pos += 2;
             skipBlocks(pos, 1e18);
@@ -156,11 +219,13 @@ bool gifFits(QIODevice& device)
             continue;
         }
         if (uchar(b[0]) != 0x2C)
-            return true;
+            return first;  // the end, or what Qt's reader refuses by itself
         const QByteArray d = bytesAt(device, pos, 11);
         if (d.size() < 11)
             return false;
         const double pixels = double(le16(d, 5)) * le16(d, 7);
+        if (first && screen == 0)
+            screen = pixels;
         pos += 10;
         if (uchar(d[9]) & 0x80)
             pos += 3LL << ((uchar(d[9]) & 7) + 1);  // the picture's own colour table
@@ -168,13 +233,17 @@ bool gifFits(QIODevice& device)
         if (code.isEmpty())
             return false;
         ++pos;
-        // Each code has at least one bit more than the first code size and stands for at most 4096
-        // pixels (the longest a table of 12-bit codes holds).
-        const double bitsPerCode = std::max(2, uchar(code[0]) + 1);
-        const double needed = pixels / 4096 * bitsPerCode / 8;
-        return pixels == 0 || skipBlocks(pos, needed) >= needed;
+        // The first frame's codes cover that frame; all the frames' codes together cover the screen
+        // (a later frame may fill what the first left).
+        const double data = skipBlocks(pos, std::max(first ? needed(pixels, uchar(code[0])) : 0.0,
+                                                     needed(screen, uchar(code[0]))));
+        if (first && data < needed(pixels, uchar(code[0])))
+            return false;
+        screen -= data * 8 / std::max(2, uchar(code[0]) + 1) * 4096;
+        first = false;
+        ++pos;  // the block terminator
     }
-    return true;
+    return screen <= 0;
 }
 
 // ---------------------------------------------------------------- WebP
@@ -355,6 +424,237 @@ std::optional<double> xbmNeeds(QIODevice& device)
     return std::ceil(*w / 8) * *t * 3;
 }
 
+// ---------------------------------------------------------------- HEIF
+
+// The boxes within `data` from `from` to `to`: each its type and where its content lies.
+struct Box {
+    QByteArray type;
+    qint64 start = 0, end = 0;
+};
+std::vector<Box> boxesIn(const QByteArray& data, qint64 from, qint64 to)
+{
+    std::vector<Box> out;
+    for (qint64 pos = from; pos + 8 <= to;) {
+        qint64 size = be32(data, int(pos)), header = 8;
+        if (size == 1) {
+            if (pos + 16 > to)
+                break;
+            size = qint64(be32(data, int(pos) + 8)) << 32 | be32(data, int(pos) + 12);
+            header = 16;
+        } else if (size == 0) {
+            size = to - pos;
+        }
+        if (size < header || size > to - pos)
+            break;
+        out.push_back({data.mid(pos + 4, 4), pos + header, pos + size});
+        pos += size;
+    }
+    return out;
+}
+
+// Bits read from the front, 0 past the end (which `ok` then says).
+struct Bits {
+    const std::vector<uchar>& bytes;
+    size_t at = 0;
+    bool ok = true;
+    quint32 take(int n)
+    {
+        quint32 v = 0;
+        for (int i = 0; i < n; ++i, ++at) {
+            if (at / 8 >= bytes.size()) {
+                ok = false;
+                return 0;
+            }
+            v = v << 1 | ((bytes[at / 8] >> (7 - at % 8)) & 1);
+        }
+        return v;
+    }
+    quint32 golomb()  // ue(v)
+    {
+        int zeros = 0;
+        while (take(1) == 0 && ok)
+            if (++zeros > 31) {
+                ok = false;
+                return 0;
+            }
+        return zeros == 0 ? 0 : quint32((1ull << zeros) - 1 + take(zeros));
+    }
+};
+
+// The size an HEVC sequence parameter set codes its pictures at, within their conformance window.
+std::optional<QSize> hevcSize(const QByteArray& nal)
+{
+    std::vector<uchar> rbsp;  // without the bytes that keep start codes out of the data
+    for (qsizetype i = 2, zeros = 0; i < nal.size(); ++i) {
+        const uchar b = uchar(nal[i]);
+        if (zeros >= 2 && b == 3) {
+            zeros = 0;
+            continue;
+        }
+        zeros = b == 0 ? zeros + 1 : 0;
+        rbsp.push_back(b);
+    }
+    Bits bits{rbsp};
+    bits.take(4);
+    const int subLayers = int(bits.take(3));
+    bits.take(1);
+    bits.take(88 + 8);  // the general profile, tier and level
+    std::vector<std::pair<bool, bool>> present;
+    for (int i = 0; i < subLayers; ++i) {
+        const bool profile = bits.take(1);
+        present.emplace_back(profile, bits.take(1));
+    }
+    if (subLayers > 0)
+        bits.take(2 * (8 - subLayers));
+    for (const auto& [profile, level] : present)
+        bits.take((profile ? 88 : 0) + (level ? 8 : 0));
+    bits.golomb();
+    const quint32 chroma = bits.golomb();
+    if (chroma == 3)
+        bits.take(1);
+    qint64 w = bits.golomb(), h = bits.golomb();
+    if (bits.take(1)) {
+        const qint64 subW = chroma == 1 || chroma == 2 ? 2 : 1, subH = chroma == 1 ? 2 : 1;
+        const qint64 left = bits.golomb(), right = bits.golomb(), top = bits.golomb(), bottom = bits.golomb();
+        w -= subW * (left + right);
+        h -= subH * (top + bottom);
+    }
+    if (!bits.ok || w <= 0 || h <= 0 || w > INT_MAX || h > INT_MAX)
+        return std::nullopt;
+    return QSize(int(w), int(h));
+}
+
+// The size in an HEVC configuration box's first sequence parameter set.
+std::optional<QSize> hvcCSize(const QByteArray& data, const Box& box)
+{
+    qint64 pos = box.start + 22;
+    if (pos >= box.end)
+        return std::nullopt;
+    const int arrays = uchar(data[pos++]);
+    for (int a = 0; a < arrays && pos + 3 <= box.end; ++a) {
+        const int type = uchar(data[pos]) & 0x3F, count = int(be16(data, int(pos) + 1));
+        pos += 3;
+        for (int n = 0; n < count && pos + 2 <= box.end; ++n) {
+            const qint64 length = be16(data, int(pos));
+            if (pos + 2 + length > box.end)
+                return std::nullopt;
+            if (type == 33)
+                return hevcSize(data.mid(pos + 2, length));
+            pos += 2 + length;
+        }
+    }
+    return std::nullopt;
+}
+
+// The largest frame the sequence header among these AV1 OBUs allows, which an AVIF picture is
+// coded at; none without one.
+std::optional<QSize> av1Size(const QByteArray& data)
+{
+    const Box box{{}, 0, data.size()};
+    qint64 pos = 0;
+    while (pos < box.end) {
+        const uchar header = uchar(data[pos++]);
+        if (header & 4)
+            ++pos;  // the extension
+        qint64 size = box.end - pos;
+        if (header & 2) {
+            size = 0;
+            for (int i = 0;; ++i) {
+                if (pos >= box.end || i == 8)
+                    return std::nullopt;
+                const uchar b = uchar(data[pos++]);
+                size |= qint64(b & 0x7F) << (7 * i);
+                if (!(b & 0x80))
+                    break;
+            }
+        }
+        if (size < 0 || size > box.end - pos)
+            return std::nullopt;
+        if ((header >> 3 & 15) != 1) {  // not a sequence header
+            pos += size;
+            continue;
+        }
+        const QByteArray obu = data.mid(pos, size);
+        const std::vector<uchar> bytes(obu.begin(), obu.end());
+        Bits bits{bytes};
+        bits.take(3);
+        bits.take(1);
+        if (bits.take(1)) {  // a reduced header, for a still picture
+            bits.take(5);
+        } else {
+            int delayBits = 0;
+            bool decoderModel = false;
+            if (bits.take(1)) {  // timing
+                bits.take(64);
+                if (bits.take(1))
+                    bits.golomb();
+                if ((decoderModel = bits.take(1))) {
+                    delayBits = int(bits.take(5)) + 1;
+                    bits.take(32 + 5 + 5);
+                }
+            }
+            const bool displayDelay = bits.take(1);
+            const int points = int(bits.take(5)) + 1;
+            for (int i = 0; i < points && bits.ok; ++i) {
+                bits.take(12);
+                if (bits.take(5) > 7)
+                    bits.take(1);
+                if (decoderModel && bits.take(1))
+                    bits.take(2 * delayBits + 1);
+                if (displayDelay && bits.take(1))
+                    bits.take(4);
+            }
+        }
+        const int widthBits = int(bits.take(4)) + 1, heightBits = int(bits.take(4)) + 1;
+        const qint64 w = qint64(bits.take(widthBits)) + 1, h = qint64(bits.take(heightBits)) + 1;
+        if (!bits.ok || w > INT_MAX || h > INT_MAX)
+            return std::nullopt;
+        return QSize(int(w), int(h));
+    }
+    return std::nullopt;
+}
+
+// Where each item of a HEIF file starts (its first extent), by the item location box: in the file,
+// or for those kept in the metadata, in its data box `idat` (given as an offset of its own).
+struct ItemStart {
+    bool inMeta = false;
+    qint64 offset = 0;
+};
+std::map<quint32, ItemStart> itemStarts(const QByteArray& data, const Box& iloc)
+{
+    std::map<quint32, ItemStart> out;
+    qint64 pos = iloc.start;
+    const auto take = [&](int bytes) -> qint64 {
+        qint64 v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v = v << 8 | (pos < iloc.end ? uchar(data[pos++]) : (pos = iloc.end + 1, 0));
+        return v;
+    };
+    const int version = int(take(1));
+    take(3);
+    const int sizes = int(take(2));
+    const int offsetSize = sizes >> 12, lengthSize = sizes >> 8 & 15, baseSize = sizes >> 4 & 15;
+    const int indexSize = version == 1 || version == 2 ? sizes & 15 : 0;
+    const qint64 count = take(version < 2 ? 2 : 4);
+    for (qint64 i = 0; i < count && pos <= iloc.end; ++i) {
+        const quint32 id = quint32(take(version < 2 ? 2 : 4));
+        const int method = version == 1 || version == 2 ? int(take(2) & 15) : 0;
+        take(2);
+        const qint64 base = take(baseSize);
+        const qint64 extents = take(2);
+        for (qint64 e = 0; e < extents && pos <= iloc.end; ++e) {
+            take(indexSize);
+            const qint64 offset = take(offsetSize);
+            take(lengthSize);
+            if (e == 0 && method < 2)
+                out[id] = {method == 1, base + offset};
+        }
+    }
+    if (pos > iloc.end)
+        out.clear();
+    return out;
+}
+
 }  // namespace
 
 bool fits(QIODevice& device, const QByteArray& format)
@@ -383,13 +683,114 @@ bool fits(QIODevice& device, const QByteArray& format)
     return !needed || *needed <= double(device.size());
 }
 
-qint64 jpegWholeBytes(QIODevice& device)
+qint64 jpegHeldBytes(QIODevice& device)
 {
     const auto f = jpegFrame(device);
-    if (!f || !f->progressive)
+    if (!f || (!f->progressive && f->huffman))
         return 0;
     // 64 coefficients of 2 bytes a block.
     return qint64(std::min(f->blocks(true) * 128, 9e18));
+}
+
+bool heifCodedAsDeclared(QIODevice& device)
+{
+    // The metadata box, found among the file's boxes and read whole: a photo's is a few kilobytes.
+    std::optional<Box> meta;
+    for (qint64 pos = 0, boxes = 0; !meta; ++boxes) {
+        const QByteArray h = bytesAt(device, pos, 16);
+        if (h.size() < 8)
+            return true;
+        if (boxes == 1024)
+            return false;
+        qint64 size = be32(h, 0);
+        if (size == 1 && h.size() == 16)
+            size = qint64(be32(h, 8)) << 32 | be32(h, 12);
+        else if (size == 0)
+            size = device.size() - pos;
+        if (size < 8 || pos + size > device.size())
+            return false;
+        if (h.mid(4, 4) == "meta") {
+            if (size > ImageFile::maxPartBytes)
+                return false;
+            meta = Box{"meta", pos, pos + size};
+        }
+        pos += size;
+    }
+    const QByteArray data = bytesAt(device, meta->start, meta->end - meta->start);
+    if (data.size() != meta->end - meta->start || data.size() < 12)
+        return false;
+    // Its content follows its header (8 bytes) and its version and flags.
+    std::vector<Box> properties;
+    std::vector<std::pair<quint32, std::vector<int>>> items;  // each item and its properties (from 1)
+    std::map<quint32, ItemStart> starts;
+    QByteArray idat;
+    for (const Box& b : boxesIn(data, 12, data.size())) {
+        if (b.type == "iloc")
+            starts = itemStarts(data, b);
+        if (b.type == "idat")
+            idat = data.mid(b.start, b.end - b.start);
+        if (b.type != "iprp")
+            continue;
+        for (const Box& c : boxesIn(data, b.start, b.end)) {
+            if (c.type == "ipco") {
+                properties = boxesIn(data, c.start, c.end);
+            } else if (c.type == "ipma" && c.end - c.start >= 8) {
+                const int version = uchar(data[c.start]);
+                const bool wide = uchar(data[c.start + 3]) & 1;
+                const quint32 entries = be32(data, int(c.start) + 4);
+                qint64 pos = c.start + 8;
+                for (quint32 e = 0; e < entries; ++e) {
+                    if (pos + (version < 1 ? 3 : 5) > c.end)
+                        return false;
+                    const quint32 id = version < 1 ? be16(data, int(pos)) : be32(data, int(pos));
+                    pos += version < 1 ? 2 : 4;
+                    const int count = uchar(data[pos++]);
+                    if (pos + count * (wide ? 2 : 1) > c.end)
+                        return false;
+                    std::vector<int> indices;
+                    for (int a = 0; a < count; ++a, pos += wide ? 2 : 1)
+                        indices.push_back(wide ? int(be16(data, int(pos)) & 0x7FFF) : uchar(data[pos]) & 0x7F);
+                    items.emplace_back(id, std::move(indices));
+                }
+            }
+        }
+    }
+    for (const auto& [id, indices] : items) {
+        std::optional<QSize> coded, declared;
+        for (const int i : indices) {
+            if (i < 1 || size_t(i) > properties.size())
+                continue;
+            const Box& p = properties[size_t(i) - 1];
+            if (p.type == "hvcC" && !(coded = hvcCSize(data, p)))
+                return false;
+            if (p.type == "av1C") {
+                // Its sequence header, after its configuration (4 bytes), or else at the start of the
+                // item's data.
+                coded = av1Size(data.mid(p.start + 4, p.end - p.start - 4));
+                const auto start = starts.find(id);
+                if (!coded && start != starts.end())
+                    coded = av1Size(start->second.inMeta ? idat.mid(start->second.offset, 4096)
+                                                          : bytesAt(device, start->second.offset, 4096));
+                if (!coded)
+                    return false;
+            }
+            if (p.type == "ispe" && p.end - p.start >= 12)
+                declared = QSize(int(std::min<quint32>(be32(data, int(p.start) + 4), INT_MAX)),
+                                 int(std::min<quint32>(be32(data, int(p.start) + 8), INT_MAX)));
+        }
+        // An encoder may leave the padding of its last coding blocks (64 pixels at most) uncut: a few
+        // rows or columns more than declared, and never fewer.
+        const auto within = [](int c, int d) { return c >= d && c - d < 64; };
+        if (coded && declared && !(within(coded->width(), declared->width()) && within(coded->height(), declared->height())))
+            return false;
+    }
+    return true;
+}
+
+bool jpegArithmetic(QIODevice& device)
+{
+    const auto f = jpegFrame(device);
+    return f && !f->huffman;
 }
 
 }  // namespace ImageHeaders

@@ -2,8 +2,9 @@
 // What the header of a picture that Qt's readers decode declares, checked against the file before
 // anything is allocated from it: the least data the declared picture needs (a PNG's deflated rows,
 // a JPEG's coded blocks, a GIF's coded pixels, a WebP's chunks, the rows of the kinds stored as
-// they are) against what the file holds, and what a JPEG decoder holds whole. A TIFF's header is
-// checked by the TIFF reader (ImageParts).
+// they are) against what the file holds, and what a JPEG decoder holds whole; and whether a HEIF
+// file's pictures are coded at the size it declares. A TIFF's header is checked by the TIFF reader
+// (ImageParts).
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -16,9 +17,19 @@ namespace ImageHeaders {
 // as they are, or nearly (BMP, PBM, PGM and PPM, TGA, WBMP, XBM, XPM), Qt would make the whole
 // picture before it found the file too short, and show what it did not read as black. A kind or a
 // header this does not make out gets no verdict here (true): the reader itself refuses what it
-// cannot read. It reads from the start of the device.
+// cannot read. A JPEG's markers must also reach its end mark: Qt's decoder makes up the part of a
+// picture cut short as grey and says it read it. It reads from the start of the device.
 bool fits(QIODevice& device, const QByteArray& format);
 // What a JPEG decoder holds for the whole picture as it reads it: every block's coefficients, for
-// a progressive picture (one read in several scans); 0 for one decoded a row of blocks at a time.
-qint64 jpegWholeBytes(QIODevice& device);
+// a progressive picture (one read in several scans), and the same measure of the blocks for an
+// arithmetic-coded one, whose data tells nothing of its size; 0 for a picture decoded with Huffman
+// codes a row of blocks at a time, which its data bounds.
+qint64 jpegHeldBytes(QIODevice& device);
+// Whether a JPEG picture is arithmetic-coded.
+bool jpegArithmetic(QIODevice& device);
+// Whether every picture a HEIF file codes in HEVC or AV1 (the picture, its tiles, its thumbnails)
+// is coded at the size its header declares for it (or, padded, a few pixels larger): libheif
+// decodes one at the size its coded data says, whatever the header declares, so that the size told
+// and the limits checked would be another's.
+bool heifCodedAsDeclared(QIODevice& device);
 }  // namespace ImageHeaders

@@ -60,6 +60,23 @@ inline QByteArray craftedTiff(std::vector<TiffEntry> entries)
     return out + le32(0) + values + QByteArray(4, '\0');
 }
 
+// The JPEG with its frame header made to declare `w` x `h`; empty when it has none.
+inline QByteArray withFrameSize(QByteArray bytes, int w, int h)
+{
+    for (qsizetype i = 2; i + 9 < bytes.size();) {
+        const int marker = uchar(bytes[i + 1]), length = uchar(bytes[i + 2]) << 8 | uchar(bytes[i + 3]);
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            bytes[i + 5] = char(h >> 8);
+            bytes[i + 6] = char(h);
+            bytes[i + 7] = char(w >> 8);
+            bytes[i + 8] = char(w);
+            return bytes;
+        }
+        i += 2 + length;
+    }
+    return {};
+}
+
 // A small JPEG written by Qt (progressive or not), its frame header then made to declare `w` x `h`.
 inline QByteArray craftedJpeg(int w, int h, bool progressive)
 {
@@ -71,18 +88,39 @@ inline QByteArray craftedJpeg(int w, int h, bool progressive)
     QImageWriter writer(&buffer, "jpeg");
     writer.setProgressiveScanWrite(progressive);
     writer.write(img);
-    for (qsizetype i = 2; i + 9 < bytes.size();) {
-        const int marker = uchar(bytes[i + 1]), length = uchar(bytes[i + 2]) << 8 | uchar(bytes[i + 3]);
-        if (marker == 0xC0 || marker == 0xC2) {
-            bytes[i + 5] = char(h >> 8);
-            bytes[i + 6] = char(h);
-            bytes[i + 7] = char(w >> 8);
-            bytes[i + 8] = char(w);
-            return bytes;
-        }
-        i += 2 + length;
-    }
-    return {};
+    return withFrameSize(bytes, w, h);
+}
+
+// Arithmetic-coded JPEGs of 2000 x 1500 pixels of one colour, as libjpeg-turbo writes them (its
+// arithmetic coder takes next to nothing for a block like the one before): a colour one (RGB 40,
+// 110, 60) in one scan, and a grey one (40) in several.
+inline QByteArray arithmeticJpeg(bool progressive)
+{
+    const QByteArray luma = "ffdb004300080606070605080707070909080a0c140d0c0b0b0c1912130f141d1a1f1e1d1a1c1c20242e"
+                            "2720222c231c1c2837292c30313434341f27393d38323c2e333432";
+    if (progressive)
+        return QByteArray::fromHex("ffd8" + luma +
+                                   "ffca000b0805dc07d001011100ffcc00040010ffda0008010100000001ff007867a0ffcc00041005ffda"
+                                   "0008010100010502a5e4ffcc00041005ffda0008010100063f02a5e4ffcc00041005ffda000801010001"
+                                   "3f21a5e4ffda00080101000000104bc6ffcc00041005ffda0008010100013f10a5e4ffd9");
+    return QByteArray::fromHex("ffd8" + luma +
+                               "ffdb0043010909090c0b0c180d0d1832211c213232323232323232323232323232323232323232323232"
+                               "323232323232323232323232323232323232323232323232323232ffc900110805dc07d0030122000211"
+                               "01031101ffcc000a0010100501101105ffda000c03010002110311003f00ff00730ef91949d94375ffd9");
+}
+
+// A JPEG of rows of changing colour cut in half, as a camera's card or a broken download leaves it.
+inline QByteArray cutJpeg()
+{
+    QImage img(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, qRgb(x % 256, y, (x * y) % 256));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "jpeg").write(img);
+    return bytes.left(bytes.size() / 2);
 }
 
 // A PNG (8-bit RGB) whose data is the start of a deflated stream, each chunk's checksum right.
@@ -108,6 +146,26 @@ inline QByteArray craftedGif(int w, int h)
 {
     return "GIF89a" + le16(w) + le16(h) + QByteArray(3, '\0') + "," + le32(0) + le16(w) + le16(h) +
            QByteArray("\0\x08\0;", 4);
+}
+
+// A GIF of one pixel (its colour coded in two bytes) on a screen of w x h: 35 bytes.
+inline QByteArray gifOnScreen(int w, int h)
+{
+    return "GIF89a" + le16(w) + le16(h) + byteList({0x80, 0, 0}) + QByteArray(6, '\xff') + "," + le32(0) + le16(1) +
+           le16(1) + byteList({0, 2, 2, 0x44, 0x01, 0}) + ";";
+}
+
+// A HEIC file with the size its header declares for its picture made `w` x `h`.
+inline QByteArray withHeifSize(QByteArray heic, quint32 w, quint32 h)
+{
+    const qsizetype at = heic.indexOf("ispe");
+    if (at < 0)
+        return {};
+    for (int i = 0; i < 4; ++i) {
+        heic[at + 8 + i] = char(w >> (24 - 8 * i));
+        heic[at + 12 + i] = char(h >> (24 - 8 * i));
+    }
+    return heic;
 }
 
 // A WebP of one chunk of `kind`; its RIFF size says `missing` more bytes than the file holds.

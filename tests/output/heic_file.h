@@ -1,12 +1,13 @@
 #pragma once
 // A HEIC picture such as a phone takes, written through libheif's own encoder: steel blue above,
-// sand below, so a test can tell it was read upright and whole.
+// sand below, so a test can tell it was read upright and whole. With AV1, an AVIF picture.
 #include <QFile>
 #include <QString>
 #include <libheif/heif.h>
 #include <memory>
 
-inline bool writeHeic(const QString& path, int width, int height)
+inline bool writeHeic(const QString& path, int width, int height,
+                      heif_compression_format format = heif_compression_HEVC)
 {
     heif_image* raw = nullptr;
     if (heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &raw).code != heif_error_Ok)
@@ -26,7 +27,7 @@ inline bool writeHeic(const QString& path, int width, int height)
         }
     std::unique_ptr<heif_context, void (*)(heif_context*)> ctx(heif_context_alloc(), heif_context_free);
     heif_encoder* encoder = nullptr;
-    if (heif_context_get_encoder_for_format(ctx.get(), heif_compression_HEVC, &encoder).code != heif_error_Ok)
+    if (heif_context_get_encoder_for_format(ctx.get(), format, &encoder).code != heif_error_Ok)
         return false;
     std::unique_ptr<heif_encoder, void (*)(heif_encoder*)> enc(encoder, heif_encoder_release);
     heif_encoder_set_lossy_quality(encoder, 90);

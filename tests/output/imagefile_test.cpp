@@ -5,6 +5,7 @@
 #include "picture_files.h"
 #include "output/imagefile.h"
 #include "output/printlogo.h"
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -122,14 +123,15 @@ TEST(ImageFile, WhatIsReadOnlyWholeIsRefusedAlikeBySizeAndRead) {
 }
 
 // A phone's HEIC photo reads whole and upright, by what it holds whatever its name, scaled to a
-// box as asked; the picker's patterns offer it; the logo takes it.
+// box as asked, and so does an AVIF picture; the picker's patterns offer it; the logo takes it.
 TEST(ImageFile, ReadsHeicLikeAnyPicture) {
     OutFixture::app();
     const QString dir = OutFixture::tempDir();
     const QString heic = dir + "/IMG_4021.heic";
     ASSERT_TRUE(writeHeic(heic, 400, 300));
     ASSERT_TRUE(QFile::copy(heic, dir + "/renamed.jpg"));
-    for (const QString& path : {heic, dir + "/renamed.jpg"}) {
+    ASSERT_TRUE(writeHeic(dir + "/drawing.avif", 400, 300, heif_compression_AV1));
+    for (const QString& path : {heic, dir + "/renamed.jpg", dir + "/drawing.avif"}) {
         EXPECT_EQ(ImageFile::size(path), QSize(400, 300));
         const QImage whole = ImageFile::read(path);
         ASSERT_EQ(whole.size(), QSize(400, 300)) << path.toStdString();
@@ -200,10 +202,14 @@ TEST(ImageFile, AHeifPictureTooLargeToDecodeWholeIsReadSmaller) {
 
 // A header that declares more than the file holds or a reader takes (samples by the ten thousand,
 // a tile or a strip of gigabytes, tiles by the million, a picture of gigabytes in a few hundred
-// bytes) is refused as damaged by every reading the program makes of a chosen or pasted picture:
-// its size, whether it reads (Add Photos), a thumbnail, from memory (a pasted picture), the
-// company's logo. All five take well under a second and 64 MB together, measured in a child
-// process. They took up to 1.9 GB and 20 s, or read a made-up header as a blank picture.
+// bytes, a GIF's screen of 134 MB around one pixel, a HEIC's size that is not its picture's) and a
+// picture cut short are refused as damaged by every reading the program makes of a chosen or
+// pasted picture: its size, whether it reads (Add Photos), a thumbnail, from memory (a pasted
+// picture), the company's logo; an arithmetic-coded JPEG, whose data tells nothing of its size, as
+// too large beyond what a header may make a reader hold. All five take well under a second and
+// 64 MB together, measured in a child process. They took up to 1.9 GB and 20 s, read a made-up
+// header as a blank picture or a flat colour, read a JPEG cut short with a grey half, or told a
+// HEIC's size as 20000 x 20000 for a picture of 256 x 256.
 TEST(ImageFile, ACraftedHeaderIsRefusedBeforeItTakesMemory) {
     OutFixture::app();
     OutFixture::freshCompany();
@@ -229,7 +235,16 @@ TEST(ImageFile, ACraftedHeaderIsRefusedBeforeItTakesMemory) {
     struct Case {
         const char* name;
         QByteArray bytes;
+        const char* why = "damaged or incomplete";
     };
+    ASSERT_TRUE(writeHeic(dir + "/photo.heic", 256, 256));
+    QFile heicFile(dir + "/photo.heic");
+    ASSERT_TRUE(heicFile.open(QIODevice::ReadOnly));
+    const QByteArray heic = heicFile.readAll();
+    ASSERT_TRUE(writeHeic(dir + "/photo.avif", 256, 256, heif_compression_AV1));
+    QFile avifFile(dir + "/photo.avif");
+    ASSERT_TRUE(avifFile.open(QIODevice::ReadOnly));
+    const QByteArray avif = avifFile.readAll();
     const QByteArray tgaFooter = QByteArray(8, '\0') + QByteArray("TRUEVISION-XFILE.", 18);
     const Case cases[] = {
         {"samples.tif", craftedTiff(grey(30000, 3000, 1, strip({tiffShort(277, 60000)})))},
@@ -247,6 +262,20 @@ TEST(ImageFile, ACraftedHeaderIsRefusedBeforeItTakesMemory) {
         {"baseline.jpg", craftedJpeg(30000, 30000, false)},
         {"interlaced.png", craftedPng(30000, 7500, true)},
         {"screen.gif", craftedGif(5000, 5000)},
+        {"one-pixel.gif", gifOnScreen(5790, 5790)},
+        // An arithmetic-coded JPEG in one scan (it took 2 s a reading) and a grey progressive one
+        // (380 MB), each a picture of 2000 x 1500 of one colour made to declare more.
+        {"arithmetic.jpg", withFrameSize(arithmeticJpeg(false), 30000, 30000),
+         "too large to read: 30000 \u00D7 30000 pixels, and arithmetic-coded JPEG pictures are read only whole, "
+         "at most 22 megapixels"},
+        {"arithmetic-progressive.jpg", withFrameSize(arithmeticJpeg(true), 14000, 14000),
+         "too large to read: 14000 \u00D7 14000 pixels, and arithmetic-coded JPEG pictures are read only whole, "
+         "at most 33 megapixels"},
+        {"cut.jpg", cutJpeg()},
+        // A HEIC of 256 x 256 whose header declares it larger, and smaller.
+        {"larger.heic", withHeifSize(heic, 20000, 20000)},
+        {"smaller.heic", withHeifSize(heic, 100, 100)},
+        {"larger.avif", withHeifSize(avif, 20000, 20000)},
         // Rows that Qt decodes whole as they are stored: a picture of 130 MB in a few bytes.
         {"rows.bmp", QByteArray("BM") + le32(70) + le32(0) + le32(54) + le32(40) + le32(5600) + le32(5600) + le16(1) +
                          le16(32) + QByteArray(24, '\0') + QByteArray(16, 'x')},
@@ -254,9 +283,8 @@ TEST(ImageFile, ACraftedHeaderIsRefusedBeforeItTakesMemory) {
         {"rows.pgm", QByteArray("P5\n# a comment\n5600 5600\n255\n") + QByteArray(16, 'x')},
         {"rows.tga", QByteArray::fromHex("010002000000000000000000e015e015200000") + QByteArray(16, 'x') + tgaFooter},
     };
-    const std::string allRefused =
-        "refused: " + QStringList(5, QStringLiteral("damaged or incomplete")).join(" | ").toStdString();
     for (const Case& c : cases) {
+        const std::string allRefused = "refused: " + QStringList(5, QString::fromUtf8(c.why)).join(" | ").toStdString();
         ASSERT_FALSE(c.bytes.isEmpty()) << c.name;
         const QString path = dir + "/" + c.name;
         QFile file(path);
@@ -302,8 +330,10 @@ bool writeUniformTiff(const QString& path, int w, int h, quint16 compression) {
     return ok;
 }
 
-// Pictures that compress as far as their kind allows (one colour throughout, a TIFF in one strip)
-// still read: what a header is held to is the least such a file holds.
+// Pictures that compress as far as their kind allows (one colour throughout, a TIFF in one strip,
+// an arithmetic-coded JPEG in a few hundred bytes) still read: what a header is held to is the
+// least such a file holds. So does a JPEG as cameras write it, with a small picture of its own in
+// its Exif data and a second picture and padding after its end.
 TEST(ImageFile, PicturesCompressedAsFarAsTheirKindAllowsStillRead) {
     OutFixture::app();
     const QString dir = OutFixture::tempDir();
@@ -338,7 +368,28 @@ TEST(ImageFile, PicturesCompressedAsFarAsTheirKindAllowsStillRead) {
         QFile f(dir + "/flat.tga");
         ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
     }
-    for (const char* name : {"flat.png", "flat.jpg", "flat-progressive.jpg", "flat.webp", "flat-lossless.webp", "none.tif",
+    const auto writeBytes = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir + "/" + name);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(writeBytes("arithmetic.jpg", arithmeticJpeg(false)));
+    ASSERT_TRUE(writeBytes("arithmetic-progressive.jpg", arithmeticJpeg(true)));
+    {
+        QFile f(dir + "/flat.jpg");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray jpeg = f.readAll();
+        QImage small(160, 120, QImage::Format_RGB32);
+        small.fill(QColor(200, 200, 200));
+        QByteArray preview;
+        QBuffer buffer(&preview);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(QImageWriter(&buffer, "jpeg").write(small));
+        const QByteArray exif = QByteArray("Exif\0\0II*\0", 10) + le32(8) + le16(0) + le32(0) + preview;
+        const QByteArray app1 = QByteArray("\xFF\xE1", 2) + char((exif.size() + 2) >> 8) + char(exif.size() + 2) + exif;
+        ASSERT_TRUE(writeBytes("camera.jpg", jpeg.left(2) + app1 + jpeg.mid(2) + preview + QByteArray(4096, '\0')));
+    }
+    for (const char* name : {"flat.png", "flat.jpg", "flat-progressive.jpg", "camera.jpg", "arithmetic.jpg",
+                             "arithmetic-progressive.jpg", "flat.webp", "flat-lossless.webp", "none.tif",
                              "packbits.tif", "lzw.tif", "deflate.tif", "jpeg.tif", "flat.bmp", "flat.pbm", "flat.pgm",
                              "flat.ppm", "flat.xbm", "flat.xpm", "flat.tga"}) {
         QString why;
@@ -346,6 +397,13 @@ TEST(ImageFile, PicturesCompressedAsFarAsTheirKindAllowsStillRead) {
         EXPECT_EQ(ImageFile::read(dir + "/" + name, QSize(240, 240), ImageFile::Scale::within, &why).size(), QSize(240, 180))
             << name << " " << why.toStdString();
     }
+    // A GIF's screen larger than its frame, as far as the frame's codes could cover it.
+    EXPECT_EQ(ImageFile::sizeOfData(gifOnScreen(140, 140)), QSize(140, 140));
+    EXPECT_EQ(ImageFile::fromData(gifOnScreen(140, 140)).size(), QSize(140, 140));
+    // The arithmetic-coded ones in their colours, not made up.
+    const QColor colour = ImageFile::read(dir + "/arithmetic.jpg", QSize(240, 240)).pixelColor(120, 90);
+    EXPECT_LT(qAbs(colour.red() - 40) + qAbs(colour.green() - 110) + qAbs(colour.blue() - 60), 12);
+    EXPECT_LT(qAbs(ImageFile::read(dir + "/arithmetic-progressive.jpg", QSize(240, 240)).pixelColor(120, 90).red() - 40), 4);
 }
 
 }  // namespace
