@@ -576,6 +576,7 @@ TEST(SaveFileSet, ANoteThatIsNoPlainFileNeverHoldsTheLaunch)
         if (waited > 10000) {
             ::kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
+            QDir(notesFolder()).removeRecursively();  // not left to the next test
             FAIL() << "the launch waits on a pipe";
         }
         ::usleep(50000);
