@@ -644,9 +644,10 @@ QByteArray identityOf(const QString& path)
            QByteArray::number(qint64(st.st_mtim.tv_nsec));
 }
 
-// A note of a set made by hand: each member its target, new file and copy. In this version's form,
-// it knows each file again as it is now (the new file, or the target where there is none), so that
-// only where the files are can refuse it; in the form of earlier versions, by name only.
+// A note of a set made by hand: each member its target, new file and copy. In the form of the
+// version before this one, it knows each file again by its place as it is now (the new file, or
+// the target where there is none), so that only where the files are can refuse it; in the form of
+// earlier versions, by name only.
 void writeNote(bool earlier, const char* way, const QList<QStringList>& members)
 {
     QByteArray bytes = (earlier ? QByteArray() : QByteArray("qr-set 2\n")) + way + '\n' + (earlier ? "" : "1\n");
@@ -712,6 +713,22 @@ TEST(SaveFileSet, ANoteThatNamesFilesElsewhereTouchesNothing)
         }
     }
     QDir::setCurrent(cwd);
+}
+
+// A note of the version before this one (places only, no digests) is still settled by its places.
+TEST(SaveFileSet, ANoteOfTheVersionBeforeIsSettledByItsPlaces)
+{
+    QTemporaryDir out;
+    const QString e = out.filePath("export");
+    QDir().mkpath(e);
+    writeFile(e + "/x.txt", "exported");
+    writeFile(e + "/.x.txt.qr-save-Ab12Cd", "exported anew");
+    writeNote(false, "finish", {{e + "/x.txt", e + "/.x.txt.qr-save-Ab12Cd", ""}});
+    const QList<SaveFile::Settled> told = SaveFile::removeLeftovers(false);
+    EXPECT_EQ(held(e), (QMap<QString, QByteArray>{{"x.txt", "exported anew"}}));
+    EXPECT_FALSE(QFileInfo::exists(notesFolder()));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].title, "An interrupted export was finished");
 }
 
 }  // namespace
