@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QHash>
 
 #include <algorithm>
 #include <cerrno>
@@ -80,8 +79,8 @@ SaveFile::Settled toldInPart(const SetNote& note, const QString& shown, const QS
 // set found there; "undo": each new file that went in gives way to the copy of the earlier one, or
 // goes where there was none. A target that is neither (a later export saved there since, say) is
 // left as it is, and so is one whose file to go in is gone. Then the set's own temporary files and
-// copies go (known again by their identity, or by their size and bytes), and the note last. Each step looks at the disk first,
-// so a kill while this runs leaves the rest to the next launch. The note stays when a step failed,
+// copies go (known again by their identity, or by their size and bytes), and the note last. Each
+// step looks at the disk first, so a kill while this runs leaves the rest to the next launch. The note stays when a step failed,
 // or when the set's folder is not there (a disk not plugged in), for a later launch; the user is
 // told either way.
 SaveFile::Settled settleSet(const SetNote& note)
