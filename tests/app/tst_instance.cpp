@@ -40,6 +40,7 @@
 #include <QTimer>
 #include <QUuid>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -524,6 +525,23 @@ private slots:
                      qPrintable(what + ": " + launched));
             QVERIFY2(!QFileInfo::exists(notes), qPrintable(what));
         }
+    }
+
+    // A note of a save that is a link to a pipe, or a pipe, never holds the launch: the window opens
+    // with the book, and the notes go.
+    void aNoteThatIsAPipeNeverHoldsTheLaunch()
+    {
+        QTemporaryDir root;
+        const QString notes = root.filePath("data/Tarnwick Software Online/qr-unfinished-saves");
+        QVERIFY(QDir().mkpath(notes));
+        const QString pipe = root.filePath("pipe");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QVERIFY(QFile::link(pipe, notes + "/set-Link01"));
+        QVERIFY(QFile::link(pipe, notes + "/Link02"));
+        QCOMPARE(::mkfifo(QFile::encodeName(notes + "/Pipe03").constData(), 0600), 0);
+        const QString launched = launchOn(root.path());
+        QVERIFY2(launched.contains("companies 1\n"), qPrintable(launched));
+        QVERIFY(!QFileInfo::exists(notes));
     }
 
     // A launch on an empty folder makes the sample company; a large book arrives whole, record for
