@@ -79,8 +79,10 @@ int run(int& argc, char** argv)
     // place at each moment, and the restore's folder goes only once this copy has put the data
     // folder in place itself. That copy's lock is in whichever folder ends up in place: this copy
     // then finds it held, and closes.
+    // What the launch settled, told once the window is open.
+    QList<SaveFile::Settled> settled;
     if (!QFileInfo::exists(DB::appFolderPath()))
-        Backup::settleInterruptedRestores(DB::appFolderPath());
+        settled = Backup::settleInterruptedRestores(DB::appFolderPath());
     // One copy per data folder: two copies would each write their own in-memory records over the
     // other's, and the later save would win.
     QLockFile lock(lockPath());
@@ -88,17 +90,17 @@ int run(int& argc, char** argv)
         return 1;
     // Held by this copy alone now: what an interrupted restore left beside the data folder is
     // settled.
-    Backup::settleInterruptedRestores(DB::appFolderPath());
+    settled += Backup::settleInterruptedRestores(DB::appFolderPath());
 
     // Nothing saves before the window is opened: what killed saves left is removed meanwhile, the
     // files that notes name elsewhere at once, those found in the data folder once the store is
     // known to keep changes (otherwise nothing at all is written there).
     // A set of files that a kill interrupted while it was put in place (the accountant's export)
-    // is finished or put back first, and the user is told how it ended once the window is open.
+    // is finished or put back first, and the user is told how it ended once the window is open,
+    // as of a save elsewhere (a backup, say) whose partial file went.
     QStringList leftovers;
-    QList<SaveFile::Settled> settled;
     std::jthread sweep([&leftovers, &settled] {
-        settled = SaveFile::removeLeftovers(false);
+        settled += SaveFile::removeLeftovers(false);
         leftovers = SaveFile::leftoversInDataFolder();
     });
 

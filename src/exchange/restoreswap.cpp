@@ -193,8 +193,15 @@ Swap swapIn(const QString& restoreFolder, const QString& dataFolder, const QStri
     return Swap::done;
 }
 
-void settleInterruptedRestores(const QString& dataFolder)
+QList<SaveFile::Settled> settleInterruptedRestores(const QString& dataFolder)
 {
+    QList<SaveFile::Settled> told;
+    // What the user is told of a restore that did not get as far as putting the backup in place.
+    const SaveFile::Settled undone{
+        false, QStringLiteral("A restore did not finish"),
+        QStringLiteral("The application ended while it was restoring a backup, before the backup's data was put in "
+                       "place. The data is as it was before the restore; what had been unpacked of the backup was "
+                       "removed.")};
     const QString parent = QFileInfo(dataFolder).absolutePath();
     const QString top = QFileInfo(dataFolder).fileName();
     static const QRegularExpression ours(
@@ -208,6 +215,7 @@ void settleInterruptedRestores(const QString& dataFolder)
         if (!exists(folder + u'/' + kMarker)) {
             // Unpacked, in part or whole, and never moved: nothing in it is anyone's only copy.
             QDir(folder).removeRecursively();
+            told << undone;
             continue;
         }
         const std::optional<Marker> m = readMarker(folder);
@@ -250,14 +258,23 @@ void settleInterruptedRestores(const QString& dataFolder)
                 }
                 syncFolder(parent);
             }
+            told << SaveFile::Settled{
+                false, QStringLiteral("An interrupted restore was finished"),
+                QStringLiteral("The application ended while it was restoring a backup, after the backup's data was "
+                               "put in place. The restore is finished now: the data is the backup's, and the data "
+                               "from before it is kept in the folder \u201C%1\u201D.")
+                    .arg(QDir::toNativeSeparators(aside))};
         } else if (exists(unpacked) && !isUnpacked(unpacked)) {
             leave("the folder in the restore's place is not the unpacked backup");
             continue;
+        } else {
+            // Interrupted before the data folders traded places: the data in place is the user's
+            // own, and the unpacked copy goes.
+            told << undone;
         }
-        // Else interrupted before the data folders traded places: the data in place is the
-        // user's own, and the unpacked copy goes.
         finishWith(folder);
     }
+    return told;
 }
 
 }  // namespace Backup

@@ -4,6 +4,9 @@
 // either the old folder or the new one in place, whole), and a marker written before says which
 // folders belong to the restore, so that the next launch finishes or undoes an interrupted one
 // before anything may make a data folder anew.
+#include "store/savefile.h"
+
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -24,8 +27,8 @@ Swap swapIn(const QString& restoreFolder, const QString& dataFolder, const QStri
 
 // At launch, before anything makes the data folder: finishes a restore that was interrupted after
 // the data folders traded places, undoes one interrupted before, and removes what an interrupted
-// unpack left.
-void settleInterruptedRestores(const QString& dataFolder);
+// unpack left. Returns what the user is to be told of each (once: what is settled is gone).
+QList<SaveFile::Settled> settleInterruptedRestores(const QString& dataFolder);
 
 // Test hook: the points of swapIn() where a kill is tried.
 // `oldMoved` comes only with two moves, between them.

@@ -1,12 +1,11 @@
 #include "savefile.h"
 
 #include "db.h"
+#include "savenotes.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -19,43 +18,9 @@
 #include <unistd.h>
 #include <utility>
 
+using namespace SaveNotes;
+
 namespace {
-
-const QLatin1String kMark(".qr-save-");
-
-const QRegularExpression& tempName()
-{
-    static const QRegularExpression re(QStringLiteral("^\\..+\\.qr-save-[A-Za-z0-9]{6}$"));
-    return re;
-}
-
-// The notes of saves under way outside the data folder: one small file each, named after the
-// temporary file's random part and holding its path. Kept beside the data folder, not in it, so
-// that a backup does not copy them and a restore does not move them.
-QString notesFolder() { return QFileInfo(DB::appFolderPath()).absolutePath() + QStringLiteral("/qr-unfinished-saves"); }
-
-bool inDataFolder(const QString& path)
-{
-    const QString data = QFileInfo(DB::appFolderPath()).absoluteFilePath();
-    const QString dir = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
-    const QString canonicalData = QFileInfo(data).canonicalFilePath();
-    return !canonicalData.isEmpty() && (dir == canonicalData || dir.startsWith(canonicalData + u'/'));
-}
-
-QString token()
-{
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QString t;
-    for (int i = 0; i < 6; ++i)
-        t += QLatin1Char(letters[QRandomGenerator::global()->bounded(62)]);
-    return t;
-}
-
-QString noteOf(const QString& temporary) { return notesFolder() + u'/' + temporary.right(6); }
-
-QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
-QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
 // A fresh temporary name beside the target, noted when the target is outside the data folder;
 // "" (and why in `failure`) when no name could be had or its note could not be written.
@@ -101,373 +66,6 @@ QString newTemporary(const QString& target, QString* failure = nullptr)
     if (failure)
         *failure = QStringLiteral("No temporary file could be made beside it.");
     return {};
-}
-
-// A temporary file is done with: its note goes (outside the data folder).
-void forget(const QString& temporary)
-{
-    if (temporary.isEmpty() || inDataFolder(temporary))
-        return;
-    QFile::remove(noteOf(temporary));
-    QDir().rmdir(notesFolder());  // only when no other save is under way
-}
-
-bool present(const QString& path)
-{
-    struct stat st;
-    return ::lstat(native(path).constData(), &st) == 0;
-}
-
-// What is at a path, to know it again: its device, inode, size and modification time, as text;
-// "" when nothing is there. A rename or a link keeps all four; a newer file put in its place is
-// another file. nullopt (and errno) when the disk would not say.
-std::optional<QByteArray> identity(const QString& path)
-{
-    struct stat st;
-    if (::lstat(native(path).constData(), &st) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
-    return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino)) + ':' +
-           QByteArray::number(qint64(st.st_size)) + ':' + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' +
-           QByteArray::number(qint64(st.st_mtim.tv_nsec));
-}
-
-// A set of files put in place together is noted as a whole before its first rename, in the notes'
-// folder: "set-" and six letters and digits, written whole (a new file beside it, synced, renamed
-// over it, the folder synced). After its first line, "qr-set 2", it says which way a launch
-// settles the set ("finish": the new files go in, each was complete and synced before the note;
-// "undo", from the moment a failed set is put back), its place among the notes (a later set's note
-// has a greater number) and, for each file: its target, its new file, the copy of what the target
-// held ("" when it held nothing), and how to know each again (identity(): the new file, the copy,
-// and what the target was when the set began, "" for nothing). A launch touches a target only while
-// it is still the set's own: what the set found there, or the new file the set put in. The folders
-// that hold them are synced before the note is written, so a new file that is not beside its place
-// any more went into it.
-// Notes of earlier versions name the files only ("finish" or "undo" first): nothing tells their
-// files from files put there since, so they are refused whole.
-const QByteArray kSetHeader = QByteArrayLiteral("qr-set 2\n");
-
-const QRegularExpression& setNoteName()
-{
-    static const QRegularExpression re(QStringLiteral("^set-[A-Za-z0-9]{6}$"));
-    return re;
-}
-
-struct SetMember {
-    QString target, temp, kept;
-    QByteArray fresh, keptId, before;  // identity() of the new file, of the copy, of the target at first
-};
-
-struct SetNote {
-    QString path;
-    bool undo = false;
-    bool earlier = false;  // an earlier version's note: names only
-    qint64 order = 0;
-    std::vector<SetMember> members;
-};
-
-QString newSetNotePath()
-{
-    for (;;) {
-        const QString path = notesFolder() + QStringLiteral("/set-") + token();
-        if (!present(path) && !present(path + QStringLiteral(".new")))
-            return path;
-    }
-}
-
-// "" when the note is on the disk, else why not. A notes folder the disk did not confirm takes the
-// note all the same, as a single save's note does.
-QString writeSetNote(const SetNote& note)
-{
-    if (const QString why = SaveFile::makeFolder(notesFolder()); !why.isEmpty() && !QFileInfo(notesFolder()).isDir())
-        return why;
-    QByteArray bytes = kSetHeader + (note.undo ? "undo\n" : "finish\n") + QByteArray::number(note.order) + '\n';
-    for (const SetMember& m : note.members) {
-        for (const QString& field : {m.target, m.temp, m.kept})
-            bytes += native(field) + '\0';
-        for (const QByteArray& field : {m.fresh, m.keptId, m.before})
-            bytes += field + '\0';
-    }
-    // A note cut short by a kill keeps this other name, which the launch removes as no note of a set.
-    const QString part = note.path + QStringLiteral(".new");
-    QFile f(part);
-    errno = 0;
-    QString why;
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        why = f.errorString();
-    else if (f.write(bytes) != bytes.size() || !f.flush() || ::fsync(f.handle()) != 0)
-        why = errno != 0 ? systemReason(errno) : f.errorString();
-    f.close();
-    if (why.isEmpty() && std::rename(native(part).constData(), native(note.path).constData()) != 0)
-        why = systemReason(errno);
-    if (!why.isEmpty()) {
-        QFile::remove(part);
-        return why;
-    }
-    SaveFile::syncFolder(notesFolder());
-    return {};
-}
-
-void removeSetNote(const QString& path)
-{
-    QFile::remove(path);
-    QDir().rmdir(notesFolder());  // only when no other save is under way
-}
-
-// Why these files are not what a set of saves names ("" when they are): every target a whole
-// path, spelled as it is meant (no "..", no doubled "/"), all in one folder, each file named once;
-// every new file and copy a temporary file's name beside its target. A note that names anything
-// else was not written by a save, and touches nothing.
-QString misplaced(const std::vector<SetMember>& members)
-{
-    if (members.empty())
-        return QStringLiteral("it names no file");
-    const QString folder = QFileInfo(members.front().target).path();
-    QStringList named;
-    for (const SetMember& m : members) {
-        const QFileInfo target(m.target);
-        if (!target.isAbsolute() || QDir::cleanPath(m.target) != m.target || target.fileName().isEmpty())
-            return QStringLiteral("not a plain whole path: ") + m.target;
-        if (target.path() != folder)
-            return QStringLiteral("not in the folder of the others: ") + m.target;
-        const auto beside = [&](const QString& temporary) {
-            const QFileInfo fi(temporary);
-            return fi.path() == folder && QDir::cleanPath(temporary) == temporary &&
-                   tempName().match(fi.fileName()).hasMatch() &&
-                   fi.fileName().size() == target.fileName().size() + kMark.size() + 7 &&
-                   fi.fileName().startsWith(u'.' + target.fileName() + kMark);
-        };
-        if (!beside(m.temp) || (!m.kept.isEmpty() && !beside(m.kept)))
-            return QStringLiteral("a file that is not its own beside ") + m.target;
-        for (const QString& name : {m.target, m.temp, m.kept}) {
-            if (named.contains(name))
-                return QStringLiteral("named twice: ") + name;
-            if (!name.isEmpty())
-                named << name;
-        }
-    }
-    return {};
-}
-
-// A set's note as it was written, or nullopt and why it is refused whole.
-std::optional<SetNote> readSetNote(const QString& path, QString* refused = nullptr)
-{
-    const auto refuse = [refused](const QString& why) {
-        if (refused)
-            *refused = why;
-        return std::nullopt;
-    };
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return refuse(f.errorString());
-    QByteArray bytes = f.read(1 << 20);
-    SetNote note;
-    note.path = path;
-    note.earlier = !bytes.startsWith(kSetHeader);
-    if (!note.earlier)
-        bytes.remove(0, kSetHeader.size());
-    const qsizetype eol = bytes.indexOf('\n');
-    const qsizetype eoo = note.earlier ? eol : bytes.indexOf('\n', eol + 1);
-    note.undo = bytes.left(eol) == "undo";
-    bool ordered = true;
-    if (!note.earlier)
-        note.order = bytes.mid(eol + 1, eoo - eol - 1).toLongLong(&ordered);
-    if (eol < 0 || eoo < 0 || !ordered || (!note.undo && bytes.left(eol) != "finish") || !bytes.endsWith('\0'))
-        return refuse(QStringLiteral("not a note of a set"));
-    const QList<QByteArray> fields = bytes.mid(eoo + 1).chopped(1).split('\0');
-    const int each = note.earlier ? 3 : 6;
-    if (fields.size() % each != 0)
-        return refuse(QStringLiteral("not a note of a set"));
-    for (qsizetype i = 0; i < fields.size(); i += each) {
-        SetMember m{QFile::decodeName(fields[i]), QFile::decodeName(fields[i + 1]), QFile::decodeName(fields[i + 2]),
-                    {}, {}, {}};
-        if (!note.earlier) {
-            m.fresh = fields[i + 3];
-            m.keptId = fields[i + 4];
-            m.before = fields[i + 5];
-            if (m.fresh.isEmpty() || m.keptId.isEmpty() != m.kept.isEmpty())
-                return refuse(QStringLiteral("a file it cannot know again: ") + m.target);
-        }
-        note.members.push_back(m);
-    }
-    if (const QString why = misplaced(note.members); !why.isEmpty())
-        return refuse(why);
-    return note;
-}
-
-// The number of a new set's note: after every note there.
-qint64 nextOrder()
-{
-    qint64 last = 0;
-    const QDir notes(notesFolder());
-    for (const QString& name : notes.entryList(QDir::Files | QDir::Hidden))
-        if (setNoteName().match(name).hasMatch())
-            if (const std::optional<SetNote> note = readSetNote(notes.filePath(name)))
-                last = std::max(last, note->order);
-    return last + 1;
-}
-
-QString quoted(const QStringList& names)
-{
-    QStringList each;
-    for (const QString& n : names)
-        each << u'\u201C' + n + u'\u201D';
-    return each.join(QStringLiteral(", "));
-}
-
-const QString kEnded = QStringLiteral("The application ended while it was putting the files of an export in place in "
-                                      "the folder \u201C%1\u201D.");
-
-// What the user is told of a set settled with files left as they were: which, and why.
-SaveFile::Settled toldInPart(const SetNote& note, const QString& shown, const QStringList& replaced,
-                             const QStringList& gone)
-{
-    QString message = kEnded.arg(shown);
-    if (!replaced.isEmpty())
-        message += replaced.size() == 1
-                       ? QStringLiteral(" Another file was put in place of %1 since (by a later export, say), and was "
-                                        "left as it is.").arg(quoted(replaced))
-                       : QStringLiteral(" Other files were put in place of %1 since (by a later export, say), and were "
-                                        "left as they are.").arg(quoted(replaced));
-    if (!gone.isEmpty() && !note.undo)
-        message += gone.size() == 1
-                       ? QStringLiteral(" %1 was left as it was: its new file is no longer there.").arg(quoted(gone))
-                       : QStringLiteral(" %1 were left as they were: their new files are no longer there.")
-                             .arg(quoted(gone));
-    if (!gone.isEmpty() && note.undo)
-        message += gone.size() == 1
-                       ? QStringLiteral(" %1 was left as the new one: the earlier file is no longer there to go back.")
-                             .arg(quoted(gone))
-                       : QStringLiteral(" %1 were left as the new ones: the earlier files are no longer there to go "
-                                        "back.")
-                             .arg(quoted(gone));
-    if (const qsizetype settled = qsizetype(note.members.size()) - replaced.size() - gone.size(); settled > 0)
-        message += settled == 1 ? (note.undo ? QStringLiteral(" The other file is the earlier one again.")
-                                             : QStringLiteral(" The other file is the export's new one."))
-                                : (note.undo ? QStringLiteral(" The other %1 are the earlier ones again.")
-                                             : QStringLiteral(" The other %1 are the export's new ones."))
-                                      .arg(settled);
-    return {false,
-            note.undo ? QStringLiteral("An interrupted export was not undone")
-                      : QStringLiteral("An interrupted export was not finished"),
-            message};
-}
-
-// Settles one interrupted set, from its note, touching a target only while it is still the set's
-// own. "finish": each new file still beside its place goes in, where the target is still what the
-// set found there; "undo": each new file that went in gives way to the copy of the earlier one, or
-// goes where there was none. A target that is neither (a later export saved there since, say) is
-// left as it is, and so is one whose file to go in is gone. Then the set's own temporary files and
-// copies go (known again by their identity), and the note last. Each step looks at the disk first,
-// so a kill while this runs leaves the rest to the next launch. The note stays when a step failed,
-// or when the set's folder is not there (a disk not plugged in), for a later launch.
-std::optional<SaveFile::Settled> settleSet(const SetNote& note)
-{
-    const QString folder = QFileInfo(note.members.front().target).path();
-    const QString shown = QDir::toNativeSeparators(folder);
-    // The set's note stands for its files from now on: no other note may have them removed.
-    for (const SetMember& m : note.members) {
-        forget(m.temp);
-        forget(m.kept);
-    }
-    if (!QFileInfo(folder).isDir()) {
-        qWarning().noquote() << "Files whose saving was interrupted wait for their folder:" << shown;
-        return std::nullopt;
-    }
-    QString failure;
-    const auto step = [&failure](bool ok) {
-        if (!ok && failure.isEmpty())
-            failure = systemReason(errno);
-    };
-    // What is at a path now; "?" (never a file's identity) when the disk would not say.
-    const auto look = [&failure](const QString& path) {
-        const std::optional<QByteArray> id = identity(path);
-        if (!id && failure.isEmpty())
-            failure = systemReason(errno);
-        return id.value_or(QByteArrayLiteral("?"));
-    };
-    QStringList replaced, gone;
-    QStringList leftovers;
-    for (const SetMember& m : note.members) {
-        const QByteArray now = look(m.target);
-        const bool ownTemp = look(m.temp) == m.fresh;
-        const bool ownKept = !m.kept.isEmpty() && look(m.kept) == m.keptId;
-        const QByteArray target = native(m.target);
-        const QString name = QFileInfo(m.target).fileName();
-        bool tempUsed = false, keptUsed = false;
-        if (!note.undo) {
-            if (now == m.fresh) {
-                // in place already
-            } else if (ownTemp && now == m.before) {
-                step(std::rename(native(m.temp).constData(), target.constData()) == 0);
-                tempUsed = true;
-            } else {
-                (!ownTemp && now == m.before ? gone : replaced) << name;
-            }
-        } else if (now == m.fresh) {
-            if (ownKept) {
-                step(std::rename(native(m.kept).constData(), target.constData()) == 0);
-                keptUsed = true;
-            } else if (m.before.isEmpty()) {
-                step(::unlink(target.constData()) == 0);
-            } else {
-                gone << name;
-            }
-        } else if (now.isEmpty() && ownKept) {
-            step(std::rename(native(m.kept).constData(), target.constData()) == 0);
-            keptUsed = true;
-        } else if (now != m.before) {
-            replaced << name;
-        }
-        if (ownTemp && !tempUsed)
-            leftovers << m.temp;
-        if (ownKept && !keptUsed)
-            leftovers << m.kept;
-    }
-    SaveFile::syncFolder(folder);
-    if (!failure.isEmpty()) {
-        qWarning().noquote() << "Files whose saving was interrupted could not be settled:" << shown << failure;
-        return SaveFile::Settled{
-            true, QStringLiteral("An interrupted export could not be finished"),
-            kEnded.arg(shown) +
-                QStringLiteral(" They could not all be put in place now (%1): some of them may be new and some "
-                               "earlier ones. This is tried again at the next launch.")
-                    .arg(failure)};
-    }
-    for (const QString& path : std::as_const(leftovers))
-        ::unlink(native(path).constData());
-    removeSetNote(note.path);
-    if (!replaced.isEmpty() || !gone.isEmpty()) {
-        qWarning().noquote() << "Files whose saving was interrupted were left as they are:" << shown
-                             << (replaced + gone).join(QStringLiteral(", "));
-        return toldInPart(note, shown, replaced, gone);
-    }
-    if (note.undo)
-        return SaveFile::Settled{false, QStringLiteral("An interrupted export was undone"),
-                                 kEnded.arg(shown) + QStringLiteral(" The earlier files are all back in place.")};
-    return SaveFile::Settled{false, QStringLiteral("An interrupted export was finished"),
-                             kEnded.arg(shown) + QStringLiteral(" The export is finished now: all %1 of its files are "
-                                                                "the new ones.")
-                                                     .arg(note.members.size())};
-}
-
-// An earlier version's note, refused whole: its files stay as they are (no other note may have
-// them removed either), and the user is told.
-SaveFile::Settled refuseEarlierNote(const SetNote& note)
-{
-    for (const SetMember& m : note.members) {
-        forget(m.temp);
-        forget(m.kept);
-    }
-    const QString shown = QDir::toNativeSeparators(QFileInfo(note.members.front().target).path());
-    qWarning().noquote() << "A note of files saved together by an earlier version is removed, its files left as"
-                            " they are:"
-                         << QDir::toNativeSeparators(note.path) << shown;
-    removeSetNote(note.path);
-    return {false, QStringLiteral("An interrupted export was left as it was"),
-            kEnded.arg(shown) +
-                QStringLiteral(" An earlier version of the application noted them without what tells them from files "
-                               "put there since, so they were left as they are: some of them may be new and some "
-                               "earlier ones. Exporting again puts a whole new set there.")};
 }
 
 }  // namespace
@@ -637,7 +235,7 @@ QString SaveFile::commitTogether(const std::vector<SaveFile*>& files, QString* f
     SetNote note;
     for (SaveFile* f : files) {
         f->target_ = QFileInfo(f->target_).absoluteFilePath();
-        note.members.push_back({f->target_, f->temp_, {}, {}, {}, {}});
+        note.members.push_back({f->target_, f->temp_, {}, {}, {}, {}, {}, {}});
     }
     if (const QString why = misplaced(note.members); !why.isEmpty()) {
         qWarning().noquote() << "Files to be saved together are not one set:" << why;
@@ -692,6 +290,11 @@ QString SaveFile::commitTogether(const std::vector<SaveFile*>& files, QString* f
         }
         m.before = *before;
         m.fresh = *fresh;
+        // What they hold, too, so that a launch knows them again after a copy of their folder. An
+        // export's files are small; a file that cannot be read again is known by its place alone.
+        m.freshDigest = digest(m.temp).value_or(QByteArray());
+        if (!m.kept.isEmpty())
+            m.keptDigest = digest(m.kept).value_or(QByteArray());
     }
     // From the first rename on, the set is noted as a whole, so that a launch after a kill finishes
     // it: every new file is complete on the disk by now, and by name too once its folder is synced
@@ -851,68 +454,3 @@ QString SaveFile::copy(const QString& from, const QString& to, QString* unconfir
 }
 
 void SaveFile::done(const QString& temporary) { forget(temporary); }
-
-QList<SaveFile::Settled> SaveFile::removeLeftovers(bool dataFolderToo)
-{
-    const QDir notes(notesFolder());
-    // Sets of files first: their new files must not go as single saves' leftovers.
-    QList<Settled> told;
-    std::vector<SetNote> sets;
-    for (const QString& name : notes.entryList(QDir::Files | QDir::Hidden)) {
-        if (!setNoteName().match(name).hasMatch())
-            continue;
-        QString refused;
-        const std::optional<SetNote> note = readSetNote(notes.filePath(name), &refused);
-        if (!note) {
-            qWarning().noquote() << "A note of files saved together is refused and removed, nothing it names touched ("
-                                     + refused + "):"
-                                 << QDir::toNativeSeparators(notes.filePath(name));
-            QFile::remove(notes.filePath(name));
-        } else if (note->earlier) {
-            told << refuseEarlierNote(*note);
-        } else {
-            sets.push_back(*note);
-        }
-    }
-    // The latest set first: an earlier one that names the same files then finds the later one's
-    // files in their places, and leaves them.
-    std::sort(sets.begin(), sets.end(), [](const SetNote& a, const SetNote& b) { return a.order > b.order; });
-    for (const SetNote& note : sets)
-        if (const std::optional<Settled> settled = settleSet(note))
-            told << *settled;
-    // Saves elsewhere, as their notes name them.
-    for (const QString& name : notes.entryList(QDir::Files | QDir::Hidden)) {
-        if (setNoteName().match(name).hasMatch())
-            continue;  // a set that waits for its folder
-        QFile note(notes.filePath(name));
-        const QString temp = note.open(QIODevice::ReadOnly) ? QFile::decodeName(note.read(4096)) : QString();
-        const QFileInfo fi(temp);
-        if (fi.isAbsolute() && tempName().match(fi.fileName()).hasMatch() && fi.fileName().endsWith(name)) {
-            QFile::remove(temp);
-            // What a zip writer that made its own temporary file beside ours (as earlier versions
-            // did) left there.
-            const QStringList zips = fi.dir().entryList({fi.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden);
-            for (const QString& z : zips)
-                QFile::remove(fi.dir().filePath(z));
-        }
-        note.remove();
-    }
-    QDir().rmdir(notesFolder());
-    // Saves in the data folder, by their name.
-    if (dataFolderToo)
-        for (const QString& path : leftoversInDataFolder())
-            QFile::remove(path);
-    return told;
-}
-
-QStringList SaveFile::leftoversInDataFolder()
-{
-    QStringList found;
-    QDirIterator it(DB::appFolderPath(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        if (tempName().match(it.fileName()).hasMatch())
-            found << it.filePath();
-    }
-    return found;
-}

@@ -82,11 +82,15 @@ public:
     };
     // At launch, while this copy holds the data folder: settles every set of files whose renames
     // a kill interrupted, the latest first (one whose folder is not there now, a removable disk
-    // say, waits for a later launch), touching only files that are still the set's own: a file
-    // put in a target's place since is left as it is, and said. Then it removes the temporary
-    // files that notes name elsewhere (with the "<name>.XXXXXX" that earlier versions' zip writer
-    // left beside them), then the notes, and with `dataFolderToo` every temporary file of a save
-    // in the data folder. Returns what the user is to be told of the sets.
+    // say, waits for a later launch), touching only files that are still the set's own, where
+    // they are or, moved with their folder, by their size and bytes: a file put in a target's
+    // place since is left as it is, and said. A note that cannot be read now waits for a later
+    // launch, and so does every single save's note with it (its set's files are not known).
+    // Then it removes the temporary files that notes name elsewhere (with the "<name>.XXXXXX"
+    // that earlier versions' zip writer left beside them), then the notes, and with
+    // `dataFolderToo` every temporary file of a save in the data folder. Only plain files are
+    // read as notes. Returns what the user is to be told: of each set, and of the saves elsewhere
+    // whose partial files were removed.
     static QList<Settled> removeLeftovers(bool dataFolderToo = true);
     // The temporary files of saves in the data folder, found by walking the whole folder (long
     // when it holds many attachments; the launch walks it while the store reads, and removes

@@ -40,6 +40,7 @@
 #include <QTimer>
 #include <QUuid>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -311,6 +312,19 @@ private slots:
             {"two", "swapped", "restored"}, {"two", "setAside", "restored"}, {"two", "never", "restored"},
             {"one", "unpacking", "old"},
         };
+        // What the launch says of a restore it settled, once: a restore that never got as far as
+        // the backup's data is undone, one that did is finished.
+        const auto toldOf = [](const Case& c, const QString& aside) {
+            if (qstrcmp(c.step, "never") == 0)
+                return QString();
+            if (qstrcmp(c.expected, "old") == 0)
+                return QString("alert A restore did not finish\nThe application ended while it was restoring a backup, "
+                               "before the backup's data was put in place. The data is as it was before the restore; what "
+                               "had been unpacked of the backup was removed.\n");
+            return "alert An interrupted restore was finished\nThe application ended while it was restoring a backup, "
+                   "after the backup's data was put in place. The restore is finished now: the data is the backup's, and "
+                   "the data from before it is kept in the folder \u201C" + QDir::toNativeSeparators(aside) + "\u201D.\n";
+        };
         for (const Case& c : cases) {
             const QString what = QString("%1 move(s), killed at %2").arg(c.mode, c.step);
             QTemporaryDir root;
@@ -330,6 +344,16 @@ private slots:
                 QVERIFY(QDir().mkpath(data + "/files"));
                 QFile body(data + "/files/.body.html.qr-save-Ab12Cd");
                 QVERIFY(body.open(QIODevice::WriteOnly));
+                // And a backup killed while it was written: its hidden archive beside where it was to
+                // go, and the note of that save.
+                QVERIFY(QDir().mkpath(root.filePath("backups")));
+                QFile archive(root.filePath("backups/.Quarrow Zuz Backup 2026-01-01.zip.qr-save-Ba4kUp"));
+                QVERIFY(archive.open(QIODevice::WriteOnly));
+                archive.write("PK\x03\x04 half an archive");
+                QVERIFY(QDir().mkpath(parent + "/qr-unfinished-saves"));
+                QFile note(parent + "/qr-unfinished-saves/Ba4kUp");
+                QVERIFY(note.open(QIODevice::WriteOnly));
+                note.write(QFile::encodeName(archive.fileName()));
             } else {
                 QProcess child;
                 child.setProcessEnvironment(environmentOn(root.path()));
@@ -347,11 +371,25 @@ private slots:
                     QVERIFY2(said.isEmpty(), qPrintable(what + ": " + said));
             }
 
+            qputenv("QR_TEST_MESSAGES", "1");
             const QString launched = launchOn(root.path(), id);
-            QVERIFY2(launched.endsWith(QString("companies 1\ntasks 1\ntitle %1\n").arg(c.expected)),
+            QVERIFY2(launched.contains(QString("companies 1\ntasks 1\ntitle %1\n").arg(c.expected)),
                      qPrintable(what + ": " + launched));
             const QStringList left = QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
             const QString aside = "Quarrow Zuz (before restore 1767225600)";
+            QString told = toldOf(c, parent + "/" + aside);
+            if (qstrcmp(c.step, "unpacking") == 0) {
+                told += "alert A save did not finish\nThe application ended while it was saving \u201CQuarrow Zuz Backup "
+                        "2026-01-01.zip\u201D in the folder \u201C" + QDir::toNativeSeparators(root.filePath("backups")) +
+                        "\u201D. The save did not finish: its partial file was removed, and the folder holds what it "
+                        "held before.\n";
+                QVERIFY2(QDir(root.filePath("backups")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                         qPrintable(what));
+            }
+            QVERIFY2(launched.endsWith(QString("title %1\n").arg(c.expected) + told), qPrintable(what + ": " + launched));
+            // Said once: what was settled is gone.
+            QVERIFY2(!launchOn(root.path(), id).contains("alert"), qPrintable(what));
+            qunsetenv("QR_TEST_MESSAGES");
             if (qstrcmp(c.expected, "restored") == 0) {
                 QCOMPARE(left, QStringList({"Quarrow Zuz", aside}));
                 // The old data is set aside whole, without a lock of its own.
@@ -384,15 +422,18 @@ private slots:
             int n;
             int launchDiesAtRename;  // 0: the first launch runs through
             bool finished;
+            bool copied = false;     // the folder copied away and back before the launch
         };
         const Case cases[] = {
-            {"link", 1, 0, false},    // before the note: the earlier set stays
-            {"rename", 1, 0, true},   // the note written, no file renamed yet
-            {"rename", 4, 0, true},   // three of the six in place
-            {"rename", 4, 2, true},   // and the launch killed after one more
+            {"link", 1, 0, false},        // before the note: the earlier set stays
+            {"rename", 1, 0, true},       // the note written, no file renamed yet
+            {"rename", 4, 0, true},       // three of the six in place
+            {"rename", 4, 2, true},       // and the launch killed after one more
+            {"rename", 4, 0, true, true}, // three in place, then every file a copy of itself
         };
         for (const Case& c : cases) {
-            const QString what = QString("killed at %1 %2, the launch at rename %3").arg(c.call).arg(c.n).arg(c.launchDiesAtRename);
+            const QString what = QString("killed at %1 %2, the launch at rename %3%4").arg(c.call).arg(c.n).arg(c.launchDiesAtRename)
+                                     .arg(c.copied ? ", the folder copied away and back" : "");
             QDir(folder).removeRecursively();
             QVERIFY(QDir().mkpath(folder));
             for (auto it = oldSet.cbegin(); it != oldSet.cend(); ++it) {
@@ -401,6 +442,15 @@ private slots:
                 f.write(it.value());
             }
             QCOMPARE(exportDying(root.path(), chosen, c.call, c.n), QString("killed"));
+            if (c.copied) {
+                // As a folder put back from a copy: the same names and bytes, new files all.
+                const QString away = chosen + " copy";
+                QVERIFY(QDir().mkpath(away));
+                for (const QString& f : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+                    QVERIFY(QFile::copy(folder + "/" + f, away + "/" + f));
+                QVERIFY(QDir(folder).removeRecursively());
+                QVERIFY(QDir().rename(away, folder));
+            }
             if (c.launchDiesAtRename > 0) {
                 qputenv("QR_TEST_DIE_AT_RENAME", QByteArray::number(c.launchDiesAtRename) + ' ' + QFile::encodeName(folder));
                 QVERIFY2(launchOn(root.path()).startsWith("failed"), qPrintable(what));
@@ -415,7 +465,7 @@ private slots:
     }
 
     // The accountant's export killed while its files go in place, then a launch while its folder is
-    // not there (a disk not plugged in): the set waits. The folder back, a newer export into it
+    // not there (a disk not plugged in): the set waits, and the launch says so. The folder back, a newer export into it
     // (of a book that has changed since), then a launch: the newer files stay byte for byte, the
     // killed export's leftovers go, and the notice says which files were left and why.
     void aWaitingExportNeverReplacesANewerOne()
@@ -428,15 +478,22 @@ private slots:
         const QStringList made = QDir(chosen).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         QCOMPARE(made.size(), 1);
         const QString folder = chosen + "/" + made.first();
-        QStringList quoted;
-        for (const QString& f : QB::fileNames()) quoted << "\u201C" + f + "\u201D";
         const QString store = dataFolderOf(root.path()) + "/quarrow.sqlite";
 
         for (const int n : {1, 4}) {  // the note written, no file in place yet; three of the six in place
             const QString what = QString("killed at rename %1").arg(n);
             QCOMPARE(exportDying(root.path(), chosen, "rename", n), QString("killed"));
             QVERIFY(QDir().rename(chosen, chosen + " unplugged"));
-            QVERIFY2(!launchOn(root.path()).contains("alert"), qPrintable(what));
+            // The launch says which export waits for which folder, at each launch until it is there.
+            qputenv("QR_TEST_MESSAGES", "1");
+            const QString waiting = launchOn(root.path());
+            qunsetenv("QR_TEST_MESSAGES");
+            QVERIFY2(waiting.contains("alert An interrupted export waits for its folder\nThe application ended while it "
+                                      "was putting the files of an export in place in the folder \u201C" +
+                                      QDir::toNativeSeparators(folder) + "\u201D. That folder is not there now (on a "
+                                      "disk that is not plugged in, say), so some of its files may be new and some "
+                                      "earlier ones. The export is settled at the first launch that finds the folder.\n"),
+                     qPrintable(what + ": " + waiting));
             QVERIFY2(QFileInfo::exists(notes), qPrintable(what));
             QVERIFY(QDir().rename(chosen + " unplugged", chosen));
 
@@ -458,13 +515,33 @@ private slots:
             const QString launched = launchOn(root.path());
             qunsetenv("QR_TEST_MESSAGES");
             QVERIFY2(held(folder) == newer, qPrintable(what + ": " + QStringList(held(folder).keys()).join(", ")));
+            // Only the file whose bytes changed since counts as put there since: the newer export's
+            // other files hold what the killed one's were to hold.
             QVERIFY2(launched.contains("alert An interrupted export was not finished\nThe application ended while it "
                                        "was putting the files of an export in place in the folder \u201C" +
-                                       QDir::toNativeSeparators(folder) + "\u201D. Other files were put in place of " +
-                                       quoted.join(", ") + " since (by a later export, say), and were left as they are.\n"),
+                                       QDir::toNativeSeparators(folder) + "\u201D. Another file was put in place of "
+                                       "\u201Ccustomers.csv\u201D since (by a later export, say), and was left as it is. "
+                                       "The other 5 are the export's new ones.\n"),
                      qPrintable(what + ": " + launched));
             QVERIFY2(!QFileInfo::exists(notes), qPrintable(what));
         }
+    }
+
+    // A note of a save that is a link to a pipe, or a pipe, never holds the launch: the window opens
+    // with the book, and the notes go.
+    void aNoteThatIsAPipeNeverHoldsTheLaunch()
+    {
+        QTemporaryDir root;
+        const QString notes = root.filePath("data/Tarnwick Software Online/qr-unfinished-saves");
+        QVERIFY(QDir().mkpath(notes));
+        const QString pipe = root.filePath("pipe");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QVERIFY(QFile::link(pipe, notes + "/set-Link01"));
+        QVERIFY(QFile::link(pipe, notes + "/Link02"));
+        QCOMPARE(::mkfifo(QFile::encodeName(notes + "/Pipe03").constData(), 0600), 0);
+        const QString launched = launchOn(root.path());
+        QVERIFY2(launched.contains("companies 1\n"), qPrintable(launched));
+        QVERIFY(!QFileInfo::exists(notes));
     }
 
     // A launch on an empty folder makes the sample company; a large book arrives whole, record for

@@ -42,6 +42,8 @@ std::string slowPart;
 std::atomic<int> slowSyncMs{0};
 std::string slowSyncPart;  // under lock
 std::string mkdirPart;  // under lock
+std::string readPart;   // under lock
+std::atomic<int> readError{0};
 std::atomic<int> mkdirError{0};
 QStringList noted;
 
@@ -163,6 +165,13 @@ void failMkdir(const QString& pathPart, int error)
     mkdirError = error;
 }
 
+void failRead(const QString& pathPart, int error)
+{
+    const std::lock_guard<std::mutex> l(lock);
+    readPart = QFile::encodeName(pathPart).toStdString();
+    readError = pathPart.isEmpty() ? 0 : error;
+}
+
 void dieAt(int n, const QStringList& pathParts, const QStringList& calls)
 {
     const std::lock_guard<std::mutex> l(lock);
@@ -185,6 +194,7 @@ void clear()
     }
     dying = false;
     mkdirError = 0;
+    readError = 0;
     linksRefused = false;
     slowMs = 0;
     slowSyncMs = 0;
@@ -226,6 +236,20 @@ extern "C" ssize_t write(int fd, const void* data, size_t size)
                 room -= written;
             refusedBytes += qint64(size) - std::max<qint64>(written, 0);
             return written;
+        }
+    }
+    return system(fd, data, size);
+}
+
+extern "C" ssize_t read(int fd, void* data, size_t size)
+{
+    static const auto system = real<ssize_t (*)(int, void*, size_t)>("read");
+    if (const int error = readError.load(); error != 0) {
+        const std::string path = pathOf(fd);
+        const std::lock_guard<std::mutex> l(lock);
+        if (path.find(readPart) != std::string::npos) {
+            errno = error;
+            return -1;
         }
     }
     return system(fd, data, size);

@@ -28,6 +28,9 @@ void failFolderSync(int error);
 // A rename onto a path that holds `targetPart` fails with `error` (and renames nothing), once the
 // first `after` renames onto such a path went through. Each call adds one such rule.
 void failRename(const QString& targetPart, int error = EIO, int after = 0);
+// Reading a file whose path holds `pathPart` fails with `error` (EIO: a disk that fails), as the
+// system answers a read it cannot do; "": files read again.
+void failRead(const QString& pathPart, int error = EIO);
 // Making a folder whose path holds `pathPart` fails with `error` (and makes nothing).
 void failMkdir(const QString& pathPart, int error);
 // Each write to, and each sync of, a file whose path holds `pathPart` takes `ms` longer (0: the

@@ -118,8 +118,16 @@ TEST(SaveFile, WhatKilledSavesLeftIsFoundAgain)
     for (const QString& name : users) writeFile(out.filePath(name), "mine");
     writeFile(files + "/AB12CD34-plan.pdf.qr-save-ABCDEF", "an attachment");
 
-    SaveFile::removeLeftovers();
+    const QList<SaveFile::Settled> told = SaveFile::removeLeftovers();
     EXPECT_EQ(entries(files), QStringList{"AB12CD34-plan.pdf.qr-save-ABCDEF"});
+    // The user is told once which saves did not finish, by folder (those in the data folder were
+    // never the user's to see).
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].title, "Saves did not finish");
+    EXPECT_EQ(told[0].message, "The application ended while it was saving \u201Cbackup.zip\u201D, \u201Cexport.csv\u201D "
+                               "in the folder \u201C" + QDir::toNativeSeparators(out.path()) + "\u201D. Those saves did "
+                               "not finish: their partial files were removed, and the folder holds what it held before.");
+    EXPECT_TRUE(SaveFile::removeLeftovers().isEmpty());
     QStringList expected = users;
     expected.sort();
     QStringList left = entries(out.path());
@@ -436,8 +444,150 @@ TEST(SaveFileSet, AFileSavedInATargetsPlaceSinceTheKillIsLeftAsItIs)
     }
 }
 
-// A set noted earlier whose folder was not there at a launch (a disk not plugged in), then a later
-// set into the same files killed in its turn: the launch settles the later one first, whatever the
+// The folder of a killed set copied away and back (as a copy does, or a removable disk mounted
+// again under another device number): the same names and bytes, every file a new one. The launch
+// knows the set's files again by their bytes, settles the set whole, leaves no hidden file and
+// says what it did, whatever the moment of the kill.
+TEST(SaveFileSet, AFolderCopiedAwayAndBackIsSettledWhole)
+{
+    struct Case {
+        const char* what;
+        const char* call;  // the set killed just before its n-th such call in the folder
+        int n;
+        bool failing;      // c.txt's rename fails, and the set goes back
+    };
+    const Case cases[] = {
+        {"the note written, no file in yet", "rename", 1, false},
+        {"a.txt in", "rename", 2, false},
+        {"every file in, the copies of the earlier ones not yet removed", "unlink", 1, false},
+        {"going back, a.txt not yet back", "rename", 4, true},
+    };
+    const QMap<QString, QByteArray> oldSet{{"a.txt", "old a"}, {"b.txt", "old b"}, {"c.txt", "old c"}};
+    const QMap<QString, QByteArray> newSet{{"a.txt", "new a!"}, {"b.txt", "new b!"}, {"c.txt", "new c!"}};
+    for (const Case& c : cases) {
+        QTemporaryDir out;
+        const QString folder = out.filePath("export");
+        QDir().mkpath(folder);
+        for (auto it = oldSet.cbegin(); it != oldSet.cend(); ++it) writeFile(folder + "/" + it.key(), it.value());
+        killedSet(folder, newSet, c.call, c.n, c.failing ? "c.txt" : "");
+        const QString away = out.filePath("copied away");
+        QDir().mkpath(away);
+        for (const QString& f : entries(folder)) ASSERT_TRUE(QFile::copy(folder + "/" + f, away + "/" + f)) << c.what;
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        ASSERT_TRUE(QDir().rename(away, folder));
+
+        const QList<SaveFile::Settled> told = SaveFile::removeLeftovers(false);
+        EXPECT_EQ(held(folder), c.failing ? oldSet : newSet) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(notesFolder())) << c.what;
+        ASSERT_EQ(told.size(), 1) << c.what;
+        const QString ended = "The application ended while it was putting the files of an export in place in the folder "
+                              "\u201C" + QDir::toNativeSeparators(folder) + "\u201D.";
+        EXPECT_EQ(told[0].title, c.failing ? "An interrupted export was undone" : "An interrupted export was finished")
+            << c.what;
+        EXPECT_EQ(told[0].message, ended + (c.failing ? " The earlier files are all back in place."
+                                                      : " The export is finished now: all 3 of its files are the new ones."))
+            << c.what;
+    }
+}
+
+// A target that its user removed after the kill is said to be gone, not replaced, and is not made
+// again; the set's other file is settled and nothing hidden is left.
+TEST(SaveFileSet, ATargetRemovedSinceTheKillIsToldAsRemoved)
+{
+    for (const int n : {1, 2}) {  // the note written, no file in yet; a.txt in
+        QTemporaryDir out;
+        const QString folder = out.path();
+        writeFile(folder + "/a.txt", "old a");
+        writeFile(folder + "/b.txt", "old b");
+        killedSet(folder, {{"a.txt", "new a"}, {"b.txt", "new b"}}, "rename", n);
+        ASSERT_TRUE(QFile::remove(folder + "/a.txt"));
+
+        const QList<SaveFile::Settled> told = SaveFile::removeLeftovers(false);
+        EXPECT_EQ(held(folder), (QMap<QString, QByteArray>{{"b.txt", "new b"}})) << n;
+        EXPECT_FALSE(QFileInfo::exists(notesFolder())) << n;
+        ASSERT_EQ(told.size(), 1) << n;
+        EXPECT_EQ(told[0].title, "An interrupted export was not finished");
+        EXPECT_EQ(told[0].message,
+                  "The application ended while it was putting the files of an export in place in the folder \u201C" +
+                      QDir::toNativeSeparators(folder) + "\u201D. \u201Ca.txt\u201D was no longer in the folder (removed "
+                      "or renamed since), and was not made again. The other file is the export's new one.")
+            << n;
+    }
+}
+
+// A set's note that cannot be read now (the disk fails on it) is kept, and neither it nor any
+// single save's note touches a file of the set: its new file waits beside its place. The user is
+// told, and a later launch that can read the note finishes the set.
+TEST(SaveFileSet, ANoteThatCannotBeReadNowWaitsWithItsFiles)
+{
+    QTemporaryDir out;
+    const QString folder = out.path();
+    writeFile(folder + "/a.txt", "old a");
+    writeFile(folder + "/b.txt", "old b");
+    killedSet(folder, {{"a.txt", "new a"}, {"b.txt", "new b"}}, "rename", 2);  // a.txt in, b.txt not yet
+    const QMap<QString, QByteArray> killed = held(folder);
+    const QStringList notes = setNotes();
+    ASSERT_EQ(notes.size(), 1);
+    QList<SaveFile::Settled> told;
+    {
+        DiskFault::Scope fault;
+        DiskFault::failRead("qr-unfinished-saves/set-");
+        told = SaveFile::removeLeftovers(false);
+    }
+    EXPECT_EQ(held(folder), killed);
+    EXPECT_EQ(setNotes(), notes);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].warning);
+    EXPECT_EQ(told[0].title, "An interrupted export could not be settled");
+    EXPECT_EQ(told[0].message,
+              "The application ended while it was putting the files of an export in place, and its note of them "
+              "cannot be read now (" + QString::fromLocal8Bit(std::strerror(EIO)) + "): \u201C" +
+                  QDir::toNativeSeparators(notesFolder() + "/" + notes.first()) + "\u201D. Its files are left as they "
+                  "are, so a folder may hold some of the export's new files and some earlier ones. This is tried "
+                  "again at the next launch.");
+
+    told = SaveFile::removeLeftovers(false);
+    EXPECT_EQ(held(folder), (QMap<QString, QByteArray>{{"a.txt", "new a"}, {"b.txt", "new b"}}));
+    EXPECT_FALSE(QFileInfo::exists(notesFolder()));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].title, "An interrupted export was finished");
+}
+
+// Only plain files are read as notes: a link to a pipe, or a pipe, in a note's place (of a set or
+// of a single save) never holds the launch, and goes; the pipe a link named stays.
+TEST(SaveFileSet, ANoteThatIsNoPlainFileNeverHoldsTheLaunch)
+{
+    QTemporaryDir out;
+    const QString pipe = out.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QDir().mkpath(notesFolder());
+    for (const char* name : {"set-Link01", "Link02"})
+        ASSERT_TRUE(QFile::link(pipe, notesFolder() + "/" + QLatin1String(name)));
+    for (const char* name : {"set-Pipe03", "Pipe04"})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(notesFolder() + "/" + QLatin1String(name)).constData(), 0600), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const bool quiet = SaveFile::removeLeftovers(false).isEmpty();
+        _exit(quiet ? 0 : 1);
+    }
+    int status = 0;
+    for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 50) {
+        if (waited > 10000) {
+            ::kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            QDir(notesFolder()).removeRecursively();  // not left to the next test
+            FAIL() << "the launch waits on a pipe";
+        }
+        ::usleep(50000);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(QFileInfo::exists(notesFolder()));
+    EXPECT_TRUE(QFileInfo(pipe).exists());
+}
+
+// A set noted earlier whose folder was not there at a launch (a disk not plugged in), which the
+// launch says, then a later set into the same files killed in its turn: the launch settles the later one first, whatever the
 // order of their notes, and the earlier one leaves the later one's files as they are.
 TEST(SaveFileSet, ALaterSetIntoTheSameFilesIsSettledFirst)
 {
@@ -451,7 +601,16 @@ TEST(SaveFileSet, ALaterSetIntoTheSameFilesIsSettledFirst)
         const QStringList earlier = setNotes();
         ASSERT_EQ(earlier.size(), 1);
         ASSERT_TRUE(QDir().rename(folder, folder + " unplugged"));
-        EXPECT_TRUE(SaveFile::removeLeftovers(false).isEmpty());
+        // The user is told which export waits for which folder.
+        const QList<SaveFile::Settled> waiting = SaveFile::removeLeftovers(false);
+        ASSERT_EQ(waiting.size(), 1);
+        EXPECT_FALSE(waiting[0].warning);
+        EXPECT_EQ(waiting[0].title, "An interrupted export waits for its folder");
+        EXPECT_EQ(waiting[0].message,
+                  "The application ended while it was putting the files of an export in place in the folder \u201C" +
+                      QDir::toNativeSeparators(folder) + "\u201D. That folder is not there now (on a disk that is not "
+                      "plugged in, say), so some of its files may be new and some earlier ones. The export is settled "
+                      "at the first launch that finds the folder.");
         EXPECT_EQ(setNotes(), earlier) << "it waits for its folder";
         ASSERT_TRUE(QDir().rename(folder + " unplugged", folder));
         killedSet(folder, {{"a.txt", "later a"}, {"b.txt", "later b"}}, "rename", 1);
@@ -485,9 +644,10 @@ QByteArray identityOf(const QString& path)
            QByteArray::number(qint64(st.st_mtim.tv_nsec));
 }
 
-// A note of a set made by hand: each member its target, new file and copy. In this version's form,
-// it knows each file again as it is now (the new file, or the target where there is none), so that
-// only where the files are can refuse it; in the form of earlier versions, by name only.
+// A note of a set made by hand: each member its target, new file and copy. In the form of the
+// version before this one, it knows each file again by its place as it is now (the new file, or
+// the target where there is none), so that only where the files are can refuse it; in the form of
+// earlier versions, by name only.
 void writeNote(bool earlier, const char* way, const QList<QStringList>& members)
 {
     QByteArray bytes = (earlier ? QByteArray() : QByteArray("qr-set 2\n")) + way + '\n' + (earlier ? "" : "1\n");
@@ -553,6 +713,22 @@ TEST(SaveFileSet, ANoteThatNamesFilesElsewhereTouchesNothing)
         }
     }
     QDir::setCurrent(cwd);
+}
+
+// A note of the version before this one (places only, no digests) is still settled by its places.
+TEST(SaveFileSet, ANoteOfTheVersionBeforeIsSettledByItsPlaces)
+{
+    QTemporaryDir out;
+    const QString e = out.filePath("export");
+    QDir().mkpath(e);
+    writeFile(e + "/x.txt", "exported");
+    writeFile(e + "/.x.txt.qr-save-Ab12Cd", "exported anew");
+    writeNote(false, "finish", {{e + "/x.txt", e + "/.x.txt.qr-save-Ab12Cd", ""}});
+    const QList<SaveFile::Settled> told = SaveFile::removeLeftovers(false);
+    EXPECT_EQ(held(e), (QMap<QString, QByteArray>{{"x.txt", "exported anew"}}));
+    EXPECT_FALSE(QFileInfo::exists(notesFolder()));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].title, "An interrupted export was finished");
 }
 
 }  // namespace
