@@ -190,22 +190,8 @@ void SOVEditor::addLine()
 
 SOVEditor::Billing SOVEditor::billing(const QString& projectId, const QString& sovId)
 {
-    Billing b;
-    Cents::Sum amount;
-    QSet<QString> apps;
-    for (const Rec* l : DB::shared().listRefs(QStringLiteral("pay_line"), projectId)) {
-        if (l->s(QStringLiteral("sov")) != sovId)
-            continue;
-        const qint64 work = l->i(QStringLiteral("thisPeriod")), stored = l->i(QStringLiteral("stored"));
-        if (work == 0 && stored == 0)
-            continue;
-        amount += work;
-        amount += stored;
-        apps.insert(l->parent);
-    }
-    b.amount = amount.value();
-    b.apps = int(apps.size());
-    return b;
+    const DB::LineBilling b = DB::shared().billedOn(projectId, sovId);
+    return {b.amount, int(b.apps.size())};
 }
 
 void SOVEditor::deleteLine(const QString& sovId)

@@ -1,4 +1,5 @@
 #include "fieldeditor.h"
+#include "costatus.h"
 #include "kit/tnwidgets.h"
 #include "store/fmt.h"
 #include "kit/tncontrols.h"
@@ -91,7 +92,18 @@ FieldEditor::FieldEditor(const FD& fd, TextBinding value, const QString& project
     lay->setSpacing(0);
     switch (fd.type.kind) {
     case FT::choice: {
-        input_ = new ThemedChoice(b_, options(fd, project), this);
+        TextBinding b = b_;
+        // Taking a change order out of Approved while applications bill on its line asks first; a
+        // refusal writes nothing, and the choice shows the status the order kept.
+        const Rec* r = b.isRecordField() ? DB::shared().find(b.recId) : nullptr;
+        if (r && r->kind == QLatin1String("co") && fd.key == QLatin1String("status"))
+            b.set = [this, id = b.recId, set = b_.set](const QString& t) {
+                // The question runs a loop of its own, in which this editor and its choice (which
+                // holds this function) can go: nothing of them is used once it is answered.
+                const auto write = set;
+                if (COStatus::mayChange(this, id, t)) write(t);
+            };
+        input_ = new ThemedChoice(b, options(fd, project), this);
         break;
     }
     case FT::ref:

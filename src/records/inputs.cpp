@@ -796,8 +796,11 @@ void ThemedChoice::refresh() {
 }
 
 void ThemedChoice::choose(const QString& value) {
+    // A write can ask first (a change order taken out of Approved), in a loop of its own in which
+    // this choice can go.
+    const QPointer<ThemedChoice> self(this);
     b_.write(value);
-    refresh();
+    if (self) refresh();
 }
 
 QSize ThemedChoice::sizeHint() const {

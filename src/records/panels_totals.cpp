@@ -6,10 +6,12 @@
 #include "kit/tncontrols.h"
 #include "kit/tnui.h"
 #include "records/badges.h"
+#include "records/costatus.h"
 #include "store/fmt.h"
 #include "records/panels_widgets.h"
 #include "store/db.h"
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace Panels {
@@ -48,8 +50,16 @@ TotalsPanel::TotalsPanel(const QString& moduleId, const QString& recId, QWidget*
             h->addWidget(b);
             statusButtons_.append(b);
             connect(b, &QPushButton::clicked, this, [this, word] {
-                setCOStatus(DB::shared(), this->recId(), word);
-                refresh();  // a click on the status it has already must not leave it unchecked
+                // Out of Approved with billed amounts on its line asks first, in a loop of its own
+                // in which this panel can go.
+                const QPointer<TotalsPanel> self(this);
+                const QString id = this->recId();
+                if (COStatus::mayChange(this, id, word))
+                    setCOStatus(DB::shared(), id, word);
+                // A click on the status it has already, or a refused one, must not leave the
+                // buttons showing another.
+                if (self)
+                    refresh();
             });
         }
         h->addStretch(1);

@@ -168,6 +168,9 @@ public:
     void setCOStatus(const Rec& co, const QString& status);
     // Brings the schedule-of-values line of a change order in step with its stored status, kind,
     // number, title, lines and markup (call after saving a change order's field or any of its lines).
+    // The order keeps its line's id in its field "sov", also while the line is gone: an order
+    // approved again gets its own line back under that id, and with it what every application
+    // billed on it (unless another record has taken the id meanwhile: then a new one).
     void refreshCOLine(const QString& coId);
 
     // Pay applications.
@@ -186,6 +189,14 @@ public:
     ProjectPayApps payAppsData(const QString& projectId) const;
     void setPayLine(const Rec& app, const QString& sov, std::optional<qint64> thisPeriod,
                     std::optional<qint64> stored);
+    // What the project's pay applications bill on one schedule-of-values line: the sum of the
+    // amounts (this period and stored) of the pay lines naming it, and the applications (drafts
+    // and locked ones alike) with a non-zero amount on it, by number.
+    struct LineBilling {
+        qint64 amount = 0;
+        QList<Rec> apps;
+    };
+    LineBilling billedOn(const QString& projectId, const QString& sovId) const;
     // The this-period amounts of many lines of one application in one write (saveAll), each as
     // setPayLine(app, sov, amount, none) would write it.
     void setPayLines(const Rec& app, const QList<QPair<QString, qint64>>& thisPeriod);

@@ -4,9 +4,44 @@
 
 namespace {
 
+const QString kLineKind = QStringLiteral("sov_line");
+// On the change order: the id of its schedule-of-values line, kept while the line is gone (the
+// order pending, rejected, void or a sub order), so that the line comes back under the same id
+// and what pay applications billed on it counts again.
+const QString kLineId = QStringLiteral("sov");
+
 bool wantsLine(const Rec& co)
 {
     return co.s(QStringLiteral("status")) == QLatin1String("approved") && co.s(QStringLiteral("kind")) == QLatin1String("owner");
+}
+
+// The change order's lines in its project; the one it keeps (the one whose id it remembers, else
+// the first) comes first.
+QList<Rec> linesOf(const DB& db, const Rec& co)
+{
+    QList<Rec> mine;
+    for (const Rec* l : db.listRefs(kLineKind, co.project))
+        if (l->s(QStringLiteral("co")) == co.id)
+            mine.append(*l);
+    const QString remembered = co.s(kLineId);
+    for (qsizetype i = 1; i < mine.size(); ++i)
+        if (mine[i].id == remembered) {
+            mine.move(i, 0);
+            break;
+        }
+    return mine;
+}
+
+// The id the change order's line has, or will have when it is made: the line it has, else the one
+// it remembers while no other record holds that id, else a new one.
+QString lineIdFor(const DB& db, const Rec& co, const QList<Rec>& mine)
+{
+    if (!mine.isEmpty())
+        return mine.first().id;
+    const QString remembered = co.s(kLineId);
+    if (!remembered.isEmpty() && !db.find(remembered))
+        return remembered;
+    return Rec::make(kLineKind).id;
 }
 
 }  // namespace
@@ -34,6 +69,15 @@ void DB::setCOStatus(const Rec& co, const QString& status)
                 c.f.remove(k);
         }
     }
+    // The id of the order's line is the store's to keep, whatever copy the caller holds; it goes
+    // with this save, so the line's coming or going below writes nothing more to the order.
+    if (stored && stored->f.contains(kLineId))
+        c.f.insert(kLineId, stored->f.value(kLineId));
+    if (c.kind == QLatin1String("co")) {
+        const QList<Rec> mine = linesOf(*this, c);
+        if (!mine.isEmpty() || wantsLine(c))
+            c.f.insert(kLineId, lineIdFor(*this, c, mine));
+    }
     save(c);
     refreshCOLine(c.id);
 }
@@ -43,12 +87,15 @@ void DB::refreshCOLine(const QString& coId)
     const std::optional<Rec> co = get(coId);
     if (!co || co->kind != QLatin1String("co"))
         return;
-    QList<Rec> mine;
-    for (const Rec& l : list(QStringLiteral("sov_line"), co->project))
-        if (l.s(QStringLiteral("co")) == co->id)
-            mine.append(l);
-
+    const QList<Rec> mine = linesOf(*this, *co);
     const bool keep = wantsLine(*co);
+    // The order remembers its line's id before the line goes, and before a line is made.
+    const QString lineId = !mine.isEmpty() || keep ? lineIdFor(*this, *co, mine) : QString();
+    if (!lineId.isEmpty() && co->s(kLineId) != lineId) {
+        Rec c = *co;
+        c.f.insert(kLineId, lineId);
+        save(c);
+    }
     // Every line but the one kept (normally none or one) goes.
     for (qsizetype i = keep ? 1 : 0; i < mine.size(); ++i)
         remove(mine[i].id);
@@ -59,7 +106,8 @@ void DB::refreshCOLine(const QString& coId)
     if (!mine.isEmpty()) {
         line = mine.first();  // same id: pay-application amounts billed against it stay
     } else {
-        line = Rec::make(QStringLiteral("sov_line"));
+        line = Rec::make(kLineKind);
+        line.id = lineId;  // the order's own line again, when it had one
         line.company = companyID();
         line.project = co->project;
     }

@@ -121,6 +121,30 @@ void DB::setPayLine(const Rec& app, const QString& sov, std::optional<qint64> th
     save(*line);
 }
 
+DB::LineBilling DB::billedOn(const QString& projectId, const QString& sovId) const
+{
+    Cents::Sum amount;
+    QSet<QString> billing;
+    for (const Rec* l : listRefs(QStringLiteral("pay_line"), projectId)) {
+        if (l->s(kSov) != sovId)
+            continue;
+        const qint64 work = l->i(kThis), stored = l->i(kStored);
+        if (work == 0 && stored == 0)
+            continue;
+        amount += work;
+        amount += stored;
+        billing.insert(l->parent);
+    }
+    LineBilling out;
+    out.amount = amount.value();
+    for (const Rec* a : listRefs(QStringLiteral("pay_app"), projectId))
+        if (billing.contains(a->id))
+            out.apps.append(*a);
+    std::stable_sort(out.apps.begin(), out.apps.end(),
+                     [](const Rec& a, const Rec& b) { return a.i(kNumber) < b.i(kNumber); });
+    return out;
+}
+
 void DB::setPayLines(const Rec& app, const QList<QPair<QString, qint64>>& thisPeriod)
 {
     QHash<QString, const Rec*> first;  // sov id -> the application's first pay line for it

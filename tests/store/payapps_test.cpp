@@ -153,3 +153,109 @@ TEST_F(PayApps, EstimateAsBudgetKeepsABilledSchedule)
     const Rec lost = db->add("estimate", "gone", "", {});
     EXPECT_EQ(db->useEstimateAsBudget(lost), DB::EstimateBudget::noProject);
 }
+
+namespace {
+
+// Every figure of one application as text: G702 lines 1 to 9, then each G703 row under the id of
+// its schedule-of-values line.
+std::string figuresOf(const DB::PayAppData& d)
+{
+    const Calc::G702& g = d.calc.g702;
+    QStringList out{QStringLiteral("G702 %1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11")
+                        .arg(g.l1).arg(g.l2).arg(g.l3).arg(g.l4).arg(g.l5a).arg(g.l5b).arg(g.l5).arg(g.l6)
+                        .arg(g.l7).arg(g.l8).arg(g.l9)};
+    for (qsizetype i = 0; i < d.calc.rows.size(); ++i) {
+        const Calc::PayRow& r = d.calc.rows[i];
+        out << QStringLiteral("%1: %2 %3 %4 %5 %6 %7 %8 %9 %10")
+                   .arg(d.sov.value(i).id).arg(r.line.scheduled).arg(r.line.previous).arg(r.line.thisPeriod)
+                   .arg(r.line.stored).arg(r.completed).arg(r.pct).arg(r.balance).arg(r.retWork).arg(r.retMat);
+    }
+    return out.join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace
+
+// An owner change order billed on by an approved and a draft application, taken out of Approved and
+// approved again, every way the store is asked to: its own line comes back under the same id, so
+// both applications show every figure as before, in the one-application and the batch figures.
+TEST_F(PayApps, ChangeOrderApprovedAgainBringsBackWhatWasBilledOnItsLine)
+{
+    const Rec base = add("sov_line", "", {{"scheduled", "1000000"}, {"sort", "1"}});
+    const Rec first = add("co", "", {{"kind", "owner"}, {"status", "pending"}, {"number", "1"}, {"markup", "10"}});
+    add("co_line", first.id, {{"amount", "500000"}});
+    db->setCOStatus(first, "approved");
+    const Rec co = reread(first);
+    const QList<Rec> sov = db->list("sov_line", project.id);
+    ASSERT_EQ(sov.size(), 2);
+    const QString line = sov[1].id;
+
+    const Rec app1 = add("pay_app", "", {{"number", "1"}, {"status", "approved"}, {"retWork", "10"}, {"retMat", "5"}});
+    db->setPayLine(app1, base.id, 400000, 0);
+    db->setPayLine(app1, line, 47531, 1000);
+    const Rec app2 = add("pay_app", "", {{"number", "2"}, {"status", "draft"}, {"retWork", "10"}, {"retMat", "5"}});
+    db->setPayLine(app2, line, 20000, std::nullopt);
+    db->setPayLine(app2, base.id, 100000, 2500);
+    const Rec app3 = add("pay_app", "", {{"number", "3"}});
+    db->setPayLine(app3, line, 0, 0);  // nothing billed: not named
+
+    const DB::LineBilling billed = db->billedOn(project.id, line);
+    EXPECT_EQ(billed.amount, 47531 + 1000 + 20000);
+    ASSERT_EQ(billed.apps.size(), 2);
+    EXPECT_EQ(billed.apps[0].id, app1.id);
+    EXPECT_EQ(billed.apps[1].id, app2.id);
+    EXPECT_EQ(db->billedOn(project.id, "no-such-line").apps.size(), 0);
+
+    const std::string before1 = figuresOf(db->payAppData(reread(app1))), before2 = figuresOf(db->payAppData(reread(app2)));
+    ASSERT_NE(before1.find(line.toStdString()), std::string::npos);
+    const auto expectAsBefore = [&](const char* how) {
+        SCOPED_TRACE(how);
+        const QList<Rec> mine = db->list("sov_line", project.id);
+        ASSERT_EQ(mine.size(), 2);
+        EXPECT_EQ(mine[1].id.toStdString(), line.toStdString());
+        EXPECT_EQ(figuresOf(db->payAppData(reread(app1))), before1);
+        EXPECT_EQ(figuresOf(db->payAppData(reread(app2))), before2);
+        expectBatchEqualsSingle();
+    };
+    const auto expectLineGone = [&](const char* how) {
+        SCOPED_TRACE(how);
+        EXPECT_FALSE(db->get(line));
+        EXPECT_EQ(db->payAppData(reread(app1)).calc.rows.size(), 1);
+        EXPECT_EQ(db->payAppData(reread(app1)).calc.g702.l2, 0);
+    };
+
+    db->setCOStatus(reread(co), "pending");
+    expectLineGone("pending");
+    db->setCOStatus(reread(co), "approved");
+    expectAsBefore("pending, then approved");
+
+    // A caller's copy from before the first approval, and a new launch between the two.
+    db->setCOStatus(first, "rejected");
+    expectLineGone("rejected");
+    reopen();
+    db->setCOStatus(first, "approved");
+    expectAsBefore("rejected, then approved after a new launch");
+
+    // Its kind made "sub" and back, each saved and followed by a refresh, as the editor does.
+    for (const char* kind : {"sub", "owner"}) {
+        Rec c = reread(co);
+        c.f["kind"] = kind;
+        db->save(c);
+        db->refreshCOLine(c.id);
+        if (QLatin1String(kind) == QLatin1String("sub"))
+            expectLineGone("a sub change order");
+    }
+    expectAsBefore("a sub change order, then an owner one");
+
+    // An id some other record holds meanwhile is never taken: the order gets a line of its own.
+    db->setCOStatus(reread(co), "void");
+    Rec other = Rec::make("note");
+    other.id = line;
+    other.company = db->companyID();
+    db->save(other);
+    db->setCOStatus(reread(co), "approved");
+    const QList<Rec> now = db->list("sov_line", project.id);
+    ASSERT_EQ(now.size(), 2);
+    EXPECT_NE(now[1].id, line);
+    EXPECT_EQ(now[1].s("co"), co.id);
+    EXPECT_EQ(db->get(line)->kind, "note");
+}

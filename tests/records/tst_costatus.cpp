@@ -1,0 +1,189 @@
+// A change order taken out of Approved, from the record editor's status field and from the
+// change-order panel's status buttons, while pay applications bill on its schedule-of-values line.
+#include "kit/tncontrols.h"
+#include "kit/tnsystem.h"
+#include "kit/tnui.h"
+#include "kit/tnwidgets.h"
+#include "records/binding.h"
+#include "records/editor.h"
+#include "records/inputs.h"
+#include "records/panels_widgets.h"
+#include "records_fixture.h"
+#include "store/db.h"
+#include "store/modules.h"
+#include <QtTest>
+
+namespace {
+
+void settle()
+{
+    RecFixture::settle();
+    RecWatch::shared().flush();
+    RecFixture::settle();
+}
+
+QString statusOf(const QString& id)
+{
+    return DB::shared().get(id).value_or(Rec{}).s("status");
+}
+
+QStringList coLines(const Rec& co)
+{
+    QStringList out;
+    for (const Rec& l : DB::shared().list("sov_line", co.project))
+        if (l.s("co") == co.id)
+            out << l.id;
+    return out;
+}
+
+}  // namespace
+
+class TestCOStatus : public QObject {
+    Q_OBJECT
+
+    Rec project;
+    int made = 0;
+
+    // An approved owner change order of $1,100.00 (its schedule-of-values line made) and two
+    // applications, an approved and a draft one, with the given amounts on that line.
+    Rec approvedOrder(qint64 onFirst, qint64 onSecond)
+    {
+        DB& db = DB::shared();
+        const QString number = QString::number(++made);
+        const Rec co = db.add("co", project.id, "",
+                              {{"number", number}, {"title", "Extra footings"}, {"kind", "owner"}, {"status", "pending"},
+                               {"markup", "10"}});
+        db.add("co_line", project.id, co.id, {{"description", "Footings"}, {"amount", "100000"}});
+        db.setCOStatus(*db.get(co.id), "approved");
+        const QString line = coLines(co).value(0);
+        const Rec first = db.add("pay_app", project.id, "", {{"number", "1"}, {"status", "approved"}});
+        const Rec second = db.add("pay_app", project.id, "", {{"number", "2"}, {"status", "draft"}});
+        db.setPayLine(first, line, onFirst, std::nullopt);
+        db.setPayLine(second, line, onSecond, 0);
+        return *db.get(co.id);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TnUI::shared().applyPalette();
+        RecFixture::freshCompany("Acme Builders");
+        project = RecFixture::project("Elm Street Remodel", {{"contract", "18500000"}});
+    }
+
+    void cleanup()
+    {
+        // Each case's applications bill only on its own order's line; earlier ones go.
+        for (const Rec& a : DB::shared().list("pay_app", project.id))
+            DB::shared().remove(a.id);
+    }
+
+    // "Pending" chosen by keys in the editor's status field or pressed among the panel's status
+    // buttons: asked only when an application bills on the order's line; Cancel leaves the order
+    // approved, its line in place and the field and the buttons showing Approved; OK moves it and
+    // its line goes.
+    void leavingApprovedAsksWhenItsLineIsBilled_data()
+    {
+        QTest::addColumn<bool>("byField");
+        QTest::addColumn<qint64>("onFirst");
+        QTest::addColumn<qint64>("onSecond");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("field, billed, Cancel") << true << qint64(47531) << qint64(10000) << false << true;
+        QTest::newRow("field, billed, OK") << true << qint64(47531) << qint64(10000) << true << true;
+        QTest::newRow("buttons, billed, Cancel") << false << qint64(47531) << qint64(10000) << false << true;
+        QTest::newRow("buttons, billed, OK") << false << qint64(47531) << qint64(10000) << true << true;
+        QTest::newRow("buttons, draft only, Cancel") << false << qint64(0) << qint64(-2500) << false << true;
+        QTest::newRow("field, nothing billed") << true << qint64(0) << qint64(0) << false << false;
+        QTest::newRow("buttons, nothing billed") << false << qint64(0) << qint64(0) << false << false;
+    }
+
+    void leavingApprovedAsksWhenItsLineIsBilled()
+    {
+        QFETCH(bool, byField);
+        QFETCH(qint64, onFirst);
+        QFETCH(qint64, onSecond);
+        QFETCH(bool, ok);
+        QFETCH(bool, asked);
+        const Rec co = approvedOrder(onFirst, onSecond);
+        const QStringList line = coLines(co);
+        QCOMPARE(line.size(), 1);
+
+        RecordEditor ed(*Modules::get("cos"), co.id);
+        ed.resize(780, 900);
+        ed.show();
+        settle();
+        ThemedChoice* field = nullptr;
+        for (ThemedChoice* c : ed.findChildren<ThemedChoice*>())
+            if (c->accessibleName() == "Status")
+                field = c;
+        auto* panel = ed.findChild<Panels::TotalsPanel*>();
+        QVERIFY(field && panel);
+        QCOMPARE(panel->statusButtons().size(), 4);
+        QCOMPARE(field->accessibleValue(), QString("Approved"));
+
+        TnSystem::ScopedAnswers answers;
+        QString statusWhileAsked;
+        answers->confirm = [&](const TnSystem::Confirmation&) {
+            statusWhileAsked = statusOf(co.id);
+            return ok;
+        };
+        if (byField) {
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_P);
+        } else {
+            QTest::mouseClick(panel->statusButtons()[1], Qt::LeftButton);
+        }
+        settle();
+
+        QCOMPARE(answers->confirmations.size(), asked ? 1 : 0);
+        const bool moved = !asked || ok;
+        QCOMPARE(statusOf(co.id), moved ? QString("pending") : QString("approved"));
+        QCOMPARE(coLines(co), moved ? QStringList() : line);
+        QCOMPARE(field->accessibleValue(), moved ? QString("Pending") : QString("Approved"));
+        QCOMPARE(panel->statusButtons()[0]->isChecked(), !moved);
+        QCOMPARE(panel->statusButtons()[1]->isChecked(), moved);
+        QCOMPARE(panel->statusButtons()[0]->prominent(), !moved);
+        if (!asked)
+            return;
+        QCOMPARE(statusWhileAsked, QString("approved"));
+        const TnSystem::Confirmation& c = answers->confirmations[0];
+        QCOMPARE(c.title, QString("Take a billed change order out of Approved?"));
+        const QString apps = onFirst != 0 ? "Pay Apps #1 and #2 bill $575.31" : "Pay App #2 bills -$25.00";
+        QCOMPARE(c.message, apps + " against line CO-" + co.s("number") +
+                                ". Setting this change order to Pending takes its line and those amounts off "
+                                "every application, paid ones included, until it is approved again.");
+        QCOMPARE(c.accept, QString("Set to Pending"));
+        QCOMPARE(c.cancel, QString("Cancel"));
+        QVERIFY(c.destructive);
+        QVERIFY(!c.acceptIsDefault);
+    }
+
+    // Choices that keep the order approved, or that start from another status, ask nothing: the
+    // order approved again by its button, and a pending order rejected.
+    void otherChoicesAskNothing()
+    {
+        const Rec co = approvedOrder(47531, 0);
+        RecordEditor ed(*Modules::get("cos"), co.id);
+        ed.show();
+        settle();
+        auto* panel = ed.findChild<Panels::TotalsPanel*>();
+        QVERIFY(panel);
+        TnSystem::ScopedAnswers answers;
+        answers->confirm = [](const TnSystem::Confirmation&) { return true; };
+        QTest::mouseClick(panel->statusButtons()[0], Qt::LeftButton);  // Approved, as it is
+        settle();
+        QCOMPARE(answers->confirmations.size(), 0);
+        QCOMPARE(statusOf(co.id), QString("approved"));
+        QTest::mouseClick(panel->statusButtons()[1], Qt::LeftButton);  // Pending: asked
+        QCOMPARE(answers->confirmations.size(), 1);
+        QTest::mouseClick(panel->statusButtons()[2], Qt::LeftButton);  // Rejected from Pending
+        QTest::mouseClick(panel->statusButtons()[0], Qt::LeftButton);  // approved again
+        settle();
+        QCOMPARE(answers->confirmations.size(), 1);
+        QCOMPARE(statusOf(co.id), QString("approved"));
+    }
+};
+
+QTEST_MAIN(TestCOStatus)
+#include "tst_costatus.moc"
