@@ -745,22 +745,24 @@ TEST_F(BackupRestore, AStopDuringTheFinalSyncSaysTheBackupWasMade) {
         QFile::remove(target);
         DiskFault::slowSync(1500, QFileInfo(out.path()).canonicalFilePath());
         a->saveFile = [&](const QString&, const QString&, const QString&) { return target; };
-        // The stop comes once the window shows that the archive can no longer be stopped.
-        bool stopped = false;
+        // The stop comes while the archive's final sync runs.
+        bool stopped = false, greyAtStop = false;
         QStringList cancelTexts;
         a->now = [&] {
             auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (QPushButton* cancel = w ? w->findChild<QPushButton*>() : nullptr) {
                 cancelTexts << cancel->text();
-                if (!stopped && !cancel->isEnabled()) {
+                if (!stopped && DiskFault::slowSyncBegun()) {
                     stopped = true;
+                    greyAtStop = !cancel->isEnabled();
                     way.stop(w);
                 }
             }
             return QDateTime::currentDateTime().addSecs(1);  // the window shows at once
         };
         Backup::backupAll();
-        EXPECT_TRUE(stopped) << "Cancel never went grey while the archive was synced";
+        ASSERT_TRUE(stopped) << "the window was not up while the archive was synced";
+        EXPECT_TRUE(greyAtStop);
         EXPECT_FALSE(cancelTexts.contains("Cancelling…"));
         ASSERT_EQ(alerts.size(), 1);
         EXPECT_EQ(alerts[0].title, "Backup saved");
