@@ -209,7 +209,12 @@ void backupAll()
                         stoppedSentence(stop, QStringLiteral("backup")) + QStringLiteral(" No archive was made."));
             return;
         }
-        if (stop.kind != TnProgress::Stop::none && why.isEmpty()) {
+        if (stop.kind != TnProgress::Stop::none && !why.isEmpty()) {
+            // Too late to stop it, and it failed on its own.
+            window.tell(QStringLiteral("Backup failed"), QStringLiteral("Could not write %1 (%2).").arg(name, why), true);
+            return;
+        }
+        if (stop.kind != TnProgress::Stop::none) {
             // Too late: the archive was already being put in place, and is there now.
             const QString when = stop.kind == TnProgress::Stop::quit ? stop.why : QStringLiteral("it was cancelled");
             window.tell(QStringLiteral("Backup saved"),

@@ -226,7 +226,7 @@ bool TnProgress::commit()
 
 TnProgress::Stop TnProgress::stop() const { return outer_ ? outer_->stop() : stop_; }
 
-void TnProgress::tell(const QString& title, const QString& message)
+void TnProgress::tell(const QString& title, const QString& message, bool warning)
 {
     TnProgress* road = this;
     while (road->outer_)
@@ -240,7 +240,7 @@ void TnProgress::tell(const QString& title, const QString& message)
     road->label_ = nullptr;
     road->bar_ = nullptr;
     road->cancel_ = nullptr;
-    TnAlert::notice(title, message);
+    warning ? TnAlert::show(title, message) : TnAlert::notice(title, message);
 }
 
 void TnProgress::setTotal(qint64 total)

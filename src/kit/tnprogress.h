@@ -74,10 +74,11 @@ public:
     };
     Stop stop() const;
 
-    // Tells the user how the road ended: its window goes, then a notice with `title` and `message`
-    // (which goes to the log, waiting for no one, once the system ends the application). A quit
-    // that stopped the road is carried out after it, when this TnProgress goes.
-    void tell(const QString& title, const QString& message);
+    // Tells the user how the road ended: its window goes, then a notice (a warning alert with
+    // `warning`) with `title` and `message`, which goes to the log, waiting for no one, once the
+    // system ends the application. A quit that stopped the road is carried out after it, when this
+    // TnProgress goes.
+    void tell(const QString& title, const QString& message, bool warning = false);
 
     // Runs `work` on a thread of its own and returns once it has returned. Meanwhile this thread
     // waits in its event loop: the window shows on time, paints, answers a screen reader at once and
