@@ -100,7 +100,7 @@ public:
     static constexpr int answerAtMostMs = 200;
 
     // TnSystem::quit() asks this first: true when a road is running, which then stops as Cancel
-    // stops it and quits (through TnSystem::quit()) once it has.
+    // stops it (stop() gives the quit and `why`) and quits (through TnSystem::quit()) once it has.
     static bool holdQuit(const QString& why);
 
 private:
