@@ -284,6 +284,13 @@ void QrMainWindow::sheetClosed()
     area_->flush();
 }
 
+void QrMainWindow::setQuitOnClose(bool on)
+{
+    quitOnClose_ = on;
+    // Its close is then a quit, which also stops a backup or a restore under way.
+    TnSystem::setQuitsOnClose(this, on);
+}
+
 void QrMainWindow::closeEvent(QCloseEvent* e)
 {
     QMainWindow::closeEvent(e);

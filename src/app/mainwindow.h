@@ -64,7 +64,7 @@ public:
     NewProjectSheet* projectSheet() const { return projectSheet_; }
     NewCompanySheet* companySheet() const { return companySheet_; }
     // End the application when this window closes (the launched window does).
-    void setQuitOnClose(bool on) { quitOnClose_ = on; }
+    void setQuitOnClose(bool on);
 
 signals:
     // open() has made the header bar, the rail and the module area.

@@ -4,6 +4,7 @@
 #include "app/qrhelp.h"
 #include "kit/tnabout.h"
 #include "kit/tnhelp.h"
+#include "kit/tnsystem.h"
 #include "kit/tnui.h"
 #include "store/db.h"
 #include "store/readstop.h"
@@ -65,6 +66,9 @@ int run(int& argc, char** argv)
     // No application display name: the platform would append it to every window title ("KOVA
     // Quarrow Zuz Help — KOVA Quarrow Zuz"); each window names itself in full instead.
     QApplication::setApplicationVersion(QStringLiteral(QR_VERSION));
+    // A logout's SIGTERM, Ctrl+C in a terminal or its closing end the application as its Quit
+    // does: a backup or a restore under way stops first and leaves nothing, edits are written.
+    TnSystem::quitOnSignals();
     // The main window ends the application itself; help and About do not keep it running.
     QApplication::setQuitOnLastWindowClosed(false);
     // The application's fonts are added on a thread of their own while the store is read (the

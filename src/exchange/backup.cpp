@@ -52,6 +52,14 @@ Backup::Progress stepsOf(TnProgress& window)
     return [&window](double f) { return window.step(qint64(std::clamp(f, 0.0, 1.0) * 1000)); };
 }
 
+// How a backup or a restore (`what`) that did not finish was stopped, in one sentence.
+QString stoppedSentence(const TnProgress::Stop& stop, const QString& what)
+{
+    if (stop.kind == TnProgress::Stop::quit)
+        return QStringLiteral("The %1 was stopped because %2.").arg(what, stop.why);
+    return QStringLiteral("The %1 was cancelled.").arg(what);
+}
+
 bool isInside(const QString& path, const QString& folder)
 {
     const QString f = QFileInfo(folder).canonicalFilePath();
@@ -67,7 +75,7 @@ namespace Backup {
 // Writing the archive
 
 QString writeArchive(const QString& dataFolder, const QString& archive, const Progress& progress,
-                     QString* unconfirmed)
+                     QString* unconfirmed, const std::function<bool()>& lastChance)
 {
     const QFileInfo data(dataFolder);
     if (!data.isDir())
@@ -150,6 +158,8 @@ QString writeArchive(const QString& dataFolder, const QString& archive, const Pr
     } else {
         delete reporting;
     }
+    if (lastChance)
+        save.setLastChance(lastChance);
     // The files are read here, and the archive put in place only when everything was written.
     const QString why = save.close();
     if (why.isEmpty() && unconfirmed)
@@ -187,11 +197,33 @@ void backupAll()
         const Progress progress = stepsOf(window);
         // Written on a thread of its own: the window answers at once all the while (a screen
         // reader's questions, Cancel), however long the packing or the final sync of the archive.
-        window.run([&] { why = writeArchive(data, target, progress, &unconfirmed); });
-        // Cancelled, nothing was written: the archive and its temporary file are abandoned. A
-        // Cancel that came once the archive was whole and in place is too late to undo it.
-        if (window.cancelled() && !why.isEmpty())
+        // Once the archive is whole, its sync and rename cannot be stopped: Cancel goes grey.
+        window.run([&] {
+            why = writeArchive(data, target, progress, &unconfirmed, [&window] { return window.commit(); });
+        });
+        // The user is told how it ended before a quit that stopped it ends the application.
+        const TnProgress::Stop stop = window.stop();
+        if (window.cancelled()) {
+            // Nothing was put in place: the archive and its temporary file are abandoned.
+            window.tell(QStringLiteral("Backup stopped"),
+                        stoppedSentence(stop, QStringLiteral("backup")) + QStringLiteral(" No archive was made."));
             return;
+        }
+        if (stop.kind != TnProgress::Stop::none && !why.isEmpty()) {
+            // Too late to stop it, and it failed on its own.
+            window.tell(QStringLiteral("Backup failed"), QStringLiteral("Could not write %1 (%2).").arg(name, why), true);
+            return;
+        }
+        if (stop.kind != TnProgress::Stop::none) {
+            // Too late: the archive was already being put in place, and is there now.
+            const QString when = stop.kind == TnProgress::Stop::quit ? stop.why : QStringLiteral("it was cancelled");
+            window.tell(QStringLiteral("Backup saved"),
+                        QStringLiteral("The backup could no longer be stopped when %1: it was made, and is saved as %2.")
+                            .arg(when, QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath())));
+            if (!unconfirmed.isEmpty())
+                TnAlert::show(QStringLiteral("Backup saved"), unconfirmed);
+            return;
+        }
     }
     if (!why.isEmpty()) {
         TnAlert::show(QStringLiteral("Backup failed"), QStringLiteral("Could not write %1 (%2).").arg(name, why));
@@ -254,15 +286,21 @@ void restore()
         const Progress progress = stepsOf(window);
         // On a thread of its own, as the backup is written.
         window.run([&] { result = unpack(archive, temp, top, &why, progress); });
-        if (result == Unpack::ok && window.cancelled())
-            result = Unpack::cancelled;
+        if (window.cancelled()) {
+            // Told before a quit that stopped it ends the application; nothing of it is left then.
+            removeTemp();
+            window.tell(QStringLiteral("Restore stopped"),
+                        stoppedSentence(window.stop(), QStringLiteral("restore")) +
+                            QStringLiteral(" Your data is unchanged."));
+            return;
+        }
     }
     if (result != Unpack::ok)
         removeTemp();
     switch (result) {
     case Unpack::ok:
         break;
-    case Unpack::cancelled:
+    case Unpack::cancelled:  // only when the window was cancelled: said above
         return;
     case Unpack::failed:
         failed(QStringLiteral("The backup could not be unpacked (%1). Nothing was changed.").arg(why));

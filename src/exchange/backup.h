@@ -28,8 +28,10 @@ using Progress = std::function<bool(double)>;
 // Writes the zip of `dataFolder` (its name as the single top entry) at `archive`. It is written
 // beside the target and renamed at the end, so a failure leaves no half archive. "" on success,
 // else why it failed; on success `unconfirmed` gets SaveFile::unconfirmed()'s note.
+// `lastChance` is asked once the archive is written, before its final sync and rename: false
+// abandons it as a cancel does; once it said true, the archive is put in place whatever comes.
 QString writeArchive(const QString& dataFolder, const QString& archive, const Progress& progress = {},
-                     QString* unconfirmed = nullptr);
+                     QString* unconfirmed = nullptr, const std::function<bool()>& lastChance = {});
 
 // What an archive may hold at most: more entries or more bytes unpacked are refused. `spare`: the
 // room an unpack leaves free on the disk at least; one that would leave less stops and says what it

@@ -1,5 +1,6 @@
 #include "tnabout.h"
 #include "tnconfirm.h"
+#include "tnsystem.h"
 #include "tnui.h"
 #include "tnwidgets.h"
 #include "tnwindow.h"
@@ -202,8 +203,10 @@ void present(const QString& title, const QString& message, bool warning) {
         presenter()(title, message);
         return;
     }
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        qWarning("%s: %s", qPrintable(title), qPrintable(message));  // no windows in this process
+    // No windows in this process; or the system is ending the application, and nobody may be
+    // made to press OK before it ends: the log keeps it.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || TnSystem::ending()) {
+        qWarning("%s: %s", qPrintable(title), qPrintable(message));
         return;
     }
     auto* box = new TnConfirmDialog(title, message, QStringLiteral("OK"), QString(), false, true, QApplication::activeWindow());

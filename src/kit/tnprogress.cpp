@@ -1,4 +1,5 @@
 #include "tnprogress.h"
+#include "tnabout.h"
 #include "tncontrols.h"
 #include "tnsystem.h"
 #include "tnui.h"
@@ -30,6 +31,7 @@ TnProgress*& innermost()
 // Escape and the window's close button cancel the road like Cancel does; the window itself stays
 // up until the road has stopped and its TnProgress goes. Ctrl+Q, the application's Quit, which
 // reaches no other window while this one is up, asks the application to quit: the road stops first.
+// Once the road is past stopping (commit()), Cancel is grey, and a Cancel then comes too late.
 class ProgressWindow : public TnDialog {
 public:
     ProgressWindow(QWidget* parent, std::function<void()> cancel) : TnDialog(parent), cancel_(std::move(cancel)) {}
@@ -114,8 +116,9 @@ QWidget* closeAsked(const QByteArray& type, void* message)
 // reader's questions come so, each call once the one before was answered), and the application's
 // quit (the session's end, QCoreApplication::quit()): Qt would close every window for it, the
 // road's window refuses to close, and the quit would be lost. It is held until the road stops.
-// So is the window manager's close of a window the road's window blocks (the main window's close
-// box, say), which Qt would drop without a word: the road stops, and the window closes then.
+// So is the window manager's close of a window the road's window blocks, which Qt would drop
+// without a word: the window closes once the road has ended. Only the close of the window that
+// quits the application (the main window's close box) stops the road; any other (Help's) waits.
 struct TnProgress::Calls : QObject, QAbstractNativeEventFilter {
     int heard = 0;
     std::function<void()> onCall;
@@ -132,7 +135,8 @@ struct TnProgress::Calls : QObject, QAbstractNativeEventFilter {
             if (onCall)
                 onCall();
         } else if (e->type() == QEvent::Quit && o == QCoreApplication::instance()) {
-            return holdQuit();
+            TnSystem::quit(TnSystem::QuitBy::system, QStringLiteral("the session is ending"));
+            return true;
         }
         return false;
     }
@@ -149,8 +153,10 @@ TnProgress::TnProgress(QWidget* parent, const QString& title, qint64 total)
             // Only a window the road's window blocks: until that shows, a close reaches its window.
             if (!window_ || !window_->isVisible() || w == window_)
                 return false;
-            closeAfter_ << w;
-            cancel();
+            if (!closeAfter_.contains(w))
+                closeAfter_ << w;
+            if (TnSystem::quitsOnClose(w))
+                cancel(Stop::quit, QStringLiteral("the application is quitting"));
             return true;
         };
         qApp->installNativeEventFilter(calls_.get());
@@ -173,7 +179,7 @@ TnProgress::~TnProgress()
         TnSystem::quit();
 }
 
-bool TnProgress::holdQuit()
+bool TnProgress::holdQuit(const QString& why)
 {
     TnProgress* road = innermost();
     if (!road)
@@ -181,22 +187,61 @@ bool TnProgress::holdQuit()
     while (road->outer_)
         road = road->outer_;
     road->quitAfter_ = true;
-    road->cancel();
+    road->cancel(Stop::quit, why);
     return true;
 }
 
-void TnProgress::cancel()
+void TnProgress::cancel(Stop::Kind kind, const QString& why)
 {
-    cancelled_ = true;
-    if (cancel_) {
+    // The first ask is what stopped the road (or came too late); a quit after it still quits.
+    if (stop_.kind == Stop::none)
+        stop_ = {kind, why};
+    int was = running;
+    phase_.compare_exchange_strong(was, stopping);
+    greyCancel();
+}
+
+// Cancel says "Cancelling…" while the road stops, and is grey once it was pressed or once the
+// road is past stopping (then it says nothing more: the road finishes).
+void TnProgress::greyCancel()
+{
+    if (!cancel_ || phase_ == running)
+        return;
+    if (phase_ == stopping)
         cancel_->setText(QObject::tr("Cancelling…"));
-        cancel_->setEnabled(false);
-    }
+    cancel_->setEnabled(false);
 }
 
 qint64 TnProgress::clock() { return TnSystem::now().toMSecsSinceEpoch(); }
 
-bool TnProgress::cancelled() const { return outer_ ? outer_->cancelled() : cancelled_.load(); }
+bool TnProgress::cancelled() const { return outer_ ? outer_->cancelled() : phase_ == stopping; }
+
+bool TnProgress::commit()
+{
+    if (outer_)
+        return outer_->commit();
+    int was = running;
+    return phase_.compare_exchange_strong(was, committed) || was == committed;
+}
+
+TnProgress::Stop TnProgress::stop() const { return outer_ ? outer_->stop() : stop_; }
+
+void TnProgress::tell(const QString& title, const QString& message, bool warning)
+{
+    TnProgress* road = this;
+    while (road->outer_)
+        road = road->outer_;
+    // The road's window goes first: the notice is its last word, and the busy cursor is over.
+    if (road->cursorSet_) {
+        QApplication::restoreOverrideCursor();
+        road->cursorSet_ = false;
+    }
+    delete road->window_.data();
+    road->label_ = nullptr;
+    road->bar_ = nullptr;
+    road->cancel_ = nullptr;
+    warning ? TnAlert::show(title, message) : TnAlert::notice(title, message);
+}
 
 void TnProgress::setTotal(qint64 total)
 {
@@ -224,7 +269,7 @@ bool TnProgress::step(qint64 done)
         lastPump_ = t;
         pump();
     }
-    return !cancelled_;
+    return phase_ != stopping;
 }
 
 bool TnProgress::look(qint64 t)
@@ -235,6 +280,7 @@ bool TnProgress::look(qint64 t)
         show();
     }
     updateBar();
+    greyCancel();
     return true;
 }
 
@@ -294,10 +340,7 @@ void TnProgress::show()
     QApplication::setOverrideCursor(Qt::BusyCursor);
     cursorSet_ = true;
 
-    auto* w = new ProgressWindow(parent_ ? parent_->window() : nullptr, [this] {
-        if (!cancelled_)
-            cancel();
-    });
+    auto* w = new ProgressWindow(parent_ ? parent_->window() : nullptr, [this] { cancel(Stop::cancel); });
     window_ = w;
     w->setWindowTitle(title_);
     w->setWindowModality(Qt::ApplicationModal);
@@ -330,8 +373,7 @@ void TnProgress::show()
         w->adjustSize();
         w->setFixedSize(w->sizeHint());
     });
-    if (cancelled_)
-        cancel();  // a quit held before the window showed
+    greyCancel();  // a quit held before the window showed, or a road already past stopping
     updateBar();
     w->show();
     lastPump_ = 0;

@@ -20,10 +20,17 @@
 // A TnProgress made while another is alive (a road run by a road) shows nothing of its own: its
 // step() keeps the outer window alive and answers the outer window's Cancel.
 //
-// A quit asked for while a road runs (the application told to quit, as at the session's end or
-// when its main window closes; Ctrl+Q in the road's window; the window manager's close of a window
-// the road's window blocks) stops the road as Cancel stops it, and the application quits (the
-// window closes) once the road has stopped: what a cancelled road leaves is what the quit finds.
+// A quit asked for while a road runs (the application told to quit, as at the session's end, by a
+// signal or when its main window closes; Ctrl+Q in the road's window; the window manager's close
+// of the window whose close quits, TnSystem::quitsOnClose) stops the road as Cancel stops it, and
+// the application quits (the window closes) once the road has stopped: what a cancelled road
+// leaves is what the quit finds. The window manager's close of any other window the road's window
+// blocks (Help) waits until the road has ended, and the road goes on.
+//
+// A road that puts its result in place in a last step that cannot be undone (an archive's final
+// sync and rename) says so with commit(): Cancel goes grey, and a cancel or a quit from then on
+// comes too late; the road finishes, and a quit waits for it. stop() says what asked the road to
+// stop, and tell() says to the user how it ended, before a quit that it holds goes on.
 #include <QDialog>
 #include <QList>
 #include <QPointer>
@@ -51,7 +58,27 @@ public:
     // From the thread of work given to run(), it only notes `done` and answers whether to go on.
     bool step(qint64 done);
     void setTotal(qint64 total);
+    // True when the road must stop (the user cancelled, or a quit came, before commit()).
     bool cancelled() const;
+
+    // From the work, on any thread: the road is past the point where it can stop. False when it
+    // was cancelled before (it must stop then); true from then on, whatever comes.
+    bool commit();
+
+    // What asked the road to stop, if anything: Cancel (its button, Escape, its close box) or a
+    // quit; `why` says the quit's cause, to follow "because". Asked after commit(), it is what came
+    // too late. On the application's thread.
+    struct Stop {
+        enum Kind { none, cancel, quit } kind = none;
+        QString why;
+    };
+    Stop stop() const;
+
+    // Tells the user how the road ended: its window goes, then a notice (a warning alert with
+    // `warning`) with `title` and `message`, which goes to the log, waiting for no one, once the
+    // system ends the application. A quit that stopped the road is carried out after it, when this
+    // TnProgress goes.
+    void tell(const QString& title, const QString& message, bool warning = false);
 
     // Runs `work` on a thread of its own and returns once it has returned. Meanwhile this thread
     // waits in its event loop: the window shows on time, paints, answers a screen reader at once and
@@ -73,12 +100,13 @@ public:
     static constexpr int answerAtMostMs = 200;
 
     // TnSystem::quit() asks this first: true when a road is running, which then stops as Cancel
-    // stops it and quits (through TnSystem::quit()) once it has.
-    static bool holdQuit();
+    // stops it (stop() gives the quit and `why`) and quits (through TnSystem::quit()) once it has.
+    static bool holdQuit(const QString& why);
 
 private:
     struct Calls;
-    void cancel();
+    void cancel(Stop::Kind kind, const QString& why = {});
+    void greyCancel();
     bool look(qint64 t);
     void pump();
     void show();
@@ -91,7 +119,11 @@ private:
     std::atomic<qint64> done_ = 0;  // also stepped from run()'s thread
     qint64 started_;
     qint64 lastPump_ = 0;
-    std::atomic<bool> cancelled_ = false;  // also read from run()'s thread
+    // Running, cancelled (the road must stop) or committed (too late to stop): also set from
+    // run()'s thread.
+    enum Phase { running, stopping, committed };
+    std::atomic<int> phase_ = running;
+    Stop stop_;
     bool quitAfter_ = false;
     QList<QPointer<QWidget>> closeAfter_;  // windows whose close the window manager asked for meanwhile
     bool cursorSet_ = false;

@@ -12,7 +12,12 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace TnSystem {
 namespace {
@@ -21,6 +26,12 @@ Answers*& installed()
 {
     static Answers* a = nullptr;
     return a;
+}
+
+bool& endingFlag()
+{
+    static bool e = false;
+    return e;
 }
 
 QWidget* owner(QWidget* parent) { return parent ? parent->window() : QApplication::activeWindow(); }
@@ -112,8 +123,12 @@ private:
 
 }  // namespace
 
-ScopedAnswers::ScopedAnswers() : outer_(installed()) { installed() = &answers_; }
-ScopedAnswers::~ScopedAnswers() { installed() = outer_; }
+ScopedAnswers::ScopedAnswers() : outer_(installed()), ending_(endingFlag()) { installed() = &answers_; }
+ScopedAnswers::~ScopedAnswers()
+{
+    installed() = outer_;
+    endingFlag() = ending_;
+}
 
 QString openFile(QWidget* parent, const QString& title, const QString& filter)
 {
@@ -249,10 +264,12 @@ void beep()
     QApplication::beep();
 }
 
-void quit()
+void quit(QuitBy by, const QString& why)
 {
+    if (by == QuitBy::system)
+        endingFlag() = true;
     // A long road under way stops first, as its Cancel stops it, and asks again once it has.
-    if (TnProgress::holdQuit())
+    if (TnProgress::holdQuit(why.isEmpty() && by == QuitBy::user ? QStringLiteral("the application is quitting") : why))
         return;
     if (Answers* a = installed()) {
         ++a->quits;
@@ -261,5 +278,64 @@ void quit()
     // After the current event, so the action that asked finishes first.
     QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
 }
+
+bool ending() { return endingFlag(); }
+
+namespace {
+// The signal handler only writes the signal's number into a pipe (all it may safely do); the
+// pipe's reader on the application's thread turns it into a quit.
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int number)
+{
+    const int saved = errno;
+    const char c = char(number);
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &c, 1);
+    errno = saved;
+}
+
+QString signalled(int number)
+{
+    switch (number) {
+    case SIGTERM:
+        return QStringLiteral("the system asked the application to end (SIGTERM)");
+    case SIGINT:
+        return QStringLiteral("the application was interrupted (SIGINT)");
+    default:
+        return QStringLiteral("the application's terminal or session closed (SIGHUP)");
+    }
+}
+}  // namespace
+
+void quitOnSignals()
+{
+    if (signalPipe[0] >= 0 || !qApp || ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* reader = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(reader, &QSocketNotifier::activated, qApp, [] {
+        char c = 0;
+        while (::read(signalPipe[0], &c, 1) == 1)
+            quit(QuitBy::system, signalled(c));
+    });
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction before = {};
+        if (::sigaction(number, nullptr, &before) != 0 || before.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action = {};
+        action.sa_handler = onSignal;
+        sigemptyset(&action.sa_mask);
+        // Calls of other threads that the signal lands in go on where they were.
+        action.sa_flags = SA_RESTART;
+        ::sigaction(number, &action, nullptr);
+    }
+}
+
+void setQuitsOnClose(QWidget* window, bool on)
+{
+    if (window)
+        window->setProperty("tnQuitsOnClose", on);
+}
+
+bool quitsOnClose(const QWidget* window) { return window && window->property("tnQuitsOnClose").toBool(); }
 
 }  // namespace TnSystem

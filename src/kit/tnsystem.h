@@ -71,9 +71,26 @@ QDateTime now();
 QDate today();
 
 void beep();
+
+// Who asks the application to end: its user (Quit, the main window's close) or the system (the
+// session's end, a signal such as a logout's SIGTERM). `why` says it in a few words that follow
+// "because" ("the session is ending"), for a long road that the quit stops to tell.
+enum class QuitBy { user, system };
 // Ends the application after the current event; while a long road runs (TnProgress), once that
 // road has stopped as its Cancel stops it.
-void quit();
+void quit(QuitBy by = QuitBy::user, const QString& why = {});
+// True once the system asked the application to end: nothing may wait for a person any more (an
+// alert then goes to the log instead of waiting for OK), since the system ends the program anyway.
+bool ending();
+// SIGTERM, SIGINT and SIGHUP (a logout, Ctrl+C in a terminal, a closed terminal) become a quit by
+// the system, carried out on this thread's event loop like any other quit; a signal the process
+// was started to ignore stays ignored. Once, after the application object is made.
+void quitOnSignals();
+// The window whose close ends the application (the main window). While a long road runs, the window
+// manager's close of it is a quit that stops the road; the close of any other window waits for the
+// road to end, and the road goes on.
+void setQuitsOnClose(QWidget* window, bool on);
+bool quitsOnClose(const QWidget* window);
 
 // What tests answer. Each effect with a function set is answered by it; while answers are
 // installed, an effect without its function never opens a real dialog: pickers give nothing,
@@ -101,7 +118,8 @@ struct Answers {
     int quits = 0;
 };
 
-// Installs answers for the life of this object (tests). Nested scopes restore the outer one.
+// Installs answers for the life of this object (tests). Nested scopes restore the outer one; a
+// quit is only recorded meanwhile, and the ending() it marks ends with the scope.
 class ScopedAnswers {
 public:
     ScopedAnswers();
@@ -114,6 +132,7 @@ public:
 private:
     Answers answers_;
     Answers* outer_;
+    bool ending_;
 };
 
 }  // namespace TnSystem

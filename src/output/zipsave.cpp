@@ -12,6 +12,7 @@ struct ZipSave::Sink {
     zip_error_t error;
     qint64 end = 0;  // how far the archive is written: libzip goes back to fill in headers
     QString why;     // why the file failed, in the system's words
+    std::function<bool()> lastChance;
 };
 
 namespace {
@@ -54,6 +55,10 @@ zip_int64_t toFile(void* state, void* data, zip_uint64_t size, zip_source_cmd_t 
         return s->file.seek(to) ? 0 : fail(ZIP_ER_SEEK);
     }
     case ZIP_SOURCE_COMMIT_WRITE:
+        if (s->lastChance && !s->lastChance()) {
+            zip_error_set(&s->error, ZIP_ER_CANCELLED, 0);
+            return -1;
+        }
         return s->file.commit() ? 0 : fail(ZIP_ER_WRITE);
     case ZIP_SOURCE_ROLLBACK_WRITE:
         s->file.cancelWriting();
@@ -109,3 +114,5 @@ QString ZipSave::close()
 }
 
 QString ZipSave::unconfirmed() const { return sink_->file.unconfirmed(); }
+
+void ZipSave::setLastChance(std::function<bool()> goOn) { sink_->lastChance = std::move(goOn); }

@@ -4,6 +4,7 @@
 // the system's reason, and the archive is renamed over the target only once all of it is written.
 // libzip reads the entries' sources when the archive is closed, so that is where failures show.
 #include <QString>
+#include <functional>
 #include <memory>
 #include <zip.h>
 
@@ -21,6 +22,9 @@ public:
     QString close();
     // After a close that put the archive in place: as SaveFile::unconfirmed().
     QString unconfirmed() const;
+    // Asked by close() once the whole archive is written, before it is synced and put in place:
+    // false abandons it as a cancel does (the target left as it was, nothing beside it).
+    void setLastChance(std::function<bool()> goOn);
 
     struct Sink;
 

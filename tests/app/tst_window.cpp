@@ -13,6 +13,7 @@
 #include <QMenu>
 #include "app/sheets.h"
 #include "app_fixture.h"
+#include "kit/tnabout.h"
 #include "kit/tnhelp.h"
 #include "kit/tnsystem.h"
 #include "diskfault.h"
@@ -64,7 +65,8 @@ private slots:
     }
 
     // The main window closed while a backup runs (its Quit, or any close that reaches it): the
-    // backup stops as its Cancel stops it, leaving no archive, and the application then quits.
+    // backup stops as its Cancel stops it, leaving no archive, says so, and the application then
+    // quits.
     void closingTheMainWindowDuringABackupStopsItThenQuits()
     {
         auto* w = new QrMainWindow(DB::shared(), Nav::shared());
@@ -100,9 +102,15 @@ private slots:
         const auto backUp = std::find_if(file.begin(), file.end(),
                                          [](QAction* x) { return x->text() == "Back Up Everything…"; });
         QVERIFY(backUp != file.end());
+        static QStringList told;
+        told.clear();
+        TnAlert::setPresenter([](const QString& title, const QString& message) { told << title + u'\n' + message; });
         (*backUp)->trigger();
+        TnAlert::setPresenter(nullptr);
         QCOMPARE(quitsAtClose, 0);  // held until the backup has stopped
         QCOMPARE(a->quits, 1);
+        QCOMPARE(told, QStringList{"Backup stopped\nThe backup was stopped because the application is quitting. No "
+                                   "archive was made."});
         QVERIFY(!w->isVisible());
         QVERIFY(a->shownInFileManager.isEmpty());
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());

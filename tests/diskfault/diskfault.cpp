@@ -41,6 +41,7 @@ std::atomic<int> slowMs{0};
 std::string slowPart;
 std::atomic<int> slowSyncMs{0};
 std::string slowSyncPart;  // under lock
+std::atomic<bool> slowSyncStarted{false};
 std::string mkdirPart;  // under lock
 std::string readPart;   // under lock
 std::atomic<int> readError{0};
@@ -90,6 +91,8 @@ void slowSyncOnce(int fd)
             return;
         ms = slowSyncMs.exchange(0);
     }
+    if (ms > 0)
+        slowSyncStarted = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
@@ -149,7 +152,10 @@ void slowSync(int ms, const QString& pathPart)
     const std::lock_guard<std::mutex> l(lock);
     slowSyncPart = QFile::encodeName(pathPart).toStdString();
     slowSyncMs = ms;
+    slowSyncStarted = false;
 }
+
+bool slowSyncBegun() { return slowSyncStarted.load(); }
 
 void failRename(const QString& targetPart, int error, int after)
 {
@@ -198,6 +204,7 @@ void clear()
     linksRefused = false;
     slowMs = 0;
     slowSyncMs = 0;
+    slowSyncStarted = false;
     recording = false;
 }
 

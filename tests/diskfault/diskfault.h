@@ -39,6 +39,8 @@ void slow(int ms, const QString& pathPart);
 // The next sync (fsync) of a file or folder whose path holds `pathPart` takes `ms` longer; the
 // ones after it take their own time again.
 void slowSync(int ms, const QString& pathPart);
+// True once the slow sync that slowSync() armed has begun (it is under way, or over).
+bool slowSyncBegun();
 // Links cannot be made (EPERM), as on a file system that has none.
 void noLinks(bool on);
 // The process ends at once, as by kill -9, just before the `n`-th call (counted from 1, from now)

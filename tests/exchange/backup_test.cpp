@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QPointer>
+#include <QPushButton>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -132,6 +133,27 @@ QByteArray withUncommittedFrames(QByteArray log, int count, bool commitLast = fa
         log += frame;
     }
     return log;
+}
+
+// The ways a user or the system stops a road, as they reach its window; what the road says
+// stopped it ("The %1 was …."), and what came too late ("… when %1: …"); the quits that follow.
+struct StopWay {
+    const char* way;
+    std::function<void(QDialog*)> stop;
+    QString stopped;
+    QString late;
+    int quits;
+};
+QList<StopWay> stopWays() {
+    return {
+        {"Cancel", [](QDialog* w) { w->reject(); }, "The %1 was cancelled.", "it was cancelled", 0},
+        {"Ctrl+Q",
+         [](QDialog* w) { QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Q, Qt::ControlModifier); },
+         "The %1 was stopped because the application is quitting.", "the application is quitting", 1},
+        {"the session's end",
+         [](QDialog*) { QWindowSystemInterface::handleApplicationTermination<QWindowSystemInterface::SynchronousDelivery>(); },
+         "The %1 was stopped because the session is ending.", "the session is ending", 1},
+    };
 }
 
 class BackupRestore : public ::testing::Test {
@@ -648,7 +670,8 @@ TEST_F(BackupRestore, AFailedSwapLeavesTheDataInPlace) {
 // From half a second on a backup or a restore shows its progress with Cancel; Cancel leaves
 // nothing behind: no archive, no temporary file, no unpacked folder, the data as it was. A quit
 // asked for meanwhile (Ctrl+Q in that window, the session's end at a logout) stops the road as
-// Cancel does, and the application then quits.
+// Cancel does, and the application then quits. Each says what stopped it, and that nothing was
+// made or changed, before the quit.
 TEST_F(BackupRestore, CancelledBackupAndRestoreLeaveNothingBehind) {
     QByteArray noise(3 << 20, Qt::Uninitialized);
     for (qsizetype i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919) ^ (i >> 7));
@@ -656,21 +679,9 @@ TEST_F(BackupRestore, CancelledBackupAndRestoreLeaveNothingBehind) {
     const QString archive = out.filePath("whole.zip");
     ASSERT_EQ(Backup::writeArchive(data, archive), QString());
 
-    const struct {
-        const char* way;
-        std::function<void(QDialog*)> stop;
-        int quits;
-    } ways[] = {
-        {"Cancel", [](QDialog* w) { w->reject(); }, 0},
-        {"Ctrl+Q",
-         [](QDialog* w) { QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Q, Qt::ControlModifier); },
-         1},
-        {"the session's end",
-         [](QDialog*) { QWindowSystemInterface::handleApplicationTermination<QWindowSystemInterface::SynchronousDelivery>(); },
-         1},
-    };
-    for (const auto& way : ways) {
+    for (const StopWay& way : stopWays()) {
         SCOPED_TRACE(way.way);
+        alerts.clear();
         // A clock that jumps 0.3 s at every look, and a user who stops the road once the window is
         // up; a slow disk keeps each road running until then.
         DiskFault::Scope slowDisk;
@@ -709,11 +720,59 @@ TEST_F(BackupRestore, CancelledBackupAndRestoreLeaveNothingBehind) {
         EXPECT_EQ(shown, 1);
         EXPECT_EQ(a->quits, way.quits);
         EXPECT_EQ(quitsWhileUp, 0) << "the quit waits for the road to stop";
-        EXPECT_TRUE(alerts.isEmpty());
+        ASSERT_EQ(alerts.size(), 2);
+        EXPECT_EQ(alerts[0].title, "Backup stopped");
+        EXPECT_EQ(alerts[0].message, way.stopped.arg("backup") + " No archive was made.");
+        EXPECT_EQ(alerts[1].title, "Restore stopped");
+        EXPECT_EQ(alerts[1].message, way.stopped.arg("restore") + " Your data is unchanged.");
         EXPECT_TRUE(leftovers().isEmpty());
         EXPECT_TRUE(snapshot(data) == before);
         EXPECT_TRUE(db().writing());
         EXPECT_FALSE(QApplication::overrideCursor());
+    }
+}
+
+// A stop that comes once the archive is whole, while its final sync (seconds on a slow disk) and
+// rename run, is too late: Cancel is grey by then, never "Cancelling…", and the user is told that
+// the backup was made and where; a quit then waits for it, and quits.
+TEST_F(BackupRestore, AStopDuringTheFinalSyncSaysTheBackupWasMade) {
+    for (const StopWay& way : stopWays()) {
+        SCOPED_TRACE(way.way);
+        alerts.clear();
+        DiskFault::Scope slowDisk;
+        TnSystem::ScopedAnswers a;
+        const QString target = out.filePath("late.zip");
+        QFile::remove(target);
+        DiskFault::slowSync(1500, QFileInfo(out.path()).canonicalFilePath());
+        a->saveFile = [&](const QString&, const QString&, const QString&) { return target; };
+        // The stop comes while the archive's final sync runs.
+        bool stopped = false, greyAtStop = false;
+        QStringList cancelTexts;
+        a->now = [&] {
+            auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (QPushButton* cancel = w ? w->findChild<QPushButton*>() : nullptr) {
+                cancelTexts << cancel->text();
+                if (!stopped && DiskFault::slowSyncBegun()) {
+                    stopped = true;
+                    greyAtStop = !cancel->isEnabled();
+                    way.stop(w);
+                }
+            }
+            return QDateTime::currentDateTime().addSecs(1);  // the window shows at once
+        };
+        Backup::backupAll();
+        ASSERT_TRUE(stopped) << "the window was not up while the archive was synced";
+        EXPECT_TRUE(greyAtStop);
+        EXPECT_FALSE(cancelTexts.contains("Cancelling…"));
+        ASSERT_EQ(alerts.size(), 1);
+        EXPECT_EQ(alerts[0].title, "Backup saved");
+        EXPECT_EQ(alerts[0].message, QString("The backup could no longer be stopped when %1: it was made, and is saved as %2.")
+                                         .arg(way.late, QDir::toNativeSeparators(target)));
+        EXPECT_EQ(a->quits, way.quits);
+        EXPECT_TRUE(a->shownInFileManager.isEmpty()) << "the notice said where it is";
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"late.zip"});
+        QTemporaryDir back;
+        EXPECT_EQ(Backup::unpack(target, back.path(), "Quarrow Zuz"), Backup::Unpack::ok) << "the archive is whole";
     }
 }
 

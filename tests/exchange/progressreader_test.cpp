@@ -3,9 +3,9 @@
 // application (each queued to the application's thread, the next sent once it is answered): the
 // windows, the progress window's name, role, state and children, the label, the bar's value and
 // Cancel's actions. Every question is answered within a second, and Cancel pressed through the
-// interface stops the road and leaves nothing behind. A slow disk keeps each road running: the
-// backup and the restore, and a road stepping on the application's thread as exports, PDFs and
-// printing do; and a backup whose final sync alone takes seconds.
+// interface stops the road, leaves nothing behind and says so. A slow disk keeps each road
+// running: the backup and the restore, and a road stepping on the application's thread as exports,
+// PDFs and printing do; and a backup whose final sync alone takes seconds.
 #include "diskfault.h"
 #include "exchange/backup.h"
 #include "exchange_fixture.h"
@@ -227,7 +227,7 @@ TEST_F(ProgressReader, BackUpEverything) {
     Reader reader;
     reader.listen("Backing up everything…", [] { Backup::backupAll(); });
     expectAnswered(reader, "Backing up everything…");
-    EXPECT_TRUE(alerts.isEmpty()) << alerts.join(", ").toStdString();
+    EXPECT_EQ(alerts, QStringList{"Backup stopped"});
     EXPECT_TRUE(a->shownInFileManager.isEmpty());
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no archive, no temporary file";
 }
@@ -245,7 +245,7 @@ TEST_F(ProgressReader, RestoreFromBackup) {
     reader.listen("Unpacking the backup…", [] { Backup::restore(); });
     expectAnswered(reader, "Unpacking the backup…");
     EXPECT_EQ(a->quits, 0);
-    EXPECT_TRUE(alerts.isEmpty()) << alerts.join(", ").toStdString();
+    EXPECT_EQ(alerts, QStringList{"Restore stopped"});
     EXPECT_TRUE(QDir(parent).entryList({"qr-restore-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
     EXPECT_TRUE(DB::shared().writing());
 }
