@@ -100,7 +100,34 @@ QVariantList arguments(const QString& signature, Args how, qint64 number = 1) {
     }
     return args;
 }
+
+// The registry of a screen reader's bus, as far as the bridge asks it: which events a reader
+// listens to (all of an object's). It answers from a thread of its own: the bridge asks it waiting.
+struct Listener {
+    QString bus;
+    QString event;
+};
+QDBusArgument& operator<<(QDBusArgument& a, const Listener& l) {
+    a.beginStructure();
+    a << l.bus << l.event;
+    a.endStructure();
+    return a;
+}
+const QDBusArgument& operator>>(const QDBusArgument& a, Listener& l) {
+    a.beginStructure();
+    a >> l.bus >> l.event;
+    a.endStructure();
+    return a;
+}
 }  // namespace
+Q_DECLARE_METATYPE(Listener)
+
+class Registry : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.a11y.atspi.Registry")
+public slots:
+    QList<Listener> GetRegisteredEvents() { return {{QStringLiteral(":1.0"), QStringLiteral("object:")}}; }
+};
 
 class TstAccessBus : public QObject {
     Q_OBJECT
@@ -108,8 +135,9 @@ class TstAccessBus : public QObject {
     QProcess daemon_;
     QDBusConnection reader_{QString()};
     std::unique_ptr<QSpiAccessibleBridge> bridge_;
-
-    QList<QPair<QObject*, QVariant>> valuesTold_;  // each value a reader was told, and whose
+    Registry registry_;
+    QThread registryThread_;
+    QList<QDBusMessage> heard_;  // what the reader heard of objects' changes
 
     static QString pathOf(QWidget* w) {
         const QAccessible::Id id = QAccessible::uniqueId(QAccessible::queryAccessibleInterface(w));
@@ -133,6 +161,10 @@ class TstAccessBus : public QObject {
         return pending.reply();
     }
 
+public slots:
+    void hear(const QDBusMessage& m) { heard_ << m; }
+
+private:
     // A call of the reader to the object of `w`, and what it was answered: a reply's value ("done"
     // for one without), else the error's name.
     QString ask(QWidget* w, const QString& interface, const QString& member, const QVariantList& args) {
@@ -171,7 +203,7 @@ class TstAccessBus : public QObject {
                 const QVariant got = one.arguments().value(0).value<QDBusVariant>().variant();
                 if (got.userType() != v.value().userType() ||
                     (got.userType() != qMetaTypeId<QDBusArgument>() && got != v.value())) {
-                    failure = path + QStringLiteral(": GetAll and Get differ on ") + interface + QLatin1Char('.') + v.key();
+                    failure = QStringLiteral("%1: GetAll and Get differ on %2.%3").arg(path, interface, v.key());
                     return false;
                 }
             }
@@ -223,7 +255,6 @@ class TstAccessBus : public QObject {
         return true;
     }
 
-
 private slots:
     void initTestCase() {
         TnUI::shared().applyPalette();  // the kit's look, which installs its accessibility
@@ -252,21 +283,33 @@ private slots:
         // nothing on, and says no reader listens unless told.
         if (QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility())
             platform->setActive(true);
-        static TstAccessBus* self = nullptr;
-        self = this;
+        static QSpiAccessibleBridge* bridge = nullptr;
+        bridge = bridge_.get();
         QAccessible::installUpdateHandler([](QAccessibleEvent* e) {
-            if (!self) return;
-            if (e->type() == QAccessible::ValueChanged)
-                self->valuesTold_ << qMakePair(e->object(), static_cast<QAccessibleValueChangeEvent*>(e)->value());
-            self->bridge_->notifyAccessibilityUpdate(e);
+            if (bridge) bridge->notifyAccessibilityUpdate(e);
         });
         QVERIFY(QDBusConnection(QStringLiteral("a11y")).isConnected());
         reader_ = QDBusConnection::connectToBus(address, QStringLiteral("reader"));
         QVERIFY(reader_.isConnected());
+        // A reader listens: the registry says so to the bridge.
+        qDBusRegisterMetaType<Listener>();
+        qDBusRegisterMetaType<QList<Listener>>();
+        QVERIFY(reader_.registerObject(QStringLiteral("/org/a11y/atspi/registry"), &registry_,
+                                       QDBusConnection::ExportAllSlots));
+        registry_.moveToThread(&registryThread_);
+        registryThread_.start();
+        QVERIFY(reader_.registerService(QStringLiteral("org.a11y.atspi.Registry")));
+        QDBusMessage listens = QDBusMessage::createSignal(QStringLiteral("/org/a11y/atspi/registry"),
+                                                          QStringLiteral("org.a11y.atspi.Registry"),
+                                                          QStringLiteral("EventListenerRegistered"));
+        listens << reader_.baseService() << QStringLiteral("object:");
+        QVERIFY(reader_.send(listens));
         QTest::qWait(20);
     }
 
     void cleanupTestCase() {
+        registryThread_.quit();
+        registryThread_.wait();
         QDBusConnection::disconnectFromBus(QStringLiteral("reader"));
         QAccessible::installUpdateHandler(nullptr);
         bridge_.reset();
@@ -299,8 +342,8 @@ private slots:
             col->addWidget(w);
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
-        TnConfirmDialog prompt(QStringLiteral("Rename"), QStringLiteral("The sheet's new name:"), QStringLiteral("Rename"),
-                               QStringLiteral("Cancel"), false, true, &main);
+        TnConfirmDialog prompt(QStringLiteral("Rename"), QStringLiteral("The sheet's new name:"),
+                               QStringLiteral("Rename"), QStringLiteral("Cancel"), false, true, &main);
         prompt.addField(QStringLiteral("A1"), QStringLiteral("Name"));
         prompt.show();
         QVERIFY(QTest::qWaitForWindowExposed(&prompt));
@@ -337,8 +380,12 @@ private slots:
         for (QWidget* w : QList<QWidget*>{line, plain, rich}) col->addWidget(w);
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
-        QWidget* target = box == "line" ? static_cast<QWidget*>(line) : box == "plain" ? static_cast<QWidget*>(plain) : rich;
-        const auto held = [&] { return box == "line" ? line->text() : box == "plain" ? plain->toPlainText() : rich->toPlainText(); };
+        QWidget* target = line;
+        if (box == "plain") target = plain;
+        if (box == "rich") target = rich;
+        const auto held = [&] {
+            return box == "line" ? line->text() : box == "plain" ? plain->toPlainText() : rich->toPlainText();
+        };
         QCOMPARE(ask(target, kEditable, QStringLiteral("InsertText"), {-1, QStringLiteral("ins"), 1073741824}),
                  QStringLiteral("true"));
         QCOMPARE(held(), QStringLiteral("insGate"));
@@ -399,7 +446,10 @@ private slots:
         QWidget* target = count;
         if (box == "line") target = line;
         if (box == "notes") target = notes;
-        valuesTold_.clear();
+        // What the reader hears of a value.
+        heard_.clear();
+        QVERIFY(reader_.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+                                QStringLiteral("PropertyChange"), this, SLOT(hear(QDBusMessage))));
         QString answer;
         if (change == "SetTextContents")
             answer = ask(target, kEditable, change, {QStringLiteral("Ann Bell")});
@@ -418,8 +468,21 @@ private slots:
         const bool text = box != "count";
         QCOMPARE(answer, text ? QVariant(made).toString() : QStringLiteral("done"));
         QCOMPARE(held() != before, made);
-        // The reader is told the value the box holds, the one kept when the set was refused.
-        if (!text && !made) QVERIFY(valuesTold_.contains(qMakePair<QObject*, QVariant>(count, count->value())));
+        // A refused set: the reader hears that the value is what it is, and reads the one kept.
+        if (!text && !made) {
+            const auto told = [&] {
+                for (const QDBusMessage& m : std::as_const(heard_))
+                    if (m.path() == pathOf(count) && m.arguments().value(0) == QStringLiteral("accessible-value"))
+                        return true;
+                return false;
+            };
+            QTRY_VERIFY(told());
+            const QDBusMessage kept = call(pathOf(count), kProperties, QStringLiteral("Get"),
+                                           {QStringLiteral("org.a11y.atspi.Value"), QStringLiteral("CurrentValue")});
+            QCOMPARE(kept.arguments().value(0).value<QDBusVariant>().variant().toDouble(), 3.0);
+        }
+        reader_.disconnect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+                           QStringLiteral("PropertyChange"), this, SLOT(hear(QDBusMessage)));
     }
 };
 
