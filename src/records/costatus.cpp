@@ -19,13 +19,12 @@ QString appsNamed(const QList<Rec>& apps)
     return QStringLiteral("Pay Apps ") + numbers.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
 
-}  // namespace
-
-std::optional<TnSystem::Confirmation> question(const DB& db, const QString& coId, const QString& status)
+// The approved change order `coId`, when it has its line in its project and applications bill a
+// non-zero amount on it: "Pay Apps #1 and #2 bill $575.31 against line CO-1." None otherwise.
+std::optional<QString> billed(const DB& db, const QString& coId)
 {
     const Rec* co = db.find(coId);
-    if (!co || co->kind != QLatin1String("co") || co->s(QStringLiteral("status")) != QLatin1String("approved") ||
-        status == QLatin1String("approved"))
+    if (!co || co->kind != QLatin1String("co") || co->s(QStringLiteral("status")) != QLatin1String("approved"))
         return std::nullopt;
     for (const Rec* line : db.listRefs(QStringLiteral("sov_line"), co->project)) {
         if (line->s(QStringLiteral("co")) != coId)
@@ -33,25 +32,105 @@ std::optional<TnSystem::Confirmation> question(const DB& db, const QString& coId
         const DB::LineBilling b = db.billedOn(co->project, line->id);
         if (b.apps.isEmpty())
             continue;
-        TnSystem::Confirmation c;
-        c.title = QStringLiteral("Take a billed change order out of Approved?");
-        c.message = QStringLiteral("%1 %2 %3 against line %4. Setting this change order to %5 takes its line and "
-                                   "those amounts off every application, paid ones included, until it is approved "
-                                   "again.")
-                        .arg(appsNamed(b.apps), b.apps.size() == 1 ? QStringLiteral("bills") : QStringLiteral("bill"),
-                             Money::fmt(b.amount, true), line->s(QStringLiteral("item")), capitalizedIfLower(status));
-        c.accept = QStringLiteral("Set to ") + capitalizedIfLower(status);
-        c.destructive = true;
-        c.acceptIsDefault = false;
-        return c;
+        return QStringLiteral("%1 %2 %3 against line %4.")
+            .arg(appsNamed(b.apps), b.apps.size() == 1 ? QStringLiteral("bills") : QStringLiteral("bill"),
+                 Money::fmt(b.amount, true), line->s(QStringLiteral("item")));
     }
     return std::nullopt;
 }
 
+TnSystem::Confirmation asking(const QString& title, const QString& message, const QString& accept)
+{
+    TnSystem::Confirmation c;
+    c.title = title;
+    c.message = message;
+    c.accept = accept;
+    c.destructive = true;
+    c.acceptIsDefault = false;
+    return c;
+}
+
+bool ask(QWidget* parent, const std::optional<TnSystem::Confirmation>& c)
+{
+    return !c || TnSystem::confirm(parent, *c);
+}
+
+}  // namespace
+
+std::optional<TnSystem::Confirmation> question(const DB& db, const QString& coId, const QString& status)
+{
+    if (status == QLatin1String("approved"))
+        return std::nullopt;
+    const std::optional<QString> what = billed(db, coId);
+    if (!what)
+        return std::nullopt;
+    return asking(QStringLiteral("Take a billed change order out of Approved?"),
+                  *what + QStringLiteral(" Setting this change order to %1 takes its line and those amounts off "
+                                         "every application, paid ones included, until it is approved again.")
+                              .arg(capitalizedIfLower(status)),
+                  QStringLiteral("Set to ") + capitalizedIfLower(status));
+}
+
+std::optional<TnSystem::Confirmation> fieldQuestion(const DB& db, const QString& coId, const QString& key,
+                                                    const QString& value)
+{
+    if (key == QLatin1String("status"))
+        return question(db, coId, value);
+    if (key != QLatin1String("kind") || value == QLatin1String("owner"))
+        return std::nullopt;
+    const Rec* co = db.find(coId);
+    if (!co || co->s(QStringLiteral("kind")) != QLatin1String("owner"))
+        return std::nullopt;
+    const std::optional<QString> what = billed(db, coId);
+    if (!what)
+        return std::nullopt;
+    return asking(QStringLiteral("Make a billed change order a %1 change order?").arg(value),
+                  *what + QStringLiteral(" Setting this change order's type to %1 takes its line and those amounts "
+                                         "off every application, paid ones included, until it is an owner change "
+                                         "order again.")
+                              .arg(capitalizedIfLower(value)),
+                  QStringLiteral("Set to ") + capitalizedIfLower(value));
+}
+
+std::optional<TnSystem::Confirmation> moveQuestion(const DB& db, const QString& coId, const QString& projectId)
+{
+    const Rec* co = db.find(coId);
+    if (!co || co->project == projectId)
+        return std::nullopt;
+    const std::optional<QString> what = billed(db, coId);
+    if (!what)
+        return std::nullopt;
+    return asking(QStringLiteral("Move a billed change order to another project?"),
+                  *what + QStringLiteral(" Moving this change order to %1 takes its line and those amounts off "
+                                         "every application of this project, paid ones included.")
+                              .arg(db.label(projectId)),
+                  QStringLiteral("Move"));
+}
+
+std::optional<TnSystem::Confirmation> deleteQuestion(const DB& db, const QString& coId)
+{
+    const std::optional<QString> what = billed(db, coId);
+    if (!what)
+        return std::nullopt;
+    return asking(QStringLiteral("Delete a billed change order?"),
+                  *what + QStringLiteral(" Deleting this change order deletes its line and removes those amounts "
+                                         "from every application, paid ones included. This can't be undone."),
+                  QStringLiteral("Delete"));
+}
+
 bool mayChange(QWidget* parent, const QString& coId, const QString& status)
 {
-    const std::optional<TnSystem::Confirmation> c = question(DB::shared(), coId, status);
-    return !c || TnSystem::confirm(parent, *c);
+    return ask(parent, question(DB::shared(), coId, status));
+}
+
+bool mayWrite(QWidget* parent, const QString& coId, const QString& key, const QString& value)
+{
+    return ask(parent, fieldQuestion(DB::shared(), coId, key, value));
+}
+
+bool mayMove(QWidget* parent, const QString& coId, const QString& projectId)
+{
+    return ask(parent, moveQuestion(DB::shared(), coId, projectId));
 }
 
 }  // namespace COStatus

@@ -1,4 +1,5 @@
 #include "editor.h"
+#include "costatus.h"
 #include "kit/tnwidgets.h"
 #include "kit/tnsystem.h"
 #include "fieldeditor.h"
@@ -123,8 +124,11 @@ void RecordEditor::buildFields() {
                 const Rec* x = DB::shared().find(id);
                 return x ? x->project : QString();
             },
-            [id](const QString& p) {
+            [this, id](const QString& p) {
                 if (id.isEmpty() || !DB::shared().find(id)) return;
+                // A change order billed on its line asks first, in a loop of its own in which this
+                // editor can go; a refusal moves nothing and the picker shows the project kept.
+                if (!COStatus::mayMove(this, id, p)) return;
                 RecordList::moveToProject(id, p);
             });
         picker_ = new ThemedChoice(pb, ThemedChoice::Options([] {
@@ -225,6 +229,8 @@ void RecordEditor::askDelete() {
     c.accept = QStringLiteral("Delete");
     c.destructive = true;
     c.acceptIsDefault = false;
+    // A change order whose line applications bill on says so: its line goes with it.
+    if (const auto billed = COStatus::deleteQuestion(DB::shared(), id_)) c = *billed;
     // As the question closes, the window takes the keyboard back at once and tells a screen reader
     // where it is, before the answer has been carried out: on this Delete, it would be announced and
     // go an instant later. While the question is up, the window keeps the keyboard where a delete

@@ -93,15 +93,16 @@ FieldEditor::FieldEditor(const FD& fd, TextBinding value, const QString& project
     switch (fd.type.kind) {
     case FT::choice: {
         TextBinding b = b_;
-        // Taking a change order out of Approved while applications bill on its line asks first; a
-        // refusal writes nothing, and the choice shows the status the order kept.
+        // Taking a change order out of Approved, or making it a sub order, while applications bill
+        // on its line asks first; a refusal writes nothing, and the choice shows the value the order
+        // kept.
         const Rec* r = b.isRecordField() ? DB::shared().find(b.recId) : nullptr;
-        if (r && r->kind == QLatin1String("co") && fd.key == QLatin1String("status"))
-            b.set = [this, id = b.recId, set = b_.set](const QString& t) {
+        if (r && r->kind == QLatin1String("co") && (fd.key == QLatin1String("status") || fd.key == QLatin1String("kind")))
+            b.set = [this, id = b.recId, key = fd.key, set = b_.set](const QString& t) {
                 // The question runs a loop of its own, in which this editor and its choice (which
                 // holds this function) can go: nothing of them is used once it is answered.
                 const auto write = set;
-                if (COStatus::mayChange(this, id, t)) write(t);
+                if (COStatus::mayWrite(this, id, key, t)) write(t);
             };
         input_ = new ThemedChoice(b, options(fd, project), this);
         break;

@@ -1,8 +1,8 @@
 #pragma once
 // The one editor of a record field, chosen by the field's type: choice / reference menus, the
 // money and number box, the date field, the yes/no switch, long text and single-line text. A
-// change order's status taken out of Approved while applications bill on its line asks first
-// (COStatus).
+// change order's status taken out of Approved, or its type made Sub, while applications bill on
+// its line asks first (COStatus).
 #include "inputs.h"
 #include "store/modules.h"
 #include <QWidget>

@@ -923,6 +923,11 @@ void DB::remove(const QString& id) {
                 for (quint32 s : *c) doom(at(s).id);
         }
     }
+    // A change order's schedule-of-values line goes with it: nothing can bring it back, and a line
+    // left behind would stay on the applications while the contract sum no longer counts the order.
+    if (root.kind == QLatin1String("co"))
+        for (const Rec* l : listRefs(QStringLiteral("sov_line"), root.project))
+            if (l->s(QStringLiteral("co")) == root.id) doom(l->id);
     for (qsizetype k = 0; k < order.size(); ++k) {
         const auto p = byParent_.constFind(order[k]);
         if (p != byParent_.cend())

@@ -115,7 +115,8 @@ public:
     void saveAll(QList<Rec> rs);
     Rec add(const QString& kind, const QString& project, const QString& parent,
             const RecFields& fields, const std::optional<QString>& company = std::nullopt);
-    void remove(const QString& id);  // delete with cascade and stored files
+    // Delete with cascade and stored files (a change order with its schedule-of-values line).
+    void remove(const QString& id);
     // Copies a file into the current company's stored files; its stored name, or none (`why` then
     // says why not).
     std::optional<QString> importFile(const QString& outsidePath, QString* why = nullptr);

@@ -1,5 +1,6 @@
 // A change order taken out of Approved, from the record editor's status field and from the
-// change-order panel's status buttons, while pay applications bill on its schedule-of-values line.
+// change-order panel's status buttons, made a sub order, moved to another project or deleted, while
+// pay applications bill on its schedule-of-values line.
 #include "kit/tncontrols.h"
 #include "kit/tnsystem.h"
 #include "kit/tnui.h"
@@ -11,6 +12,8 @@
 #include "records_fixture.h"
 #include "store/db.h"
 #include "store/modules.h"
+#include <QPointer>
+#include <QPushButton>
 #include <QtTest>
 
 namespace {
@@ -41,7 +44,7 @@ QStringList coLines(const Rec& co)
 class TestCOStatus : public QObject {
     Q_OBJECT
 
-    Rec project;
+    Rec project, other;
     int made = 0;
 
     // An approved owner change order of $1,100.00 (its schedule-of-values line made) and two
@@ -154,6 +157,112 @@ private slots:
                                 ". Setting this change order to Pending takes its line and those amounts off "
                                 "every application, paid ones included, until it is approved again.");
         QCOMPARE(c.accept, QString("Set to Pending"));
+        QCOMPARE(c.cancel, QString("Cancel"));
+        QVERIFY(c.destructive);
+        QVERIFY(!c.acceptIsDefault);
+    }
+
+    // The neighbouring acts that take the order's line off every application, each as a user meets
+    // it in the editor: its Type made Sub by keys, its Project picked by keys, its Delete pressed.
+    // Billed: asked, the act named; Cancel keeps the order, its line, every application's figure and
+    // the field's shown value; OK does the act and the line goes. Not billed: no question of its
+    // own (a delete asks only the usual question).
+    void neighbouringActsAskWhenItsLineIsBilled_data()
+    {
+        QTest::addColumn<QString>("act");
+        QTest::addColumn<bool>("billed");
+        QTest::addColumn<bool>("ok");
+        for (const char* act : {"kind", "project", "delete"}) {
+            QTest::newRow(qPrintable(QString(act) + ", billed, Cancel")) << QString(act) << true << false;
+            QTest::newRow(qPrintable(QString(act) + ", billed, OK")) << QString(act) << true << true;
+            QTest::newRow(qPrintable(QString(act) + ", nothing billed")) << QString(act) << false << true;
+        }
+    }
+
+    void neighbouringActsAskWhenItsLineIsBilled()
+    {
+        QFETCH(QString, act);
+        QFETCH(bool, billed);
+        QFETCH(bool, ok);
+        DB& db = DB::shared();
+        if (other.id.isEmpty())
+            other = RecFixture::project("Oak Avenue Addition", {{"contract", "9000000"}});
+        const Rec co = approvedOrder(billed ? 47531 : 0, billed ? 10000 : 0);
+        const QStringList line = coLines(co);
+        QCOMPARE(line.size(), 1);
+        const Rec app1 = db.list("pay_app", project.id).value(0);
+        const qint64 dueBefore = db.payAppData(app1, 0).calc.g702.l8;
+
+        RecordEditor ed(*Modules::get("cos"), co.id);
+        ed.resize(780, 900);
+        ed.show();
+        settle();
+        QPointer<ThemedChoice> field;
+        for (ThemedChoice* c : ed.findChildren<ThemedChoice*>())
+            if (c->accessibleName() == (act == "kind" ? "Type" : "Project"))
+                field = c;
+        QPushButton* trash = nullptr;
+        for (QPushButton* b : ed.findChildren<QPushButton*>())
+            if (b->toolTip() == "Delete")
+                trash = b;
+        QVERIFY(field && trash);
+
+        TnSystem::ScopedAnswers answers;
+        QString kindWhileAsked, projectWhileAsked;
+        answers->confirm = [&](const TnSystem::Confirmation&) {
+            const Rec now = db.get(co.id).value_or(Rec{});
+            kindWhileAsked = now.s("kind");
+            projectWhileAsked = now.project;
+            return ok;
+        };
+        if (act == "delete") {
+            QTest::mouseClick(trash, Qt::LeftButton);
+        } else {
+            field->setFocus();
+            QTest::keyClick(field, act == "kind" ? Qt::Key_S : Qt::Key_O);
+        }
+        settle();
+
+        QCOMPARE(answers->confirmations.size(), billed || act == "delete" ? 1 : 0);
+        const bool done = !billed || ok;
+        const std::optional<Rec> now = db.get(co.id);
+        QCOMPARE(bool(now), !(done && act == "delete"));
+        if (act == "kind") {
+            QCOMPARE(now->s("kind"), done ? QString("sub") : QString("owner"));
+            QCOMPARE(field->accessibleValue(), done ? QString("Sub") : QString("Owner"));
+        } else if (act == "project") {
+            QCOMPARE(now->project, done ? other.id : project.id);
+            QCOMPARE(field->accessibleValue(), done ? QString("Oak Avenue Addition") : QString("Elm Street Remodel"));
+        }
+        QCOMPARE(coLines(co), done ? QStringList() : line);
+        QCOMPARE(db.payAppData(*db.get(app1.id), 0).calc.g702.l8 == dueBefore, !billed || !ok);
+        if (act == "delete" && !billed) {
+            QCOMPARE(answers->confirmations[0].title, QString("Delete this change order?"));
+            return;
+        }
+        if (!billed)
+            return;
+        QCOMPARE(kindWhileAsked, QString("owner"));
+        QCOMPARE(projectWhileAsked, project.id);
+        const TnSystem::Confirmation& c = answers->confirmations[0];
+        const QString billing = "Pay Apps #1 and #2 bill $575.31 against line CO-" + co.s("number") + ". ";
+        if (act == "kind") {
+            QCOMPARE(c.title, QString("Make a billed change order a sub change order?"));
+            QCOMPARE(c.message, billing + "Setting this change order's type to Sub takes its line and those amounts "
+                                          "off every application, paid ones included, until it is an owner change "
+                                          "order again.");
+            QCOMPARE(c.accept, QString("Set to Sub"));
+        } else if (act == "project") {
+            QCOMPARE(c.title, QString("Move a billed change order to another project?"));
+            QCOMPARE(c.message, billing + "Moving this change order to Oak Avenue Addition takes its line and those "
+                                          "amounts off every application of this project, paid ones included.");
+            QCOMPARE(c.accept, QString("Move"));
+        } else {
+            QCOMPARE(c.title, QString("Delete a billed change order?"));
+            QCOMPARE(c.message, billing + "Deleting this change order deletes its line and removes those amounts "
+                                          "from every application, paid ones included. This can't be undone.");
+            QCOMPARE(c.accept, QString("Delete"));
+        }
         QCOMPARE(c.cancel, QString("Cancel"));
         QVERIFY(c.destructive);
         QVERIFY(!c.acceptIsDefault);

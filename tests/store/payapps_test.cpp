@@ -259,3 +259,39 @@ TEST_F(PayApps, ChangeOrderApprovedAgainBringsBackWhatWasBilledOnItsLine)
     EXPECT_EQ(now[1].s("co"), co.id);
     EXPECT_EQ(db->get(line)->kind, "note");
 }
+
+// A deleted owner change order that applications billed on takes its schedule-of-values line with
+// it: G702's contract sum to date (line 3) is the sum of the G703 rows' scheduled values, on the
+// approved and the draft application alike, and no line is left naming the gone order.
+TEST_F(PayApps, DeletedChangeOrderTakesItsLineOffTheSchedule)
+{
+    const Rec base = add("sov_line", "", {{"scheduled", "1500000"}, {"sort", "1"}});
+    const Rec co = add("co", "", {{"kind", "owner"}, {"status", "pending"}, {"number", "1"}, {"markup", "10"}});
+    add("co_line", co.id, {{"amount", "500000"}});
+    db->setCOStatus(co, "approved");
+    const QList<Rec> sov = db->list("sov_line", project.id);
+    ASSERT_EQ(sov.size(), 2);
+    const Rec app1 = add("pay_app", "", {{"number", "1"}, {"status", "approved"}, {"retWork", "10"}, {"retMat", "5"}});
+    db->setPayLine(app1, base.id, 400000, 0);
+    db->setPayLine(app1, sov[1].id, 47531, 1000);
+    const Rec app2 = add("pay_app", "", {{"number", "2"}, {"status", "draft"}, {"retWork", "10"}, {"retMat", "5"}});
+    db->setPayLine(app2, sov[1].id, 20000, std::nullopt);
+
+    db->remove(co.id);
+
+    EXPECT_FALSE(db->get(co.id));
+    EXPECT_FALSE(db->get(sov[1].id));
+    for (const Rec& l : db->list("sov_line", project.id))
+        EXPECT_TRUE(l.s("co").isEmpty() || db->get(l.s("co"))) << l.id.toStdString();
+    for (const Rec& app : {app1, app2}) {
+        SCOPED_TRACE(app.s("number").toStdString());
+        const DB::PayAppData d = db->payAppData(reread(app));
+        qint64 scheduled = 0;
+        for (const Calc::PayRow& r : d.calc.rows)
+            scheduled += r.line.scheduled;
+        EXPECT_EQ(d.calc.g702.l2, 0);
+        EXPECT_EQ(d.calc.g702.l3, scheduled);
+        EXPECT_EQ(d.calc.rows.size(), 1);
+    }
+    expectBatchEqualsSingle();
+}
