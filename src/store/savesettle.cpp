@@ -132,13 +132,16 @@ SaveFile::Settled settleSet(const SetNote& note)
     QStringList leftovers;
     for (const SetMember& m : note.members) {
         const QByteArray now = look(m.target);
-        const bool ownTemp = same(m.temp, look(m.temp), m.fresh, m.freshDigest);
+        const QByteArray tempNow = look(m.temp);
+        const bool ownTemp = same(m.temp, tempNow, m.fresh, m.freshDigest);
         const bool ownKept = !m.kept.isEmpty() && same(m.kept, look(m.kept), m.keptId, m.keptDigest);
         // The target holds the set's new file, or what the set found there (its copy holds the same).
         const bool isFresh = same(m.target, now, m.fresh, m.freshDigest);
         const bool isBefore = m.before.isEmpty() ? now.isEmpty() : same(m.target, now, m.before, m.keptDigest);
         // Gone since the kill: a target renamed or removed (by its user, say); never the set's doing.
-        const bool removed = now.isEmpty() && !m.before.isEmpty();
+        // Where there was no file before, the new file went in once its temporary file is gone (the
+        // folder was synced before the note), so a target missing now was removed since as well.
+        const bool removed = now.isEmpty() && (!m.before.isEmpty() || tempNow.isEmpty());
         const QByteArray target = native(m.target);
         const QString name = QFileInfo(m.target).fileName();
         bool tempUsed = false, keptUsed = false;

@@ -494,24 +494,36 @@ TEST(SaveFileSet, AFolderCopiedAwayAndBackIsSettledWhole)
 // again; the set's other file is settled and nothing hidden is left.
 TEST(SaveFileSet, ATargetRemovedSinceTheKillIsToldAsRemoved)
 {
-    for (const int n : {1, 2}) {  // the note written, no file in yet; a.txt in
+    struct Case {
+        const char* what;
+        int n;  // the set killed just before its n-th rename in the folder
+        bool hadFiles;
+    };
+    const Case cases[] = {
+        {"the note written, no file in yet", 1, true},
+        {"a.txt in", 2, true},
+        {"a.txt in, into an empty folder", 2, false},
+    };
+    for (const Case& c : cases) {
         QTemporaryDir out;
         const QString folder = out.path();
-        writeFile(folder + "/a.txt", "old a");
-        writeFile(folder + "/b.txt", "old b");
-        killedSet(folder, {{"a.txt", "new a"}, {"b.txt", "new b"}}, "rename", n);
-        ASSERT_TRUE(QFile::remove(folder + "/a.txt"));
+        if (c.hadFiles) {
+            writeFile(folder + "/a.txt", "old a");
+            writeFile(folder + "/b.txt", "old b");
+        }
+        killedSet(folder, {{"a.txt", "new a"}, {"b.txt", "new b"}}, "rename", c.n);
+        ASSERT_TRUE(QFile::remove(folder + "/a.txt")) << c.what;
 
         const QList<SaveFile::Settled> told = SaveFile::removeLeftovers(false);
-        EXPECT_EQ(held(folder), (QMap<QString, QByteArray>{{"b.txt", "new b"}})) << n;
-        EXPECT_FALSE(QFileInfo::exists(notesFolder())) << n;
-        ASSERT_EQ(told.size(), 1) << n;
-        EXPECT_EQ(told[0].title, "An interrupted export was not finished");
+        EXPECT_EQ(held(folder), (QMap<QString, QByteArray>{{"b.txt", "new b"}})) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(notesFolder())) << c.what;
+        ASSERT_EQ(told.size(), 1) << c.what;
+        EXPECT_EQ(told[0].title, "An interrupted export was not finished") << c.what;
         EXPECT_EQ(told[0].message,
                   "The application ended while it was putting the files of an export in place in the folder \u201C" +
                       QDir::toNativeSeparators(folder) + "\u201D. \u201Ca.txt\u201D was no longer in the folder (removed "
                       "or renamed since), and was not made again. The other file is the export's new one.")
-            << n;
+            << c.what;
     }
 }
 
