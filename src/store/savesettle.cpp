@@ -260,7 +260,7 @@ QList<SaveFile::Settled> SaveFile::removeLeftovers(bool dataFolderToo)
                                            "new files and some earlier ones. This is tried again at the next launch.")
                                 .arg(refused, shown)};
         } else if (!note) {
-            qWarning().noquote() << "A note of files saved together is refused and removed, nothing it names touched ("
+            qWarning().noquote() << "A note of files saved together is refused, nothing it names touched ("
                                      + refused + "):"
                                  << shown;
             refusedSets << notes.filePath(name);
