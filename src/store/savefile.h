@@ -85,7 +85,9 @@ public:
     // say, waits for a later launch), touching only files that are still the set's own, where
     // they are or, moved with their folder, by their size and bytes: a file put in a target's
     // place since is left as it is, and said. A note that cannot be read now waits for a later
-    // launch, and so does every single save's note with it (its set's files are not known).
+    // launch, and so does every single save's note with it (its set's files are not known); a
+    // set's note refused whole (no plain file, cut short, naming files it may not) touches nothing,
+    // and every single save's note then goes with its file left as it is, said by folder.
     // Then it removes the temporary files that notes name elsewhere (with the "<name>.XXXXXX"
     // that earlier versions' zip writer left beside them), then the notes, and with
     // `dataFolderToo` every temporary file of a save in the data folder. Only plain files are

@@ -132,13 +132,16 @@ SaveFile::Settled settleSet(const SetNote& note)
     QStringList leftovers;
     for (const SetMember& m : note.members) {
         const QByteArray now = look(m.target);
-        const bool ownTemp = same(m.temp, look(m.temp), m.fresh, m.freshDigest);
+        const QByteArray tempNow = look(m.temp);
+        const bool ownTemp = same(m.temp, tempNow, m.fresh, m.freshDigest);
         const bool ownKept = !m.kept.isEmpty() && same(m.kept, look(m.kept), m.keptId, m.keptDigest);
         // The target holds the set's new file, or what the set found there (its copy holds the same).
         const bool isFresh = same(m.target, now, m.fresh, m.freshDigest);
         const bool isBefore = m.before.isEmpty() ? now.isEmpty() : same(m.target, now, m.before, m.keptDigest);
         // Gone since the kill: a target renamed or removed (by its user, say); never the set's doing.
-        const bool removed = now.isEmpty() && !m.before.isEmpty();
+        // Where there was no file before, the new file went in once its temporary file is gone (the
+        // folder was synced before the note), so a target missing now was removed since as well.
+        const bool removed = now.isEmpty() && (!m.before.isEmpty() || tempNow.isEmpty());
         const QByteArray target = native(m.target);
         const QString name = QFileInfo(m.target).fileName();
         bool tempUsed = false, keptUsed = false;
@@ -232,6 +235,13 @@ QList<SaveFile::Settled> SaveFile::removeLeftovers(bool dataFolderToo)
     // A set's note that cannot be read now names files that no single save's note may have
     // removed meanwhile; which ones is not known, so every single save's note waits with it.
     bool unreadSet = false;
+    // A set's note refused whole (no plain file, cut short, or naming files it may not) touches
+    // nothing it names. Which single saves' notes are its files' (its new files not yet in place,
+    // the copies of its earlier files, some of them the only copy left) is not known either: every
+    // single save's note then goes with its file left as it is, and the user is told which
+    // folders hold such files. The refused note goes last, so that a kill before then leaves the
+    // same to the next launch; after that nothing of it is left to settle, or to tell again.
+    QStringList refusedSets;
     for (const QString& name : names()) {
         if (!setNoteName().match(name).hasMatch())
             continue;
@@ -250,10 +260,10 @@ QList<SaveFile::Settled> SaveFile::removeLeftovers(bool dataFolderToo)
                                            "new files and some earlier ones. This is tried again at the next launch.")
                                 .arg(refused, shown)};
         } else if (!note) {
-            qWarning().noquote() << "A note of files saved together is refused and removed, nothing it names touched ("
+            qWarning().noquote() << "A note of files saved together is refused, nothing it names touched ("
                                      + refused + "):"
                                  << shown;
-            QFile::remove(notes.filePath(name));
+            refusedSets << notes.filePath(name);
         } else if (note->earlier) {
             told << refuseEarlierNote(*note);
         } else {
@@ -267,13 +277,16 @@ QList<SaveFile::Settled> SaveFile::removeLeftovers(bool dataFolderToo)
         told << settleSet(note);
     // Saves elsewhere, as their notes name them; the files not finished are told by folder.
     std::map<QString, QStringList> unfinished;
+    std::map<QString, QStringList> leftAsTheyAre;  // by folder
+    bool singleKept = false;  // a single save's note that cannot be read now waits for a later launch
     for (const QString& name : names()) {
         if (setNoteName().match(name).hasMatch())
-            continue;  // a set that waits for its folder, or whose note cannot be read now
+            continue;  // a set's note: one that waits, or one refused
         QByteArray bytes;
         QString why;
         const Read read = readNote(notes.filePath(name), 4096, &bytes, &why);
-        if (read == Read::unreadable || (read == Read::read && unreadSet)) {
+        if (read == Read::unreadable || (read == Read::read && unreadSet && refusedSets.isEmpty())) {
+            singleKept = true;
             if (read == Read::unreadable)
                 qWarning().noquote() << "A note of a save cannot be read now, and is kept (" + why + "):"
                                      << QDir::toNativeSeparators(notes.filePath(name));
@@ -281,8 +294,12 @@ QList<SaveFile::Settled> SaveFile::removeLeftovers(bool dataFolderToo)
         }
         const QString temp = QFile::decodeName(bytes);
         const QFileInfo fi(temp);
-        if (read == Read::read && fi.isAbsolute() && tempName().match(fi.fileName()).hasMatch() &&
-            fi.fileName().endsWith(name)) {
+        const bool named = read == Read::read && fi.isAbsolute() && tempName().match(fi.fileName()).hasMatch() &&
+                           fi.fileName().endsWith(name);
+        if (named && !refusedSets.isEmpty()) {
+            if (present(temp))
+                leftAsTheyAre[fi.absolutePath()] << fi.fileName();
+        } else if (named) {
             // (A set killed before its note also left the copies of its targets' files, under the
             // same kind of name.)
             if (QFile::remove(temp)) {
@@ -313,6 +330,21 @@ QList<SaveFile::Settled> SaveFile::removeLeftovers(bool dataFolderToo)
                                               "\u201C%2\u201D. Those saves did not finish: their partial files were "
                                               "removed, and the folder holds what it held before.")
                                    .arg(quoted(files), shown)});
+    }
+    // A refused note stays as long as a single save's note waits: that one may name a file of its set.
+    if (!singleKept)
+        for (const QString& path : std::as_const(refusedSets))
+            QFile::remove(path);
+    for (const auto& [folder, files] : leftAsTheyAre) {
+        qWarning().noquote() << "Notes of saves are removed, their files left as they are (a set's note was refused):"
+                             << QDir::toNativeSeparators(folder) << files.join(QStringLiteral(", "));
+        told << Settled{false, QStringLiteral("An interrupted export was left as it was"),
+                        QStringLiteral("The application ended while it was saving files in the folder \u201C%1\u201D. "
+                                       "The note of an export it was putting in place could not be read, so the "
+                                       "files there were left as they are, in case they are that export's: some of "
+                                       "them may be new and some earlier ones, with hidden temporary files beside "
+                                       "them. Check them, or export again.")
+                            .arg(QDir::toNativeSeparators(folder))};
     }
     QDir().rmdir(notesFolder());
     // Saves in the data folder, by their name.

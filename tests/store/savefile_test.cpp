@@ -494,24 +494,36 @@ TEST(SaveFileSet, AFolderCopiedAwayAndBackIsSettledWhole)
 // again; the set's other file is settled and nothing hidden is left.
 TEST(SaveFileSet, ATargetRemovedSinceTheKillIsToldAsRemoved)
 {
-    for (const int n : {1, 2}) {  // the note written, no file in yet; a.txt in
+    struct Case {
+        const char* what;
+        int n;  // the set killed just before its n-th rename in the folder
+        bool hadFiles;
+    };
+    const Case cases[] = {
+        {"the note written, no file in yet", 1, true},
+        {"a.txt in", 2, true},
+        {"a.txt in, into an empty folder", 2, false},
+    };
+    for (const Case& c : cases) {
         QTemporaryDir out;
         const QString folder = out.path();
-        writeFile(folder + "/a.txt", "old a");
-        writeFile(folder + "/b.txt", "old b");
-        killedSet(folder, {{"a.txt", "new a"}, {"b.txt", "new b"}}, "rename", n);
-        ASSERT_TRUE(QFile::remove(folder + "/a.txt"));
+        if (c.hadFiles) {
+            writeFile(folder + "/a.txt", "old a");
+            writeFile(folder + "/b.txt", "old b");
+        }
+        killedSet(folder, {{"a.txt", "new a"}, {"b.txt", "new b"}}, "rename", c.n);
+        ASSERT_TRUE(QFile::remove(folder + "/a.txt")) << c.what;
 
         const QList<SaveFile::Settled> told = SaveFile::removeLeftovers(false);
-        EXPECT_EQ(held(folder), (QMap<QString, QByteArray>{{"b.txt", "new b"}})) << n;
-        EXPECT_FALSE(QFileInfo::exists(notesFolder())) << n;
-        ASSERT_EQ(told.size(), 1) << n;
-        EXPECT_EQ(told[0].title, "An interrupted export was not finished");
+        EXPECT_EQ(held(folder), (QMap<QString, QByteArray>{{"b.txt", "new b"}})) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(notesFolder())) << c.what;
+        ASSERT_EQ(told.size(), 1) << c.what;
+        EXPECT_EQ(told[0].title, "An interrupted export was not finished") << c.what;
         EXPECT_EQ(told[0].message,
                   "The application ended while it was putting the files of an export in place in the folder \u201C" +
                       QDir::toNativeSeparators(folder) + "\u201D. \u201Ca.txt\u201D was no longer in the folder (removed "
                       "or renamed since), and was not made again. The other file is the export's new one.")
-            << n;
+            << c.what;
     }
 }
 
@@ -551,6 +563,61 @@ TEST(SaveFileSet, ANoteThatCannotBeReadNowWaitsWithItsFiles)
     EXPECT_FALSE(QFileInfo::exists(notesFolder()));
     ASSERT_EQ(told.size(), 1);
     EXPECT_EQ(told[0].title, "An interrupted export was finished");
+}
+
+// A set's note refused whole (a link to a pipe, a pipe, or cut short) after a kill half way through
+// six files touches nothing, and no single save's note touches a file of the set then either: the
+// new files not yet in place and the copies of the earlier files stay beside the targets. The user
+// is told so of that folder, once: a later launch finds nothing to settle and says nothing.
+TEST(SaveFileSet, ARefusedNoteLeavesItsSetAsItIs)
+{
+    enum class Spoilt { linkToPipe, pipe, cutShort };
+    const std::pair<Spoilt, const char*> cases[] = {
+        {Spoilt::linkToPipe, "a link to a pipe"}, {Spoilt::pipe, "a pipe"}, {Spoilt::cutShort, "cut short"}};
+    QMap<QString, QByteArray> oldSet, newSet;
+    for (const char* name : {"bills.iif", "customers.iif", "items.iif", "jobs.csv", "payments.iif", "vendors.iif"}) {
+        oldSet[name] = QByteArray("old ") + name;
+        newSet[name] = QByteArray("new ") + name;
+    }
+    for (const auto& [spoilt, what] : cases) {
+        QTemporaryDir out;
+        const QString folder = out.filePath("export");
+        QDir().mkpath(folder);
+        for (auto it = oldSet.cbegin(); it != oldSet.cend(); ++it) writeFile(folder + "/" + it.key(), it.value());
+        killedSet(folder, newSet, "rename", 4);  // three files in, three not yet
+        const QMap<QString, QByteArray> killed = held(folder);
+        ASSERT_EQ(killed.size(), 6 + 3 + 6) << what;  // the targets, three new files, six copies
+        const QStringList notes = setNotes();
+        ASSERT_EQ(notes.size(), 1) << what;
+        const QString note = notesFolder() + "/" + notes.first();
+        const QString pipe = out.filePath("pipe");
+        if (spoilt == Spoilt::cutShort) {
+            ASSERT_EQ(::truncate(QFile::encodeName(note).constData(), 300), 0) << what;
+        } else {
+            ASSERT_TRUE(QFile::remove(note)) << what;
+            ASSERT_EQ(::mkfifo(QFile::encodeName(spoilt == Spoilt::pipe ? note : pipe).constData(), 0600), 0) << what;
+            if (spoilt == Spoilt::linkToPipe) {
+                ASSERT_TRUE(QFile::link(pipe, note)) << what;
+            }
+        }
+
+        const QList<SaveFile::Settled> told = SaveFile::removeLeftovers(false);
+        EXPECT_EQ(held(folder), killed) << what;
+        EXPECT_FALSE(QFileInfo::exists(notesFolder())) << what;
+        ASSERT_EQ(told.size(), 1) << what;
+        EXPECT_FALSE(told[0].warning) << what;
+        EXPECT_EQ(told[0].title, "An interrupted export was left as it was") << what;
+        EXPECT_EQ(told[0].message,
+                  "The application ended while it was saving files in the folder \u201C" +
+                      QDir::toNativeSeparators(folder) + "\u201D. The note of an export it was putting in place could "
+                      "not be read, so the files there were left as they are, in case they are that export's: some "
+                      "of them may be new and some earlier ones, with hidden temporary files beside them. Check "
+                      "them, or export again.")
+            << what;
+
+        EXPECT_TRUE(SaveFile::removeLeftovers(false).isEmpty()) << what;
+        EXPECT_EQ(held(folder), killed) << what;
+    }
 }
 
 // Only plain files are read as notes: a link to a pipe, or a pipe, in a note's place (of a set or
