@@ -109,6 +109,34 @@ inline QByteArray arithmeticJpeg(bool progressive)
                                "01031101ffcc000a0010100501101105ffda000c03010002110311003f00ff00730ef91949d94375ffd9");
 }
 
+// A colour JPEG of w x h with Huffman codes whose first scan holds only its first component, and
+// `dataBytes` bytes of codes in it (each block takes two bits of them: no change, end of block).
+inline QByteArray scanPerComponentJpeg(int w, int h, int dataBytes)
+{
+    const QByteArray table = QByteArray::fromHex("01") + QByteArray(15, '\0') + QByteArray(1, '\0');
+    return QByteArray::fromHex("ffd8ffdb004300") + QByteArray(64, '\1') + QByteArray::fromHex("ffc0001108") +
+           char(h >> 8) + char(h) + char(w >> 8) + char(w) + QByteArray::fromHex("03012200021100031100") +
+           QByteArray::fromHex("ffc4002600") + table + QByteArray::fromHex("10") + table +
+           QByteArray::fromHex("ffda0008010100003f00") + QByteArray(dataBytes, '\0') + QByteArray::fromHex("ffd9");
+}
+
+// Arithmetic-coded JPEGs of 6000 x 4000 pixels of one colour (RGB 40, 110, 60) as a camera's size,
+// each in a few hundred bytes: in one scan, and progressive (its first scan the three components'
+// DC, then one scan for each component's AC).
+inline QByteArray cameraSizedArithmeticJpeg(bool progressive)
+{
+    const QByteArray start =
+        "ffd8ffe000104a46494600010100000100010000ffdb004300100b0c0e0c0a100e0d0e1211101318281a181616183123251d283a333d3c"
+        "3933383740485c4e404457453738506d51575f626768673e4d71797064785c656763ffdb0043011112121815182f1a1a2f6342384263"
+        "63636363636363636363636363636363636363636363636363636363636363636363636363636363636363636363636363";
+    if (progressive)
+        return QByteArray::fromHex(start + "ffca0011080fa0177003012200021101031101ffcc000600100110ffda000c030100021003100000"
+                                           "00fee57718cffd439affcc00041005ffda0008010100013f00a5e3ffcc00041105ffda000801"
+                                           "0201013f00a5e4ffcc00041105ffda0008010301013f00a5e4ffd9");
+    return QByteArray::fromHex(start + "ffc90011080fa0177003012200021101031101ffcc000a0010100501101105ffda000c0301000211"
+                                       "0311003f00fee5e2bb5e255044ffd9");
+}
+
 // A JPEG of rows of changing colour cut in half, as a camera's card or a broken download leaves it.
 inline QByteArray cutJpeg()
 {
@@ -148,11 +176,15 @@ inline QByteArray craftedGif(int w, int h)
            QByteArray("\0\x08\0;", 4);
 }
 
-// A GIF of one pixel (its colour coded in two bytes) on a screen of w x h: 35 bytes.
-inline QByteArray gifOnScreen(int w, int h)
+// A GIF of one pixel (its colour coded in two bytes) on a screen of w x h: 35 bytes, and
+// `junkBlocks` blocks of 255 bytes of codes more, which the pixel does not need.
+inline QByteArray gifOnScreen(int w, int h, int junkBlocks = 0)
 {
+    QByteArray junk;
+    for (int i = 0; i < junkBlocks; ++i)
+        junk += char(255) + QByteArray(255, '\0');
     return "GIF89a" + le16(w) + le16(h) + byteList({0x80, 0, 0}) + QByteArray(6, '\xff') + "," + le32(0) + le16(1) +
-           le16(1) + byteList({0, 2, 2, 0x44, 0x01, 0}) + ";";
+           le16(1) + byteList({0, 2, 2, 0x44, 0x01}) + junk + QByteArray(1, '\0') + ";";
 }
 
 // A HEIC file with the size its header declares for its picture made `w` x `h`.
