@@ -120,19 +120,22 @@ inline QByteArray scanPerComponentJpeg(int w, int h, int dataBytes)
            QByteArray::fromHex("ffda0008010100003f00") + QByteArray(dataBytes, '\0') + QByteArray::fromHex("ffd9");
 }
 
-// Arithmetic-coded JPEGs of 6000 x 4000 pixels of one colour (RGB 40, 110, 60) as a camera's size,
-// each in a few hundred bytes: in one scan, and progressive (its first scan the three components'
-// DC, then one scan for each component's AC).
+// Arithmetic-coded JPEGs of one colour (RGB 40, 110, 60) of a camera's size, each in a few hundred
+// bytes: one of 6000 x 4000 pixels in one scan, and a progressive one of 4000 x 3000 (its first scan
+// the three components' DC, then one scan for each component's AC), whose decoder holds 36 MB.
 inline QByteArray cameraSizedArithmeticJpeg(bool progressive)
 {
+    if (progressive)
+        return QByteArray::fromHex(
+            "ffd8ffe000104a46494600010100000100010000ffdb004300080606070605080707070909080a0c140d0c0b0b0c1912130f141d1a1f1e"
+            "1d1a1c1c20242e2720222c231c1c2837292c30313434341f27393d38323c2e333432ffdb0043010909090c0b0c180d0d1832211c2132"
+            "32323232323232323232323232323232323232323232323232323232323232323232323232323232323232323232323232ffca00110"
+            "80bb80fa003012200021101031101ffcc000600100110ffda000c03010002100310000000ff0072f9d09868aaa4ffcc00041005ffda00"
+            "08010100013f00a5e3ffcc00041105ffda0008010201013f00a5e4ffcc00041105ffda0008010301013f00a5e4ffd9");
     const QByteArray start =
         "ffd8ffe000104a46494600010100000100010000ffdb004300100b0c0e0c0a100e0d0e1211101318281a181616183123251d283a333d3c"
         "3933383740485c4e404457453738506d51575f626768673e4d71797064785c656763ffdb0043011112121815182f1a1a2f6342384263"
         "63636363636363636363636363636363636363636363636363636363636363636363636363636363636363636363636363";
-    if (progressive)
-        return QByteArray::fromHex(start + "ffca0011080fa0177003012200021101031101ffcc000600100110ffda000c030100021003100000"
-                                           "00fee57718cffd439affcc00041005ffda0008010100013f00a5e3ffcc00041105ffda000801"
-                                           "0201013f00a5e4ffcc00041105ffda0008010301013f00a5e4ffd9");
     return QByteArray::fromHex(start + "ffc90011080fa0177003012200021101031101ffcc000a0010100501101105ffda000c0301000211"
                                        "0311003f00fee5e2bb5e255044ffd9");
 }

@@ -277,8 +277,13 @@ TEST(ImageFile, ACraftedHeaderIsRefusedBeforeItTakesMemory) {
          "too large to read: 30000 \u00D7 30000 pixels, and arithmetic-coded JPEG pictures, whose data does not "
          "bound their size, are read up to 100 megapixels"},
         {"arithmetic-progressive.jpg", withFrameSize(arithmeticJpeg(true), 14000, 14000),
-         "too large to read: 14000 \u00D7 14000 pixels, and arithmetic-coded JPEG pictures, whose data does not "
-         "bound their size, are read up to 100 megapixels"},
+         "too large to read: 14000 \u00D7 14000 pixels, and arithmetic-coded JPEG pictures in several scans are read "
+         "only whole, at most 33 megapixels"},
+        // A progressive colour one of 263 bytes declaring 9000 x 9000, under the megapixels of a
+        // picture decoded whole: its decoder would hold 243 MB from its header alone.
+        {"arithmetic-progressive-colour.jpg", withFrameSize(cameraSizedArithmeticJpeg(true), 9000, 9000),
+         "too large to read: 9000 \u00D7 9000 pixels, and arithmetic-coded JPEG pictures in several scans are read "
+         "only whole, at most 22 megapixels"},
         {"cut.jpg", cutJpeg()},
         // A HEIC of 256 x 256 whose header declares it larger, and smaller.
         {"larger.heic", withHeifSize(heic, 20000, 20000)},
@@ -416,9 +421,10 @@ TEST(ImageFile, PicturesCompressedAsFarAsTheirKindAllowsStillRead) {
     for (const bool progressive : {false, true}) {
         QString why;
         const QByteArray bytes = cameraSizedArithmeticJpeg(progressive);
-        EXPECT_EQ(ImageFile::sizeOfData(bytes, &why), QSize(6000, 4000)) << progressive << " " << why.toStdString();
+        EXPECT_EQ(ImageFile::sizeOfData(bytes, &why), progressive ? QSize(4000, 3000) : QSize(6000, 4000))
+            << progressive << " " << why.toStdString();
         const QImage img = ImageFile::fromData(bytes, QSize(240, 240), ImageFile::Scale::within, &why);
-        EXPECT_EQ(img.size(), QSize(240, 160)) << progressive << " " << why.toStdString();
+        EXPECT_EQ(img.size(), progressive ? QSize(240, 180) : QSize(240, 160)) << progressive << " " << why.toStdString();
         const QColor c = img.isNull() ? QColor() : img.pixelColor(120, 80);
         EXPECT_LT(qAbs(c.red() - 40) + qAbs(c.green() - 110) + qAbs(c.blue() - 60), 12) << progressive;
     }
