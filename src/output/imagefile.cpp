@@ -337,18 +337,27 @@ QString headerProblem(const Source& src, const QByteArray& format, const QSize& 
         return damaged();
     if (format != "jpeg")
         return {};
-    // A progressive JPEG's decoder holds every block's coefficients: bounded as a picture decoded
-    // whole is, in the megapixels of 4 bytes that they come to. An arithmetic-coded one, whose data
-    // tells nothing of its size, is held to what a header may make a reader hold, whether its decoder
-    // holds the blocks or works through them a row at a time.
+    // A JPEG read in several scans (a progressive one, or one whose components come in scans of
+    // their own) has its decoder hold every block's coefficients: bounded as a picture decoded whole
+    // is, in the megapixels of 4 bytes that they come to. An arithmetic-coded one's data sets no
+    // least size for it (a few hundred bytes hold a picture of 24 megapixels): what its decoder holds
+    // then follows from its header alone, and is held to what a header may make a reader hold for
+    // one part of a picture; and its decoding takes as long as its header says, so that it is held
+    // to the megapixels of a picture decoded whole, in one scan as in several.
     const bool arithmetic = ImageHeaders::jpegArithmetic(*device);
     const qint64 held = ImageHeaders::jpegHeldBytes(*device);
-    const qint64 most = arithmetic ? maxPartBytes : decodeLimits().wholePixels * 4;
+    const qint64 most = arithmetic ? ImageFile::maxPartBytes : decodeLimits().wholePixels * 4;
     if (held > most)
         return ImageParts::tooLargeWhole(size,
-                                         arithmetic ? QStringLiteral("arithmetic-coded JPEG pictures")
-                                                    : QStringLiteral("progressive JPEG pictures"),
+                                         arithmetic ? QStringLiteral("arithmetic-coded JPEG pictures in several scans")
+                                                    : QStringLiteral("JPEG pictures in several scans"),
                                          qint64(double(most) / double(held) * size.width() * size.height()));
+    if (arithmetic && qint64(size.width()) * size.height() > decodeLimits().wholePixels)
+        return QStringLiteral("too large to read: %1 \u00D7 %2 pixels, and arithmetic-coded JPEG pictures, whose data "
+                              "does not bound their size, are read up to %3 megapixels")
+            .arg(size.width())
+            .arg(size.height())
+            .arg(decodeLimits().wholePixels / 1000000);
     return {};
 }
 

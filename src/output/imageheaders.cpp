@@ -33,6 +33,13 @@ struct JpegFrame {
     int hMax = 1, vMax = 1;
     std::vector<std::pair<int, int>> sampling;  // each component's horizontal and vertical factor
     bool huffman = true, progressive = false;
+    // How many components the first scan names: fewer than the frame's make the decoder take the
+    // picture in several scans, holding every block until the last.
+    int firstScan = 0;
+
+    // Whether the decoder holds every block's coefficients until the picture is read: a progressive
+    // picture, and one whose components come in several scans, however they are coded.
+    bool heldWhole() const { return progressive || firstScan < int(sampling.size()); }
 
     // Each component's blocks of 8 x 8 samples, rounded up to whole units of its sampling as the
     // decoder keeps them when `padded`.
@@ -53,10 +60,11 @@ std::optional<JpegFrame> jpegFrame(QIODevice& device)
     if (bytesAt(device, 0, 2) != QByteArray("\xFF\xD8", 2))
         return std::nullopt;
     qint64 pos = 2;
+    std::optional<JpegFrame> found;
     for (int markers = 0; markers < 4096; ++markers) {
-        const QByteArray m = bytesAt(device, pos, 4);
+        const QByteArray m = bytesAt(device, pos, 5);
         if (m.size() < 2 || uchar(m[0]) != 0xFF)
-            return std::nullopt;
+            return found;
         const int marker = uchar(m[1]);
         if (marker == 0xFF) {  // a fill byte
             ++pos;
@@ -66,13 +74,18 @@ std::optional<JpegFrame> jpegFrame(QIODevice& device)
             pos += 2;
             continue;
         }
-        if (m.size() < 4 || marker == 0xD9 || marker == 0xDA)  // the end, or a scan before any frame
-            return std::nullopt;
+        if (m.size() < 4 || marker == 0xD9)  // the end
+            return found;
+        if (marker == 0xDA) {  // the first scan: none before a frame
+            if (found && m.size() == 5)
+                found->firstScan = uchar(m[4]);
+            return found;
+        }
         const int length = int(be16(m, 2));
         if (length < 2)
-            return std::nullopt;
+            return found;
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (!frame) {
+        if (!frame || found) {
             pos += 2 + length;
             continue;
         }
@@ -94,9 +107,11 @@ std::optional<JpegFrame> jpegFrame(QIODevice& device)
         f.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
         if (f.width == 0 || f.height == 0 || f.sampling.empty())
             return std::nullopt;
-        return f;
+        f.firstScan = int(f.sampling.size());  // until a scan says otherwise
+        found = f;
+        pos += 2 + length;
     }
-    return std::nullopt;
+    return found;
 }
 
 // ---------------------------------------------------------------- PNG
@@ -172,7 +187,7 @@ bool jpegFits(QIODevice& device)
     const auto f = jpegFrame(device);
     // With Huffman codes every block of every component takes at least one bit. Arithmetic codes
     // take as good as nothing for a block like the one before (a picture of one colour of 2000 x
-    // 1500 pixels in 215 bytes): those are bounded by what their decoder takes (jpegHeldBytes).
+    // 1500 pixels in 215 bytes): those are bounded by the pixels they declare (ImageFile).
     if (f && f->huffman && f->blocks(false) > 8.0 * double(device.size()))
         return false;
     return !f || jpegEnds(device);
@@ -186,8 +201,10 @@ bool gifFits(QIODevice& device)
     if (head.size() < 13 || !(head.startsWith("GIF87a") || head.startsWith("GIF89a")))
         return true;
     // Qt's reader makes the whole logical screen for the first frame, however small that frame: the
-    // screen's pixels, or the first frame's where the screen is empty, are what the frames' codes
-    // must be able to cover.
+    // screen's pixels, or the first frame's where the screen is empty, are what the frames must
+    // cover, each no more than its own pixels and than its codes can. What they leave, which no
+    // data holds, is held to what a header may make a reader take for one part of a picture.
+    const double margin = double(ImageFile::maxPartBytes) / 4;
     double screen = double(le16(head, 6)) * le16(head, 8);
     qint64 pos = 13;
     if (uchar(head[10]) & 0x80)
@@ -208,7 +225,7 @@ bool gifFits(QIODevice& device)
     // pixels (the longest a table of 12-bit codes holds): the least data for `pixels`.
     const auto needed = [](double pixels, int codeSize) { return pixels / 4096 * std::max(2, codeSize + 1) / 8; };
     bool first = true;
-    for (int blocks = 0; blocks < 4096 && (first || screen > 0); ++blocks) {
+    for (int blocks = 0; blocks < 4096 && (first || screen > margin); ++blocks) {
         const QByteArray b = bytesAt(device, pos, 2);
         if (b.size() < 2)
             return first;
@@ -233,17 +250,18 @@ bool gifFits(QIODevice& device)
         if (code.isEmpty())
             return false;
         ++pos;
-        // The first frame's codes cover that frame; all the frames' codes together cover the screen
-        // (a later frame may fill what the first left).
-        const double data = skipBlocks(pos, std::max(first ? needed(pixels, uchar(code[0])) : 0.0,
-                                                     needed(screen, uchar(code[0]))));
+        // The first frame's codes cover that frame; all the frames together cover the screen (a
+        // later frame may fill what the first left).
+        const double data = skipBlocks(pos, needed(pixels, uchar(code[0])));
         if (first && data < needed(pixels, uchar(code[0])))
             return false;
-        screen -= data * 8 / std::max(2, uchar(code[0]) + 1) * 4096;
+        screen -= std::min(pixels, data * 8 / std::max(2, uchar(code[0]) + 1) * 4096);
         first = false;
+        if (screen > margin)
+            skipBlocks(pos, 1e18);  // the rest of its codes, up to the next frame
         ++pos;  // the block terminator
     }
-    return screen <= 0;
+    return screen <= margin;
 }
 
 // ---------------------------------------------------------------- WebP
@@ -686,7 +704,7 @@ bool fits(QIODevice& device, const QByteArray& format)
 qint64 jpegHeldBytes(QIODevice& device)
 {
     const auto f = jpegFrame(device);
-    if (!f || (!f->progressive && f->huffman))
+    if (!f || !f->heldWhole())
         return 0;
     // 64 coefficients of 2 bytes a block.
     return qint64(std::min(f->blocks(true) * 128, 9e18));

@@ -21,11 +21,11 @@ namespace ImageHeaders {
 // picture cut short as grey and says it read it. It reads from the start of the device.
 bool fits(QIODevice& device, const QByteArray& format);
 // What a JPEG decoder holds for the whole picture as it reads it: every block's coefficients, for
-// a progressive picture (one read in several scans), and the same measure of the blocks for an
-// arithmetic-coded one, whose data tells nothing of its size; 0 for a picture decoded with Huffman
-// codes a row of blocks at a time, which its data bounds.
+// a picture read in several scans (a progressive one, or one whose first scan leaves components to
+// later ones), however it is coded; 0 for a picture in one scan, decoded a row of blocks at a time.
 qint64 jpegHeldBytes(QIODevice& device);
-// Whether a JPEG picture is arithmetic-coded.
+// Whether a JPEG picture is arithmetic-coded: its data, unlike Huffman codes', does not bound the
+// size its header declares.
 bool jpegArithmetic(QIODevice& device);
 // Whether every picture a HEIF file codes in HEVC or AV1 (the picture, its tiles, its thumbnails)
 // is coded at the size its header declares for it (or, padded, a few pixels larger): libheif

@@ -109,6 +109,37 @@ inline QByteArray arithmeticJpeg(bool progressive)
                                "01031101ffcc000a0010100501101105ffda000c03010002110311003f00ff00730ef91949d94375ffd9");
 }
 
+// A colour JPEG of w x h with Huffman codes whose first scan holds only its first component, and
+// `dataBytes` bytes of codes in it (each block takes two bits of them: no change, end of block).
+inline QByteArray scanPerComponentJpeg(int w, int h, int dataBytes)
+{
+    const QByteArray table = QByteArray::fromHex("01") + QByteArray(15, '\0') + QByteArray(1, '\0');
+    return QByteArray::fromHex("ffd8ffdb004300") + QByteArray(64, '\1') + QByteArray::fromHex("ffc0001108") +
+           char(h >> 8) + char(h) + char(w >> 8) + char(w) + QByteArray::fromHex("03012200021100031100") +
+           QByteArray::fromHex("ffc4002600") + table + QByteArray::fromHex("10") + table +
+           QByteArray::fromHex("ffda0008010100003f00") + QByteArray(dataBytes, '\0') + QByteArray::fromHex("ffd9");
+}
+
+// Arithmetic-coded JPEGs of one colour (RGB 40, 110, 60) of a camera's size, each in a few hundred
+// bytes: one of 6000 x 4000 pixels in one scan, and a progressive one of 4000 x 3000 (its first scan
+// the three components' DC, then one scan for each component's AC), whose decoder holds 36 MB.
+inline QByteArray cameraSizedArithmeticJpeg(bool progressive)
+{
+    if (progressive)
+        return QByteArray::fromHex(
+            "ffd8ffe000104a46494600010100000100010000ffdb004300080606070605080707070909080a0c140d0c0b0b0c1912130f141d1a1f1e"
+            "1d1a1c1c20242e2720222c231c1c2837292c30313434341f27393d38323c2e333432ffdb0043010909090c0b0c180d0d1832211c2132"
+            "32323232323232323232323232323232323232323232323232323232323232323232323232323232323232323232323232ffca00110"
+            "80bb80fa003012200021101031101ffcc000600100110ffda000c03010002100310000000ff0072f9d09868aaa4ffcc00041005ffda00"
+            "08010100013f00a5e3ffcc00041105ffda0008010201013f00a5e4ffcc00041105ffda0008010301013f00a5e4ffd9");
+    const QByteArray start =
+        "ffd8ffe000104a46494600010100000100010000ffdb004300100b0c0e0c0a100e0d0e1211101318281a181616183123251d283a333d3c"
+        "3933383740485c4e404457453738506d51575f626768673e4d71797064785c656763ffdb0043011112121815182f1a1a2f6342384263"
+        "63636363636363636363636363636363636363636363636363636363636363636363636363636363636363636363636363";
+    return QByteArray::fromHex(start + "ffc90011080fa0177003012200021101031101ffcc000a0010100501101105ffda000c0301000211"
+                                       "0311003f00fee5e2bb5e255044ffd9");
+}
+
 // A JPEG of rows of changing colour cut in half, as a camera's card or a broken download leaves it.
 inline QByteArray cutJpeg()
 {
@@ -148,11 +179,15 @@ inline QByteArray craftedGif(int w, int h)
            QByteArray("\0\x08\0;", 4);
 }
 
-// A GIF of one pixel (its colour coded in two bytes) on a screen of w x h: 35 bytes.
-inline QByteArray gifOnScreen(int w, int h)
+// A GIF of one pixel (its colour coded in two bytes) on a screen of w x h: 35 bytes, and
+// `junkBlocks` blocks of 255 bytes of codes more, which the pixel does not need.
+inline QByteArray gifOnScreen(int w, int h, int junkBlocks = 0)
 {
+    QByteArray junk;
+    for (int i = 0; i < junkBlocks; ++i)
+        junk += char(255) + QByteArray(255, '\0');
     return "GIF89a" + le16(w) + le16(h) + byteList({0x80, 0, 0}) + QByteArray(6, '\xff') + "," + le32(0) + le16(1) +
-           le16(1) + byteList({0, 2, 2, 0x44, 0x01, 0}) + ";";
+           le16(1) + byteList({0, 2, 2, 0x44, 0x01}) + junk + QByteArray(1, '\0') + ";";
 }
 
 // A HEIC file with the size its header declares for its picture made `w` x `h`.

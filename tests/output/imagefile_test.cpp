@@ -202,11 +202,12 @@ TEST(ImageFile, AHeifPictureTooLargeToDecodeWholeIsReadSmaller) {
 
 // A header that declares more than the file holds or a reader takes (samples by the ten thousand,
 // a tile or a strip of gigabytes, tiles by the million, a picture of gigabytes in a few hundred
-// bytes, a GIF's screen of 134 MB around one pixel, a HEIC's size that is not its picture's) and a
+// bytes, a GIF's screen of 134 MB around one pixel, however long its codes, a JPEG whose scans make
+// its decoder hold every block, a HEIC's size that is not its picture's) and a
 // picture cut short are refused as damaged by every reading the program makes of a chosen or
 // pasted picture: its size, whether it reads (Add Photos), a thumbnail, from memory (a pasted
 // picture), the company's logo; an arithmetic-coded JPEG, whose data tells nothing of its size, as
-// too large beyond what a header may make a reader hold. All five take well under a second and
+// too large beyond the megapixels of a picture decoded whole. All five take well under a second and
 // 64 MB together, measured in a child process. They took up to 1.9 GB and 20 s, read a made-up
 // header as a blank picture or a flat colour, read a JPEG cut short with a grey half, or told a
 // HEIC's size as 20000 x 20000 for a picture of 256 x 256.
@@ -263,14 +264,26 @@ TEST(ImageFile, ACraftedHeaderIsRefusedBeforeItTakesMemory) {
         {"interlaced.png", craftedPng(30000, 7500, true)},
         {"screen.gif", craftedGif(5000, 5000)},
         {"one-pixel.gif", gifOnScreen(5790, 5790)},
+        // The same pixel with 13 KB of codes it does not need (130 MB a reading).
+        {"one-pixel-long-codes.gif", gifOnScreen(5790, 5790, 53)},
+        // A JPEG whose first scan holds one of its three components: its decoder holds every
+        // block, as a progressive one's does (730 MB, 14 s).
+        {"scan-per-component.jpg", scanPerComponentJpeg(12000, 12000, 422000),
+         "too large to read: 12000 \u00D7 12000 pixels, and JPEG pictures in several scans are read only whole, "
+         "at most 133 megapixels"},
         // An arithmetic-coded JPEG in one scan (it took 2 s a reading) and a grey progressive one
         // (380 MB), each a picture of 2000 x 1500 of one colour made to declare more.
         {"arithmetic.jpg", withFrameSize(arithmeticJpeg(false), 30000, 30000),
-         "too large to read: 30000 \u00D7 30000 pixels, and arithmetic-coded JPEG pictures are read only whole, "
-         "at most 22 megapixels"},
+         "too large to read: 30000 \u00D7 30000 pixels, and arithmetic-coded JPEG pictures, whose data does not "
+         "bound their size, are read up to 100 megapixels"},
         {"arithmetic-progressive.jpg", withFrameSize(arithmeticJpeg(true), 14000, 14000),
-         "too large to read: 14000 \u00D7 14000 pixels, and arithmetic-coded JPEG pictures are read only whole, "
-         "at most 33 megapixels"},
+         "too large to read: 14000 \u00D7 14000 pixels, and arithmetic-coded JPEG pictures in several scans are read "
+         "only whole, at most 33 megapixels"},
+        // A progressive colour one of 263 bytes declaring 9000 x 9000, under the megapixels of a
+        // picture decoded whole: its decoder would hold 243 MB from its header alone.
+        {"arithmetic-progressive-colour.jpg", withFrameSize(cameraSizedArithmeticJpeg(true), 9000, 9000),
+         "too large to read: 9000 \u00D7 9000 pixels, and arithmetic-coded JPEG pictures in several scans are read "
+         "only whole, at most 22 megapixels"},
         {"cut.jpg", cutJpeg()},
         // A HEIC of 256 x 256 whose header declares it larger, and smaller.
         {"larger.heic", withHeifSize(heic, 20000, 20000)},
@@ -331,7 +344,7 @@ bool writeUniformTiff(const QString& path, int w, int h, quint16 compression) {
 }
 
 // Pictures that compress as far as their kind allows (one colour throughout, a TIFF in one strip,
-// an arithmetic-coded JPEG in a few hundred bytes) still read: what a header is held to is the
+// an arithmetic-coded JPEG in a few hundred bytes, of a camera's size too) still read: what a header is held to is the
 // least such a file holds. So does a JPEG as cameras write it, with a small picture of its own in
 // its Exif data and a second picture and padding after its end.
 TEST(ImageFile, PicturesCompressedAsFarAsTheirKindAllowsStillRead) {
@@ -404,6 +417,17 @@ TEST(ImageFile, PicturesCompressedAsFarAsTheirKindAllowsStillRead) {
     const QColor colour = ImageFile::read(dir + "/arithmetic.jpg", QSize(240, 240)).pixelColor(120, 90);
     EXPECT_LT(qAbs(colour.red() - 40) + qAbs(colour.green() - 110) + qAbs(colour.blue() - 60), 12);
     EXPECT_LT(qAbs(ImageFile::read(dir + "/arithmetic-progressive.jpg", QSize(240, 240)).pixelColor(120, 90).red() - 40), 4);
+    // Arithmetic-coded ones of a camera's size, in one scan and progressive.
+    for (const bool progressive : {false, true}) {
+        QString why;
+        const QByteArray bytes = cameraSizedArithmeticJpeg(progressive);
+        EXPECT_EQ(ImageFile::sizeOfData(bytes, &why), progressive ? QSize(4000, 3000) : QSize(6000, 4000))
+            << progressive << " " << why.toStdString();
+        const QImage img = ImageFile::fromData(bytes, QSize(240, 240), ImageFile::Scale::within, &why);
+        EXPECT_EQ(img.size(), progressive ? QSize(240, 180) : QSize(240, 160)) << progressive << " " << why.toStdString();
+        const QColor c = img.isNull() ? QColor() : img.pixelColor(120, 80);
+        EXPECT_LT(qAbs(c.red() - 40) + qAbs(c.green() - 110) + qAbs(c.blue() - 60), 12) << progressive;
+    }
 }
 
 }  // namespace
