@@ -11,6 +11,7 @@
 #include <QDateTimeEdit>
 #include <QHash>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -447,10 +448,10 @@ public:
     QObject* action() const { return action_; }
 
 protected:
-    // Only a command the menu still holds, and that can be chosen.
+    // Only a command the menu still holds, and that can be chosen and is shown.
     void carryOut(const QString& action) override {
         auto* a = qobject_cast<QAction*>(action_.data());
-        if (a && a->isEnabled() && owner_ && owner_->actions().contains(a)) QtItem::carryOut(action);
+        if (a && a->isEnabled() && a->isVisible() && owner_ && owner_->actions().contains(a)) QtItem::carryOut(action);
     }
 
 private:
@@ -641,15 +642,26 @@ public:
         GuardedActions::doAction(action);
     }
 
-    // The text, changed as typing changes it.
+    // The text, changed as typing changes it, between places the text has: Qt's editing of a box of
+    // several lines takes the offsets on trust (an end of -1 is the text's end).
     void deleteText(int start, int end) override {
-        if (auto* qt = editable()) qt->deleteText(start, end);
+        if (auto* qt = editable()) {
+            within(start, end);
+            qt->deleteText(start, end);
+        }
     }
     void insertText(int offset, const QString& text) override {
-        if (auto* qt = editable()) qt->insertText(offset, text);
+        if (auto* qt = editable()) {
+            int end = offset;
+            within(offset, end);
+            qt->insertText(offset, text);
+        }
     }
     void replaceText(int start, int end, const QString& text) override {
-        if (auto* qt = editable()) qt->replaceText(start, end, text);
+        if (auto* qt = editable()) {
+            within(start, end);
+            qt->replaceText(start, end, text);
+        }
     }
 
     // The value (a spin box's, a scroll bar's), set only where a user could set it.
@@ -707,6 +719,13 @@ private:
         if (refusesEdits(w_)) return nullptr;
         if (auto* e = qobject_cast<QLineEdit*>(w_)) return &typed_.on(e);
         return qt_->editableTextInterface();
+    }
+    // `start` and `end` brought within the text (a line box's typing does so itself).
+    void within(int& start, int& end) const {
+        QAccessibleTextInterface* t = qt_->textInterface();
+        const int n = t ? t->characterCount() : 0;
+        start = std::clamp(start, 0, n);
+        end = end < 0 ? n : std::clamp(end, start, n);
     }
     bool clickRow(int row) {
         QAbstractItemView* v = view();
@@ -789,10 +808,20 @@ void TnAccess::install() {
     answerRefusalsOnTheBus();
 }
 
-bool TnAccess::takesPress(const QWidget* w) { return w && w->isEnabled() && !blockedByModal(w); }
+namespace {
+// Shown, in a window shown (a window closed by hiding it keeps its controls). A menu's commands are
+// reached whether it is open or not, as their keys reach them, while what it opens from is shown.
+bool shown(const QWidget* w) {
+    if (w->isVisible()) return true;
+    if (!qobject_cast<const QMenu*>(w)) return false;
+    return !w->parentWidget() || shown(w->parentWidget());
+}
+}  // namespace
+
+bool TnAccess::takesPress(const QWidget* w) { return w && w->isEnabled() && !blockedByModal(w) && shown(w); }
 
 bool TnAccess::refusesEdits(const QWidget* w) {
-    if (!takesPress(w)) return true;
+    if (!w || !w->isEnabled() || blockedByModal(w)) return true;
     if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->isReadOnly();
     if (auto* e = qobject_cast<const QPlainTextEdit*>(w)) return e->isReadOnly();
     if (auto* e = qobject_cast<const QTextEdit*>(w)) return e->isReadOnly();

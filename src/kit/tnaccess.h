@@ -56,15 +56,19 @@ QRect visiblePart(const QWidget* w);
 // True while a modal window (a question, a sheet) blocks the widget's window: an assistive tool's
 // press there does nothing, as a click does nothing.
 bool blockedByModal(const QWidget* w);
-// True when a click would reach the widget now: it is there, enabled, and no modal window blocks
-// its window. What a reader presses is carried out only then.
+// True when a click would reach the widget now: it is there, shown, enabled, and no modal window
+// blocks its window (a menu's commands are reached while it is closed). What a reader presses is
+// carried out only then.
 bool takesPress(const QWidget* w);
 // True when a change a screen reader asks of the widget's text or value is refused, as typing
 // there is: it cannot be edited (disabled, read-only) or a modal window blocks its window.
 bool refusesEdits(const QWidget* w);
-// From the moment Qt's bridge to the accessibility bus is up (a screen reader came): a change of
-// text or value that refusesEdits() refuses is answered there as not made. Qt's own interfaces
-// for such changes return nothing, and its bridge answers every one as made. Called by install().
+// From the moment Qt's bridge to the accessibility bus is up (a screen reader came): every call
+// there is checked against what its method takes (one that does not fit is answered InvalidArgs),
+// GetAll is answered property by property, a change of text that refusesEdits() refuses is
+// answered as not made, and a value set it refuses is answered as the bridge answers a set, the
+// reader then told the value kept. Qt's own interfaces for such changes return nothing, and its
+// bridge answers every one as made. Called by install().
 void answerRefusalsOnTheBus();
 // A widget that paints a text of its own (a figure, a code in a table) reads as a label: `text`
 // is what a screen reader says of it.

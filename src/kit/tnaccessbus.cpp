@@ -1,23 +1,130 @@
-// What a screen reader on the accessibility bus is answered when it changes a text or a value.
-// Qt's bridge to the bus answers every change of a text ("set text contents", an insert, a delete,
-// a cut or a paste) as made and every value set as taken, whatever became of it: Qt's interfaces
-// for them return nothing. One the kit refuses (refusesEdits()) is answered here as not made,
-// before Qt's bridge sees it; all else goes on to Qt's bridge as it came.
+// What a screen reader on the accessibility bus is answered, in front of Qt's bridge to the bus.
+// Qt's bridge reads a call's arguments by place and type on trust: a call that lacks one (or a
+// GetAll, which Qt's bridge reads as a Get) takes the program down. Every call is looked at here
+// first against what its interface's method takes, as the bridge itself describes the interfaces
+// (their introspection), and one that does not fit is answered with the bus's InvalidArgs error.
+// GetAll is answered here, property by property, from what the bridge answers for each.
+// Qt's bridge also answers every change of a text ("set text contents", an insert, a delete, a cut
+// or a paste) as made and every value set as taken, whatever became of it: Qt's interfaces for
+// them return nothing. A text change the kit refuses (refusesEdits()) is answered here as not
+// made; a value set it refuses is answered as the bridge answers a set (a reader's library takes
+// no error there), and the reader is then told the value kept.
 #include "tnaccess.h"
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusMetaType>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QWidget>
+#include <optional>
 
 namespace {
 
 // Where Qt's bridge answers for every object a screen reader reaches:
-// "/org/a11y/atspi/accessible/<the object's QAccessible::Id>".
+// "/org/a11y/atspi/accessible/<the object's QAccessible::Id>", the application at ".../root".
 const QString kObjects = QStringLiteral("/org/a11y/atspi/accessible");
+
+const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kEditable = QStringLiteral("org.a11y.atspi.EditableText");
+const QString kValue = QStringLiteral("org.a11y.atspi.Value");
+const QString kInvalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+
+// The interfaces Qt's bridge serves: each method with the types of its arguments (D-Bus
+// signatures, "-" for none), then each property, "=" after one that can be set. Read from what
+// the bridge answers to Introspect.
+struct BusInterface {
+    const char* name;
+    const char* methods;
+    const char* properties;
+};
+const BusInterface kInterfaces[] = {
+    {"org.a11y.atspi.Accessible",
+     "GetChildAtIndex:i GetChildren:- GetIndexInParent:- GetRelationSet:- GetRole:- GetRoleName:- "
+     "GetLocalizedRoleName:- GetState:- GetAttributes:- GetApplication:- GetInterfaces:-",
+     "Name Description Parent ChildCount"},
+    {"org.a11y.atspi.Application", "GetLocale:u GetApplicationBusAddress:-", "ToolkitName Version Id="},
+    {"org.a11y.atspi.Component",
+     "Contains:iiu GetAccessibleAtPoint:iiu GetExtents:u GetPosition:u GetSize:- GetLayer:- GetMDIZOrder:- "
+     "GrabFocus:- GetAlpha:- SetExtents:iiiiu SetPosition:iiu SetSize:ii",
+     ""},
+    {"org.a11y.atspi.Text",
+     "GetText:ii SetCaretOffset:i GetTextBeforeOffset:iu GetTextAtOffset:iu GetTextAfterOffset:iu "
+     "GetCharacterAtOffset:i GetAttributeValue:is GetAttributes:i GetDefaultAttributes:- GetCharacterExtents:iu "
+     "GetOffsetAtPoint:iiu GetNSelections:- GetSelection:i AddSelection:ii RemoveSelection:i SetSelection:iii "
+     "GetRangeExtents:iiu GetBoundedRanges:iiiiuuu GetAttributeRun:ib GetDefaultAttributeSet:-",
+     "CharacterCount CaretOffset"},
+    {"org.a11y.atspi.EditableText",
+     "SetTextContents:s InsertText:isi CopyText:ii CutText:ii DeleteText:ii PasteText:i", ""},
+    {"org.a11y.atspi.Action", "GetDescription:i GetName:i GetKeyBinding:i GetActions:- DoAction:i", "NActions"},
+    {"org.a11y.atspi.Value", "SetCurrentValue:d", "MinimumValue MaximumValue MinimumIncrement CurrentValue="},
+    // A table's methods also say what their numbers are, which must be places the table has: a row
+    // (r), a column (c), a cell counted row by row (n).
+    {"org.a11y.atspi.Table",
+     "GetAccessibleAt:ii:rc GetIndexAt:ii:rc GetRowAtIndex:i:n GetColumnAtIndex:i:n GetRowDescription:i:r "
+     "GetColumnDescription:i:c GetRowExtentAt:ii:rc GetColumnExtentAt:ii:rc GetRowHeader:i:r GetColumnHeader:i:c "
+     "GetSelectedRows:- GetSelectedColumns:- IsRowSelected:i:r IsColumnSelected:i:c IsSelected:ii:rc "
+     "AddRowSelection:i:r AddColumnSelection:i:c RemoveRowSelection:i:r RemoveColumnSelection:i:c "
+     "GetRowColumnExtentsAtIndex:i:n",
+     "NRows NColumns Caption Summary NSelectedRows NSelectedColumns"},
+    {"org.freedesktop.DBus.Properties", "Get:ss Set:ssv GetAll:s", ""},
+    {"org.freedesktop.DBus.Introspectable", "Introspect:-", ""},
+    {"org.freedesktop.DBus.Peer", "Ping:- GetMachineId:-", ""},  // answered by the bus's library
+};
+
+const BusInterface* busInterface(const QString& name) {
+    for (const BusInterface& i : kInterfaces)
+        if (name == QLatin1String(i.name)) return &i;
+    return nullptr;
+}
+
+// What `member` of the interface takes ("" for nothing), or null when it has no such method.
+// `places` is what its numbers are, for a table's.
+std::optional<QString> takes(const BusInterface& i, const QString& member, QString* places = nullptr) {
+    for (const QString& m : QString::fromLatin1(i.methods).split(QLatin1Char(' '))) {
+        const QString name = m.section(QLatin1Char(':'), 0, 0);
+        if (name != member) continue;
+        const QString in = m.section(QLatin1Char(':'), 1, 1);
+        if (places) *places = m.section(QLatin1Char(':'), 2);
+        return in == QLatin1String("-") ? QString() : in;
+    }
+    return std::nullopt;
+}
+
+// Whether each number of a table's call is a place the table has (Qt's bridge uses the cell there
+// without looking whether there is one).
+bool inTable(QAccessibleInterface* i, const QString& places, const QList<QVariant>& args) {
+    QAccessibleTableInterface* t = i ? i->tableInterface() : nullptr;
+    if (!t) return true;  // the bridge answers for an object without a table
+    const int rows = t->rowCount(), columns = t->columnCount();
+    for (int k = 0; k < places.size(); ++k) {
+        const int n = args.value(k).toInt();
+        const int end = places[k] == QLatin1Char('r') ? rows : places[k] == QLatin1Char('c') ? columns : rows * columns;
+        if (n < 0 || n >= end) return false;
+    }
+    return true;
+}
+
+QStringList propertiesOf(const BusInterface& i) {
+    QStringList names = QString::fromLatin1(i.properties).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (QString& n : names)
+        if (n.endsWith(QLatin1Char('='))) n.chop(1);
+    return names;
+}
+
+// 1 when the interface has the property and it can be set, 0 when it is read only, -1 when none.
+int settable(const BusInterface& i, const QString& property) {
+    for (const QString& p : QString::fromLatin1(i.properties).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (p == property) return 0;
+        if (p == property + QLatin1Char('=')) return 1;
+    }
+    return -1;
+}
 
 QAccessibleInterface* addressed(const QString& path) {
     if (path.count(QLatin1Char('/')) != 5 || !path.startsWith(kObjects + QLatin1Char('/'))) return nullptr;
@@ -29,9 +136,9 @@ QAccessibleInterface* addressed(const QString& path) {
 
 // The widget a change of the object's text or value goes to: its own, or its view's for an item of
 // one (a cell).
-const QWidget* widgetOf(QAccessibleInterface* i) {
+QWidget* widgetOf(QAccessibleInterface* i) {
     for (int depth = 0; i && depth < 4; i = i->parent(), ++depth)
-        if (i->object() && i->object()->isWidgetType()) return static_cast<const QWidget*>(i->object());
+        if (i->object() && i->object()->isWidgetType()) return static_cast<QWidget*>(i->object());
     return nullptr;
 }
 
@@ -39,33 +146,98 @@ bool changesText(const QDBusMessage& m) {
     static const QStringList changes{QStringLiteral("SetTextContents"), QStringLiteral("InsertText"),
                                      QStringLiteral("DeleteText"), QStringLiteral("CutText"),
                                      QStringLiteral("PasteText")};
-    return m.interface() == QLatin1String("org.a11y.atspi.EditableText") && changes.contains(m.member());
+    return m.interface() == kEditable && changes.contains(m.member());
 }
 
-// A value is a property of the object, set as properties are.
+// A value is a property of the object, set as properties are, or by the Value interface's method.
 bool setsValue(const QDBusMessage& m) {
+    if (m.interface() == kValue) return m.member() == QLatin1String("SetCurrentValue");
     const QList<QVariant> args = m.arguments();
-    return m.interface() == QLatin1String("org.freedesktop.DBus.Properties") && m.member() == QLatin1String("Set") &&
-           args.size() == 3 && args[0].toString() == QLatin1String("org.a11y.atspi.Value") &&
-           args[1].toString() == QLatin1String("CurrentValue");
+    return m.interface() == kProperties && m.member() == QLatin1String("Set") && args.size() == 3 &&
+           args[0].toString() == kValue && args[1].toString() == QLatin1String("CurrentValue");
 }
 
-class RefusalsAnswered : public QDBusVirtualObject {
+// A range of text with what is in it, as GetBoundedRanges answers: Qt's bridge gives none, in a
+// type it has not told the bus how to send, so that no answer leaves and the reader waits for
+// one. None is answered here.
+struct TextRange {
+    int start = 0;
+    int end = 0;
+    QString text;
+    QDBusVariant value;
+};
+QDBusArgument& operator<<(QDBusArgument& a, const TextRange& r) {
+    a.beginStructure();
+    a << r.start << r.end << r.text << r.value;
+    a.endStructure();
+    return a;
+}
+const QDBusArgument& operator>>(const QDBusArgument& a, TextRange& r) {
+    a.beginStructure();
+    a >> r.start >> r.end >> r.text >> r.value;
+    a.endStructure();
+    return a;
+}
+
+class BusFront : public QDBusVirtualObject {
 public:
     // Goes with Qt's bridge.
-    explicit RefusalsAnswered(QDBusVirtualObject* qt) : QDBusVirtualObject(qt), qt_(qt) {}
+    explicit BusFront(QDBusVirtualObject* qt) : QDBusVirtualObject(qt), qt_(qt) {}
     QString introspect(const QString& path) const override { return qt_ ? qt_->introspect(path) : QString(); }
     bool handleMessage(const QDBusMessage& m, const QDBusConnection& bus) override {
         if (!qt_) return false;
+        if (const QString wrong = misfit(m); !wrong.isEmpty()) {
+            bus.send(m.createErrorReply(kInvalidArgs, wrong));
+            return true;
+        }
+        if (m.interface() == kProperties && m.member() == QLatin1String("GetAll")) {
+            bus.send(m.createReply(QVariant::fromValue(all(m, bus))));
+            return true;
+        }
         const bool text = changesText(m);
         if (text || setsValue(m)) {
-            const QWidget* w = widgetOf(addressed(m.path()));
+            QAccessibleInterface* i = addressed(m.path());
+            QWidget* w = widgetOf(i);
             if (w && TnAccess::refusesEdits(w)) {
-                // A change of text says whether it was made; a property set that is not made is an
-                // error.
-                bus.send(text ? m.createReply(false)
-                              : m.createErrorReply(QDBusError::AccessDenied,
-                                                   QStringLiteral("The value cannot be changed now.")));
+                if (text) {
+                    // A change of text says whether it was made.
+                    bus.send(m.createReply(false));
+                } else {
+                    // As the bridge answers a set; the reader then hears the value that stays.
+                    bus.send(m.createReply());
+                    if (QAccessibleValueInterface* v = i->valueInterface()) {
+                        QAccessibleValueChangeEvent kept(i, v->currentValue());
+                        QAccessible::updateAccessibility(&kept);
+                    }
+                }
+                return true;
+            }
+        }
+        if (m.interface() == kValue) {
+            // Qt's bridge takes the Value interface's own method for a property's set and reads
+            // arguments it does not have: the value is set here, as a set of the property is.
+            QAccessibleInterface* i = addressed(m.path());
+            if (QAccessibleValueInterface* v = i ? i->valueInterface() : nullptr) v->setCurrentValue(m.arguments()[0]);
+            bus.send(m.createReply());
+            return true;
+        }
+        if (m.member() == QLatin1String("GetBoundedRanges") && m.interface() == QLatin1String("org.a11y.atspi.Text")) {
+            static const QMetaType registered = qDBusRegisterMetaType<QList<TextRange>>();
+            Q_UNUSED(registered);
+            bus.send(m.createReply(QVariant::fromValue(QList<TextRange>())));
+            return true;
+        }
+        if (m.interface() == kEditable && m.member() == QLatin1String("InsertText")) {
+            // Qt's bridge makes the text as long as the length said, whatever that is; the text is
+            // put in here, as long as it is (a length past it, a client's count of its bytes, or
+            // one below nothing is all of it).
+            QAccessibleInterface* i = addressed(m.path());
+            if (QAccessibleEditableTextInterface* e = i ? i->editableTextInterface() : nullptr) {
+                const QList<QVariant> args = m.arguments();
+                const QString text = args[1].toString();
+                const int length = args[2].toInt();
+                e->insertText(args[0].toInt(), length < 0 || length > text.size() ? text : text.left(length));
+                bus.send(m.createReply(true));
                 return true;
             }
         }
@@ -73,17 +245,68 @@ public:
     }
 
 private:
+    // The interfaces the object at `path` has, as the bridge describes it.
+    QStringList interfacesAt(const QString& path) const {
+        static const QRegularExpression named(QStringLiteral("<interface name=\"([^\"]+)\""));
+        QStringList names;
+        for (const QRegularExpressionMatch& n : named.globalMatch(qt_->introspect(path))) names << n.captured(1);
+        return names;
+    }
+
+    // Why the call does not fit what its interface's method takes, or nothing when it does. A call
+    // to an interface the bridge does not serve goes on to it as it came (the bridge answers it).
+    QString misfit(const QDBusMessage& m) const {
+        const BusInterface* i = busInterface(m.interface());
+        if (!i) return {};
+        QString places;
+        const std::optional<QString> in = takes(*i, m.member(), &places);
+        if (!in) return QStringLiteral("No method %1 in %2.").arg(m.member(), m.interface());
+        if (m.signature() != *in)
+            return QStringLiteral("%1 takes \"%2\", not \"%3\".").arg(m.member(), *in, m.signature());
+        if (!places.isEmpty() && !inTable(addressed(m.path()), places, m.arguments()))
+            return QStringLiteral("The table has no such place.");
+        if (m.interface() != kProperties) return {};
+        // A property's interface and name: the bridge turns them into a call of its own.
+        const QString of = m.arguments().value(0).toString();
+        const BusInterface* owner = busInterface(of);
+        // The bus's own interfaces (Properties, Introspectable, Peer) are everywhere, without properties.
+        const bool everywhere = of.startsWith(QLatin1String("org.freedesktop.DBus."));
+        if (!owner || (!everywhere && !interfacesAt(m.path()).contains(of)))
+            return QStringLiteral("No interface %1 here.").arg(of);
+        if (m.member() == QLatin1String("GetAll")) return {};
+        const int set = settable(*owner, m.arguments().value(1).toString());
+        if (set < 0) return QStringLiteral("No property %1 in %2.").arg(m.arguments().value(1).toString(), of);
+        if (m.member() == QLatin1String("Set") && set == 0) return QStringLiteral("The property is read only.");
+        return {};
+    }
+
+    // Every property of the interface, each as the bridge gives it to a Get.
+    QVariantMap all(const QDBusMessage& m, const QDBusConnection& bus) {
+        QVariantMap values;
+        const QString of = m.arguments().value(0).toString();
+        for (const QString& property : propertiesOf(*busInterface(of))) {
+            QDBusMessage get = QDBusMessage::createMethodCall(bus.baseService(), m.path(), kProperties,
+                                                              QStringLiteral("Get"));
+            get << of << property;
+            // A call to the program itself, answered within it.
+            const QDBusMessage r = QDBusConnection(bus).call(get, QDBus::Block, 2000);
+            if (r.type() == QDBusMessage::ReplyMessage && !r.arguments().isEmpty())
+                values.insert(property, r.arguments().first().value<QDBusVariant>().variant());
+        }
+        return values;
+    }
+
     QPointer<QDBusVirtualObject> qt_;
 };
 
-// Puts the answers in front of Qt's bridge, once it has registered on the bus.
+// Puts the front in front of Qt's bridge, once it has registered on the bus.
 void standInFront() {
     // The connection Qt's bridge opened to the accessibility bus, by the name it gave it.
     QDBusConnection bus(QStringLiteral("a11y"));
     if (!bus.isConnected()) return;
     auto* qt = qobject_cast<QDBusVirtualObject*>(bus.objectRegisteredAt(kObjects));
-    if (!qt || dynamic_cast<RefusalsAnswered*>(qt)) return;
-    auto* front = new RefusalsAnswered(qt);
+    if (!qt || dynamic_cast<BusFront*>(qt)) return;
+    auto* front = new BusFront(qt);
     bus.unregisterObject(kObjects);
     if (!bus.registerVirtualObject(kObjects, front, QDBusConnection::SubPath)) {
         delete front;

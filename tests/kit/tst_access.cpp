@@ -179,7 +179,8 @@ private slots:
     // after: what it opens (a save panel, a print dialog, a question) keeps nobody waiting. The
     // kit's painted buttons and Qt's own push buttons, tool buttons, check boxes, menu commands and
     // list rows alike, and the kit's key list. A question that opens between the call and the
-    // press blocks the press as it blocks a click: nothing happens, then or once it has closed.
+    // press blocks the press as it blocks a click: nothing happens, then or once it has closed; and
+    // a window closed meanwhile takes no press.
     void pressAnswersFirst_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("action");
@@ -258,6 +259,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&question));
         QVERIFY(overAfter());
         question.hide();
+        QVERIFY(overAfter());
+        QCOMPARE(done, 1);
+
+        // Nor does a window closed (hidden, as Help is) between the call and the press.
+        item()->actionInterface()->doAction(action);
+        main.hide();
         QVERIFY(overAfter());
         QCOMPARE(done, 1);
     }

@@ -1,30 +1,133 @@
-// What a screen reader on the accessibility bus is answered when it changes a box's text or value,
-// through Qt's own bridge to the bus, on a bus of the test's own (as the one a screen reader's
-// arrival starts): a change made is answered as made; one refused, because a question blocks the
-// box's window or the box is read-only, is answered as not made, and the box keeps what it held.
+// What a screen reader on the accessibility bus is answered, through Qt's own bridge to the bus,
+// on a bus of the test's own (as the one a screen reader's arrival starts). Every call of every
+// interface an object serves, on the objects of each kind of window the kit makes, without its
+// arguments, with ones of the wrong types, with one too many or with offsets out of range, as a
+// client or a generic inspector may send them: the program answers each (the bus's InvalidArgs
+// for one that does not fit) and runs on; GetAll gives each property as Get gives it. A change of a
+// box's text or value: made, it is answered as made; refused (a question blocks the box's window,
+// or the box is read-only), the box keeps what it held, a text change is answered as not made and
+// a value set as the bridge answers a set, the reader then told the value kept.
 #include "kit/tnaccess.h"
+#include "kit/tnconfirm.h"
+#include "kit/tncontrols.h"
+#include "kit/tnhelp.h"
+#include "kit/tnkeylist.h"
 #include "kit/tnui.h"
+#include "kit/tnwindow.h"
 #include <QAccessible>
+#include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusMetaType>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QTableWidget>
+#include <QTextEdit>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <QXmlStreamReader>
+#include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/private/qspiaccessiblebridge_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <QtTest>
 #include <memory>
 
 namespace {
 const QString kEditable = QStringLiteral("org.a11y.atspi.EditableText");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
+const QString kInvalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+const QString kRoot = QStringLiteral("/org/a11y/atspi/accessible/root");
+
+// An object's interfaces as it describes itself: each method with the types it takes.
+using Described = QMap<QString, QList<QPair<QString, QString>>>;
+Described describe(const QString& xml) {
+    Described d;
+    QXmlStreamReader r(xml);
+    QString interface, method;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (!r.isStartElement()) continue;
+        const auto at = [&r](const char* a) { return r.attributes().value(QLatin1String(a)).toString(); };
+        if (r.name() == QLatin1String("interface")) {
+            interface = at("name");
+            d[interface];
+            method.clear();
+        } else if (r.name() == QLatin1String("method")) {
+            method = at("name");
+            d[interface].append({method, QString()});
+        } else if (r.name() == QLatin1String("signal") || r.name() == QLatin1String("property")) {
+            method.clear();
+        } else if (r.name() == QLatin1String("arg") && !method.isEmpty() && at("direction") != QLatin1String("out")) {
+            d[interface].last().second += at("type");
+        }
+    }
+    return d;
+}
+
+// Arguments for the types of `signature`: as they should be (`fit`), each of another type, or
+// with every number out of range (`number`).
+enum class Args { Fit, WrongTypes, OutOfRange };
+QVariantList arguments(const QString& signature, Args how, qint64 number = 1) {
+    QVariantList args;
+    for (const QChar t : signature) {
+        const char c = t.toLatin1();
+        if (how == Args::WrongTypes) {
+            args << (c == 's' || c == 'v' ? QVariant(7) : QVariant(QStringLiteral("x")));
+        } else if (c == 'i') {
+            args << int(number);
+        } else if (c == 'u') {
+            args << uint(number);
+        } else if (c == 'd') {
+            args << double(number);
+        } else if (c == 'b') {
+            args << true;
+        } else if (c == 'v') {
+            args << QVariant::fromValue(QDBusVariant(1.0));
+        } else {
+            args << QStringLiteral("x");
+        }
+    }
+    return args;
+}
+
+// The registry of a screen reader's bus, as far as the bridge asks it: which events a reader
+// listens to (all of an object's). It answers from a thread of its own: the bridge asks it waiting.
+struct Listener {
+    QString bus;
+    QString event;
+};
+QDBusArgument& operator<<(QDBusArgument& a, const Listener& l) {
+    a.beginStructure();
+    a << l.bus << l.event;
+    a.endStructure();
+    return a;
+}
+const QDBusArgument& operator>>(const QDBusArgument& a, Listener& l) {
+    a.beginStructure();
+    a >> l.bus >> l.event;
+    a.endStructure();
+    return a;
+}
 }  // namespace
+Q_DECLARE_METATYPE(Listener)
+
+class Registry : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.a11y.atspi.Registry")
+public slots:
+    QList<Listener> GetRegisteredEvents() { return {{QStringLiteral(":1.0"), QStringLiteral("object:")}}; }
+};
 
 class TstAccessBus : public QObject {
     Q_OBJECT
@@ -32,20 +135,124 @@ class TstAccessBus : public QObject {
     QProcess daemon_;
     QDBusConnection reader_{QString()};
     std::unique_ptr<QSpiAccessibleBridge> bridge_;
+    Registry registry_;
+    QThread registryThread_;
+    QList<QDBusMessage> heard_;  // what the reader heard of objects' changes
 
+    static QString pathOf(QWidget* w) {
+        const QAccessible::Id id = QAccessible::uniqueId(QAccessible::queryAccessibleInterface(w));
+        return QStringLiteral("/org/a11y/atspi/accessible/%1").arg(id);
+    }
+
+    // A call of the reader to the object at `path`, and its answer (an error named "no answer"
+    // when none came).
+    QDBusMessage call(const QString& path, const QString& interface, const QString& member,
+                      const QVariantList& args) {
+        const QString app = QDBusConnection(QStringLiteral("a11y")).baseService();
+        QDBusMessage m = QDBusMessage::createMethodCall(app, path, interface, member);
+        m.setArguments(args);
+        QDBusPendingCall pending = reader_.asyncCall(m, 5000);
+        QDeadlineTimer deadline(6000);
+        while (!pending.isFinished() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        // The bus's own answer when the program sent none in time is none from the program.
+        if (!pending.isFinished() || pending.reply().errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply"))
+            return m.createErrorReply(QStringLiteral("no answer"), {});
+        return pending.reply();
+    }
+
+public slots:
+    void hear(const QDBusMessage& m) { heard_ << m; }
+
+private:
     // A call of the reader to the object of `w`, and what it was answered: a reply's value ("done"
     // for one without), else the error's name.
     QString ask(QWidget* w, const QString& interface, const QString& member, const QVariantList& args) {
-        const QAccessible::Id id = QAccessible::uniqueId(QAccessible::queryAccessibleInterface(w));
-        const QString app = QDBusConnection(QStringLiteral("a11y")).baseService();
-        const QString path = QStringLiteral("/org/a11y/atspi/accessible/%1").arg(id);
-        QDBusMessage m = QDBusMessage::createMethodCall(app, path, interface, member);
-        m.setArguments(args);
-        QDBusPendingCall call = reader_.asyncCall(m, 5000);
-        if (!QTest::qWaitFor([&call] { return call.isFinished(); }, 6000)) return QStringLiteral("no answer");
-        const QDBusMessage r = call.reply();
+        const QDBusMessage r = call(pathOf(w), interface, member, args);
         if (r.type() == QDBusMessage::ErrorMessage) return r.errorName();
         return r.arguments().isEmpty() ? QStringLiteral("done") : r.arguments().first().toString();
+    }
+
+    // What an inspector does with an object, then each of its methods asked amiss. The objects
+    // under it follow, as the reader's walk reaches them. False (and why, in `failure`) at the
+    // first answer that is not as it should be.
+    bool walk(const QString& path, int depth, QString& failure, int& objects) {
+        ++objects;
+        const QDBusMessage intro = call(path, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                        QStringLiteral("Introspect"), {});
+        if (intro.type() != QDBusMessage::ReplyMessage) {
+            failure = path + QStringLiteral(": Introspect: ") + intro.errorName();
+            return false;
+        }
+        const Described described = describe(intro.arguments().value(0).toString());
+        if (!described.contains(kAccessible)) {
+            failure = path + QStringLiteral(": no Accessible interface");
+            return false;
+        }
+        for (auto it = described.cbegin(); it != described.cend(); ++it) {
+            const QString& interface = it.key();
+            // Every property, as Get gives it.
+            const QDBusMessage all = call(path, kProperties, QStringLiteral("GetAll"), {interface});
+            if (all.type() != QDBusMessage::ReplyMessage) {
+                failure = path + QStringLiteral(": GetAll ") + interface + QStringLiteral(": ") + all.errorName();
+                return false;
+            }
+            const QVariantMap values = qdbus_cast<QVariantMap>(all.arguments().value(0));
+            for (auto v = values.cbegin(); v != values.cend(); ++v) {
+                const QDBusMessage one = call(path, kProperties, QStringLiteral("Get"), {interface, v.key()});
+                const QVariant got = one.arguments().value(0).value<QDBusVariant>().variant();
+                if (got.userType() != v.value().userType() ||
+                    (got.userType() != qMetaTypeId<QDBusArgument>() && got != v.value())) {
+                    failure = QStringLiteral("%1: GetAll and Get differ on %2.%3").arg(path, interface, v.key());
+                    return false;
+                }
+            }
+            // The bus's library answers Peer's calls itself, before the program sees them.
+            if (interface == QLatin1String("org.freedesktop.DBus.Peer")) continue;
+            for (const auto& [member, takes] : it.value()) {
+                // Asked amiss: without its arguments, with ones of other types, one too many.
+                QList<QVariantList> amiss{arguments(takes, Args::Fit) << QStringLiteral("more")};
+                if (!takes.isEmpty()) amiss << QVariantList() << arguments(takes, Args::WrongTypes);
+                for (const QVariantList& args : amiss) {
+                    const QDBusMessage r = call(path, interface, member, args);
+                    if (r.errorName() != kInvalidArgs) {
+                        failure = QStringLiteral("%1: %2.%3 asked amiss (%4 arguments): %5")
+                                      .arg(path, interface, member)
+                                      .arg(args.size())
+                                      .arg(r.type() == QDBusMessage::ErrorMessage ? r.errorName()
+                                                                                   : QStringLiteral("a reply"));
+                        return false;
+                    }
+                }
+                // With every offset, index and kind far out of range either way: any answer.
+                if (!takes.contains(QLatin1Char('i')) && !takes.contains(QLatin1Char('u'))) continue;
+                for (const qint64 n : {qint64(-1), qint64(1073741824), qint64(4294967295LL)}) {
+                    const QDBusMessage r = call(path, interface, member, arguments(takes, Args::OutOfRange, n));
+                    if (r.errorName() == QLatin1String("no answer")) {
+                        failure = QStringLiteral("%1: %2.%3(%4…): no answer").arg(path, interface, member).arg(n);
+                        return false;
+                    }
+                }
+            }
+        }
+        // The objects under it, as a reader's walk reaches them (a window's objects, not another's).
+        if (depth == 0) return true;
+        const QDBusMessage children = call(path, kAccessible, QStringLiteral("GetChildren"), {});
+        const QDBusArgument list = children.arguments().value(0).value<QDBusArgument>();
+        QStringList paths;
+        list.beginArray();
+        while (!list.atEnd()) {
+            QString service;
+            QDBusObjectPath child;
+            list.beginStructure();
+            list >> service >> child;
+            list.endStructure();
+            paths << child.path();
+        }
+        list.endArray();
+        for (const QString& child : std::as_const(paths))
+            if (!walk(child, depth - 1, failure, objects)) return false;
+        return true;
     }
 
 private slots:
@@ -72,17 +279,123 @@ private slots:
         qputenv("AT_SPI_BUS_ADDRESS", address.toLocal8Bit());
         bridge_ = std::make_unique<QSpiAccessibleBridge>();
         bridge_->enabledChanged(true);
+        // What the program tells a reader, as the bridge is given it: the test's platform passes
+        // nothing on, and says no reader listens unless told.
+        if (QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility())
+            platform->setActive(true);
+        static QSpiAccessibleBridge* bridge = nullptr;
+        bridge = bridge_.get();
+        QAccessible::installUpdateHandler([](QAccessibleEvent* e) {
+            if (bridge) bridge->notifyAccessibilityUpdate(e);
+        });
         QVERIFY(QDBusConnection(QStringLiteral("a11y")).isConnected());
         reader_ = QDBusConnection::connectToBus(address, QStringLiteral("reader"));
         QVERIFY(reader_.isConnected());
+        // A reader listens: the registry says so to the bridge.
+        qDBusRegisterMetaType<Listener>();
+        qDBusRegisterMetaType<QList<Listener>>();
+        QVERIFY(reader_.registerObject(QStringLiteral("/org/a11y/atspi/registry"), &registry_,
+                                       QDBusConnection::ExportAllSlots));
+        registry_.moveToThread(&registryThread_);
+        registryThread_.start();
+        QVERIFY(reader_.registerService(QStringLiteral("org.a11y.atspi.Registry")));
+        QDBusMessage listens = QDBusMessage::createSignal(QStringLiteral("/org/a11y/atspi/registry"),
+                                                          QStringLiteral("org.a11y.atspi.Registry"),
+                                                          QStringLiteral("EventListenerRegistered"));
+        listens << reader_.baseService() << QStringLiteral("object:");
+        QVERIFY(reader_.send(listens));
         QTest::qWait(20);
     }
 
     void cleanupTestCase() {
+        registryThread_.quit();
+        registryThread_.wait();
         QDBusConnection::disconnectFromBus(QStringLiteral("reader"));
+        QAccessible::installUpdateHandler(nullptr);
         bridge_.reset();
         daemon_.terminate();
         daemon_.waitForFinished();
+    }
+
+    // The objects of each kind of window the kit makes (a window of Qt's boxes and the kit's
+    // controls with a menu bar, a prompt, Help), walked from the application down as an inspector
+    // does, each method of each asked amiss.
+    void everyCallAnswered() {
+        TnWindow main;
+        auto* col = new QVBoxLayout(&main);
+        auto* bar = new QMenuBar;
+        bar->addMenu(QStringLiteral("File"))->addAction(QStringLiteral("Page Setup…"));
+        col->setMenuBar(bar);
+        auto* table = new QTableWidget(2, 2);
+        table->setItem(0, 0, new QTableWidgetItem(QStringLiteral("Lumber")));
+        auto* list = new QListWidget;
+        list->addItems({QStringLiteral("Ann"), QStringLiteral("Bo")});
+        auto* keys = new TnKeyList(QStringLiteral("Sheets"));
+        keys->setRows({{QStringLiteral("a1"), new QWidget(keys), QStringLiteral("A1")}});
+        auto* scroll = new QScrollBar(Qt::Horizontal);
+        for (QWidget* w : QList<QWidget*>{
+                 new QLineEdit(QStringLiteral("Dana Cole")), new QPlainTextEdit(QStringLiteral("Gate code 1234")),
+                 new QTextEdit(QStringLiteral("Bring <b>ladders</b>")), new QSpinBox, scroll, table, list, keys,
+                 new TnSegment({{0, QStringLiteral("Day")}, {1, QStringLiteral("Week")}}, 0),
+                 new TnSwitch(QStringLiteral("Billable")), new TnChromeButton(QStringLiteral("Print")),
+                 new QPushButton(QStringLiteral("Close"))})
+            col->addWidget(w);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        TnConfirmDialog prompt(QStringLiteral("Rename"), QStringLiteral("The sheet's new name:"),
+                               QStringLiteral("Rename"), QStringLiteral("Cancel"), false, true, &main);
+        prompt.addField(QStringLiteral("A1"), QStringLiteral("Name"));
+        prompt.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&prompt));
+        TnHelpWindow::setAppName(QStringLiteral("Kit"));
+        TnHelpWindow::setPages({{QStringLiteral("keys"), QStringLiteral("Keys"), QString(),
+                                 {HelpBlock::heading(QStringLiteral("Moving")),
+                                  HelpBlock::key(QStringLiteral("Ctrl+F"), QStringLiteral("Find"))}}});
+        TnHelpWindow::show(QStringLiteral("keys"));
+        QVERIFY(QTest::qWaitForWindowExposed(TnHelpWindow::window()));
+
+        QString failure;
+        int objects = 0;
+        const bool answered = walk(kRoot, 40, failure, objects);
+        TnHelpWindow::window()->close();
+        QVERIFY2(answered, qPrintable(failure));
+        QVERIFY2(objects > 40, qPrintable(QString::number(objects)));
+        // And runs on.
+        QCOMPARE(call(kRoot, kAccessible, QStringLiteral("GetChildren"), {}).type(), QDBusMessage::ReplyMessage);
+    }
+
+    // Offsets out of range, on each kind of box: brought within its text, and the program runs on.
+    void offsetsOutOfRangeKeptWithin_data() {
+        QTest::addColumn<QString>("box");
+        for (const char* box : {"line", "plain", "rich"}) QTest::newRow(box) << QString(box);
+    }
+    void offsetsOutOfRangeKeptWithin() {
+        QFETCH(QString, box);
+        QWidget main;
+        auto* col = new QVBoxLayout(&main);
+        auto* line = new QLineEdit(QStringLiteral("Gate"));
+        auto* plain = new QPlainTextEdit(QStringLiteral("Gate"));
+        auto* rich = new QTextEdit;
+        rich->setPlainText(QStringLiteral("Gate"));
+        for (QWidget* w : QList<QWidget*>{line, plain, rich}) col->addWidget(w);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QWidget* target = line;
+        if (box == "plain") target = plain;
+        if (box == "rich") target = rich;
+        const auto held = [&] {
+            return box == "line" ? line->text() : box == "plain" ? plain->toPlainText() : rich->toPlainText();
+        };
+        QCOMPARE(ask(target, kEditable, QStringLiteral("InsertText"), {-1, QStringLiteral("ins"), 1073741824}),
+                 QStringLiteral("true"));
+        QCOMPARE(held(), QStringLiteral("insGate"));
+        QCOMPARE(ask(target, kEditable, QStringLiteral("InsertText"), {1073741824, QStringLiteral("!"), -1}),
+                 QStringLiteral("true"));
+        QCOMPARE(held(), QStringLiteral("insGate!"));
+        QCOMPARE(ask(target, kEditable, QStringLiteral("DeleteText"), {5, 1073741824}), QStringLiteral("true"));
+        QCOMPARE(held(), QStringLiteral("insGa"));
+        QCOMPARE(ask(target, kEditable, QStringLiteral("DeleteText"), {-7, 3}), QStringLiteral("true"));
+        QCOMPARE(held(), QStringLiteral("Ga"));
     }
 
     // Each way a reader changes a text or a value, on a box that takes it, a read-only one and one
@@ -97,7 +410,9 @@ private slots:
             QTest::newRow("line box, insert, " + s) << "line" << "InsertText" << QString(state);
             QTest::newRow("line box, delete, " + s) << "line" << "DeleteText" << QString(state);
             QTest::newRow("notes, set contents, " + s) << "notes" << "SetTextContents" << QString(state);
-            QTest::newRow("spin box, value, " + s) << "count" << "CurrentValue" << QString(state);
+            QTest::newRow("notes, insert, " + s) << "notes" << "InsertText" << QString(state);
+            QTest::newRow("spin box, value set, " + s) << "count" << "CurrentValue" << QString(state);
+            QTest::newRow("spin box, value method, " + s) << "count" << "SetCurrentValue" << QString(state);
         }
     }
     void refusedChangesAnsweredNotMade() {
@@ -131,6 +446,10 @@ private slots:
         QWidget* target = count;
         if (box == "line") target = line;
         if (box == "notes") target = notes;
+        // What the reader hears of a value.
+        heard_.clear();
+        QVERIFY(reader_.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+                                QStringLiteral("PropertyChange"), this, SLOT(hear(QDBusMessage))));
         QString answer;
         if (change == "SetTextContents")
             answer = ask(target, kEditable, change, {QStringLiteral("Ann Bell")});
@@ -138,16 +457,32 @@ private slots:
             answer = ask(target, kEditable, change, {0, QStringLiteral("Dr "), 3});
         else if (change == "DeleteText")
             answer = ask(target, kEditable, change, {0, 5});
+        else if (change == "SetCurrentValue")
+            answer = ask(target, QStringLiteral("org.a11y.atspi.Value"), change, {7.0});
         else
             answer = ask(target, kProperties, QStringLiteral("Set"),
                          {QStringLiteral("org.a11y.atspi.Value"), change, QVariant::fromValue(QDBusVariant(7.0))});
-        // A value set is answered with nothing, or an error when it is not made.
+        // A text change says whether it was made; a value set is answered with nothing, made or
+        // not (a reader's library takes no error there), and the value is then told as it is.
         const bool made = state == "free";
-        const QString said = change != "CurrentValue" ? QVariant(made).toString()
-                             : made                   ? QStringLiteral("done")
-                                                      : QStringLiteral("org.freedesktop.DBus.Error.AccessDenied");
-        QCOMPARE(answer, said);
+        const bool text = box != "count";
+        QCOMPARE(answer, text ? QVariant(made).toString() : QStringLiteral("done"));
         QCOMPARE(held() != before, made);
+        // A refused set: the reader hears that the value is what it is, and reads the one kept.
+        if (!text && !made) {
+            const auto told = [&] {
+                for (const QDBusMessage& m : std::as_const(heard_))
+                    if (m.path() == pathOf(count) && m.arguments().value(0) == QStringLiteral("accessible-value"))
+                        return true;
+                return false;
+            };
+            QTRY_VERIFY(told());
+            const QDBusMessage kept = call(pathOf(count), kProperties, QStringLiteral("Get"),
+                                           {QStringLiteral("org.a11y.atspi.Value"), QStringLiteral("CurrentValue")});
+            QCOMPARE(kept.arguments().value(0).value<QDBusVariant>().variant().toDouble(), 3.0);
+        }
+        reader_.disconnect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+                           QStringLiteral("PropertyChange"), this, SLOT(hear(QDBusMessage)));
     }
 };
 
