@@ -448,10 +448,22 @@ public:
     QObject* action() const { return action_; }
 
 protected:
-    // Only a command the menu still holds, and that can be chosen and is shown.
+    // Only a command the menu still holds, and that can be chosen and is shown. A command of an open
+    // menu is chosen as Return chooses it: the menu closes and whoever waits on it (a menu run in a
+    // loop of its own, as a choice's list or a button's menu is) is given the command; Qt would only
+    // run the command, leaving the menu open and its loop waiting.
     void carryOut(const QString& action) override {
         auto* a = qobject_cast<QAction*>(action_.data());
-        if (a && a->isEnabled() && a->isVisible() && owner_ && owner_->actions().contains(a)) QtItem::carryOut(action);
+        if (!a || !a->isEnabled() || !a->isVisible() || !owner_ || !owner_->actions().contains(a)) return;
+        auto* menu = qobject_cast<QMenu*>(owner_.data());
+        if (action != pressAction() || !menu || !menu->isVisible() || a->menu() || a->isSeparator()) {
+            QtItem::carryOut(action);
+            return;
+        }
+        if (!takesPress(menu)) return;
+        menu->setActiveAction(a);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(menu, &press);
     }
 
 private:

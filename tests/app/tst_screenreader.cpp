@@ -27,6 +27,7 @@
 #include "output/printpreview.h"
 #include "records/editor.h"
 #include "records/fieldeditor.h"
+#include "records/documentpanel.h"
 #include "records/inputs.h"
 #include "records/screen.h"
 #include "shell/nav.h"
@@ -36,6 +37,7 @@
 #include <QAccessibleInterface>
 #include <QApplication>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
@@ -46,6 +48,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QToolTip>
 #include <functional>
 #include <memory>
@@ -641,11 +644,92 @@ private slots:
             QVERIFY(wanted->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
             wanted->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
             QTRY_VERIFY2(c.chosen(), what);
-            if (QWidget* still = QApplication::activePopupWidget())
-                still->close();
+            QTRY_VERIFY2(!QApplication::activePopupWidget(), what);  // closed, as Return closes it
             AppFixture::settle();
             QTRY_COMPARE(app->childCount(), windows);
         }
+    }
+
+    // A menu the program waits on while it is open (a choice's list, a button's menu) takes a reader's
+    // press on an item as Return takes it: the menu closes and the program gets the item chosen.
+    void waitedMenusChosenByPress()
+    {
+        DB& db = DB::shared();
+        QAccessibleInterface* app = QAccessible::queryAccessibleInterface(qApp);
+        // The menu's wait runs inside this test's: the reader presses the item named from a timer once
+        // the menu is among the application's windows; a menu still open a while later is closed,
+        // so that the wait ends.
+        QString pressed;
+        QObject timers;
+        const auto pressWhenOpen = [app, &pressed, &timers](const QString& name) {
+            pressed.clear();
+            auto* timer = new QTimer(&timers);
+            QElapsedTimer since;
+            since.start();
+            QObject::connect(timer, &QTimer::timeout, timer, [=, &pressed, in = QPointer<QWidget>()]() mutable {
+                if (in && in->isVisible() && since.elapsed() > 3000)
+                    in->close();
+                if (in && in->isVisible())
+                    return;
+                if (in || since.elapsed() > 3000) {
+                    timer->deleteLater();
+                    return;
+                }
+                for (int k = 0; k < app->childCount(); ++k)
+                    if (QAccessibleInterface* menu = app->child(k); menu && menu->role() == QAccessible::PopupMenu)
+                        for (int j = 0; j < menu->childCount(); ++j)
+                            if (QAccessibleInterface* item = menu->child(j); item && item->text(QAccessible::Name) == name) {
+                                in = qobject_cast<QWidget*>(menu->object());
+                                item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                                pressed = name;
+                                return;
+                            }
+            });
+            timer->start(10);
+        };
+
+        // Daily Logs' weather, its list opened by the reader and an item pressed.
+        open(QStringLiteral("dailylogs"));
+        const QString log = Nav::shared().selectedIn(QStringLiteral("dailylogs"));
+        ThemedChoice* weather = nullptr;
+        for (ThemedChoice* c : w_->findChildren<ThemedChoice*>())
+            for (const ChoiceOption& o : c->options())
+                if (o.value == QLatin1String("Snow") && c->isVisible())
+                    weather = c;
+        QVERIFY(weather);
+        weather->choose(QStringLiteral("Clear"));
+        QCOMPARE(db.find(log)->s("weather"), QStringLiteral("Clear"));
+        pressWhenOpen(QStringLiteral("Snow"));
+        QElapsedTimer took;
+        took.start();
+        QAccessible::queryAccessibleInterface(weather)->actionInterface()->doAction(
+            QAccessibleActionInterface::showMenuAction());
+        QTRY_COMPARE(pressed, QStringLiteral("Snow"));
+        QTRY_COMPARE(db.find(log)->s("weather"), QStringLiteral("Snow"));
+        QVERIFY2(took.elapsed() < 2000, "the list stayed open after the press");
+        QVERIFY(!QApplication::activePopupWidget());
+        AppFixture::settle();
+
+        // A document's Template button: its menu closes, the button's wait on it ends, and the
+        // template's question is asked.
+        open(QStringLiteral("documents"));
+        auto* panel = w_->findChild<Panels::DocumentPanel*>();
+        QVERIFY(panel && !panel->templateMenu()->actions().isEmpty());
+        TnSystem::ScopedAnswers answers;
+        QStringList asked;
+        answers->confirm = [&asked](const TnSystem::Confirmation& c) {
+            asked << c.title;
+            return false;
+        };
+        const QString first =
+            panel->templateMenu()->actions().first()->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+        pressWhenOpen(first);
+        took.start();
+        panel->templateButton()->showMenu();
+        QCOMPARE(pressed, first);
+        QVERIFY2(took.elapsed() < 2000, "the menu stayed open after the press");
+        QVERIFY(!QApplication::activePopupWidget());
+        QTRY_COMPARE(asked, QStringList{QStringLiteral("Replace this document's text with the template?")});
     }
 
     // The Keyboard Shortcuts page reads each key as text, just before what it does.
