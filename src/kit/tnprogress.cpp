@@ -186,6 +186,10 @@ bool TnProgress::holdQuit(const QString& why)
         return false;
     while (road->outer_)
         road = road->outer_;
+    // Once the work is over and its notice is up, there is nothing left to stop: the quit goes out
+    // at once (a session's end must not wait for somebody to press OK).
+    if (road->telling_)
+        return false;
     road->quitAfter_ = true;
     road->cancel(Stop::quit, why);
     return true;
@@ -240,6 +244,7 @@ void TnProgress::tell(const QString& title, const QString& message, bool warning
     road->label_ = nullptr;
     road->bar_ = nullptr;
     road->cancel_ = nullptr;
+    road->telling_ = true;
     warning ? TnAlert::show(title, message) : TnAlert::notice(title, message);
 }
 

@@ -125,6 +125,7 @@ private:
     std::atomic<int> phase_ = running;
     Stop stop_;
     bool quitAfter_ = false;
+    bool telling_ = false;  // the work is over: its notice is up
     QList<QPointer<QWidget>> closeAfter_;  // windows whose close the window manager asked for meanwhile
     bool cursorSet_ = false;
     TnProgress* outer_;

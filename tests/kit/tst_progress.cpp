@@ -1,6 +1,7 @@
 // The window of a long road: quiet for half a second, then busy cursor, bar and Cancel; Cancel
 // (button, Escape, close box) stops the road through step(); nothing else reaches the application
 // while it is up, and nothing of it is left once the road ends. A quit stops the road, then quits.
+#include "kit/tnabout.h"
 #include "kit/tncontrols.h"
 #include "kit/tnprogress.h"
 #include "kit/tnsystem.h"
@@ -169,6 +170,28 @@ private slots:
         QVERIFY(!timedOut);
         QVERIFY(stopped);
         QVERIFY(over);  // the loop ended after the road had stopped
+    }
+
+    // A session's end or a signal while the notice of how the road ended is up quits at once:
+    // the work is over, and nobody may be made to press OK before the application ends.
+    void aSystemQuitWhileTheRoadTellsHowItEndedIsNotHeld()
+    {
+        TnSystem::ScopedAnswers answers;
+        static int quitsWhileTold;
+        quitsWhileTold = -1;
+        static TnSystem::Answers* seen;
+        seen = &*answers;
+        TnAlert::setPresenter([](const QString&, const QString&) {
+            TnSystem::quit(TnSystem::QuitBy::system, QStringLiteral("the session is ending"));
+            quitsWhileTold = seen->quits;
+        });
+        {
+            TnProgress p(nullptr, "Backing up", 100);
+            p.tell("Backup stopped", "The backup was cancelled. No archive was made.");
+            QCOMPARE(quitsWhileTold, 1);
+        }
+        TnAlert::setPresenter(nullptr);
+        QCOMPARE(answers->quits, 1);  // once: not asked again when the road ends
     }
 
     void aRoadInsideARoadSharesTheOuterWindow()
