@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -226,6 +227,21 @@ public:
             Q_UNUSED(registered);
             bus.send(m.createReply(QVariant::fromValue(QList<TextRange>())));
             return true;
+        }
+        if (m.member() == QLatin1String("GetRangeExtents") && m.interface() == QLatin1String("org.a11y.atspi.Text")) {
+            // Qt's bridge measures the range one offset at a time, from its start to its end
+            // whatever the text holds: a range of a billion offsets held the program for minutes.
+            // The range is brought within the text first.
+            QAccessibleInterface* i = addressed(m.path());
+            if (QAccessibleTextInterface* t = i ? i->textInterface() : nullptr) {
+                const int count = t->characterCount();
+                QList<QVariant> args = m.arguments();
+                args[0] = std::clamp(args[0].toInt(), 0, count);
+                args[1] = std::clamp(args[1].toInt(), 0, count);
+                QDBusMessage within = m;
+                within.setArguments(args);
+                return qt_->handleMessage(within, bus);
+            }
         }
         if (m.interface() == kEditable && m.member() == QLatin1String("InsertText")) {
             // Qt's bridge makes the text as long as the length said, whatever that is; the text is

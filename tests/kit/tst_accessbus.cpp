@@ -39,6 +39,7 @@
 #include <QtGui/private/qspiaccessiblebridge_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
+#include <QElapsedTimer>
 #include <QtTest>
 #include <memory>
 
@@ -396,6 +397,14 @@ private slots:
         QCOMPARE(held(), QStringLiteral("insGa"));
         QCOMPARE(ask(target, kEditable, QStringLiteral("DeleteText"), {-7, 3}), QStringLiteral("true"));
         QCOMPARE(held(), QStringLiteral("Ga"));
+        // A range's extents are measured within the text, whatever range is asked (Qt's bridge
+        // measured every offset of it: seconds for this one, minutes for the whole range of a number).
+        QElapsedTimer took;
+        took.start();
+        const QDBusMessage extents = call(pathOf(target), QStringLiteral("org.a11y.atspi.Text"),
+                                          QStringLiteral("GetRangeExtents"), {-100000000, 100000000, 0u});
+        QCOMPARE(extents.type(), QDBusMessage::ReplyMessage);
+        QVERIFY2(took.elapsed() < 2000, qPrintable(QStringLiteral("%1 ms").arg(took.elapsed())));
     }
 
     // Each way a reader changes a text or a value, on a box that takes it, a read-only one and one
