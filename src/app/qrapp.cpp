@@ -152,6 +152,10 @@ int run(int& argc, char** argv)
             QMetaObject::invokeMethod(
                 qApp, [s] { s.warning ? TnAlert::show(s.title, s.message) : TnAlert::notice(s.title, s.message); },
                 Qt::QueuedConnection);
+        // What the last run could only write to the log as the system ended it.
+        for (const QPair<QString, QString>& told : TnAlert::takeUntold())
+            QMetaObject::invokeMethod(
+                qApp, [told] { TnAlert::notice(told.first, told.second); }, Qt::QueuedConnection);
     };
     // A book read by now is shown at once; a larger one appears in the window as soon as it is read.
     if (read)

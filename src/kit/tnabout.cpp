@@ -4,6 +4,7 @@
 #include "tnui.h"
 #include "tnwidgets.h"
 #include "tnwindow.h"
+#include "store/settings.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QSettings>
 #include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -177,6 +179,10 @@ void show(const QString& appName) {
 // --- TnAlert ------------------------------------------------------------------------------------
 
 namespace {
+// The alerts that went to the log while the system ended the application, each a title and its
+// message, for the next launch.
+const QString kUntoldKey = QStringLiteral("alerts/untold");
+
 TnAlert::Presenter& presenter() {
     static TnAlert::Presenter p = nullptr;
     return p;
@@ -207,6 +213,14 @@ void present(const QString& title, const QString& message, bool warning) {
     // made to press OK before it ends: the log keeps it.
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || TnSystem::ending()) {
         qWarning("%s: %s", qPrintable(title), qPrintable(message));
+        // The user sees it at the next launch (a backup stopped by a logout, say).
+        if (TnSystem::ending() && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            QSettings settings = AppSettings::open();
+            QStringList untold = settings.value(kUntoldKey).toStringList();
+            untold << title << message;
+            settings.setValue(kUntoldKey, untold);
+            settings.sync();
+        }
         return;
     }
     auto* box = new TnConfirmDialog(title, message, QStringLiteral("OK"), QString(), false, true, QApplication::activeWindow());
@@ -231,6 +245,20 @@ void hand(const QString& title, const QString& message, bool warning) {
 namespace TnAlert {
 
 void setPresenter(Presenter p) { presenter() = p; }
+
+QList<QPair<QString, QString>> takeUntold()
+{
+    QSettings settings = AppSettings::open();
+    const QStringList untold = settings.value(kUntoldKey).toStringList();
+    if (untold.isEmpty())
+        return {};
+    settings.remove(kUntoldKey);
+    settings.sync();
+    QList<QPair<QString, QString>> told;
+    for (qsizetype i = 0; i + 1 < untold.size(); i += 2)
+        told.append({untold[i], untold[i + 1]});
+    return told;
+}
 
 void show(const QString& title, const QString& message) { hand(title, message, true); }
 

@@ -1,5 +1,7 @@
 #pragma once
 // The About window and the warning alert.
+#include <QList>
+#include <QPair>
 #include <QString>
 
 class DB;
@@ -26,6 +28,10 @@ void show(const QString& title, const QString& message);
 void notice(const QString& title, const QString& message);
 // Shows every DB::failed message of `db` in a warning alert; call once at launch.
 void serveStoreFailures(DB& db);
+// What was told while the system was ending the application, when nobody could be made to press
+// OK (it went to the log): kept in the settings and taken here, once, to be told at the next
+// launch. Each entry is a title and its message.
+QList<QPair<QString, QString>> takeUntold();
 // Test hook: when set, show() and notice() call it on the main thread instead of running the modal alert.
 using Presenter = void (*)(const QString& title, const QString& message);
 void setPresenter(Presenter p);

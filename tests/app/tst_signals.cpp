@@ -23,6 +23,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSettings>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -195,6 +196,12 @@ private slots:
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), backup ? QStringList() : QStringList{"backup.zip"});
         QCOMPARE(QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), beside);
         QVERIFY(held(data) == before);
+        // Nobody could be made to press OK as the system ended it: the next launch tells it.
+        QSettings kept(root.filePath("config/Tarnwick Software Online/Quarrow Zuz.conf"), QSettings::IniFormat);
+        const QString message = told.arg(why).chopped(1);
+        QCOMPARE(kept.value("alerts/untold").toStringList(),
+                 (QStringList{message.section(": ", 0, 0), message.section(": ", 1)}));
+        kept.remove("alerts/untold");
     }
 
     // Outside long work a signal is a quit: the application ends normally (its edits written, as at

@@ -191,6 +191,26 @@ private slots:
         QCOMPARE(TnSystem::now(), fixed);
         QVERIFY(outer->savePanels.isEmpty());
     }
+
+    // An alert made while the system ends the application goes to the log, since nobody may be
+    // made to press OK then; the next launch takes it to tell, once.
+    void anAlertWhileTheSystemEndsTheApplicationIsKeptForTheNextLaunch()
+    {
+        QVERIFY(TnAlert::takeUntold().isEmpty());
+        {
+            TnSystem::ScopedAnswers answers;
+            TnSystem::quit(TnSystem::QuitBy::system, QStringLiteral("the session is ending"));
+            QVERIFY(TnSystem::ending());
+            TnAlert::notice("Backup stopped", "The backup was stopped because the session is ending. No archive was made.");
+            TnAlert::show("Restore stopped", "The restore was stopped. Your data is unchanged.");
+        }
+        const QList<QPair<QString, QString>> untold = TnAlert::takeUntold();
+        QCOMPARE(untold.size(), 2);
+        QCOMPARE(untold[0].first, QString("Backup stopped"));
+        QCOMPARE(untold[0].second, QString("The backup was stopped because the session is ending. No archive was made."));
+        QCOMPARE(untold[1].first, QString("Restore stopped"));
+        QVERIFY(TnAlert::takeUntold().isEmpty());
+    }
 };
 
 QTEST_MAIN(TstSystem)
