@@ -211,10 +211,11 @@ void present(const QString& title, const QString& message, bool warning) {
     }
     // No windows in this process; or the system is ending the application, and nobody may be
     // made to press OK before it ends: the log keeps it.
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || TnSystem::ending()) {
+    const bool windows = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!windows || TnSystem::ending()) {
         qWarning("%s: %s", qPrintable(title), qPrintable(message));
         // The user sees it at the next launch (a backup stopped by a logout, say).
-        if (TnSystem::ending() && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        if (windows) {
             QSettings settings = AppSettings::open();
             QStringList untold = settings.value(kUntoldKey).toStringList();
             untold << title << message;
