@@ -219,14 +219,9 @@ void moveToProject(const QString& id, const QString& project) {
         }
     }
     db.saveAll(batch);
-    // A change order's schedule-of-values line belongs to its project: it moves with the order.
-    if (moved.kind == QLatin1String("co")) {
-        QStringList stale;
-        for (const Rec* l : db.listRefs(QStringLiteral("sov_line")))
-            if (l->s(QStringLiteral("co")) == id && l->project != project) stale.append(l->id);
-        for (const QString& s : stale) db.remove(s);
-        db.refreshCOLine(id);
-    }
+    // A change order's schedule-of-values line belongs to its project: it moves with the order,
+    // under the id the order remembers, so that moved back it brings back what was billed on it.
+    if (moved.kind == QLatin1String("co")) db.refreshCOLine(id);
 }
 
 }  // namespace RecordList

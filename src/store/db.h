@@ -171,7 +171,9 @@ public:
     // number, title, lines and markup (call after saving a change order's field or any of its lines).
     // The order keeps its line's id in its field "sov", also while the line is gone: an order
     // approved again gets its own line back under that id, and with it what every application
-    // billed on it (unless another record has taken the id meanwhile: then a new one).
+    // billed on it (unless another record has taken the id meanwhile: then a new one). The id is
+    // written on the order before its line goes; a line left in another project (the order just
+    // moved) is its line too: it follows the order there, or goes.
     void refreshCOLine(const QString& coId);
 
     // Pay applications.

@@ -15,14 +15,16 @@ bool wantsLine(const Rec& co)
     return co.s(QStringLiteral("status")) == QLatin1String("approved") && co.s(QStringLiteral("kind")) == QLatin1String("owner");
 }
 
-// The change order's lines in its project; the one it keeps (the one whose id it remembers, else
-// the first) comes first.
+// The change order's lines: those of its project, then any left in another project of the company
+// (an order just moved, its line still where it was). The one it keeps (the one whose id it
+// remembers, else the first) comes first: an order moved takes its line along under the same id.
 QList<Rec> linesOf(const DB& db, const Rec& co)
 {
-    QList<Rec> mine;
-    for (const Rec* l : db.listRefs(kLineKind, co.project))
+    QList<Rec> mine, elsewhere;
+    for (const Rec* l : db.listRefs(kLineKind))
         if (l->s(QStringLiteral("co")) == co.id)
-            mine.append(*l);
+            (l->project == co.project ? mine : elsewhere).append(*l);
+    mine += elsewhere;
     const QString remembered = co.s(kLineId);
     for (qsizetype i = 1; i < mine.size(); ++i)
         if (mine[i].id == remembered) {
@@ -105,6 +107,7 @@ void DB::refreshCOLine(const QString& coId)
     Rec line;
     if (!mine.isEmpty()) {
         line = mine.first();  // same id: pay-application amounts billed against it stay
+        line.project = co->project;
     } else {
         line = Rec::make(kLineKind);
         line.id = lineId;  // the order's own line again, when it had one
@@ -118,7 +121,7 @@ void DB::refreshCOLine(const QString& coId)
     f.insert(QStringLiteral("scheduled"), QString::number(coTotals(*co).total));
     f.insert(QStringLiteral("co"), co->id);
     f.insert(QStringLiteral("sort"), QString::number(Cents::add(co->i(QStringLiteral("number")), 1000)));
-    if (!mine.isEmpty() && f == line.f)
+    if (!mine.isEmpty() && f == line.f && mine.first().project == line.project)
         return;  // already in step: no write
     line.f = f;
     save(line);

@@ -295,3 +295,55 @@ TEST_F(PayApps, DeletedChangeOrderTakesItsLineOffTheSchedule)
     }
     expectBatchEqualsSingle();
 }
+
+// A billed owner change order as an older version of the program left it (approved, its line's id
+// not kept on the order), moved to another project the way a move saves it (the order and its
+// lines with the new project, then its line brought in step) and back: its line goes along under
+// the same id, off the first project's applications while away, and back on them after, with every
+// figure of the approved and the draft application as before.
+TEST_F(PayApps, ChangeOrderMovedAndBackKeepsItsLineAndWhatWasBilledOnIt)
+{
+    const Rec base = add("sov_line", "", {{"scheduled", "1000000"}, {"sort", "1"}});
+    const Rec first = add("co", "", {{"kind", "owner"}, {"status", "pending"}, {"number", "1"}, {"markup", "10"}});
+    const Rec coLine = add("co_line", first.id, {{"amount", "500000"}});
+    db->setCOStatus(first, "approved");
+    Rec older = reread(first);
+    ASSERT_FALSE(older.s("sov").isEmpty());
+    older.f.remove("sov");
+    db->save(older);
+    const QList<Rec> sov = db->list("sov_line", project.id);
+    ASSERT_EQ(sov.size(), 2);
+    const QString line = sov[1].id;
+
+    const Rec app1 = add("pay_app", "", {{"number", "1"}, {"status", "approved"}, {"retWork", "10"}, {"retMat", "5"}});
+    db->setPayLine(app1, base.id, 400000, 0);
+    db->setPayLine(app1, line, 42778, 1000);
+    const Rec app2 = add("pay_app", "", {{"number", "2"}, {"status", "draft"}, {"retWork", "10"}, {"retMat", "5"}});
+    db->setPayLine(app2, line, 20000, std::nullopt);
+    db->setPayLine(app2, base.id, 100000, 2500);
+    const std::string before1 = figuresOf(db->payAppData(reread(app1))), before2 = figuresOf(db->payAppData(reread(app2)));
+
+    const Rec away = db->add("project", "", "", {{"name", "Annex"}, {"contract", "900000"}});
+    const auto moveTo = [&](const QString& to) {
+        Rec c = reread(first), l = reread(coLine);
+        c.project = l.project = to;
+        db->saveAll({c, l});
+        db->refreshCOLine(c.id);
+    };
+
+    moveTo(away.id);
+    const QList<Rec> there = db->list("sov_line", away.id);
+    ASSERT_EQ(there.size(), 1);
+    EXPECT_EQ(there[0].id, line);
+    EXPECT_EQ(db->list("sov_line", project.id).size(), 1);
+    EXPECT_EQ(db->payAppData(reread(app1)).calc.g702.l2, 0);
+
+    moveTo(project.id);
+    EXPECT_TRUE(db->list("sov_line", away.id).isEmpty());
+    const QList<Rec> back = db->list("sov_line", project.id);
+    ASSERT_EQ(back.size(), 2);
+    EXPECT_EQ(back[1].id, line);
+    EXPECT_EQ(figuresOf(db->payAppData(reread(app1))), before1);
+    EXPECT_EQ(figuresOf(db->payAppData(reread(app2))), before2);
+    expectBatchEqualsSingle();
+}
