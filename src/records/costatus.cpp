@@ -39,6 +39,31 @@ std::optional<QString> billed(const DB& db, const QString& coId)
     return std::nullopt;
 }
 
+// The change order `coId` while its line is gone (it is pending, rejected, void or a sub order),
+// when applications billed a non-zero amount on the line whose id it remembers: "Pay App #1 billed
+// $427.78 against line CO-1, which comes back with those amounts when this change order is approved
+// again." None when it has its line, remembers none, or another record has taken that id.
+std::optional<QString> billedWhileGone(const DB& db, const QString& coId)
+{
+    const Rec* co = db.find(coId);
+    if (!co || co->kind != QLatin1String("co"))
+        return std::nullopt;
+    const QString lineId = co->s(QStringLiteral("sov"));
+    if (lineId.isEmpty() || db.find(lineId))
+        return std::nullopt;
+    const DB::LineBilling b = db.billedOn(co->project, lineId);
+    if (b.apps.isEmpty())
+        return std::nullopt;
+    const bool approved = co->s(QStringLiteral("status")) == QLatin1String("approved");
+    const bool owner = co->s(QStringLiteral("kind")) == QLatin1String("owner");
+    const QString again = owner      ? QStringLiteral("approved again")
+                          : approved ? QStringLiteral("an owner change order again")
+                                     : QStringLiteral("an approved owner change order again");
+    return QStringLiteral("%1 billed %2 against line CO-%3, which comes back with those amounts when this change "
+                          "order is %4.")
+        .arg(appsNamed(b.apps), Money::fmt(b.amount, true), co->s(QStringLiteral("number")), again);
+}
+
 TnSystem::Confirmation asking(const QString& title, const QString& message, const QString& accept)
 {
     TnSystem::Confirmation c;
@@ -109,13 +134,19 @@ std::optional<TnSystem::Confirmation> moveQuestion(const DB& db, const QString& 
 
 std::optional<TnSystem::Confirmation> deleteQuestion(const DB& db, const QString& coId)
 {
-    const std::optional<QString> what = billed(db, coId);
-    if (!what)
-        return std::nullopt;
-    return asking(QStringLiteral("Delete a billed change order?"),
-                  *what + QStringLiteral(" Deleting this change order deletes its line and removes those amounts "
-                                         "from every application, paid ones included. This can't be undone."),
-                  QStringLiteral("Delete"));
+    if (const std::optional<QString> what = billed(db, coId))
+        return asking(QStringLiteral("Delete a billed change order?"),
+                      *what + QStringLiteral(" Deleting this change order deletes its line and removes those amounts "
+                                             "from every application, paid ones included. This can't be undone."),
+                      QStringLiteral("Delete"));
+    // Out of Approved, the line and its amounts wait for the order: deleting it loses them for good.
+    if (const std::optional<QString> what = billedWhileGone(db, coId))
+        return asking(QStringLiteral("Delete a billed change order?"),
+                      *what + QStringLiteral(" Deleting this change order deletes that line for good, and those "
+                                             "amounts with it from every application, paid ones included. This "
+                                             "can't be undone."),
+                      QStringLiteral("Delete"));
+    return std::nullopt;
 }
 
 bool mayChange(QWidget* parent, const QString& coId, const QString& status)

@@ -30,6 +30,23 @@ QString statusOf(const QString& id)
     return DB::shared().get(id).value_or(Rec{}).s("status");
 }
 
+// Every G702 line and G703 row of one application, each row under its line's id.
+QString figuresOf(const Rec& app)
+{
+    const DB::PayAppData d = DB::shared().payAppData(*DB::shared().get(app.id), 0);
+    const Calc::G702& g = d.calc.g702;
+    QStringList out;
+    for (qint64 v : {g.l1, g.l2, g.l3, g.l4, g.l5a, g.l5b, g.l5, g.l6, g.l7, g.l8, g.l9})
+        out << QString::number(v);
+    for (qsizetype i = 0; i < d.calc.rows.size(); ++i) {
+        const Calc::PayRow& r = d.calc.rows[i];
+        out << QStringLiteral("\n%1: %2 %3 %4 %5 %6 %7 %8 %9 %10")
+                   .arg(d.sov.value(i).id).arg(r.line.scheduled).arg(r.line.previous).arg(r.line.thisPeriod)
+                   .arg(r.line.stored).arg(r.completed).arg(r.pct).arg(r.balance).arg(r.retWork).arg(r.retMat);
+    }
+    return out.join(QLatin1Char(' '));
+}
+
 QStringList coLines(const Rec& co)
 {
     QStringList out;
@@ -167,21 +184,32 @@ private slots:
     // Billed: asked, the act named; Cancel keeps the order, its line, every application's figure and
     // the field's shown value; OK does the act and the line goes. Not billed: no question of its
     // own (a delete asks only the usual question).
+    // A delete of an order taken out of Approved (or rejected) after it was billed asks the same way:
+    // its line and those amounts wait for it to be approved again, and go for good with it. Cancel
+    // keeps the order remembering its line: approved again, the application's figure comes back.
     void neighbouringActsAskWhenItsLineIsBilled_data()
     {
         QTest::addColumn<QString>("act");
+        QTest::addColumn<QString>("status");
         QTest::addColumn<bool>("billed");
         QTest::addColumn<bool>("ok");
         for (const char* act : {"kind", "project", "delete"}) {
-            QTest::newRow(qPrintable(QString(act) + ", billed, Cancel")) << QString(act) << true << false;
-            QTest::newRow(qPrintable(QString(act) + ", billed, OK")) << QString(act) << true << true;
-            QTest::newRow(qPrintable(QString(act) + ", nothing billed")) << QString(act) << false << true;
+            QTest::newRow(qPrintable(QString(act) + ", billed, Cancel")) << QString(act) << "approved" << true << false;
+            QTest::newRow(qPrintable(QString(act) + ", billed, OK")) << QString(act) << "approved" << true << true;
+            QTest::newRow(qPrintable(QString(act) + ", nothing billed")) << QString(act) << "approved" << false << true;
+        }
+        for (const char* status : {"pending", "rejected"}) {
+            QTest::newRow(qPrintable(QString("delete, ") + status + " after billed, Cancel"))
+                << "delete" << QString(status) << true << false;
+            QTest::newRow(qPrintable(QString("delete, ") + status + " after billed, OK"))
+                << "delete" << QString(status) << true << true;
         }
     }
 
     void neighbouringActsAskWhenItsLineIsBilled()
     {
         QFETCH(QString, act);
+        QFETCH(QString, status);
         QFETCH(bool, billed);
         QFETCH(bool, ok);
         DB& db = DB::shared();
@@ -191,6 +219,11 @@ private slots:
         const QStringList line = coLines(co);
         QCOMPARE(line.size(), 1);
         const Rec app1 = db.list("pay_app", project.id).value(0);
+        const qint64 dueApproved = db.payAppData(app1, 0).calc.g702.l8;
+        const bool approved = status == "approved";
+        if (!approved)
+            db.setCOStatus(*db.get(co.id), status);
+        const QStringList shown = approved ? line : QStringList();
         const qint64 dueBefore = db.payAppData(app1, 0).calc.g702.l8;
 
         RecordEditor ed(*Modules::get("cos"), co.id);
@@ -234,8 +267,14 @@ private slots:
             QCOMPARE(now->project, done ? other.id : project.id);
             QCOMPARE(field->accessibleValue(), done ? QString("Oak Avenue Addition") : QString("Elm Street Remodel"));
         }
-        QCOMPARE(coLines(co), done ? QStringList() : line);
-        QCOMPARE(db.payAppData(*db.get(app1.id), 0).calc.g702.l8 == dueBefore, !billed || !ok);
+        QCOMPARE(coLines(co), done ? QStringList() : shown);
+        QCOMPARE(db.payAppData(*db.get(app1.id), 0).calc.g702.l8 == dueBefore, !billed || !ok || !approved);
+        if (!done && !approved) {
+            QCOMPARE(now->s("sov"), line.first());
+            db.setCOStatus(*now, "approved");
+            QCOMPARE(coLines(co), line);
+            QCOMPARE(db.payAppData(*db.get(app1.id), 0).calc.g702.l8, dueApproved);
+        }
         if (act == "delete" && !billed) {
             QCOMPARE(answers->confirmations[0].title, QString("Delete this change order?"));
             return;
@@ -257,15 +296,68 @@ private slots:
             QCOMPARE(c.message, billing + "Moving this change order to Oak Avenue Addition takes its line and those "
                                           "amounts off every application of this project, paid ones included.");
             QCOMPARE(c.accept, QString("Move"));
-        } else {
+        } else if (approved) {
             QCOMPARE(c.title, QString("Delete a billed change order?"));
             QCOMPARE(c.message, billing + "Deleting this change order deletes its line and removes those amounts "
                                           "from every application, paid ones included. This can't be undone.");
+            QCOMPARE(c.accept, QString("Delete"));
+        } else {
+            QCOMPARE(c.title, QString("Delete a billed change order?"));
+            QCOMPARE(c.message, "Pay Apps #1 and #2 billed $575.31 against line CO-" + co.s("number") +
+                                    ", which comes back with those amounts when this change order is approved "
+                                    "again. Deleting this change order deletes that line for good, and those "
+                                    "amounts with it from every application, paid ones included. This can't be "
+                                    "undone.");
             QCOMPARE(c.accept, QString("Delete"));
         }
         QCOMPARE(c.cancel, QString("Cancel"));
         QVERIFY(c.destructive);
         QVERIFY(!c.acceptIsDefault);
+    }
+
+    // A billed order approved by an older version of the program, which kept no id of its line on
+    // the order: moved to another project with its Project picker and back, its line comes back under
+    // the same id, and every G702 and G703 figure of the approved and the draft application with it.
+    void anOlderOrderMovedAndBackKeepsEveryFigure()
+    {
+        DB& db = DB::shared();
+        if (other.id.isEmpty())
+            other = RecFixture::project("Oak Avenue Addition", {{"contract", "9000000"}});
+        Rec co = approvedOrder(47531, 10000);
+        co.f.remove("sov");
+        db.save(co);
+        const QStringList line = coLines(co);
+        QCOMPARE(line.size(), 1);
+        const QList<Rec> apps = db.list("pay_app", project.id);
+        QCOMPARE(apps.size(), 2);
+        const QString before1 = figuresOf(apps[0]), before2 = figuresOf(apps[1]);
+        QVERIFY(before1.contains(line.first()));
+
+        RecordEditor ed(*Modules::get("cos"), co.id);
+        ed.resize(780, 900);
+        ed.show();
+        settle();
+        QPointer<ThemedChoice> field;
+        for (ThemedChoice* c : ed.findChildren<ThemedChoice*>())
+            if (c->accessibleName() == "Project")
+                field = c;
+        QVERIFY(field);
+        TnSystem::ScopedAnswers answers;
+        answers->confirm = [](const TnSystem::Confirmation&) { return true; };
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_O);
+        settle();
+        QCOMPARE(db.get(co.id)->project, other.id);
+        QVERIFY(!figuresOf(apps[0]).contains(line.first()));
+        QVERIFY(field);
+        QTest::keyClick(field, Qt::Key_E);
+        settle();
+
+        QCOMPARE(answers->confirmations.size(), 1);
+        QCOMPARE(db.get(co.id)->project, project.id);
+        QCOMPARE(coLines(co), line);
+        QCOMPARE(figuresOf(apps[0]), before1);
+        QCOMPARE(figuresOf(apps[1]), before2);
     }
 
     // Choices that keep the order approved, or that start from another status, ask nothing: the
