@@ -30,6 +30,15 @@ QString statusOf(const QString& id)
     return DB::shared().get(id).value_or(Rec{}).s("status");
 }
 
+// The editor's choice named `name` ("Status", "Type", "Project"), or null.
+ThemedChoice* choiceNamed(const RecordEditor& ed, const QString& name)
+{
+    for (ThemedChoice* c : ed.findChildren<ThemedChoice*>())
+        if (c->accessibleName() == name)
+            return c;
+    return nullptr;
+}
+
 // Every G702 line and G703 row of one application, each row under its line's id.
 QString figuresOf(const Rec& app)
 {
@@ -133,10 +142,7 @@ private slots:
         ed.resize(780, 900);
         ed.show();
         settle();
-        ThemedChoice* field = nullptr;
-        for (ThemedChoice* c : ed.findChildren<ThemedChoice*>())
-            if (c->accessibleName() == "Status")
-                field = c;
+        ThemedChoice* field = choiceNamed(ed, "Status");
         auto* panel = ed.findChild<Panels::TotalsPanel*>();
         QVERIFY(field && panel);
         QCOMPARE(panel->statusButtons().size(), 4);
@@ -230,10 +236,7 @@ private slots:
         ed.resize(780, 900);
         ed.show();
         settle();
-        QPointer<ThemedChoice> field;
-        for (ThemedChoice* c : ed.findChildren<ThemedChoice*>())
-            if (c->accessibleName() == (act == "kind" ? "Type" : "Project"))
-                field = c;
+        QPointer<ThemedChoice> field = choiceNamed(ed, act == "kind" ? "Type" : "Project");
         QPushButton* trash = nullptr;
         for (QPushButton* b : ed.findChildren<QPushButton*>())
             if (b->toolTip() == "Delete")
@@ -337,10 +340,7 @@ private slots:
         ed.resize(780, 900);
         ed.show();
         settle();
-        QPointer<ThemedChoice> field;
-        for (ThemedChoice* c : ed.findChildren<ThemedChoice*>())
-            if (c->accessibleName() == "Project")
-                field = c;
+        QPointer<ThemedChoice> field = choiceNamed(ed, "Project");
         QVERIFY(field);
         TnSystem::ScopedAnswers answers;
         answers->confirm = [](const TnSystem::Confirmation&) { return true; };
