@@ -289,6 +289,19 @@ TEST(SaveFileSet, ANoteThatIsNoPlainFileNeverHoldsTheLaunch)
     EXPECT_TRUE(QFileInfo(pipe).exists());
 }
 
+// The folder "export" in `out`, holding a.txt and b.txt written an hour ago, and a set of `newSet`
+// into it killed just before its n-th `call` there (by default: a.txt in place, b.txt not yet).
+QString killedExport(const QTemporaryDir& out, const QMap<QString, QByteArray>& newSet = {{"a.txt", "new a"}, {"b.txt", "new b"}},
+                     const char* call = "rename", int n = 2)
+{
+    const QString folder = out.filePath("export");
+    QDir().mkpath(folder);
+    writeOld(folder + "/a.txt", "old a");
+    writeOld(folder + "/b.txt", "old b");
+    killedSet(folder, newSet, call, n);
+    return folder;
+}
+
 const QString kEnded = "The application ended while it was putting the files of an export in place in the folder \u201C";
 
 // A set killed while its files went in place, then a launch while its folder is not there (a disk
@@ -300,11 +313,7 @@ TEST(SaveFileSet, ALaterSetIntoAWaitingSetsFolderSettlesItFirst)
 {
     for (const bool laterKilled : {false, true}) {
         QTemporaryDir out;
-        const QString folder = out.filePath("export");
-        QDir().mkpath(folder);
-        writeOld(folder + "/a.txt", "old a");
-        writeOld(folder + "/b.txt", "old b");
-        killedSet(folder, {{"a.txt", "earlier a"}, {"b.txt", "earlier b"}}, "rename", 2);  // a.txt in, b.txt not yet
+        const QString folder = killedExport(out, {{"a.txt", "earlier a"}, {"b.txt", "earlier b"}});
         const QStringList earlier = setNotes();
         ASSERT_EQ(earlier.size(), 1);
         ASSERT_TRUE(QDir().rename(folder, folder + " unplugged"));
@@ -344,11 +353,7 @@ TEST(SaveFileSet, ALaterSetIntoAWaitingSetsFolderSettlesItFirst)
 TEST(SaveFileSet, ASetWhoseFolderIsNoLongerWaitedForIsLeftAsItIs)
 {
     QTemporaryDir out;
-    const QString folder = out.filePath("export");
-    QDir().mkpath(folder);
-    writeOld(folder + "/a.txt", "old a");
-    writeOld(folder + "/b.txt", "old b");
-    killedSet(folder, {{"a.txt", "new a"}, {"b.txt", "new b"}}, "rename", 2);
+    const QString folder = killedExport(out);
     const QMap<QString, QByteArray> killed = held(folder);
     ASSERT_TRUE(QDir().rename(folder, folder + " renamed"));
     const QList<SaveFile::Settled> waiting = SaveFile::removeLeftovers(false);
@@ -363,23 +368,25 @@ TEST(SaveFileSet, ASetWhoseFolderIsNoLongerWaitedForIsLeftAsItIs)
     EXPECT_EQ(held(folder), killed);
 }
 
+// A moment of a set's kill: just before its n-th such call in the folder.
+struct KillMoment {
+    const char* what;
+    const char* call;
+    int n;
+};
+
 // A set going back after a failed rename, killed on the way, where one file was to stay as it was
 // (the new one holds what the earlier one held): its copy is a second link to the target itself.
 // The launch puts the set back whole and leaves no hidden copy, whatever the moment of the kill.
 TEST(SaveFileSet, AFileThatWasToStayAsItWasLeavesNoCopyWhenTheSetGoesBack)
 {
-    struct Case {
-        const char* what;
-        const char* call;
-        int n;
-    };
-    const Case cases[] = {
+    const KillMoment cases[] = {
         {"a.txt not yet back", "rename", 3},
         {"every file back, the copies not yet removed", "unlink", 1},
         {"the copy of c.txt not yet removed", "unlink", 2},
     };
     const QMap<QString, QByteArray> oldSet{{"a.txt", "old a"}, {"b.txt", "old b"}, {"c.txt", "same c"}};
-    for (const Case& c : cases) {
+    for (const KillMoment& c : cases) {
         QTemporaryDir out;
         const QString folder = out.filePath("export");
         QDir().mkpath(folder);
@@ -400,23 +407,14 @@ TEST(SaveFileSet, AFileThatWasToStayAsItWasLeavesNoCopyWhenTheSetGoesBack)
 // export was finished while the copies stay. The next launch finishes it and leaves nothing hidden.
 TEST(SaveFileSet, HiddenCopiesThatCannotBeRemovedKeepTheirNote)
 {
-    struct Case {
-        const char* what;
-        const char* call;
-        int n;
-    };
-    const Case cases[] = {
+    const KillMoment cases[] = {
         {"every file in, the copies not yet removed", "unlink", 1},
         {"a.txt in", "rename", 2},
     };
     const QMap<QString, QByteArray> newSet{{"a.txt", "new a"}, {"b.txt", "new b"}};
-    for (const Case& c : cases) {
+    for (const KillMoment& c : cases) {
         QTemporaryDir out;
-        const QString folder = out.filePath("export");
-        QDir().mkpath(folder);
-        writeOld(folder + "/a.txt", "old a");
-        writeOld(folder + "/b.txt", "old b");
-        killedSet(folder, newSet, c.call, c.n);
+        const QString folder = killedExport(out, newSet, c.call, c.n);
         const QStringList notes = setNotes();
         QList<SaveFile::Settled> told;
         {
@@ -486,11 +484,7 @@ TEST(SaveFileSet, ALaterSetIsNotedAfterAnEarlierNoteThatCannotBeRead)
 TEST(SaveFileSet, ANotesFolderThatCannotBeReadIsTold)
 {
     QTemporaryDir out;
-    const QString folder = out.filePath("export");
-    QDir().mkpath(folder);
-    writeOld(folder + "/a.txt", "old a");
-    writeOld(folder + "/b.txt", "old b");
-    killedSet(folder, {{"a.txt", "new a"}, {"b.txt", "new b"}}, "rename", 2);
+    const QString folder = killedExport(out);
     const QMap<QString, QByteArray> killed = held(folder);
     const QStringList notes = setNotes();
     QList<SaveFile::Settled> told;
