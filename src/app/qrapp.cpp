@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 #include "shell/nav.h"
 #include "app/qrhelp.h"
+#include "app/settlednotice.h"
 #include "kit/tnabout.h"
 #include "kit/tnhelp.h"
 #include "kit/tnsystem.h"
@@ -149,9 +150,7 @@ int run(int& argc, char** argv)
         settleStore();
         w.open(DB::shared(), Nav::shared());
         for (const SaveFile::Settled& s : std::as_const(settled))
-            QMetaObject::invokeMethod(
-                qApp, [s] { s.warning ? TnAlert::show(s.title, s.message) : TnAlert::notice(s.title, s.message); },
-                Qt::QueuedConnection);
+            QMetaObject::invokeMethod(qApp, [s] { tellSettled(s); }, Qt::QueuedConnection);
         // What the last run could only write to the log as the system ended it.
         for (const QPair<QString, QString>& told : TnAlert::takeUntold())
             QMetaObject::invokeMethod(

@@ -242,6 +242,12 @@ QString SaveFile::commitTogether(const std::vector<SaveFile*>& files, QString* f
         abandonAll();
         return fail(files.front()->target_, QStringLiteral("the files of one set are saved into one folder, each once"));
     }
+    // A set noted earlier into this folder (one that waited for its folder, say) is settled first:
+    // a launch after this one could otherwise take a file of this set for one of that set's.
+    if (const QString why = settleSetsBefore(QFileInfo(files.front()->target_).path()); !why.isEmpty()) {
+        abandonAll();
+        return fail(files.front()->target_, why);
+    }
     // What each target held stays under a second name (a link, else a copy) until every new file is
     // in place, so that any failure on the way can put the old set back whole. The second name is
     // a temporary file's, noted as one: a save killed here leaves nothing a launch would not remove.
@@ -298,11 +304,19 @@ QString SaveFile::commitTogether(const std::vector<SaveFile*>& files, QString* f
     }
     // From the first rename on, the set is noted as a whole, so that a launch after a kill finishes
     // it: every new file is complete on the disk by now, and by name too once its folder is synced
-    // (a folder the disk does not confirm is said after the renames, as for a single save). A set
-    // noted earlier that still waits for the same files (its folder was not there at a launch) is
-    // settled after this one, and so finds this set's files there and leaves them.
-    note.path = newSetNotePath();
-    note.order = nextOrder();
+    // (a folder the disk does not confirm is said after the renames, as for a single save). Its
+    // order comes after every note there, so that a launch settles it before any set noted earlier
+    // (one whose note could not be read a moment ago, say), which then finds this set's files and
+    // leaves them; where the notes cannot be read, that cannot be known, and the set is refused.
+    QString unordered;
+    const std::optional<qint64> order = nextOrder(&unordered);
+    if (!order) {
+        dropKept();
+        abandonAll();
+        return fail(files.front()->target_, QStringLiteral("the notes of interrupted saves cannot be read (%1)").arg(unordered));
+    }
+    note.order = *order;
+    note.path = newSetNotePath(note.order);
     syncFolder(QFileInfo(files.front()->target_).path());
     if (const QString why = writeSetNote(note); !why.isEmpty()) {
         dropKept();

@@ -18,6 +18,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <utility>
 #include <vector>
 
 class SaveFile : public QFile {
@@ -45,7 +46,9 @@ public:
     // The files of a set go into one folder, each named by its whole path (else nothing is saved).
     // Before the first rename a note names the whole set, so that a kill part way through is
     // settled by the next launch (removeLeftovers()): the set is finished, or, when the kill came
-    // while a failed set was being put back, put back; never left half old and half new. When the
+    // while a failed set was being put back, put back; never left half old and half new. A set
+    // noted earlier into the same folder (one that waited for its folder) is settled before this
+    // one begins, so that no launch puts one of its files over one of this set's. When the
     // note cannot be changed to say that the set goes back, nothing goes back: `notPutBack` says
     // so, and the next launch finishes the set.
     static QString commitTogether(const std::vector<SaveFile*>& files, QString* failed = nullptr,
@@ -76,9 +79,15 @@ public:
 
     // What a launch tells the user of a set of files that a kill interrupted (commitTogether()).
     struct Settled {
+        Settled() = default;
+        Settled(bool warning, QString title, QString message, QString waitingNote = {})
+            : warning(warning), title(std::move(title)), message(std::move(message)),
+              waitingNote(std::move(waitingNote)) {}
         bool warning = false;  // it could not be settled now: the next launch tries again
         QString title;
         QString message;
+        // A set that waits for its folder: its note, which stopWaiting() retires ("" for any other).
+        QString waitingNote;
     };
     // At launch, while this copy holds the data folder: settles every set of files whose renames
     // a kill interrupted, the latest first (one whose folder is not there now, a removable disk
@@ -86,14 +95,20 @@ public:
     // they are or, moved with their folder, by their size and bytes: a file put in a target's
     // place since is left as it is, and said. A note that cannot be read now waits for a later
     // launch, and so does every single save's note with it (its set's files are not known); a
-    // set's note refused whole (no plain file, cut short, naming files it may not) touches nothing,
-    // and every single save's note then goes with its file left as it is, said by folder.
+    // set's note refused whole (anything but a plain file, cut short, naming files it may not)
+    // touches nothing, and every single save's note then goes with its file left as it is, said by
+    // folder. A note whose files could not all be removed stays, and the launch says that it tries
+    // again; a notes' folder that cannot be read is said too.
     // Then it removes the temporary files that notes name elsewhere (with the "<name>.XXXXXX"
     // that earlier versions' zip writer left beside them), then the notes, and with
     // `dataFolderToo` every temporary file of a save in the data folder. Only plain files are
     // read as notes. Returns what the user is to be told: of each set, and of the saves elsewhere
     // whose partial files were removed.
     static QList<Settled> removeLeftovers(bool dataFolderToo = true);
+    // The user stops waiting for the folder of a set that waits for it (`Settled::waitingNote`: a
+    // folder deleted or renamed for good): its note goes, and its files are left as they are
+    // wherever they are. "" when done, else why not.
+    static QString stopWaiting(const QString& note);
     // The temporary files of saves in the data folder, found by walking the whole folder (long
     // when it holds many attachments; the launch walks it while the store reads, and removes
     // what it found once the store is known to keep changes).
@@ -104,6 +119,10 @@ protected:
 
 private:
     static void done(const QString& temporary);
+    // Before a set goes into `folder`: every set noted earlier into that folder is settled, or, when
+    // it cannot be, its note goes, so that no launch puts an earlier set's file over this one's.
+    // "" when done, else why not (the notes cannot be read).
+    static QString settleSetsBefore(const QString& folder);
     QString target_;
     QString temp_;
     QString failed_;       // why a write failed: nothing more is written, and the save is not committed

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -57,6 +58,55 @@ bool present(const QString& path)
     return ::lstat(native(path).constData(), &st) == 0;
 }
 
+std::optional<QStringList> noteNames(QString* why)
+{
+    DIR* dir = ::opendir(native(notesFolder()).constData());
+    if (!dir) {
+        if (errno == ENOENT)
+            return QStringList();
+        if (why)
+            *why = systemReason(errno);
+        return std::nullopt;
+    }
+    QStringList names;
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            error = errno;
+            break;
+        }
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names << QFile::decodeName(name);
+    }
+    ::closedir(dir);
+    if (error != 0) {
+        if (why)
+            *why = systemReason(error);
+        return std::nullopt;
+    }
+    names.sort();
+    return names;
+}
+
+bool removeEntry(const QString& path)
+{
+    const QByteArray p = native(path);
+    if (::unlink(p.constData()) == 0 || errno == ENOENT)
+        return true;
+    // A folder goes only when it is empty: what is in it was never a save's.
+    return (errno == EISDIR || errno == EPERM) && ::rmdir(p.constData()) == 0;
+}
+
+bool oneFile(const QString& a, const QString& b)
+{
+    struct stat sa, sb;
+    return ::lstat(native(a).constData(), &sa) == 0 && ::lstat(native(b).constData(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 std::optional<QByteArray> identity(const QString& path)
 {
     struct stat st;
@@ -73,6 +123,12 @@ qint64 sizeOf(const QByteArray& identity)
     bool ok = false;
     const qint64 size = parts.size() == 4 ? parts[2].toLongLong(&ok) : -1;
     return ok ? size : -1;
+}
+
+bool sameSizeAndTime(const QByteArray& a, const QByteArray& b)
+{
+    const QList<QByteArray> pa = a.split(':'), pb = b.split(':');
+    return pa.size() == 4 && pb.size() == 4 && pa[2] == pb[2] && pa[3] == pb[3];
 }
 
 std::optional<QByteArray> digest(const QString& path)
@@ -167,16 +223,33 @@ Read readNote(const QString& path, qint64 limit, QByteArray* bytes, QString* why
 const QByteArray kSetHeader = QByteArrayLiteral("qr-set 3\n");
 const QByteArray kSetHeaderBefore = QByteArrayLiteral("qr-set 2\n");
 
+// A set's note is named "set-", its order in nineteen digits, "-" and six letters and digits: a
+// note that cannot be read now still tells its order, so that no later set can take it. Earlier
+// versions named it "set-" and six letters and digits, and counted their orders from 1: a set noted
+// now comes after every one of those.
 const QRegularExpression& setNoteName()
 {
-    static const QRegularExpression re(QStringLiteral("^set-[A-Za-z0-9]{6}$"));
+    static const QRegularExpression re(QStringLiteral("^set-(?:[0-9]{19}-)?[A-Za-z0-9]{6}$"));
     return re;
 }
 
-QString newSetNotePath()
+namespace {
+constexpr qint64 kFirstNamedOrder = 1'000'000'000'000;
+}
+
+qint64 orderInName(const QString& name)
+{
+    if (!setNoteName().match(name).hasMatch() || name.size() != 4 + 19 + 1 + 6)
+        return -1;
+    bool ok = false;
+    const qint64 order = name.mid(4, 19).toLongLong(&ok);
+    return ok ? order : -1;
+}
+
+QString newSetNotePath(qint64 order)
 {
     for (;;) {
-        const QString path = notesFolder() + QStringLiteral("/set-") + token();
+        const QString path = notesFolder() + QStringLiteral("/set-%1-").arg(order, 19, 10, QLatin1Char('0')) + token();
         if (!present(path) && !present(path + QStringLiteral(".new")))
             return path;
     }
@@ -308,17 +381,20 @@ std::optional<SetNote> readSetNote(const QString& path, QString* refused, bool* 
     }
     if (const QString why = misplaced(note.members); !why.isEmpty())
         return refuse(why);
+    // The name's order is the one a note that cannot be read told the sets noted after it.
+    if (const qint64 named = orderInName(QFileInfo(path).fileName()); named >= 0)
+        note.order = named;
     return note;
 }
 
-qint64 nextOrder()
+std::optional<qint64> nextOrder(QString* why)
 {
-    qint64 last = 0;
-    const QDir notes(notesFolder());
-    for (const QString& name : notes.entryList(QDir::Files | QDir::Hidden))
-        if (setNoteName().match(name).hasMatch())
-            if (const std::optional<SetNote> note = readSetNote(notes.filePath(name)))
-                last = std::max(last, note->order);
+    const std::optional<QStringList> names = noteNames(why);
+    if (!names)
+        return std::nullopt;
+    qint64 last = kFirstNamedOrder - 1;
+    for (const QString& name : *names)
+        last = std::max(last, orderInName(name));
     return last + 1;
 }
 

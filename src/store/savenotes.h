@@ -5,6 +5,7 @@
 #include <QLatin1String>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -29,6 +30,13 @@ QByteArray native(const QString& path);
 // A temporary file is done with: its note goes (outside the data folder).
 void forget(const QString& temporary);
 bool present(const QString& path);
+// Every entry of the notes' folder, whatever it is (a folder or a link among them): none when the
+// folder is not there; nullopt (and why) when it cannot be read now.
+std::optional<QStringList> noteNames(QString* why = nullptr);
+// Removes an entry of the notes' folder: a file, a link or a pipe, or a folder when it is empty.
+bool removeEntry(const QString& path);
+// Whether two paths name one file (two links to it, say); false when either cannot be looked at.
+bool oneFile(const QString& a, const QString& b);
 
 // What is at a path, to know it again: its device, inode, size and modification time, as text;
 // "" when nothing is there. A rename or a link keeps all four; a newer file put in its place is
@@ -36,6 +44,9 @@ bool present(const QString& path);
 std::optional<QByteArray> identity(const QString& path);
 // The size an identity() holds; -1 for none.
 qint64 sizeOf(const QByteArray& identity);
+// Whether two identities hold the same size and modification time: a copy that keeps times (as
+// "cp -a" and "rsync -a" make) does, a file written anew does not.
+bool sameSizeAndTime(const QByteArray& a, const QByteArray& b);
 // What a file holds, as a SHA-256 digest in hexadecimal; nullopt (and errno) when it could not be
 // read whole. A file's device and inode do not survive a copy, nor a disk mounted again under
 // another device number; what it holds does.
@@ -68,7 +79,9 @@ struct SetNote {
 };
 
 const QRegularExpression& setNoteName();
-QString newSetNotePath();
+// The order a set's note carries in its name; -1 for a name without one (earlier versions').
+qint64 orderInName(const QString& name);
+QString newSetNotePath(qint64 order);
 // "" when the note is on the disk, else why not.
 QString writeSetNote(const SetNote& note);
 void removeSetNote(const QString& path);
@@ -77,7 +90,8 @@ QString misplaced(const std::vector<SetMember>& members);
 // A set's note as it was written, or nullopt and why it is refused whole (`unreadable` set when
 // it could not be read now rather than being no note of a set).
 std::optional<SetNote> readSetNote(const QString& path, QString* refused = nullptr, bool* unreadable = nullptr);
-// The number of a new set's note: after every note there.
-qint64 nextOrder();
+// The number of a new set's note: after every note there, those that cannot be read now too (their
+// names carry it); nullopt (and why) when the notes' folder cannot be read.
+std::optional<qint64> nextOrder(QString* why = nullptr);
 
 }  // namespace SaveNotes

@@ -74,15 +74,24 @@ SaveFile::Settled toldInPart(const SetNote& note, const QString& shown, const QS
             message};
 }
 
+// Puts `from` in `to`'s place. Two names of one file (a copy of the target kept as a second link
+// to it) are in place already: the second name goes, since a rename between them leaves both.
+bool putInPlace(const QString& from, const QString& to)
+{
+    if (oneFile(from, to))
+        return ::unlink(native(from).constData()) == 0;
+    return std::rename(native(from).constData(), native(to).constData()) == 0;
+}
+
 // Settles one interrupted set, from its note, touching a target only while it is still the set's
 // own. "finish": each new file still beside its place goes in, where the target is still what the
 // set found there; "undo": each new file that went in gives way to the copy of the earlier one, or
 // goes where there was none. A target that is neither (a later export saved there since, say) is
 // left as it is, and so is one whose file to go in is gone. Then the set's own temporary files and
-// copies go (known again by their identity, or by their size and bytes), and the note last. Each
-// step looks at the disk first, so a kill while this runs leaves the rest to the next launch. The note stays when a step failed,
-// or when the set's folder is not there (a disk not plugged in), for a later launch; the user is
-// told either way.
+// copies go (known again by their identity, or by their size, time and bytes), and the note last.
+// Each step looks at the disk first, so a kill while this runs leaves the rest to the next launch.
+// The note stays when a step failed, a removal too, or when the set's folder is not there (a disk
+// not plugged in), for a later launch; the user is told either way.
 SaveFile::Settled settleSet(const SetNote& note)
 {
     const QString folder = QFileInfo(note.members.front().target).path();
@@ -99,7 +108,8 @@ SaveFile::Settled settleSet(const SetNote& note)
             kEnded.arg(shown) +
                 QStringLiteral(" That folder is not there now (on a disk that is not plugged in, say), so some of "
                                "its files may be new and some earlier ones. The export is settled at the first "
-                               "launch that finds the folder.")};
+                               "launch that finds the folder."),
+            note.path};
     }
     QString failure;
     const auto step = [&failure](bool ok) {
@@ -114,14 +124,16 @@ SaveFile::Settled settleSet(const SetNote& note)
         return id.value_or(QByteArrayLiteral("?"));
     };
     // Whether the file at `path`, `now` as look() saw it, is the one noted as `id` holding `held`:
-    // the same file where it was, or one of the same size and bytes (its folder copied away and
-    // back, its disk mounted again under another device number). A file that cannot be read now is
-    // not known again, and the note waits for a later launch.
+    // the same file where it was, or one of the same size, modification time and bytes (its
+    // folder copied away and back keeping times, its disk mounted again under another device
+    // number). A file written since is another one, whatever it holds: a later export may hold
+    // what an earlier one did. A file that cannot be read now is not known again, and the note
+    // waits for a later launch.
     const auto same = [&failure](const QString& path, const QByteArray& now, const QByteArray& id,
                                  const QByteArray& held) {
         if (now == id)
             return true;
-        if (held.isEmpty() || now.isEmpty() || now == "?" || sizeOf(now) != sizeOf(id))
+        if (held.isEmpty() || now.isEmpty() || now == "?" || !sameSizeAndTime(now, id))
             return false;
         const std::optional<QByteArray> d = digest(path);
         if (!d && failure.isEmpty())
@@ -149,14 +161,14 @@ SaveFile::Settled settleSet(const SetNote& note)
             if (isFresh) {
                 // in place already
             } else if (ownTemp && isBefore) {
-                step(std::rename(native(m.temp).constData(), target.constData()) == 0);
+                step(putInPlace(m.temp, m.target));
                 tempUsed = true;
             } else {
                 (removed ? missing : !ownTemp && isBefore ? gone : replaced) << name;
             }
         } else if (isFresh) {
             if (ownKept) {
-                step(std::rename(native(m.kept).constData(), target.constData()) == 0);
+                step(putInPlace(m.kept, m.target));
                 keptUsed = true;
             } else if (m.before.isEmpty()) {
                 step(::unlink(target.constData()) == 0);
@@ -164,7 +176,7 @@ SaveFile::Settled settleSet(const SetNote& note)
                 gone << name;
             }
         } else if (now.isEmpty() && ownKept) {
-            step(std::rename(native(m.kept).constData(), target.constData()) == 0);
+            step(putInPlace(m.kept, m.target));
             keptUsed = true;
         } else if (!isBefore) {
             (removed ? missing : replaced) << name;
@@ -184,8 +196,22 @@ SaveFile::Settled settleSet(const SetNote& note)
                                "earlier ones. This is tried again at the next launch.")
                     .arg(failure)};
     }
+    // The note goes only with the last hidden copy: a copy it no longer named would stay for good.
+    QString unremoved;
     for (const QString& path : std::as_const(leftovers))
-        ::unlink(native(path).constData());
+        if (::unlink(native(path).constData()) != 0 && errno != ENOENT && unremoved.isEmpty())
+            unremoved = systemReason(errno);
+    if (!unremoved.isEmpty()) {
+        SaveFile::syncFolder(folder);
+        qWarning().noquote() << "Files whose saving was interrupted are in place, their hidden copies not removed:"
+                             << shown << unremoved;
+        return SaveFile::Settled{
+            true, QStringLiteral("An interrupted export could not be finished"),
+            kEnded.arg(shown) +
+                QStringLiteral(" Its files are in place, but the hidden copies beside them could not be removed now "
+                               "(%1). This is tried again at the next launch.")
+                    .arg(unremoved)};
+    }
     removeSetNote(note.path);
     if (!replaced.isEmpty() || !gone.isEmpty() || !missing.isEmpty()) {
         qWarning().noquote() << "Files whose saving was interrupted were left as they are:" << shown
@@ -221,28 +247,25 @@ SaveFile::Settled refuseEarlierNote(const SetNote& note)
                                "earlier ones. Exporting again puts a whole new set there.")};
 }
 
-}  // namespace
-
-QList<SaveFile::Settled> SaveFile::removeLeftovers(bool dataFolderToo)
+// The notes of saves that a kill interrupted, every entry of their folder looked at: sets first,
+// then single saves. What the user is to be told.
+QList<SaveFile::Settled> settleNotes(const QStringList& names)
 {
     const QDir notes(notesFolder());
-    // Every entry is looked at (a note is never anything but a plain file; anything else in the
-    // notes' folder was not put there by a save).
-    const auto names = [&notes] { return notes.entryList(QDir::Files | QDir::Hidden | QDir::System); };
     // Sets of files first: their new files must not go as single saves' leftovers.
-    QList<Settled> told;
+    QList<SaveFile::Settled> told;
     std::vector<SetNote> sets;
     // A set's note that cannot be read now names files that no single save's note may have
     // removed meanwhile; which ones is not known, so every single save's note waits with it.
     bool unreadSet = false;
-    // A set's note refused whole (no plain file, cut short, or naming files it may not) touches
-    // nothing it names. Which single saves' notes are its files' (its new files not yet in place,
-    // the copies of its earlier files, some of them the only copy left) is not known either: every
-    // single save's note then goes with its file left as it is, and the user is told which
-    // folders hold such files. The refused note goes last, so that a kill before then leaves the
-    // same to the next launch; after that nothing of it is left to settle, or to tell again.
+    // A set's note refused whole (anything but a plain file, cut short, or naming files it may
+    // not) touches nothing it names. Which single saves' notes are its files' (its new files not
+    // yet in place, the copies of its earlier files, some of them the only copy left) is not known
+    // either: every single save's note then goes with its file left as it is, and the user is told
+    // which folders hold such files. The refused note goes last, so that a kill before then leaves
+    // the same to the next launch; after that nothing of it is left to settle, or to tell again.
     QStringList refusedSets;
-    for (const QString& name : names()) {
+    for (const QString& name : names) {
         if (!setNoteName().match(name).hasMatch())
             continue;
         QString refused;
@@ -253,12 +276,13 @@ QList<SaveFile::Settled> SaveFile::removeLeftovers(bool dataFolderToo)
             qWarning().noquote() << "A note of files saved together cannot be read now, and is kept (" + refused + "):"
                                  << shown;
             unreadSet = true;
-            told << Settled{true, QStringLiteral("An interrupted export could not be settled"),
-                            QStringLiteral("The application ended while it was putting the files of an export in "
-                                           "place, and its note of them cannot be read now (%1): \u201C%2\u201D. Its "
-                                           "files are left as they are, so a folder may hold some of the export's "
-                                           "new files and some earlier ones. This is tried again at the next launch.")
-                                .arg(refused, shown)};
+            told << SaveFile::Settled{
+                true, QStringLiteral("An interrupted export could not be settled"),
+                QStringLiteral("The application ended while it was putting the files of an export in place, and its "
+                               "note of them cannot be read now (%1): \u201C%2\u201D. Its files are left as they are, "
+                               "so a folder may hold some of the export's new files and some earlier ones. This is "
+                               "tried again at the next launch.")
+                    .arg(refused, shown)};
         } else if (!note) {
             qWarning().noquote() << "A note of files saved together is refused, nothing it names touched ("
                                      + refused + "):"
@@ -272,14 +296,18 @@ QList<SaveFile::Settled> SaveFile::removeLeftovers(bool dataFolderToo)
     }
     // The latest set first: an earlier one that names the same files then finds the later one's
     // files in their places, and leaves them.
-    std::sort(sets.begin(), sets.end(), [](const SetNote& a, const SetNote& b) { return a.order > b.order; });
+    std::sort(sets.begin(), sets.end(), [](const SetNote& a, const SetNote& b) {
+        return a.order != b.order ? a.order > b.order : a.path > b.path;
+    });
     for (const SetNote& note : sets)
         told << settleSet(note);
     // Saves elsewhere, as their notes name them; the files not finished are told by folder.
     std::map<QString, QStringList> unfinished;
+    std::map<QString, QStringList> unremoved;      // by folder: partial files that could not be removed now
+    QString whyUnremoved;
     std::map<QString, QStringList> leftAsTheyAre;  // by folder
-    bool singleKept = false;  // a single save's note that cannot be read now waits for a later launch
-    for (const QString& name : names()) {
+    bool singleKept = false;  // a single save's note that waits for a later launch
+    for (const QString& name : names) {
         if (setNoteName().match(name).hasMatch())
             continue;  // a set's note: one that waits, or one refused
         QByteArray bytes;
@@ -296,17 +324,26 @@ QList<SaveFile::Settled> SaveFile::removeLeftovers(bool dataFolderToo)
         const QFileInfo fi(temp);
         const bool named = read == Read::read && fi.isAbsolute() && tempName().match(fi.fileName()).hasMatch() &&
                            fi.fileName().endsWith(name);
+        const QString file = fi.fileName().mid(1, fi.fileName().size() - 1 - kMark.size() - 6);
         if (named && !refusedSets.isEmpty()) {
             if (present(temp))
                 leftAsTheyAre[fi.absolutePath()] << fi.fileName();
         } else if (named) {
             // (A set killed before its note also left the copies of its targets' files, under the
             // same kind of name.)
-            if (QFile::remove(temp)) {
+            if (::unlink(native(temp).constData()) == 0) {
                 QStringList& files = unfinished[fi.absolutePath()];
-                if (const QString file = fi.fileName().mid(1, fi.fileName().size() - 1 - kMark.size() - 6);
-                    !files.contains(file))
+                if (!files.contains(file))
                     files << file;
+            } else if (errno != ENOENT) {
+                // Its note stays, for the next launch: without it the hidden file would stay for good.
+                if (whyUnremoved.isEmpty())
+                    whyUnremoved = systemReason(errno);
+                QStringList& files = unremoved[fi.absolutePath()];
+                if (!files.contains(file))
+                    files << file;
+                singleKept = true;
+                continue;
             }
             // What a zip writer that made its own temporary file beside ours (as earlier versions
             // did) left there.
@@ -314,44 +351,134 @@ QList<SaveFile::Settled> SaveFile::removeLeftovers(bool dataFolderToo)
             for (const QString& z : zips)
                 QFile::remove(fi.dir().filePath(z));
         }
-        QFile::remove(notes.filePath(name));
+        removeEntry(notes.filePath(name));
     }
     for (auto& [folder, files] : unfinished) {
         const QString shown = QDir::toNativeSeparators(folder);
         files.sort();
         told << (files.size() == 1
-                     ? Settled{false, QStringLiteral("A save did not finish"),
-                               QStringLiteral("The application ended while it was saving %1 in the folder "
-                                              "\u201C%2\u201D. The save did not finish: its partial file was "
-                                              "removed, and the folder holds what it held before.")
-                                   .arg(quoted(files), shown)}
-                     : Settled{false, QStringLiteral("Saves did not finish"),
-                               QStringLiteral("The application ended while it was saving %1 in the folder "
-                                              "\u201C%2\u201D. Those saves did not finish: their partial files were "
-                                              "removed, and the folder holds what it held before.")
-                                   .arg(quoted(files), shown)});
+                     ? SaveFile::Settled{false, QStringLiteral("A save did not finish"),
+                                         QStringLiteral("The application ended while it was saving %1 in the folder "
+                                                        "\u201C%2\u201D. The save did not finish: its partial file "
+                                                        "was removed, and the folder holds what it held before.")
+                                             .arg(quoted(files), shown)}
+                     : SaveFile::Settled{false, QStringLiteral("Saves did not finish"),
+                                         QStringLiteral("The application ended while it was saving %1 in the folder "
+                                                        "\u201C%2\u201D. Those saves did not finish: their partial "
+                                                        "files were removed, and the folder holds what it held before.")
+                                             .arg(quoted(files), shown)});
+    }
+    for (auto& [folder, files] : unremoved) {
+        const QString shown = QDir::toNativeSeparators(folder);
+        files.sort();
+        qWarning().noquote() << "Partial files of saves that did not finish could not be removed:" << shown
+                             << files.join(QStringLiteral(", ")) << whyUnremoved;
+        told << SaveFile::Settled{
+            true, files.size() == 1 ? QStringLiteral("A save did not finish") : QStringLiteral("Saves did not finish"),
+            QStringLiteral("The application ended while it was saving %1 in the folder \u201C%2\u201D. The folder "
+                           "holds what it held before, but the hidden partial %3 beside it could not be removed now "
+                           "(%4). This is tried again at the next launch.")
+                .arg(quoted(files), shown, files.size() == 1 ? QStringLiteral("file") : QStringLiteral("files"),
+                     whyUnremoved)};
     }
     // A refused note stays as long as a single save's note waits: that one may name a file of its set.
     if (!singleKept)
         for (const QString& path : std::as_const(refusedSets))
-            QFile::remove(path);
+            if (!removeEntry(path))
+                qWarning().noquote() << "A refused note of files saved together could not be removed:"
+                                     << QDir::toNativeSeparators(path) << systemReason(errno);
     for (const auto& [folder, files] : leftAsTheyAre) {
         qWarning().noquote() << "Notes of saves are removed, their files left as they are (a set's note was refused):"
                              << QDir::toNativeSeparators(folder) << files.join(QStringLiteral(", "));
-        told << Settled{false, QStringLiteral("An interrupted export was left as it was"),
-                        QStringLiteral("The application ended while it was saving files in the folder \u201C%1\u201D. "
-                                       "The note of an export it was putting in place could not be read, so the "
-                                       "files there were left as they are, in case they are that export's: some of "
-                                       "them may be new and some earlier ones, with hidden temporary files beside "
-                                       "them. Check them, or export again.")
-                            .arg(QDir::toNativeSeparators(folder))};
+        told << SaveFile::Settled{
+            false, QStringLiteral("An interrupted export was left as it was"),
+            QStringLiteral("The application ended while it was saving files in the folder \u201C%1\u201D. The note "
+                           "of an export it was putting in place could not be read, so the files there were left as "
+                           "they are, in case they are that export's: some of them may be new and some earlier ones, "
+                           "with hidden temporary files beside them. Check them, or export again.")
+                .arg(QDir::toNativeSeparators(folder))};
     }
     QDir().rmdir(notesFolder());
+    return told;
+}
+
+}  // namespace
+
+QList<SaveFile::Settled> SaveFile::removeLeftovers(bool dataFolderToo)
+{
+    QList<Settled> told;
+    // Every entry of the notes' folder is looked at, whatever it is: a note is never anything but
+    // a plain file, and anything else named as one is refused as a note is. A folder that cannot
+    // be read is not an empty one: what it holds waits, and the user is told.
+    QString unread;
+    if (const std::optional<QStringList> names = noteNames(&unread)) {
+        told = settleNotes(*names);
+    } else {
+        const QString shown = QDir::toNativeSeparators(notesFolder());
+        qWarning().noquote() << "The notes of saves under way cannot be read now (" + unread + "):" << shown;
+        told << Settled{true, QStringLiteral("Interrupted saves could not be settled"),
+                        QStringLiteral("The folder where the application notes the saves under way cannot be read now "
+                                       "(%1): \u201C%2\u201D. Files that an export or a save was writing when the "
+                                       "application ended may be left as they were, some of them new and some "
+                                       "earlier ones, with hidden temporary files beside them. This is tried again "
+                                       "at the next launch.")
+                            .arg(unread, shown)};
+    }
     // Saves in the data folder, by their name.
     if (dataFolderToo)
         for (const QString& path : leftoversInDataFolder())
             QFile::remove(path);
     return told;
+}
+
+QString SaveFile::settleSetsBefore(const QString& folder)
+{
+    QString unread;
+    const std::optional<QStringList> names = noteNames(&unread);
+    if (!names)
+        return QStringLiteral("the notes of interrupted saves cannot be read (%1)").arg(unread);
+    const QString here = QFileInfo(folder).canonicalFilePath();
+    std::vector<SetNote> sets;
+    for (const QString& name : *names) {
+        if (!setNoteName().match(name).hasMatch())
+            continue;
+        // One that cannot be read now, or is refused, is left to the launch, which tells it; this
+        // set is noted after it all the same (its name tells its order).
+        const std::optional<SetNote> note = readSetNote(notesFolder() + u'/' + name);
+        if (!note || note->earlier)
+            continue;
+        const QString there = QFileInfo(QFileInfo(note->members.front().target).path()).canonicalFilePath();
+        if (!here.isEmpty() && there == here)
+            sets.push_back(*note);
+    }
+    std::sort(sets.begin(), sets.end(), [](const SetNote& a, const SetNote& b) {
+        return a.order != b.order ? a.order > b.order : a.path > b.path;
+    });
+    for (const SetNote& note : sets) {
+        const Settled settled = settleSet(note);
+        qWarning().noquote() << "Before a new set of files goes into its folder, an interrupted one there was settled:"
+                             << settled.title;
+        // One that could not be settled now has its note retired: the new set replaces its files.
+        if (present(note.path)) {
+            qWarning().noquote() << "Its note is removed, its files left as they are:"
+                                 << QDir::toNativeSeparators(note.path);
+            removeSetNote(note.path);
+        }
+    }
+    return {};
+}
+
+QString SaveFile::stopWaiting(const QString& note)
+{
+    const QFileInfo fi(note);
+    if (fi.absolutePath() != QFileInfo(notesFolder()).absoluteFilePath() || !setNoteName().match(fi.fileName()).hasMatch())
+        return QStringLiteral("it is no note of an interrupted export");
+    if (!removeEntry(note))
+        return systemReason(errno);
+    qWarning().noquote() << "The folder of an interrupted export is waited for no longer, its files left as they are:"
+                         << QDir::toNativeSeparators(note);
+    QDir().rmdir(notesFolder());
+    return {};
 }
 
 QStringList SaveFile::leftoversInDataFolder()

@@ -11,8 +11,9 @@
 // this program presses the QuickBooks Export screen's button and is killed as by kill -9 at the
 // step named), then the application launched again, once killed in its own settling of the set:
 // the folder holds the earlier set or the new one, whole, and the user is told of a finished one;
-// and one whose folder was not there at that launch, then a newer export into the folder: the newer
-// files stay, and the user is told which files were left.
+// and one whose folder was not there at that launch (the launch asks whether to keep waiting for
+// it), then a newer export into the folder: the newer files stay, and nothing is told of the
+// earlier one; or the user stops waiting for it, and no launch asks again.
 #include "app/mainwindow.h"
 #include "app/modulearea.h"
 #include "app/qrapp.h"
@@ -40,6 +41,8 @@
 #include <QTimer>
 #include <QUuid>
 #include <cstdio>
+#include <optional>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -443,11 +446,17 @@ private slots:
             }
             QCOMPARE(exportDying(root.path(), chosen, c.call, c.n), QString("killed"));
             if (c.copied) {
-                // As a folder put back from a copy: the same names and bytes, new files all.
+                // As a folder put back from a copy that keeps times ("cp -a"): the same names, bytes
+                // and times, new files all.
                 const QString away = chosen + " copy";
                 QVERIFY(QDir().mkpath(away));
-                for (const QString& f : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+                for (const QString& f : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+                    struct stat st;
                     QVERIFY(QFile::copy(folder + "/" + f, away + "/" + f));
+                    QCOMPARE(::stat(QFile::encodeName(folder + "/" + f).constData(), &st), 0);
+                    const timespec times[2] = {st.st_atim, st.st_mtim};
+                    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(away + "/" + f).constData(), times, 0), 0);
+                }
                 QVERIFY(QDir(folder).removeRecursively());
                 QVERIFY(QDir().rename(away, folder));
             }
@@ -464,10 +473,11 @@ private slots:
         }
     }
 
-    // The accountant's export killed while its files go in place, then a launch while its folder is
-    // not there (a disk not plugged in): the set waits, and the launch says so. The folder back, a newer export into it
-    // (of a book that has changed since), then a launch: the newer files stay byte for byte, the
-    // killed export's leftovers go, and the notice says which files were left and why.
+    // The accountant's export killed while its files go in place (after a payment changed), then a
+    // launch while its folder is not there (a disk not plugged in): the set waits, and the launch
+    // asks whether to keep waiting for that folder. The folder back, the payment changed back and a
+    // newer export into it, whose payments hold what the first export's held: that export settles
+    // the waiting one first, and the next launch leaves its files byte for byte and says nothing.
     void aWaitingExportNeverReplacesANewerOne()
     {
         QTemporaryDir root;
@@ -478,53 +488,89 @@ private slots:
         const QStringList made = QDir(chosen).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         QCOMPARE(made.size(), 1);
         const QString folder = chosen + "/" + made.first();
+        const QByteArray earlierPayments = held(folder).value("payments.csv");
         const QString store = dataFolderOf(root.path()) + "/quarrow.sqlite";
+        const auto changePayment = [&store](qint64 by) {
+            DB db(store);
+            db.setCompanyID(db.list("company").first().id);
+            Rec payment = db.list("payment").first();
+            payment.f["amount"] = QString::number(payment.i("amount") + by);
+            db.save(payment);
+            db.checkpointAndClose();
+        };
 
         for (const int n : {1, 4}) {  // the note written, no file in place yet; three of the six in place
             const QString what = QString("killed at rename %1").arg(n);
+            changePayment(123400);
             QCOMPARE(exportDying(root.path(), chosen, "rename", n), QString("killed"));
             QVERIFY(QDir().rename(chosen, chosen + " unplugged"));
-            // The launch says which export waits for which folder, at each launch until it is there.
+            // The launch says which export waits for which folder, at each launch until it is there,
+            // and the user keeps waiting.
             qputenv("QR_TEST_MESSAGES", "1");
+            qputenv("QR_TEST_ANSWER", "Keep Waiting");
             const QString waiting = launchOn(root.path());
+            qunsetenv("QR_TEST_ANSWER");
             qunsetenv("QR_TEST_MESSAGES");
-            QVERIFY2(waiting.contains("alert An interrupted export waits for its folder\nThe application ended while it "
-                                      "was putting the files of an export in place in the folder \u201C" +
+            QVERIFY2(waiting.contains("question An interrupted export waits for its folder\nThe application ended "
+                                      "while it was putting the files of an export in place in the folder \u201C" +
                                       QDir::toNativeSeparators(folder) + "\u201D. That folder is not there now (on a "
                                       "disk that is not plugged in, say), so some of its files may be new and some "
-                                      "earlier ones. The export is settled at the first launch that finds the folder.\n"),
+                                      "earlier ones. The export is settled at the first launch that finds the folder. "
+                                      "If that folder is gone for good (deleted, or renamed), stop waiting for it: its "
+                                      "files are then left as they are, wherever they are.\nStop Waiting or Keep "
+                                      "Waiting: Keep Waiting\n"),
                      qPrintable(what + ": " + waiting));
             QVERIFY2(QFileInfo::exists(notes), qPrintable(what));
             QVERIFY(QDir().rename(chosen + " unplugged", chosen));
 
-            {
-                DB db(store);
-                Rec client = Rec::make("contact");
-                client.company = db.list("company").first().id;
-                client.f["name"] = QString("Newer Client %1").arg(n);
-                client.f["type"] = "Client / Owner";
-                db.save(client);
-                db.checkpointAndClose();
-            }
+            changePayment(-123400);
             QCOMPARE(exportDying(root.path(), chosen, "rename", 0), QString("shown 1\n"));
             QMap<QString, QByteArray> newer;
             for (const QString& f : QB::fileNames()) newer[f] = held(folder).value(f);
-            QVERIFY(newer["customers.csv"].contains(QString("Newer Client %1").arg(n).toUtf8()));
+            QCOMPARE(newer["payments.csv"], earlierPayments);
+            QVERIFY2(held(folder) == newer, qPrintable(what + ": " + QStringList(held(folder).keys()).join(", ")));
+            QVERIFY2(!QFileInfo::exists(notes), qPrintable(what));
 
             qputenv("QR_TEST_MESSAGES", "1");
             const QString launched = launchOn(root.path());
             qunsetenv("QR_TEST_MESSAGES");
             QVERIFY2(held(folder) == newer, qPrintable(what + ": " + QStringList(held(folder).keys()).join(", ")));
-            // Only the file whose bytes changed since counts as put there since: the newer export's
-            // other files hold what the killed one's were to hold.
-            QVERIFY2(launched.contains("alert An interrupted export was not finished\nThe application ended while it "
-                                       "was putting the files of an export in place in the folder \u201C" +
-                                       QDir::toNativeSeparators(folder) + "\u201D. Another file was put in place of "
-                                       "\u201Ccustomers.csv\u201D since (by a later export, say), and was left as it is. "
-                                       "The other 5 are the export's new ones.\n"),
+            QVERIFY2(launched.contains("companies 1\n") && !launched.contains("interrupted export"),
                      qPrintable(what + ": " + launched));
-            QVERIFY2(!QFileInfo::exists(notes), qPrintable(what));
         }
+    }
+
+    // An export killed while its files go in place, whose folder the user then renamed for good: the
+    // launch asks, and the user stops waiting for it. No later launch asks again, also once a folder
+    // of that name is there again, and its files are left as the kill left them.
+    void aWaitingExportCanBeLeftForGood()
+    {
+        QTemporaryDir root;
+        QVERIFY(launchOn(root.path()).contains("companies 1\n"));
+        const QString chosen = root.filePath("for the accountant");
+        const QString notes = root.filePath("data/Tarnwick Software Online/qr-unfinished-saves");
+        QCOMPARE(exportDying(root.path(), chosen, "rename", 4), QString("killed"));
+        const QStringList made = QDir(chosen).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(made.size(), 1);
+        const QString folder = chosen + "/" + made.first();
+        const QMap<QString, QByteArray> killed = held(folder);
+        QVERIFY(QDir().rename(chosen, chosen + " renamed"));
+
+        qputenv("QR_TEST_ANSWER", "Stop Waiting");
+        const QString asked = launchOn(root.path());
+        qunsetenv("QR_TEST_ANSWER");
+        QVERIFY2(asked.contains("question An interrupted export waits for its folder\nStop Waiting or Keep Waiting: "
+                                "Stop Waiting\n"),
+                 qPrintable(asked));
+        QVERIFY(!QFileInfo::exists(notes));
+        const QString again = launchOn(root.path());
+        QVERIFY2(again.contains("companies 1\n") && !again.contains("question") && !again.contains("alert"),
+                 qPrintable(again));
+        QVERIFY(QDir().rename(chosen + " renamed", chosen));
+        const QString back = launchOn(root.path());
+        QVERIFY2(back.contains("companies 1\n") && !back.contains("question") && !back.contains("alert"),
+                 qPrintable(back));
+        QVERIFY(held(folder) == killed);
     }
 
     // A note of a save that is a link to a pipe, or a pipe, never holds the launch: the window opens
@@ -623,6 +669,22 @@ int main(int argc, char** argv)
                 std::printf("%s\n", message.toUtf8().constData());
             std::fflush(stdout);
         });
+        // With QR_TEST_ANSWER set, a question is answered with that button (else cancelled), and
+        // written out as an alert is, with its buttons and the answer.
+        std::optional<TnSystem::ScopedAnswers> answers;
+        if (qEnvironmentVariableIsSet("QR_TEST_ANSWER")) {
+            answers.emplace();
+            (*answers)->confirm = [](const TnSystem::Confirmation& c) {
+                const QString answer = qEnvironmentVariable("QR_TEST_ANSWER");
+                std::printf("question %s\n", c.title.toUtf8().constData());
+                if (qEnvironmentVariableIsSet("QR_TEST_MESSAGES"))
+                    std::printf("%s\n", c.message.toUtf8().constData());
+                std::printf("%s or %s: %s\n", c.accept.toUtf8().constData(), c.cancel.toUtf8().constData(),
+                            answer.toUtf8().constData());
+                std::fflush(stdout);
+                return answer == c.accept;
+            };
+        }
         return QrApp::run(argc, argv);
     }
     QApplication app(argc, argv);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,6 +47,10 @@ std::string mkdirPart;  // under lock
 std::string readPart;   // under lock
 std::atomic<int> readError{0};
 std::atomic<int> mkdirError{0};
+std::string unlinkPart;  // under lock
+std::atomic<int> unlinkError{0};
+std::string listPart;  // under lock
+std::atomic<int> listError{0};
 QStringList noted;
 
 std::string pathOf(int fd)
@@ -171,6 +176,20 @@ void failMkdir(const QString& pathPart, int error)
     mkdirError = error;
 }
 
+void failUnlink(const QString& pathPart, int error)
+{
+    const std::lock_guard<std::mutex> l(lock);
+    unlinkPart = QFile::encodeName(pathPart).toStdString();
+    unlinkError = error;
+}
+
+void failList(const QString& pathPart, int error)
+{
+    const std::lock_guard<std::mutex> l(lock);
+    listPart = QFile::encodeName(pathPart).toStdString();
+    listError = error;
+}
+
 void failRead(const QString& pathPart, int error)
 {
     const std::lock_guard<std::mutex> l(lock);
@@ -201,6 +220,8 @@ void clear()
     dying = false;
     mkdirError = 0;
     readError = 0;
+    unlinkError = 0;
+    listError = 0;
     linksRefused = false;
     slowMs = 0;
     slowSyncMs = 0;
@@ -314,6 +335,13 @@ extern "C" int unlink(const char* path) noexcept
 {
     static const auto system = real<int (*)(const char*)>("unlink");
     maybeDie("unlink", path);
+    if (const int error = unlinkError.load(); error != 0) {
+        const std::lock_guard<std::mutex> l(lock);
+        if (std::string(path).find(unlinkPart) != std::string::npos) {
+            errno = error;
+            return -1;
+        }
+    }
     return system(path);
 }
 
@@ -328,4 +356,17 @@ extern "C" int mkdir(const char* path, mode_t mode) noexcept
         }
     }
     return system(path, mode);
+}
+
+extern "C" DIR* opendir(const char* path)
+{
+    static const auto system = real<DIR* (*)(const char*)>("opendir");
+    if (const int error = listError.load(); error != 0) {
+        const std::lock_guard<std::mutex> l(lock);
+        if (std::string(path).find(listPart) != std::string::npos) {
+            errno = error;
+            return nullptr;
+        }
+    }
+    return system(path);
 }

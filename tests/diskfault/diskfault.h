@@ -33,6 +33,11 @@ void failRename(const QString& targetPart, int error = EIO, int after = 0);
 void failRead(const QString& pathPart, int error = EIO);
 // Making a folder whose path holds `pathPart` fails with `error` (and makes nothing).
 void failMkdir(const QString& pathPart, int error);
+// Removing a file whose path holds `pathPart` fails with `error` (EROFS: a disk mounted read-only),
+// and removes nothing.
+void failUnlink(const QString& pathPart, int error = EROFS);
+// Listing a folder whose path holds `pathPart` fails with `error` (EACCES, EIO), as opendir answers.
+void failList(const QString& pathPart, int error = EIO);
 // Each write to, and each sync of, a file whose path holds `pathPart` takes `ms` longer (0: the
 // disk's own pace again).
 void slow(int ms, const QString& pathPart);
