@@ -135,6 +135,11 @@ struct TnProgress::Calls : QObject, QAbstractNativeEventFilter {
             if (onCall)
                 onCall();
         } else if (e->type() == QEvent::Quit && o == QCoreApplication::instance()) {
+            // Once the road only tells how it ended, nothing is left to stop: the quit goes on to
+            // close the notice and end the application (asked for again, it would come back here,
+            // over and over, while the notice waits).
+            if (!holder())
+                return false;
             TnSystem::quit(TnSystem::QuitBy::system, QStringLiteral("the session is ending"));
             return true;
         }
@@ -179,16 +184,22 @@ TnProgress::~TnProgress()
         TnSystem::quit();
 }
 
-bool TnProgress::holdQuit(const QString& why)
+// The road a quit would stop: the outermost one running, none once its work is over and its
+// notice is up (a session's end must not wait for somebody to press OK).
+TnProgress* TnProgress::holder()
 {
     TnProgress* road = innermost();
     if (!road)
-        return false;
+        return nullptr;
     while (road->outer_)
         road = road->outer_;
-    // Once the work is over and its notice is up, there is nothing left to stop: the quit goes out
-    // at once (a session's end must not wait for somebody to press OK).
-    if (road->telling_)
+    return road->telling_ ? nullptr : road;
+}
+
+bool TnProgress::holdQuit(const QString& why)
+{
+    TnProgress* road = holder();
+    if (!road)
         return false;
     road->quitAfter_ = true;
     road->cancel(Stop::quit, why);

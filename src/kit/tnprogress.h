@@ -105,6 +105,7 @@ public:
 
 private:
     struct Calls;
+    static TnProgress* holder();
     void cancel(Stop::Kind kind, const QString& why = {});
     void greyCancel();
     bool look(qint64 t);

@@ -135,6 +135,8 @@ QString openFile(QWidget* parent, const QString& title, const QString& filter)
     const Asker asker(parent);
     if (Answers* a = installed())
         return asker.answer(a->openFile ? a->openFile(title, filter) : QString());
+    if (endingFlag())
+        return {};
     return asker.answer(QFileDialog::getOpenFileName(owner(parent), title, QString(), filter));
 }
 
@@ -143,6 +145,8 @@ QStringList openFiles(QWidget* parent, const QString& title, const QString& filt
     const Asker asker(parent);
     if (Answers* a = installed())
         return asker.answer(a->openFiles ? a->openFiles(title, filter) : QStringList());
+    if (endingFlag())
+        return {};
     return asker.answer(QFileDialog::getOpenFileNames(owner(parent), title, QString(), filter));
 }
 
@@ -154,6 +158,8 @@ QString saveFile(QWidget* parent, const QString& title, const QString& proposed,
         const QString chosen = finalName(a->saveFile ? a->saveFile(title, proposed, filter) : QString(), filter);
         return asker.answer(chosen.isEmpty() || mayReplace(parent, chosen) ? chosen : QString());
     }
+    if (endingFlag())
+        return {};
     // Qt's own dialog (a platform one could not be kept open while the user is asked), which
     // leaves the question about an existing file to SavePicker.
     auto* picker = new SavePicker(owner(parent), title, proposed, filter);
@@ -172,6 +178,8 @@ QString chooseFolder(QWidget* parent, const QString& title)
     const Asker asker(parent);
     if (Answers* a = installed())
         return asker.answer(a->chooseFolder ? a->chooseFolder(title) : QString());
+    if (endingFlag())
+        return {};
     return asker.answer(QFileDialog::getExistingDirectory(owner(parent), title));
 }
 
@@ -182,6 +190,8 @@ bool confirm(QWidget* parent, const Confirmation& c)
         a->confirmations << c;
         return asker.answer(a->confirm ? a->confirm(c) : false);
     }
+    if (endingFlag())
+        return false;
     return asker.answer(tnRunModal(
         new TnConfirmDialog(c.title, c.message, c.accept, c.cancel, c.destructive, c.acceptIsDefault, owner(parent))));
 }
@@ -193,6 +203,8 @@ std::optional<QString> prompt(QWidget* parent, const Prompt& p)
         a->prompts << p;
         return asker.answer(a->prompt ? a->prompt(p) : std::nullopt);
     }
+    if (endingFlag())
+        return std::nullopt;
     auto* box = new TnConfirmDialog(p.title, p.message.isEmpty() || p.message == p.title ? QString() : p.message,
                                     p.accept, p.cancel, false, true, owner(parent));
     QLineEdit* field = box->addField(p.text, p.placeholder);
@@ -264,6 +276,46 @@ void beep()
     QApplication::beep();
 }
 
+namespace {
+// Notes whether Qt's quit reached the application: it does only while the main loop runs.
+class QuitWatch : public QObject {
+public:
+    bool seen = false;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Quit && o == QCoreApplication::instance())
+            seen = true;
+        return false;
+    }
+};
+
+void carryOut(QuitBy by)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    static QuitWatch* watch = new QuitWatch;
+    // Asked first, before any filter that holds the quit (a long road's) can take it.
+    app->removeEventFilter(watch);
+    app->installEventFilter(watch);
+    watch->seen = false;
+    // The main loop's own quit: the windows close, and what is still to be written is written as
+    // the loop ends.
+    QCoreApplication::quit();
+    if (watch->seen && by == QuitBy::user)
+        return;
+    // Before the main loop has started (an alert that comes before it, as the one that says the
+    // application is already running) and after it has returned, Qt's quit does nothing; and a
+    // window that refused to close would keep the system waiting. Every loop running now ends here
+    // (a modal alert's or question's too: it answers as cancelled), and any begun until the main
+    // loop starts ends at once.
+    QCoreApplication::exit(0);
+    // The main loop, once it starts, ends too.
+    if (!watch->seen)
+        QTimer::singleShot(0, app, [by] { carryOut(by); });
+}
+}  // namespace
+
 void quit(QuitBy by, const QString& why)
 {
     if (by == QuitBy::system)
@@ -276,7 +328,8 @@ void quit(QuitBy by, const QString& why)
         return;
     }
     // After the current event, so the action that asked finishes first.
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+    if (qApp)
+        QTimer::singleShot(0, qApp, [by] { carryOut(by); });
 }
 
 bool ending() { return endingFlag(); }

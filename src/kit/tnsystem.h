@@ -77,10 +77,13 @@ void beep();
 // "because" ("the session is ending"), for a long road that the quit stops to tell.
 enum class QuitBy { user, system };
 // Ends the application after the current event; while a long road runs (TnProgress), once that
-// road has stopped as its Cancel stops it.
+// road has stopped as its Cancel stops it. From whatever state: a modal alert or question up
+// before the main loop has started or after it has returned ends too (as cancelled), and so does
+// the main loop as soon as it starts.
 void quit(QuitBy by = QuitBy::user, const QString& why = {});
 // True once the system asked the application to end: nothing may wait for a person any more (an
-// alert then goes to the log instead of waiting for OK), since the system ends the program anyway.
+// alert then goes to the log instead of waiting for OK, a question is not asked and counts as
+// cancelled), since the system ends the program anyway.
 bool ending();
 // SIGTERM, SIGINT and SIGHUP (a logout, Ctrl+C in a terminal, a closed terminal) become a quit by
 // the system, carried out on this thread's event loop like any other quit; a signal the process

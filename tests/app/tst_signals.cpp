@@ -4,20 +4,28 @@
 // was; what stopped it is said in the log (nobody is made to press OK while the system ends the
 // program), and the program then ends by itself. Outside long work the application quits as its
 // Quit does and lets go of its data folder.
+// Whatever is up when the signal comes (the notice that says how a stopped backup or restore
+// ended, a question, the alert of a second copy that finds the first running), the program ends
+// within a second through the application's own quit, with what it must write written and the
+// data folder let go; nothing waits for a button.
 // The program under test is this one started again: "--backup" and "--restore" run the menu's
 // action on the data folder of their environment and say when the progress window is up, then
 // how often they quit; "--launch" runs the whole application and says when its window holds the
-// book.
+// book, or, with a state to reach ("--launch STATE PATH"), works it as a user would and says
+// when that state is up.
 #include "app/mainwindow.h"
 #include "app/qrapp.h"
 #include "app_fixture.h"
 #include "diskfault.h"
 #include "exchange/backup.h"
+#include "kit/tnconfirm.h"
 #include "kit/tnsystem.h"
 #include "store/db.h"
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QMap>
 #include <QFile>
 #include <QLockFile>
@@ -74,9 +82,73 @@ int runSlowly(int argc, char** argv)
 }
 
 bool launching = false;
+// "--launch STATE PATH": the state to reach, and the backup's target or the restore's archive.
+QString state, statePath;
+// The record the launched program saves once its window is open, which its end must leave written.
+const char* const kEditId = "5E1A7ED0-0000-4000-8000-00000000ED17";
+
+// Works the launched application into `state` as a user would, and says "up" once it is there:
+// "idle" (the window open), "question" (Restore From Backup's first question up), "backup" and
+// "restore" (the work cancelled, and the notice that says so up), "second" (the alert of a copy
+// that finds the data folder held up, before the main loop).
+void reach()
+{
+    auto* poll = new QTimer(qApp);
+    auto stage = std::make_shared<int>(0);  // 0: waiting for the window, 1: at work, 2: up
+    auto cancelled = std::make_shared<bool>(false);
+    QObject::connect(poll, &QTimer::timeout, qApp, [stage, cancelled] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (state == "second") {
+            if (modal && *stage == 0) {
+                *stage = 2;
+                say("up");
+            }
+            return;
+        }
+        if (*stage == 0) {
+            if (!QrApp::mainWindow() || !QrApp::mainWindow()->isOpen())
+                return;
+            Rec edit = Rec::make("task");
+            edit.id = kEditId;
+            edit.company = "C1";
+            edit.f["title"] = "Typed before the signal";
+            DB::shared().save(edit);
+            *stage = 1;
+            if (state == "idle") {
+                *stage = 2;
+                say("up");
+            } else {
+                QTimer::singleShot(0, qApp, state == "backup" ? &Backup::backupAll : &Backup::restore);
+            }
+            return;
+        }
+        if (*stage != 1 || !modal)
+            return;
+        if (auto* picker = qobject_cast<QFileDialog*>(modal)) {
+            picker->selectFile(statePath);
+            static_cast<QDialog*>(picker)->accept();  // its Save or Open
+        } else if (auto* box = qobject_cast<TnConfirmDialog*>(modal)) {
+            if (state == "restore" && !*cancelled) {
+                box->accept();  // "Choose Backup…"
+                return;
+            }
+            *stage = 2;
+            say("up");
+        } else if (auto* progress = qobject_cast<QDialog*>(modal); progress && !*cancelled) {
+            *cancelled = true;
+            progress->reject();  // its Cancel
+        }
+    });
+    poll->start(20);
+}
+
 void sayWhenLaunched()
 {
-    if (launching)
+    if (!launching)
+        return;
+    if (!state.isEmpty())
+        reach();
+    else
         sayWhenUp([] { return QrApp::mainWindow() && QrApp::mainWindow()->isOpen(); });
 }
 Q_COREAPP_STARTUP_FUNCTION(sayWhenLaunched)
@@ -114,9 +186,17 @@ class TstSignals : public QObject {
     QTemporaryDir root;
     QString data;
 
-    // Runs this program with `args` on the data under root, sends it `signal` once it says "up";
-    // what it said after that (its log too), or why it did not end well ("FAILED: ...").
-    QString signalledOnceUp(const QStringList& args, int signal)
+    // How a program sent a signal ended.
+    struct Ending {
+        QString failed;  // why it did not end by itself ("never up", "did not end", "ended by the signal")
+        int code = -1;   // its exit code
+        qint64 ms = -1;  // from the signal to its end
+        QString said;    // what it said after "up" (its log too)
+    };
+
+    // Runs this program with `args` on the data under root, sends it `signal` once it says "up",
+    // and waits at most `waitMs` for it to end.
+    Ending signalOnceUp(const QStringList& args, int signal, int waitMs = 60000)
     {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -128,21 +208,40 @@ class TstSignals : public QObject {
         QByteArray said;
         while (!said.contains("up\n") && child.waitForReadyRead(60000))
             said += child.readAllStandardOutput();
+        Ending end;
         if (!said.contains("up\n")) {
             child.kill();
             child.waitForFinished();
-            return "FAILED: never up: " + QString::fromUtf8(said + child.readAllStandardOutput());
+            end.failed = "never up: " + QString::fromUtf8(said + child.readAllStandardOutput());
+            return end;
         }
+        QElapsedTimer since;
+        since.start();
         ::kill(pid_t(child.processId()), signal);
-        if (!child.waitForFinished(60000)) {
+        const bool ended = child.waitForFinished(waitMs);
+        end.ms = since.elapsed();
+        said += child.readAllStandardOutput();
+        end.said = QString::fromUtf8(said.mid(said.indexOf("up\n") + 3));
+        if (!ended) {
             child.kill();
             child.waitForFinished();
-            return QStringLiteral("FAILED: did not end");
+            end.failed = QStringLiteral("did not end");
+        } else if (child.exitStatus() != QProcess::NormalExit) {
+            end.failed = QStringLiteral("ended by the signal");
         }
-        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-            return QStringLiteral("FAILED: ended by the signal, or with %1").arg(child.exitCode());
-        said += child.readAllStandardOutput();
-        return QString::fromUtf8(said.mid(said.indexOf("up\n") + 3));
+        end.code = child.exitCode();
+        return end;
+    }
+
+    // What the program said after "up", or why it did not end well ("FAILED: ...").
+    QString signalledOnceUp(const QStringList& args, int signal)
+    {
+        const Ending end = signalOnceUp(args, signal);
+        if (!end.failed.isEmpty())
+            return "FAILED: " + end.failed;
+        if (end.code != 0)
+            return QStringLiteral("FAILED: ended with %1").arg(end.code);
+        return end.said;
     }
 
 private slots:
@@ -204,20 +303,55 @@ private slots:
         kept.remove("alerts/untold");
     }
 
-    // Outside long work a signal is a quit: the application ends normally (its edits written, as at
-    // any quit) and lets go of its data folder.
-    void aSignalQuitsTheApplication_data()
+    // Outside long work a signal is a quit, whatever is up: the application ends normally within a
+    // second, its edits written, and lets go of its data folder. Nothing waits for a button: not
+    // the notice that says how a stopped backup or restore ended, not a question, not the alert of
+    // a second copy, which comes before the main loop (that copy ends leaving the data and the
+    // first copy's lock as they were).
+    void aSignalEndsTheProgramWhateverIsUp_data()
     {
         QTest::addColumn<int>("signal");
-        for (const auto& s : kSignals)
-            QTest::addRow("%s", s.name) << s.number;
+        QTest::addColumn<QString>("state");
+        for (const char* state : {"idle", "question", "backup", "restore", "second"})
+            for (const auto& s : kSignals)
+                QTest::addRow("%s, %s", state, s.name) << s.number << QString(state);
     }
-    void aSignalQuitsTheApplication()
+    void aSignalEndsTheProgramWhateverIsUp()
     {
         QFETCH(int, signal);
-        const QString said = signalledOnceUp({"--launch"}, signal);
-        QVERIFY2(!said.startsWith("FAILED"), qPrintable(said));
+        QFETCH(QString, state);
+        QTemporaryDir out;
+        QString path = out.filePath("backup.zip");
+        if (state == "restore")
+            QCOMPARE(Backup::writeArchive(data, path), QString());
+        // The first copy, for the second.
+        QLockFile first(data + "/quarrow.lock");
+        if (state == "second")
+            QVERIFY(first.tryLock(0));
+        const QMap<QString, QByteArray> before = held(data);
+
+        const Ending end = signalOnceUp({"--launch", state, path}, signal, 5000);
+        QVERIFY2(end.failed.isEmpty(), qPrintable(end.failed + ": " + end.said));
+        QVERIFY2(end.ms < 1000, qPrintable(QString("ended %1 ms after the signal").arg(end.ms)));
+        QSettings(root.filePath("config/Tarnwick Software Online/Quarrow Zuz.conf"), QSettings::IniFormat)
+            .remove("alerts/untold");
+        if (state == "second") {
+            QCOMPARE(end.code, 1);
+            QVERIFY(held(data) == before);
+            QVERIFY(first.isLocked());
+            return;
+        }
+        QCOMPARE(end.code, 0);
         QVERIFY(!QFile::exists(data + "/quarrow.lock"));
+        // Nothing of the stopped work is left.
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
+                 state == "restore" ? QStringList{"backup.zip"} : QStringList());
+        DB reread(data + "/quarrow.sqlite");
+        const std::optional<Rec> edit = reread.get(kEditId);
+        QVERIFY(edit.has_value());
+        QCOMPARE(edit->s("title"), QString("Typed before the signal"));
+        reread.remove(kEditId);
+        reread.checkpointAndClose();
     }
 };
 
@@ -227,6 +361,13 @@ int main(int argc, char** argv)
         return runSlowly(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--launch") == 0) {
         launching = true;
+        if (argc > 3) {
+            state = QString::fromLocal8Bit(argv[2]);
+            statePath = QString::fromLocal8Bit(argv[3]);
+            // Slow enough for Cancel to come while the work runs.
+            if (state == "backup" || state == "restore")
+                DiskFault::slow(20, state == "backup" ? QFileInfo(statePath).fileName() : QStringLiteral("qr-restore-"));
+        }
         return QrApp::run(argc, argv);
     }
     AppFixture::isolate();

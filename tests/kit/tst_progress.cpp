@@ -194,6 +194,31 @@ private slots:
         QCOMPARE(answers->quits, 1);  // once: not asked again when the road ends
     }
 
+    // A quit while the notice of how the road ended is up goes through the application's own quit:
+    // the notice closes and the main loop ends (the road has nothing left to stop, and the quit is
+    // not held nor asked for again and again).
+    void aQuitWhileTheRoadTellsHowItEndedEndsTheMainLoop()
+    {
+        bool told = false, timedOut = false;
+        QTimer::singleShot(0, qApp, [&] {
+            TnProgress p(nullptr, "Backing up", 100);
+            QTimer::singleShot(100, qApp, [] { TnSystem::quit(); });
+            p.tell("Backup stopped", "The backup was cancelled. No archive was made.");
+            told = true;
+        });
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, qApp, [&] {
+            timedOut = true;
+            QCoreApplication::exit(1);
+        });
+        guard.start(3000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!timedOut);
+        QVERIFY(told);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
     void aRoadInsideARoadSharesTheOuterWindow()
     {
         FakeClock clock;

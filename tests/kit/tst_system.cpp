@@ -4,6 +4,7 @@
 #include "kit/tnsystem.h"
 #include "kit/tncontrols.h"
 #include <QFileDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSet>
@@ -190,6 +191,31 @@ private slots:
         QVERIFY(TnSystem::confirm(nullptr, question("t", "OK")));
         QCOMPARE(TnSystem::now(), fixed);
         QVERIFY(outer->savePanels.isEmpty());
+    }
+
+    // A quit asked while a question is up before the application's main loop has started (where
+    // Qt's own quit does nothing) ends the question as cancelled, and the main loop once it starts:
+    // nothing is left waiting for a button.
+    void aQuitBeforeTheMainLoopEndsTheQuestionUpAndThenTheLoop()
+    {
+        bool timedOut = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, qApp, [&] {
+            timedOut = true;
+            if (QWidget* w = QApplication::activeModalWidget())
+                w->close();
+            QCoreApplication::exit(1);
+        });
+        guard.start(3000);
+        QTimer::singleShot(100, qApp, [] { TnSystem::quit(); });
+        QElapsedTimer waited;
+        waited.start();
+        QVERIFY(!TnSystem::confirm(nullptr, question("Delete this change order?", "Delete")));
+        QVERIFY2(waited.elapsed() < 1000, qPrintable(QString("the question waited %1 ms").arg(waited.elapsed())));
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!timedOut);
     }
 
     // An alert made while the system ends the application goes to the log, since nobody may be
