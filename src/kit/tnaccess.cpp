@@ -1,5 +1,6 @@
 #include "tnaccess.h"
 #include "tnaccessapp.h"
+#include "tnaccesstext.h"
 #include "tncontrols.h"
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -68,23 +69,70 @@ void pressButton(QAbstractButton* b) {
     });
 }
 
+// Qt's interface of a widget, asked only while the widget is there: a screen reader reaches an
+// object by its id after its control has gone (it reads an event's source once a screen switch
+// has taken the screen away), and Qt's own interface reads the widget without looking. Gone, it is
+// invalid and says nothing more.
+class KitWidget : public QAccessibleWidget {
+public:
+    using QAccessibleWidget::QAccessibleWidget;
+    QWindow* window() const override { return isValid() ? QAccessibleWidget::window() : nullptr; }
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override {
+        return isValid() ? QAccessibleWidget::relations(match) : QList<QPair<QAccessibleInterface*, QAccessible::Relation>>();
+    }
+    QAccessibleInterface* focusChild() const override { return isValid() ? QAccessibleWidget::focusChild() : nullptr; }
+    QRect rect() const override { return isValid() ? QAccessibleWidget::rect() : QRect(); }
+    QAccessibleInterface* parent() const override { return isValid() ? QAccessibleWidget::parent() : nullptr; }
+    QAccessibleInterface* child(int i) const override {
+        return isValid() && i >= 0 && i < QAccessibleWidget::childCount() ? QAccessibleWidget::child(i) : nullptr;
+    }
+    int childCount() const override { return isValid() ? QAccessibleWidget::childCount() : 0; }
+    int indexOfChild(const QAccessibleInterface* c) const override {
+        return isValid() ? QAccessibleWidget::indexOfChild(c) : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        return isValid() ? QAccessibleWidget::childAt(x, y) : nullptr;
+    }
+    QString text(QAccessible::Text t) const override { return isValid() ? QAccessibleWidget::text(t) : QString(); }
+    QAccessible::State state() const override {
+        if (isValid()) return QAccessibleWidget::state();
+        QAccessible::State s;
+        s.invalid = true;
+        return s;
+    }
+    QColor foregroundColor() const override { return isValid() ? QAccessibleWidget::foregroundColor() : QColor(); }
+    QColor backgroundColor() const override { return isValid() ? QAccessibleWidget::backgroundColor() : QColor(); }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        return isValid() ? QAccessibleWidget::interface_cast(t) : nullptr;
+    }
+    QStringList actionNames() const override { return isValid() ? QAccessibleWidget::actionNames() : QStringList(); }
+    void doAction(const QString& action) override {
+        if (isValid()) QAccessibleWidget::doAction(action);
+    }
+    QStringList keyBindingsForAction(const QString& action) const override {
+        return isValid() ? QAccessibleWidget::keyBindingsForAction(action) : QStringList();
+    }
+};
+
 // A button that paints its own text: named by that text whatever order its name and tooltip were
 // set in (a name given to it wins), by its tooltip when it shows only a symbol, by the symbol's
 // name when it has neither. The tooltip is its description.
-class ButtonFace : public QAccessibleWidget {
+class ButtonFace : public KitWidget {
 public:
     // A switch is a check box: on or off, and heard as one that can be either.
     explicit ButtonFace(QAbstractButton* b)
-        : QAccessibleWidget(b, qobject_cast<TnSwitch*>(b) ? QAccessible::CheckBox : QAccessible::PushButton) {}
+        : KitWidget(b, qobject_cast<TnSwitch*>(b) ? QAccessible::CheckBox : QAccessible::PushButton) {}
     QAbstractButton* button() const { return static_cast<QAbstractButton*>(object()); }
 
     QString text(QAccessible::Text t) const override {
+        if (!isValid()) return {};
         if (t == QAccessible::Name) return name();
         if (t == QAccessible::Description) return description(button(), name(), {});
-        return QAccessibleWidget::text(t);
+        return KitWidget::text(t);
     }
     QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
+        QAccessible::State s = KitWidget::state();
+        if (s.invalid) return s;
         QAbstractButton* b = button();
         s.checkable = b->isCheckable();
         s.checked = b->isChecked();
@@ -92,14 +140,14 @@ public:
         return withPlace(s, b);
     }
     QStringList actionNames() const override {
-        QStringList names = QAccessibleWidget::actionNames();
-        if (button()->isEnabled()) names.prepend(button()->isCheckable() ? toggleAction() : pressAction());
+        QStringList names = KitWidget::actionNames();
+        if (isValid() && button()->isEnabled()) names.prepend(button()->isCheckable() ? toggleAction() : pressAction());
         return names;
     }
     void doAction(const QString& action) override {
-        if (!takesPress(button())) return;
+        if (!isValid() || !takesPress(button())) return;
         if (action == pressAction() || action == toggleAction()) pressButton(button());
-        else QAccessibleWidget::doAction(action);
+        else KitWidget::doAction(action);
     }
 
 private:
@@ -218,25 +266,25 @@ private:
 
 // A control drawn by hand that says what it is through TnAccessible. A choice also carries its
 // value as its text (read only) and its items in a menu list, and opens its menu when asked.
-class Painted : public QAccessibleWidget, public QAccessibleTextInterface {
+class Painted : public KitWidget, public QAccessibleTextInterface {
 public:
-    Painted(QWidget* w, TnAccessible* a) : QAccessibleWidget(w, a->accessibleRole()) {}
+    Painted(QWidget* w, TnAccessible* a) : KitWidget(w, a->accessibleRole()) {}
     ~Painted() override {
         for (QAccessible::Id id : std::as_const(items_)) QAccessible::deleteAccessibleInterface(id);
         if (menu_) QAccessible::deleteAccessibleInterface(menu_);
     }
     bool isChoice() const { return role() == QAccessible::ComboBox; }
     void* interface_cast(QAccessible::InterfaceType t) override {
-        if (t == QAccessible::TextInterface && isChoice()) return static_cast<QAccessibleTextInterface*>(this);
-        return QAccessibleWidget::interface_cast(t);
+        if (t == QAccessible::TextInterface && isChoice() && isValid()) return static_cast<QAccessibleTextInterface*>(this);
+        return KitWidget::interface_cast(t);
     }
     QStringList actionNames() const override {
-        QStringList names = QAccessibleWidget::actionNames();
-        if (isChoice() && widget()->isEnabled()) names = QStringList{showMenuAction(), pressAction()} + names;
+        QStringList names = KitWidget::actionNames();
+        if (isChoice() && isValid() && widget()->isEnabled()) names = QStringList{showMenuAction(), pressAction()} + names;
         return names;
     }
     void doAction(const QString& action) override {
-        if (!widget() || TnAccess::blockedByModal(widget())) return;
+        if (!isValid() || TnAccess::blockedByModal(widget())) return;
         if (isChoice() && (action == showMenuAction() || action == pressAction())) {
             if (!widget()->isEnabled()) return;
             QPointer<QWidget> w = widget();
@@ -246,7 +294,7 @@ public:
             });
             return;
         }
-        QAccessibleWidget::doAction(action);
+        KitWidget::doAction(action);
     }
 
     // The value as a text that cannot be edited.
@@ -271,30 +319,43 @@ public:
         *end = characterCount();
         return {};
     }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType b, int* start, int* end) const override {
+        return TnAccess::textPart(value(), offset, b, TnAccess::TextSide::Before, start, end);
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType b, int* start, int* end) const override {
+        return TnAccess::textPart(value(), offset, b, TnAccess::TextSide::At, start, end);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType b, int* start, int* end) const override {
+        return TnAccess::textPart(value(), offset, b, TnAccess::TextSide::After, start, end);
+    }
     QString text(QAccessible::Text t) const override {
+        if (!isValid()) return {};
         if (t == QAccessible::Value) return value();
         if (t == QAccessible::Description)
-            return description(widget(), QAccessibleWidget::text(QAccessible::Name), value());
-        return QAccessibleWidget::text(t);
+            return description(widget(), KitWidget::text(QAccessible::Name), value());
+        return KitWidget::text(t);
     }
     QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
+        QAccessible::State s = KitWidget::state();
+        if (s.invalid) return s;
         if (role() == QAccessible::ComboBox) s.hasPopup = true;
         return withPlace(s, widget());
     }
     int childCount() const override {
+        if (!isValid()) return 0;
         if (isChoice()) return 1;
         const int n = itemCount();
-        return n > 0 ? n : QAccessibleWidget::childCount();
+        return n > 0 ? n : KitWidget::childCount();
     }
     QAccessibleInterface* child(int i) const override {
+        if (!isValid()) return nullptr;
         if (isChoice()) {
             if (i != 0) return nullptr;
             if (!menu_) menu_ = QAccessible::registerAccessibleInterface(new ChoiceMenu(widget()));
             return QAccessible::accessibleInterface(menu_);
         }
         const int n = itemCount();
-        if (n == 0) return i >= 0 && i < QAccessibleWidget::childCount() ? QAccessibleWidget::child(i) : nullptr;
+        if (n == 0) return KitWidget::child(i);
         if (i < 0 || i >= n) return nullptr;
         QAccessible::Id& id = items_[i];
         if (!id) id = QAccessible::registerAccessibleInterface(new PaintedItem(widget(), i));
@@ -302,16 +363,16 @@ public:
     }
     int indexOfChild(const QAccessibleInterface* c) const override {
         if (isChoice()) return menu_ && QAccessible::accessibleInterface(menu_) == c ? 0 : -1;
-        if (itemCount() == 0) return QAccessibleWidget::indexOfChild(c);
+        if (itemCount() == 0) return KitWidget::indexOfChild(c);
         for (auto it = items_.cbegin(); it != items_.cend(); ++it)
             if (QAccessible::accessibleInterface(it.value()) == c) return it.key();
         return -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
-        if (isChoice()) return nullptr;
+        if (isChoice() || !isValid()) return nullptr;
         TnAccessible* a = describedBy(widget());
         const int n = itemCount();
-        if (n == 0) return QAccessibleWidget::childAt(x, y);
+        if (n == 0 || !a) return KitWidget::childAt(x, y);
         const QPoint p = widget()->mapFromGlobal(QPoint(x, y));
         for (int i = 0; i < n; ++i)
             if (a->accessibleItemRect(i).contains(p)) return child(i);
@@ -335,15 +396,18 @@ private:
 // A widget that paints a text of its own, read as a label of it (TnAccess::readAsText).
 const char* const kReadsAsText = "tnReadsAsText";
 
-class ShownText : public QAccessibleWidget {
+class ShownText : public KitWidget {
 public:
-    explicit ShownText(QWidget* w) : QAccessibleWidget(w, QAccessible::StaticText) {}
+    explicit ShownText(QWidget* w) : KitWidget(w, QAccessible::StaticText) {}
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Description)
-            return description(widget(), QAccessibleWidget::text(QAccessible::Name), {});
-        return QAccessibleWidget::text(t);
+            return isValid() ? description(widget(), KitWidget::text(QAccessible::Name), {}) : QString();
+        return KitWidget::text(t);
     }
-    QAccessible::State state() const override { return withPlace(QAccessibleWidget::state(), widget()); }
+    QAccessible::State state() const override {
+        const QAccessible::State s = KitWidget::state();
+        return s.invalid ? s : withPlace(s, widget());
+    }
 };
 
 // Qt's actions of an object in `windowOf()`'s window, refused (as a click is) while a modal window
@@ -488,9 +552,7 @@ public:
 
 private:
     void type(int start, int end, const QString& text) {
-        const int n = int(e_->text().size());
-        start = std::clamp(start, 0, n);
-        end = end < 0 ? n : std::clamp(end, start, n);
+        TnAccess::bringWithin(int(e_->text().size()), start, end);
         if (end > start)
             e_->setSelection(start, end - start);
         else
@@ -578,37 +640,42 @@ class Placed : public QAccessibleInterface,
                public QAccessibleValueInterface,
                public QAccessibleTableInterface {
 public:
-    Placed(QWidget* w, QAccessibleInterface* qt) : w_(w), qt_(qt), qtId_(QAccessible::uniqueId(qt)) {}
+    Placed(QWidget* w, QAccessibleInterface* qt)
+        : w_(w), qt_(qt), qtId_(QAccessible::uniqueId(qt)), text_(w, [this] {
+              QAccessibleInterface* q = live();
+              return q ? q->textInterface() : nullptr;
+          }) {}
     ~Placed() override {
         for (QAccessible::Id id : std::as_const(items_)) QAccessible::deleteAccessibleInterface(id);
         for (QAccessible::Id id : std::as_const(rows_)) QAccessible::deleteAccessibleInterface(id);
         // Qt's interface goes with this one (the cache may have taken it already while it empties).
         if (QAccessible::accessibleInterface(qtId_) == qt_) QAccessible::deleteAccessibleInterface(qtId_);
     }
-    bool isValid() const override { return w_ && qt_->isValid(); }
+    bool isValid() const override { return live(); }
     QObject* object() const override { return w_; }
-    QWindow* window() const override { return qt_->window(); }
+    QWindow* window() const override { return live() ? qt_->window() : nullptr; }
     QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override {
-        return qt_->relations(match);
+        return live() ? qt_->relations(match) : QList<QPair<QAccessibleInterface*, QAccessible::Relation>>();
     }
-    QAccessibleInterface* focusChild() const override { return guarded(qt_->focusChild()); }
-    QAccessibleInterface* childAt(int x, int y) const override { return guarded(qt_->childAt(x, y)); }
-    QAccessibleInterface* parent() const override { return qt_->parent(); }
+    QAccessibleInterface* focusChild() const override { return live() ? guarded(qt_->focusChild()) : nullptr; }
+    QAccessibleInterface* childAt(int x, int y) const override { return live() ? guarded(qt_->childAt(x, y)) : nullptr; }
+    QAccessibleInterface* parent() const override { return live() ? qt_->parent() : nullptr; }
     // Only an index the widget has now: Qt's own interfaces take the index on trust.
     QAccessibleInterface* child(int i) const override {
-        return i >= 0 && i < qt_->childCount() ? guarded(qt_->child(i)) : nullptr;
+        return live() && i >= 0 && i < qt_->childCount() ? guarded(qt_->child(i)) : nullptr;
     }
-    int childCount() const override { return qt_->childCount(); }
+    int childCount() const override { return live() ? qt_->childCount() : 0; }
     int indexOfChild(const QAccessibleInterface* c) const override {
         if (auto* item = dynamic_cast<const MenuItem*>(c)) c = item->qt();
         if (auto* row = dynamic_cast<const ViewItem*>(c)) c = row->qt();
         // A view's children are its cells and headers: a widget in it (its viewport, a scroll bar)
         // is none of them, which Qt's view would say with a warning each time it is asked.
-        if (c && view() && c->object() && c->object()->isWidgetType()) return -1;
+        if (!live() || (c && view() && c->object() && c->object()->isWidgetType())) return -1;
         return c ? qt_->indexOfChild(c) : -1;
     }
-    QString text(QAccessible::Text t) const override { return qt_->text(t); }
+    QString text(QAccessible::Text t) const override { return live() ? qt_->text(t) : QString(); }
     void setText(QAccessible::Text t, const QString& text) override {
+        if (!live()) return;
         if (t != QAccessible::Value) {
             qt_->setText(t, text);
         } else if (!refusesEdits(w_)) {
@@ -616,16 +683,24 @@ public:
             else qt_->setText(t, text);
         }
     }
-    QRect rect() const override { return qt_->rect(); }
-    QAccessible::Role role() const override { return qt_->role(); }
+    QRect rect() const override { return live() ? qt_->rect() : QRect(); }
+    QAccessible::Role role() const override { return live() ? qt_->role() : QAccessible::NoRole; }
     QAccessible::State state() const override {
-        QAccessible::State s = qt_->state();
-        return w_ && !s.invisible ? withPlace(s, w_) : s;
+        QAccessible::State s;
+        if (!live()) {
+            s.invalid = true;
+            return s;
+        }
+        s = qt_->state();
+        return !s.invisible ? withPlace(s, w_) : s;
     }
-    QColor foregroundColor() const override { return qt_->foregroundColor(); }
-    QColor backgroundColor() const override { return qt_->backgroundColor(); }
+    QColor foregroundColor() const override { return live() ? qt_->foregroundColor() : QColor(); }
+    QColor backgroundColor() const override { return live() ? qt_->backgroundColor() : QColor(); }
     void* interface_cast(QAccessible::InterfaceType t) override {
+        if (!live()) return nullptr;
         switch (t) {
+        case QAccessible::TextInterface:
+            return qt_->textInterface() ? static_cast<QAccessibleTextInterface*>(&text_) : nullptr;
         case QAccessible::ActionInterface:
             return qt_->actionInterface() ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
         case QAccessible::EditableTextInterface:
@@ -640,8 +715,10 @@ public:
         default: return qt_->interface_cast(t);
         }
     }
-    void virtual_hook(int id, void* data) override { qt_->virtual_hook(id, data); }
-    QAccessibleActionInterface* qtActions() const override { return qt_->actionInterface(); }
+    void virtual_hook(int id, void* data) override {
+        if (live()) qt_->virtual_hook(id, data);
+    }
+    QAccessibleActionInterface* qtActions() const override { return live() ? qt_->actionInterface() : nullptr; }
     const QWidget* windowOf() const override { return w_; }
     QAccessibleInterface* actionsOf() override { return this; }
     // A button is pressed as the kit's own buttons are: Qt's own press clicks it later without
@@ -688,30 +765,31 @@ public:
     // A view's rows and cells, read as Qt reads them; chosen as a click chooses (a click never
     // chooses a column, and takes a row away only where several can be chosen). A row clicked is
     // taken as chosen: what the view does with the click may follow later (a record list's).
-    QAccessibleInterface* cellAt(int row, int column) const override { return guarded(table()->cellAt(row, column)); }
-    QAccessibleInterface* caption() const override { return table()->caption(); }
-    QAccessibleInterface* summary() const override { return table()->summary(); }
-    QString columnDescription(int column) const override { return table()->columnDescription(column); }
-    QString rowDescription(int row) const override { return table()->rowDescription(row); }
-    int columnCount() const override { return table()->columnCount(); }
-    int rowCount() const override { return table()->rowCount(); }
-    int selectedCellCount() const override { return table()->selectedCellCount(); }
-    int selectedColumnCount() const override { return table()->selectedColumnCount(); }
-    int selectedRowCount() const override { return table()->selectedRowCount(); }
+    QAccessibleInterface* cellAt(int row, int column) const override { return table() ? guarded(table()->cellAt(row, column)) : nullptr; }
+    QAccessibleInterface* caption() const override { return table() ? table()->caption() : nullptr; }
+    QAccessibleInterface* summary() const override { return table() ? table()->summary() : nullptr; }
+    QString columnDescription(int column) const override { return table() ? table()->columnDescription(column) : QString(); }
+    QString rowDescription(int row) const override { return table() ? table()->rowDescription(row) : QString(); }
+    int columnCount() const override { return table() ? table()->columnCount() : 0; }
+    int rowCount() const override { return table() ? table()->rowCount() : 0; }
+    int selectedCellCount() const override { return table() ? table()->selectedCellCount() : 0; }
+    int selectedColumnCount() const override { return table() ? table()->selectedColumnCount() : 0; }
+    int selectedRowCount() const override { return table() ? table()->selectedRowCount() : 0; }
     QList<QAccessibleInterface*> selectedCells() const override {
-        QList<QAccessibleInterface*> cells = table()->selectedCells();
+        QList<QAccessibleInterface*> cells = table() ? table()->selectedCells() : QList<QAccessibleInterface*>();
         for (QAccessibleInterface*& c : cells) c = guarded(c);
         return cells;
     }
-    QList<int> selectedColumns() const override { return table()->selectedColumns(); }
-    QList<int> selectedRows() const override { return table()->selectedRows(); }
-    bool isColumnSelected(int column) const override { return table()->isColumnSelected(column); }
-    bool isRowSelected(int row) const override { return table()->isRowSelected(row); }
+    QList<int> selectedColumns() const override { return table() ? table()->selectedColumns() : QList<int>(); }
+    QList<int> selectedRows() const override { return table() ? table()->selectedRows() : QList<int>(); }
+    bool isColumnSelected(int column) const override { return table() && table()->isColumnSelected(column); }
+    bool isRowSelected(int row) const override { return table() && table()->isRowSelected(row); }
     bool selectRow(int row) override { return isRowSelected(row) || clickRow(row); }
     bool unselectRow(int row) override { return !isRowSelected(row) || (holdsSeveral(view()) && clickRow(row)); }
     bool selectColumn(int) override { return false; }
     bool unselectColumn(int) override { return false; }
     void modelChange(QAccessibleTableModelChangeEvent* event) override {
+        if (!table()) return;
         table()->modelChange(event);
         forgetGoneRows();  // Qt has made its items anew
     }
@@ -724,24 +802,26 @@ private:
         if (auto* b = qobject_cast<QToolButton*>(w_)) return b->menu() ? nullptr : b;
         return qobject_cast<QAbstractButton*>(w_);
     }
-    QAccessibleTableInterface* table() const { return qt_->tableInterface(); }
-    QAccessibleValueInterface* value() const { return qt_->valueInterface(); }
+    // Qt's interface while it and the widget are there: a reader reaches this one by its id after
+    // the widget has gone (Qt's interface may have gone with it), and Qt's reads the widget unchecked.
+    QAccessibleInterface* live() const {
+        return w_ && QAccessible::accessibleInterface(qtId_) == qt_ && qt_->isValid() ? qt_ : nullptr;
+    }
+    QAccessibleTableInterface* table() const { return live() ? qt_->tableInterface() : nullptr; }
+    QAccessibleValueInterface* value() const { return live() ? qt_->valueInterface() : nullptr; }
     // Qt's editing of the text where it may be edited; a line box's is typing (LineTyping).
     QAccessibleEditableTextInterface* editable() const {
-        if (refusesEdits(w_)) return nullptr;
+        if (!live() || refusesEdits(w_)) return nullptr;
         if (auto* e = qobject_cast<QLineEdit*>(w_)) return &typed_.on(e);
         return qt_->editableTextInterface();
     }
     // `start` and `end` brought within the text (a line box's typing does so itself).
     void within(int& start, int& end) const {
-        QAccessibleTextInterface* t = qt_->textInterface();
-        const int n = t ? t->characterCount() : 0;
-        start = std::clamp(start, 0, n);
-        end = end < 0 ? n : std::clamp(end, start, n);
+        TnAccess::bringWithin(text_.characterCount(), start, end);
     }
     bool clickRow(int row) {
         QAbstractItemView* v = view();
-        QAccessibleInterface* first = table()->cellAt(row, 0);
+        QAccessibleInterface* first = table() ? table()->cellAt(row, 0) : nullptr;
         return v && first && !TnAccess::blockedByModal(v) && clickIndex(v, indexAt(v, first->rect()), true);
     }
     // A menu item of Qt's (an action) handed out as a MenuItem, one per action; an item of a view
@@ -792,6 +872,7 @@ private:
     mutable QHash<QAccessible::Id, QAccessible::Id> rows_;  // Qt's item of a view: its ViewItem
     mutable qsizetype rowsKept_ = 64;
     mutable LineTyping typed_;
+    mutable TnCheckedText text_;
 };
 
 QAccessibleInterface* factory(const QString&, QObject* o) {

@@ -77,4 +77,20 @@ void readAsText(QWidget* w, const QString& text);
 // every focus change at once): a control that goes, or one the keyboard only waits on, would be
 // announced and then be gone or hidden.
 void untold(const std::function<void()>& move);
+// The part of `text` a screen reader reads at `offset` by `boundary` (a character, a word with what
+// follows it up to the next, a sentence, a line with its line feed, the whole text), or the part
+// before or after that one: its text, and where it starts and ends. At the text's end it is the
+// last part; outside the text (past its end, below 0) and before the first or after the last part
+// there is none: an empty text at -1 (in an empty text, at 0). Every text the kit describes is read
+// by this.
+enum class TextSide { Before, At, After };
+QString textPart(const QString& text, int offset, QAccessible::TextBoundaryType boundary, TextSide side, int* start,
+                 int* end);
+// The same part of the text of any object's text interface, as the kit reads it (a box of several
+// lines by the lines it shows).
+QString readText(QAccessibleTextInterface* t, int offset, QAccessible::TextBoundaryType boundary, TextSide side,
+                 int* start, int* end);
+// `start` and `end` brought within a text of `length` characters, the end not before the start;
+// an end below 0 is the text's end.
+void bringWithin(int length, int& start, int& end);
 }  // namespace TnAccess

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMetaType>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -34,6 +35,7 @@ const QString kObjects = QStringLiteral("/org/a11y/atspi/accessible");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kEditable = QStringLiteral("org.a11y.atspi.EditableText");
 const QString kValue = QStringLiteral("org.a11y.atspi.Value");
+const QString kText = QStringLiteral("org.a11y.atspi.Text");
 const QString kInvalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
 
 // The interfaces Qt's bridge serves: each method with the types of its arguments (D-Bus
@@ -127,11 +129,17 @@ int settable(const BusInterface& i, const QString& property) {
     return -1;
 }
 
+// The object at `path` as the bridge finds it (the application at ".../root", any other by the id
+// the path ends in), while it is valid: its control may have gone since the reader learnt its path,
+// and then nothing more is asked of it.
 QAccessibleInterface* addressed(const QString& path) {
-    if (path.count(QLatin1Char('/')) != 5 || !path.startsWith(kObjects + QLatin1Char('/'))) return nullptr;
-    bool ok = false;
-    const QAccessible::Id id = path.section(QLatin1Char('/'), 5).toUInt(&ok);
-    QAccessibleInterface* i = ok ? QAccessible::accessibleInterface(id) : nullptr;
+    QAccessibleInterface* i = nullptr;
+    if (path == kObjects + QStringLiteral("/root")) {
+        i = QAccessible::queryAccessibleInterface(QCoreApplication::instance());
+    } else {
+        const QStringList parts = path.split(QLatin1Char('/'));
+        if (parts.size() == 6) i = QAccessible::accessibleInterface(parts[5].toUInt());
+    }
     return i && i->isValid() ? i : nullptr;
 }
 
@@ -184,9 +192,16 @@ class BusFront : public QDBusVirtualObject {
 public:
     // Goes with Qt's bridge.
     explicit BusFront(QDBusVirtualObject* qt) : QDBusVirtualObject(qt), qt_(qt) {}
-    QString introspect(const QString& path) const override { return qt_ ? qt_->introspect(path) : QString(); }
+    // Described only while it is there: the bridge's description asks the object's place, role
+    // and interfaces, of a widget that may be gone.
+    QString introspect(const QString& path) const override {
+        return qt_ && addressed(path) ? qt_->introspect(path) : QString();
+    }
     bool handleMessage(const QDBusMessage& m, const QDBusConnection& bus) override {
-        if (!qt_) return false;
+        // A call on an object whose control has gone (a reader reads an event's source after the
+        // screen that sent it went) is answered as the bridge answers it: with the bus's error for
+        // an object not there, before anything asks the object more.
+        if (!qt_ || !addressed(m.path())) return false;
         if (const QString wrong = misfit(m); !wrong.isEmpty()) {
             bus.send(m.createErrorReply(kInvalidArgs, wrong));
             return true;
@@ -222,45 +237,111 @@ public:
             bus.send(m.createReply());
             return true;
         }
-        if (m.member() == QLatin1String("GetBoundedRanges") && m.interface() == QLatin1String("org.a11y.atspi.Text")) {
+        if (m.interface() == kText || m.interface() == kEditable) return textCall(m, bus, addressed(m.path()));
+        return qt_->handleMessage(m, bus);
+    }
+
+private:
+    // A call of the Text or EditableText interface on the object `i`: every offset, length and
+    // selection it holds is brought within the object's text here, whatever object it is (Qt's
+    // text code takes them on trust: a length of two thousand million characters held the program
+    // for minutes, an offset below 0 read before the text), and the parts of the text are read by
+    // the kit's reading (Qt's own never ends at the end of a box). An object without the interface
+    // is told so.
+    bool textCall(const QDBusMessage& m, const QDBusConnection& bus, QAccessibleInterface* i) {
+        QAccessibleTextInterface* t = i->textInterface();
+        QAccessibleEditableTextInterface* e = i->editableTextInterface();
+        if (!t || (m.interface() == kEditable && !e)) {
+            bus.send(m.createErrorReply(QDBusError::UnknownInterface, QStringLiteral("No interface %1 here.").arg(m.interface())));
+            return true;
+        }
+        const QString& member = m.member();
+        const int n = std::max(t->characterCount(), 0);
+        QList<QVariant> args = m.arguments();
+        const auto offset = [&](int k) { args[k] = std::clamp(args[k].toInt(), 0, n); };
+        const auto range = [&](int k) {
+            int start = args[k].toInt(), end = args[k + 1].toInt();
+            TnAccess::bringWithin(n, start, end);
+            args[k] = start;
+            args[k + 1] = end;
+        };
+        static const QStringList reads{QStringLiteral("GetTextBeforeOffset"), QStringLiteral("GetTextAtOffset"),
+                                       QStringLiteral("GetTextAfterOffset")};
+        if (const qsizetype side = reads.indexOf(member); side >= 0) {
+            // The boundary kinds a reader names: a character, a word's start or end, a sentence's, a line's.
+            static const QAccessible::TextBoundaryType kinds[] = {
+                QAccessible::CharBoundary,     QAccessible::WordBoundary,     QAccessible::WordBoundary,
+                QAccessible::SentenceBoundary, QAccessible::SentenceBoundary, QAccessible::LineBoundary,
+                QAccessible::LineBoundary};
+            const uint kind = args[1].toUInt();
+            if (kind >= std::size(kinds)) {
+                bus.send(m.createErrorReply(kInvalidArgs, QStringLiteral("No boundary of kind %1.").arg(kind)));
+                return true;
+            }
+            int start = -1, end = -1;
+            const QString part = TnAccess::readText(t, args[0].toInt(), kinds[kind], TnAccess::TextSide(side), &start, &end);
+            bus.send(m.createReply(QVariantList{part, start, end}));
+            return true;
+        }
+        if (member == QLatin1String("GetCharacterAtOffset")) {
+            // The character there (a pair of surrogates as the one it is), none outside the text.
+            const int at = args[0].toInt();
+            const QString c = at >= 0 && at < n ? t->text(at, std::min(at + 2, n)) : QString();
+            char32_t code = 0;
+            if (!c.isEmpty())
+                code = c.size() == 2 && c[0].isHighSurrogate() && c[1].isLowSurrogate() ? QChar::surrogateToUcs4(c[0], c[1])
+                                                                                        : c[0].unicode();
+            bus.send(m.createReply(int(code)));
+            return true;
+        }
+        if (member == QLatin1String("GetBoundedRanges")) {
+            // Qt's bridge gives none, in a type it has not told the bus how to send, so that no
+            // answer leaves and the reader waits for one. None is answered here.
             static const QMetaType registered = qDBusRegisterMetaType<QList<TextRange>>();
             Q_UNUSED(registered);
             bus.send(m.createReply(QVariant::fromValue(QList<TextRange>())));
             return true;
         }
-        if (m.member() == QLatin1String("GetRangeExtents") && m.interface() == QLatin1String("org.a11y.atspi.Text")) {
-            // Qt's bridge measures the range one offset at a time, from its start to its end
-            // whatever the text holds: a range of a billion offsets held the program for minutes.
-            // The range is brought within the text first.
-            QAccessibleInterface* i = addressed(m.path());
-            if (QAccessibleTextInterface* t = i ? i->textInterface() : nullptr) {
-                const int count = t->characterCount();
-                QList<QVariant> args = m.arguments();
-                args[0] = std::clamp(args[0].toInt(), 0, count);
-                args[1] = std::clamp(args[1].toInt(), 0, count);
-                QDBusMessage within = m;
-                within.setArguments(args);
-                return qt_->handleMessage(within, bus);
-            }
+        // A selection the text has (the first one can always be set, which makes it).
+        const int selections = std::max(t->selectionCount(), 0);
+        const int chosen = args.isEmpty() ? 0 : args[0].toInt();
+        if (member == QLatin1String("GetSelection") && (chosen < 0 || chosen >= selections)) {
+            // None: the caret, as the bridge answers for none.
+            const int caret = std::clamp(t->cursorPosition(), 0, n);
+            bus.send(m.createReply(QVariantList{caret, caret}));
+            return true;
         }
-        if (m.interface() == kEditable && m.member() == QLatin1String("InsertText")) {
+        if ((member == QLatin1String("RemoveSelection") && (chosen < 0 || chosen >= selections)) ||
+            (member == QLatin1String("SetSelection") && (chosen < 0 || chosen >= std::max(selections, 1)))) {
+            bus.send(m.createReply(false));
+            return true;
+        }
+        if (member == QLatin1String("InsertText")) {
             // Qt's bridge makes the text as long as the length said, whatever that is; the text is
             // put in here, as long as it is (a length past it, a client's count of its bytes, or
-            // one below nothing is all of it).
-            QAccessibleInterface* i = addressed(m.path());
-            if (QAccessibleEditableTextInterface* e = i ? i->editableTextInterface() : nullptr) {
-                const QList<QVariant> args = m.arguments();
-                const QString text = args[1].toString();
-                const int length = args[2].toInt();
-                e->insertText(args[0].toInt(), length < 0 || length > text.size() ? text : text.left(length));
-                bus.send(m.createReply(true));
-                return true;
-            }
+            // one below nothing is all of it), at a place the text has.
+            const QString text = args[1].toString();
+            const int length = args[2].toInt();
+            e->insertText(std::clamp(args[0].toInt(), 0, n), length < 0 || length > text.size() ? text : text.left(length));
+            bus.send(m.createReply(true));
+            return true;
         }
-        return qt_->handleMessage(m, bus);
+        static const QStringList offsets{QStringLiteral("SetCaretOffset"),       QStringLiteral("GetAttributeValue"),
+                                         QStringLiteral("GetAttributes"),        QStringLiteral("GetAttributeRun"),
+                                         QStringLiteral("GetCharacterExtents"),  QStringLiteral("PasteText")};
+        // Qt's bridge also measures a range one offset at a time, from its start to its end: a
+        // range of a billion offsets held the program for minutes.
+        static const QStringList ranges{QStringLiteral("GetText"),  QStringLiteral("AddSelection"),
+                                        QStringLiteral("GetRangeExtents"), QStringLiteral("CopyText"),
+                                        QStringLiteral("CutText"), QStringLiteral("DeleteText")};
+        if (offsets.contains(member)) offset(0);
+        else if (ranges.contains(member)) range(0);
+        else if (member == QLatin1String("SetSelection")) range(1);
+        QDBusMessage within = m;
+        within.setArguments(args);
+        return qt_->handleMessage(within, bus);
     }
 
-private:
     // The interfaces the object at `path` has, as the bridge describes it.
     QStringList interfacesAt(const QString& path) const {
         static const QRegularExpression named(QStringLiteral("<interface name=\"([^\"]+)\""));

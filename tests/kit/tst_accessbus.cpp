@@ -7,6 +7,11 @@
 // box's text or value: made, it is answered as made; refused (a question blocks the box's window,
 // or the box is read-only), the box keeps what it held, a text change is answered as not made and
 // a value set as the bridge answers a set, the reader then told the value kept.
+// An object whose control has gone (a window closed, a menu closed, a list rebuilt, Help's page
+// replaced, and a widget asked for in its own teardown, as an event sent then asks for it) is
+// answered on every call of every interface, and the program runs on. Every text object is read
+// by every boundary at every offset at once; and every number of every text call, however far out
+// of the text, is brought within it, on every window kind (a notice and Qt's file dialog included).
 #include "kit/tnaccess.h"
 #include "kit/tnconfirm.h"
 #include "kit/tncontrols.h"
@@ -22,9 +27,12 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLabel>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -41,6 +49,7 @@
 #include <qpa/qplatformintegration.h>
 #include <QElapsedTimer>
 #include <QtTest>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -72,6 +81,21 @@ Described describe(const QString& xml) {
         } else if (r.name() == QLatin1String("arg") && !method.isEmpty() && at("direction") != QLatin1String("out")) {
             d[interface].last().second += at("type");
         }
+    }
+    return d;
+}
+
+// The properties of each interface an object describes.
+QMap<QString, QStringList> propertiesOf(const QString& xml) {
+    QMap<QString, QStringList> d;
+    QXmlStreamReader r(xml);
+    QString interface;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (!r.isStartElement()) continue;
+        if (r.name() == QLatin1String("interface")) interface = r.attributes().value(QLatin1String("name")).toString();
+        else if (r.name() == QLatin1String("property"))
+            d[interface] << r.attributes().value(QLatin1String("name")).toString();
     }
     return d;
 }
@@ -160,6 +184,62 @@ class TstAccessBus : public QObject {
         if (!pending.isFinished() || pending.reply().errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply"))
             return m.createErrorReply(QStringLiteral("no answer"), {});
         return pending.reply();
+    }
+
+
+    static QString pathOf(QAccessibleInterface* i) {
+        return QStringLiteral("/org/a11y/atspi/accessible/%1").arg(QAccessible::uniqueId(i));
+    }
+
+    // The paths of an object and of every object under it, as a reader walking it learns them.
+    static void pathsUnder(QAccessibleInterface* i, QStringList& paths, int depth = 0) {
+        if (!i || !i->isValid() || depth > 40) return;
+        const QString path = pathOf(i);
+        if (paths.contains(path)) return;
+        paths << path;
+        for (int k = 0; k < i->childCount(); ++k) pathsUnder(i->child(k), paths, depth + 1);
+    }
+
+    // The path of every widget of `top` as it is asked for while it goes: an event sent during a
+    // window's teardown (the keyboard leaving a control, a child gone) names its source then, and a
+    // reader learns the path of an object made for a widget already on its way out.
+    static void keepTeardownPaths(QWidget* top, QStringList& paths) {
+        QList<QWidget*> widgets = top->findChildren<QWidget*>();
+        widgets.prepend(top);
+        for (QWidget* w : std::as_const(widgets))
+            QObject::connect(w, &QObject::destroyed, w, [&paths](QObject* o) {
+                if (QAccessibleInterface* i = QAccessible::queryAccessibleInterface(o)) paths << pathOf(i);
+            });
+    }
+
+    // Every path of the reader's walk from the application down whose object has one of `interfaces`.
+    QStringList objectsWith(const QStringList& interfaces) {
+        QStringList found, seen;
+        QStringList todo{kRoot};
+        while (!todo.isEmpty()) {
+            const QString path = todo.takeFirst();
+            if (seen.contains(path) || seen.size() > 3000) continue;
+            seen << path;
+            const QDBusMessage intro = call(path, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                            QStringLiteral("Introspect"), {});
+            const Described d = describe(intro.arguments().value(0).toString());
+            for (const QString& i : interfaces)
+                if (d.contains(i) && !found.contains(path)) found << path;
+            const QDBusMessage children = call(path, kAccessible, QStringLiteral("GetChildren"), {});
+            const QDBusArgument list = children.arguments().value(0).value<QDBusArgument>();
+            if (children.type() != QDBusMessage::ReplyMessage) continue;
+            list.beginArray();
+            while (!list.atEnd()) {
+                QString service;
+                QDBusObjectPath child;
+                list.beginStructure();
+                list >> service >> child;
+                list.endStructure();
+                todo << child.path();
+            }
+            list.endArray();
+        }
+        return found;
     }
 
 public slots:
@@ -492,6 +572,288 @@ private slots:
         }
         reader_.disconnect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
                            QStringLiteral("PropertyChange"), this, SLOT(hear(QDBusMessage)));
+    }
+
+    // Every kind of object of every kind of window, its path kept, its control then gone: a window
+    // closed, a question closed, a menu closed, a list's rows made anew, Help's page replaced, and
+    // each widget as its window's teardown asks for it. Every method of every interface the bridge
+    // serves, and every property's Get, Set and GetAll, on each kept path: each is answered (the
+    // bus's error for an object not there), and the program runs on.
+    void goneObjectsAnswered() {
+        auto* main = new TnWindow;
+        auto* col = new QVBoxLayout(main);
+        auto* bar = new QMenuBar;
+        bar->addMenu(QStringLiteral("File"))->addAction(QStringLiteral("Page Setup…"));
+        col->setMenuBar(bar);
+        auto* table = new QTableWidget(2, 2);
+        table->setItem(0, 0, new QTableWidgetItem(QStringLiteral("Lumber")));
+        auto* list = new QListWidget;
+        list->addItems({QStringLiteral("Ann"), QStringLiteral("Bo")});
+        auto* keys = new TnKeyList(QStringLiteral("Sheets"));
+        keys->setRows({{QStringLiteral("a1"), new QWidget(keys), QStringLiteral("A1")}});
+        for (QWidget* w : QList<QWidget*>{
+                 new QLineEdit(QStringLiteral("Dana Cole")), new QPlainTextEdit(QStringLiteral("Gate code 1234")),
+                 new QTextEdit(QStringLiteral("Bring <b>ladders</b>")), new QSpinBox, new QScrollBar(Qt::Horizontal),
+                 table, list, keys, new TnSegment({{0, QStringLiteral("Day")}, {1, QStringLiteral("Week")}}, 0),
+                 new TnSwitch(QStringLiteral("Billable")), new TnChromeButton(QStringLiteral("Print")),
+                 new QPushButton(QStringLiteral("Close")), new QLabel(QStringLiteral("Due Friday"))})
+            col->addWidget(w);
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        auto* question = new TnConfirmDialog(QStringLiteral("Delete the sheet?"), QStringLiteral("A1 goes."),
+                                             QStringLiteral("Delete"), QStringLiteral("Cancel"), true, false, main);
+        question->addField(QStringLiteral("A1"), QStringLiteral("Name"));
+        question->show();
+        QVERIFY(QTest::qWaitForWindowExposed(question));
+        auto* menu = new QMenu;
+        menu->addAction(QStringLiteral("Rename"));
+        menu->addAction(QStringLiteral("Delete"));
+        menu->popup(main->mapToGlobal(QPoint(10, 10)));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        TnHelpWindow::setAppName(QStringLiteral("Kit"));
+        TnHelpWindow::setPages({{QStringLiteral("keys"), QStringLiteral("Keys"), QString(),
+                                 {HelpBlock::heading(QStringLiteral("Moving")),
+                                  HelpBlock::key(QStringLiteral("Ctrl+F"), QStringLiteral("Find"))}}});
+        TnHelpWindow::show(QStringLiteral("keys"));
+        QVERIFY(QTest::qWaitForWindowExposed(TnHelpWindow::window()));
+
+        // Every object a reader reaches, and what the bridge serves on them.
+        QStringList kept;
+        for (QWidget* top : QList<QWidget*>{main, question, menu, TnHelpWindow::view()})
+            pathsUnder(QAccessible::queryAccessibleInterface(top), kept);
+        QMap<QString, QStringList> methods, properties;  // each interface: "Member:signature"; its properties
+        for (const QString& path : std::as_const(kept)) {
+            const QString xml = call(path, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                     QStringLiteral("Introspect"), {})
+                                    .arguments()
+                                    .value(0)
+                                    .toString();
+            const Described d = describe(xml);
+            for (auto it = d.cbegin(); it != d.cend(); ++it)
+                for (const auto& [member, takes] : it.value())
+                    if (!methods[it.key()].contains(member + QLatin1Char(':') + takes))
+                        methods[it.key()] << member + QLatin1Char(':') + takes;
+            const QMap<QString, QStringList> p = propertiesOf(xml);
+            for (auto it = p.cbegin(); it != p.cend(); ++it)
+                for (const QString& name : it.value())
+                    if (!properties[it.key()].contains(name)) properties[it.key()] << name;
+        }
+        for (const char* i : {"org.a11y.atspi.Text", "org.a11y.atspi.EditableText", "org.a11y.atspi.Value",
+                              "org.a11y.atspi.Table", "org.a11y.atspi.Action", "org.a11y.atspi.Component"})
+            QVERIFY2(methods.contains(QLatin1String(i)), i);
+        methods.remove(QStringLiteral("org.freedesktop.DBus.Peer"));  // the bus's library answers these
+
+        // The controls go, each as the program lets them go.
+        for (QWidget* top : QList<QWidget*>{main, question, menu, TnHelpWindow::view()})
+            keepTeardownPaths(top, kept);
+        list->clear();
+        list->addItems({QStringLiteral("Cy")});
+        menu->hide();
+        delete menu;
+        delete question;
+        TnHelpWindow::show(QStringLiteral("keys"));  // a new view in place of the old
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete main;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(kept.size() > 60);
+
+        int calls = 0;
+        for (const QString& path : std::as_const(kept)) {
+            const auto answered = [&](const QString& interface, const QString& member, const QVariantList& args) {
+                ++calls;
+                const QDBusMessage r = call(path, interface, member, args);
+                if (r.errorName() != QLatin1String("no answer")) return true;
+                qWarning("%s: %s.%s: no answer", qPrintable(path), qPrintable(interface), qPrintable(member));
+                return false;
+            };
+            QVERIFY(answered(QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"), {}));
+            for (auto it = methods.cbegin(); it != methods.cend(); ++it)
+                for (const QString& m : it.value())
+                    QVERIFY(answered(it.key(), m.section(QLatin1Char(':'), 0, 0),
+                                     arguments(m.section(QLatin1Char(':'), 1), Args::Fit)));
+            for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
+                QVERIFY(answered(kProperties, QStringLiteral("GetAll"), {it.key()}));
+                for (const QString& name : it.value()) {
+                    QVERIFY(answered(kProperties, QStringLiteral("Get"), {it.key(), name}));
+                    QVERIFY(answered(kProperties, QStringLiteral("Set"),
+                                     {it.key(), name, QVariant::fromValue(QDBusVariant(1))}));
+                }
+            }
+        }
+        QVERIFY2(calls > 5000, qPrintable(QString::number(calls)));
+        // And runs on.
+        QCOMPARE(call(kRoot, kAccessible, QStringLiteral("GetChildren"), {}).type(), QDBusMessage::ReplyMessage);
+        TnHelpWindow::window()->close();
+    }
+
+    // Every text object read by every boundary (a character, a word's start and end, a sentence's,
+    // a line's) at every offset, before, at and after: each read answered at once, at an offset in
+    // the text with the part holding it, at the end with the last part, outside with nothing.
+    void textReadsAnswerAtOnce() {
+        TnWindow main;
+        auto* col = new QVBoxLayout(&main);
+        auto* line = new QLineEdit(QStringLiteral("Smith Hall"));
+        auto* plain = new QPlainTextEdit(QStringLiteral("Gate code 1234. Bring ladders.\nCall Ann first."));
+        auto* rich = new QTextEdit;
+        rich->setHtml(QStringLiteral("<p>Bring <b>ladders</b>. Then paint.</p><p>Call Bo.</p>"));
+        auto* choice = new TnSegment({{0, QStringLiteral("Commercial")}, {1, QStringLiteral("Two homes")}}, 1);
+        auto* label = new QLabel(QStringLiteral("Saved to the backups folder. Open it?"));
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        auto* list = new QListWidget;
+        list->addItems({QStringLiteral("Smith Hall"), QStringLiteral("Oak Lane")});
+        auto* count = new QSpinBox;
+        count->setRange(0, 100000);
+        count->setValue(1234);
+        for (QWidget* w : QList<QWidget*>{line, plain, rich, choice, label, list, count}) col->addWidget(w);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+
+        QStringList paths{pathOf(line), pathOf(plain), pathOf(rich), pathOf(choice), pathOf(label), pathOf(count)};
+        QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list);
+        for (int k = 0; k < rows->childCount(); ++k) paths << pathOf(rows->child(k));
+        const QString kText = QStringLiteral("org.a11y.atspi.Text");
+        int objects = 0;
+        for (const QString& path : std::as_const(paths)) {
+            const Described d = describe(call(path, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                              QStringLiteral("Introspect"), {})
+                                             .arguments()
+                                             .value(0)
+                                             .toString());
+            if (!d.contains(kText)) continue;
+            ++objects;
+            const QString all = call(path, kText, QStringLiteral("GetText"), {0, -1}).arguments().value(0).toString();
+            const int n = int(all.size());
+            QVERIFY2(n > 0, qPrintable(path));
+            for (uint kind = 0; kind <= 6; ++kind) {
+                for (const int offset : {0, n / 2, n, n + 1, -1, std::numeric_limits<int>::max()}) {
+                    for (const char* member : {"GetTextBeforeOffset", "GetTextAtOffset", "GetTextAfterOffset"}) {
+                        QElapsedTimer took;
+                        took.start();
+                        const QDBusMessage r = call(path, kText, QLatin1String(member), {offset, kind});
+                        const QString what = QStringLiteral("%1 \"%2\" %3(%4, kind %5)")
+                                                 .arg(path, all.left(20), QLatin1String(member))
+                                                 .arg(offset)
+                                                 .arg(kind);
+                        QVERIFY2(r.type() == QDBusMessage::ReplyMessage, qPrintable(what + QStringLiteral(": ") + r.errorName()));
+                        QVERIFY2(took.elapsed() <= 100, qPrintable(what + QStringLiteral(": %1 ms").arg(took.elapsed())));
+                        const QString part = r.arguments().value(0).toString();
+                        const int start = r.arguments().value(1).toInt(), end = r.arguments().value(2).toInt();
+                        if (!part.isEmpty())
+                            QVERIFY2(start >= 0 && end <= n && part == all.mid(start, end - start), qPrintable(what));
+                        if (QLatin1String(member) != QLatin1String("GetTextAtOffset")) continue;
+                        if (offset < 0 || offset > n) {
+                            QVERIFY2(part.isEmpty() && start == end, qPrintable(what + QStringLiteral(": ") + part));
+                        } else if (offset == n) {
+                            QVERIFY2(!part.isEmpty() && end == n, qPrintable(what + QStringLiteral(": ") + part));
+                        } else {
+                            QVERIFY2(!part.isEmpty() && start <= offset && offset <= end,
+                                     qPrintable(what + QStringLiteral(": ") + part));
+                            if (kind == 0) QCOMPARE(part, all.mid(offset, 1));
+                        }
+                    }
+                }
+            }
+            // The word at the end of a box is its last word.
+            if (path == pathOf(line)) {
+                const QDBusMessage r = call(path, kText, QStringLiteral("GetTextAtOffset"), {n, 1u});
+                QCOMPARE(r.arguments().value(0).toString(), QStringLiteral("Hall"));
+            }
+        }
+        QVERIFY2(objects >= 5, qPrintable(QString::number(objects)));
+    }
+
+    // Every number of every Text and EditableText call (an offset, a length, a selection's index, a
+    // boundary's or a place's kind) at 0, -1, the lowest and highest 32-bit numbers and the highest
+    // unsigned one, on every text object of every kind of window: a main window's boxes, a prompt,
+    // a notice, Qt's own file dialog, Help. Each call answered within a second; the program runs on.
+    void textNumbersBroughtWithin() {
+        TnWindow main;
+        auto* col = new QVBoxLayout(&main);
+        auto* readOnly = new QLineEdit(QStringLiteral("Locked"));
+        readOnly->setReadOnly(true);
+        for (QWidget* w : QList<QWidget*>{new QLineEdit(QStringLiteral("Smith Hall")),
+                                          new QPlainTextEdit(QStringLiteral("Gate code 1234.\nBring ladders.")),
+                                          new QTextEdit(QStringLiteral("Bring <b>ladders</b>")), readOnly, new QSpinBox,
+                                          new TnSegment({{0, QStringLiteral("Day")}, {1, QStringLiteral("Week")}}, 0),
+                                          new QLabel(QStringLiteral("Due Friday"))})
+            col->addWidget(w);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        TnConfirmDialog prompt(QStringLiteral("Rename"), QStringLiteral("The sheet's new name:"),
+                               QStringLiteral("Rename"), QStringLiteral("Cancel"), false, true);
+        prompt.addField(QStringLiteral("A1"), QStringLiteral("Name"));
+        prompt.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&prompt));
+        // A notice, as the program tells where a backup went.
+        TnConfirmDialog notice(QStringLiteral("Backup saved"), dir_.filePath(QStringLiteral("Quarry backup.zip")),
+                               QStringLiteral("OK"), QString(), false, true);
+        notice.setSymbol(QStringLiteral("info.circle.fill"));
+        notice.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&notice));
+        QFileDialog picker(nullptr, QStringLiteral("Back Up Everything"), dir_.path());
+        picker.setOption(QFileDialog::DontUseNativeDialog);
+        picker.setAcceptMode(QFileDialog::AcceptSave);
+        picker.selectFile(QStringLiteral("Quarry backup.zip"));
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        TnHelpWindow::setAppName(QStringLiteral("Kit"));
+        TnHelpWindow::setPages({{QStringLiteral("keys"), QStringLiteral("Keys"), QString(),
+                                 {HelpBlock::heading(QStringLiteral("Moving")),
+                                  HelpBlock::text(QStringLiteral("Find a record by its name.")),
+                                  HelpBlock::key(QStringLiteral("Ctrl+F"), QStringLiteral("Find"))}}});
+        TnHelpWindow::show(QStringLiteral("keys"));
+        QVERIFY(QTest::qWaitForWindowExposed(TnHelpWindow::window()));
+
+        const QString kText = QStringLiteral("org.a11y.atspi.Text");
+        const QStringList texts = objectsWith({kText, kEditable});
+        // Each kind of window has its text objects.
+        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(prompt.findChild<QLineEdit*>());
+        QVERIFY(texts.contains(pathOf(field)));
+        bool inPicker = false;
+        for (QLineEdit* e : picker.findChildren<QLineEdit*>())
+            inPicker = inPicker || texts.contains(pathOf(e));
+        QVERIFY(inPicker);
+        QVERIFY2(texts.size() >= 8, qPrintable(QString::number(texts.size())));
+
+        const QList<qint64> numbers{0, -1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+                                    qint64(std::numeric_limits<uint>::max())};
+        int calls = 0;
+        for (const QString& path : texts) {
+            const Described d = describe(call(path, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                              QStringLiteral("Introspect"), {})
+                                             .arguments()
+                                             .value(0)
+                                             .toString());
+            // Text objects of notices and labels are asked EditableText's calls too, as a hostile
+            // caller asks them whatever an object says it has.
+            for (const QString& interface : {kText, kEditable}) {
+                QList<QPair<QString, QString>> members = d.value(interface);
+                if (members.isEmpty() && interface == kEditable)
+                    members = {{QStringLiteral("InsertText"), QStringLiteral("isi")},
+                               {QStringLiteral("DeleteText"), QStringLiteral("ii")},
+                               {QStringLiteral("CutText"), QStringLiteral("ii")},
+                               {QStringLiteral("PasteText"), QStringLiteral("i")}};
+                for (const auto& [member, takes] : std::as_const(members)) {
+                    for (int k = 0; k < takes.size(); ++k) {
+                        if (takes[k] != QLatin1Char('i') && takes[k] != QLatin1Char('u')) continue;
+                        for (const qint64 n : numbers) {
+                            QVariantList args = arguments(takes, Args::Fit, 0);
+                            args[k] = takes[k] == QLatin1Char('i') ? QVariant(int(n)) : QVariant(uint(n));
+                            QElapsedTimer took;
+                            took.start();
+                            const QDBusMessage r = call(path, interface, member, args);
+                            ++calls;
+                            const QString what = QStringLiteral("%1 %2(%3 at %4)").arg(path, member).arg(n).arg(k);
+                            QVERIFY2(r.errorName() != QLatin1String("no answer"), qPrintable(what));
+                            QVERIFY2(took.elapsed() <= 1000, qPrintable(what + QStringLiteral(": %1 ms").arg(took.elapsed())));
+                        }
+                    }
+                }
+            }
+        }
+        QVERIFY2(calls > 500, qPrintable(QString::number(calls)));
+        QCOMPARE(call(kRoot, kAccessible, QStringLiteral("GetChildren"), {}).type(), QDBusMessage::ReplyMessage);
+        TnHelpWindow::window()->close();
     }
 };
 
