@@ -280,8 +280,7 @@ private slots:
 
     void theProgramAndTheReaderLiveThroughAWorkingSession()
     {
-        QProcessEnvironment env = env_;
-        program_.setProcessEnvironment(env);
+        program_.setProcessEnvironment(env_);
         diesWithParent(program_);
         program_.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--launch")});
         QString why;
