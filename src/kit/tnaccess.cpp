@@ -879,9 +879,17 @@ QAccessibleInterface* factory(const QString&, QObject* o) {
     if (o && o == qApp) return TnAccess::newApplication();
     if (!o || !o->isWidgetType()) return nullptr;
     auto* w = static_cast<QWidget*>(o);
-    if (auto* a = dynamic_cast<TnAccessible*>(w)) return new Painted(w, a);
-    if (w->property(kReadsAsText).toBool()) return new ShownText(w);
-    if (auto* b = qobject_cast<QAbstractButton*>(w); b && paintsOwnText(b)) return new ButtonFace(b);
+    // A widget on its way out (an event its teardown sends names it) is given none, as Qt gives it
+    // none: one made now would stay after the widget, reachable by its id.
+    KitWidget* made = nullptr;
+    if (auto* a = dynamic_cast<TnAccessible*>(w)) made = new Painted(w, a);
+    else if (w->property(kReadsAsText).toBool()) made = new ShownText(w);
+    else if (auto* b = qobject_cast<QAbstractButton*>(w); b && paintsOwnText(b)) made = new ButtonFace(b);
+    if (made && !made->isValid()) {
+        delete made;
+        return nullptr;
+    }
+    if (made) return made;
     // Any other widget: Qt's interface (asked for while this factory steps aside for the widget),
     // told where it stands.
     static QList<const QObject*> askingQt;

@@ -326,9 +326,9 @@ private:
             bus.send(m.createReply(true));
             return true;
         }
-        static const QStringList offsets{QStringLiteral("SetCaretOffset"),       QStringLiteral("GetAttributeValue"),
-                                         QStringLiteral("GetAttributes"),        QStringLiteral("GetAttributeRun"),
-                                         QStringLiteral("GetCharacterExtents"),  QStringLiteral("PasteText")};
+        static const QStringList offsets{QStringLiteral("SetCaretOffset"), QStringLiteral("GetAttributeValue"),
+                                         QStringLiteral("GetAttributes"), QStringLiteral("GetAttributeRun"),
+                                         QStringLiteral("PasteText")};
         // Qt's bridge also measures a range one offset at a time, from its start to its end: a
         // range of a billion offsets held the program for minutes.
         static const QStringList ranges{QStringLiteral("GetText"),  QStringLiteral("AddSelection"),
@@ -337,6 +337,10 @@ private:
         if (offsets.contains(member)) offset(0);
         else if (ranges.contains(member)) range(0);
         else if (member == QLatin1String("SetSelection")) range(1);
+        // A character's extents, and a range's (which the bridge measures up to its end, included),
+        // only of characters the text has.
+        if (member == QLatin1String("GetCharacterExtents")) args[0] = std::clamp(args[0].toInt(), 0, std::max(n - 1, 0));
+        if (member == QLatin1String("GetRangeExtents")) args[1] = std::max(std::min(args[1].toInt(), n - 1), args[0].toInt());
         QDBusMessage within = m;
         within.setArguments(args);
         return qt_->handleMessage(within, bus);

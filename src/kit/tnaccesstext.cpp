@@ -194,12 +194,20 @@ QString TnCheckedText::read(int offset, QAccessible::TextBoundaryType b, TnAcces
     // Qt's text of such a box finds them: by its layout, which always ends.
     if (b == QAccessible::LineBoundary && offset >= 0 && offset <= n &&
         (qobject_cast<QTextEdit*>(w_.data()) || qobject_cast<QPlainTextEdit*>(w_.data()))) {
-        switch (side) {
-        case TnAccess::TextSide::Before: return t->textBeforeOffset(offset, b, startOffset, endOffset);
-        case TnAccess::TextSide::After: return t->textAfterOffset(offset, b, startOffset, endOffset);
-        case TnAccess::TextSide::At: break;
-        }
-        return t->textAtOffset(offset, b, startOffset, endOffset);
+        // The line before or after is the one holding the place just before this line or just
+        // after it (Qt's own steps to them go a place past the text's ends).
+        QString part = t->textAtOffset(offset, b, startOffset, endOffset);
+        const int from = *startOffset, to = *endOffset;
+        if (side == TnAccess::TextSide::At || from < 0) return part;
+        *startOffset = *endOffset = -1;
+        if (side == TnAccess::TextSide::Before) return from > 0 ? t->textAtOffset(from - 1, b, startOffset, endOffset) : QString();
+        if (to >= n) return {};
+        // A line ended by a line feed leaves the place after it on the same line; a wrapped one
+        // gives it to the next.
+        part = t->textAtOffset(to, b, startOffset, endOffset);
+        if (*startOffset > from) return part;
+        *startOffset = *endOffset = -1;
+        return to + 1 < n ? t->textAtOffset(to + 1, b, startOffset, endOffset) : QString();
     }
     return TnAccess::textPart(t->text(0, n), offset, b, side, startOffset, endOffset);
 }
@@ -221,7 +229,8 @@ QString TnCheckedText::textAfterOffset(int offset, QAccessible::TextBoundaryType
 
 QRect TnCheckedText::characterRect(int offset) const {
     QAccessibleTextInterface* t = qt();
-    return t && offset >= 0 && offset <= characterCount() ? t->characterRect(offset) : QRect();
+    // A character there (Qt's measure of the place at the end reads past it).
+    return t && offset >= 0 && offset < characterCount() ? t->characterRect(offset) : QRect();
 }
 
 int TnCheckedText::offsetAtPoint(const QPoint& point) const {

@@ -5,6 +5,7 @@
 // role, place, actions and children, as a reader asks when a window opens or the keyboard moves.
 // No label is a Tab stop. The header's menus are found and chosen from as the menu bar's are;
 // Help's shortcut keys read as text.
+// An object of a screen that went, reached by its id, answers as gone.
 // What a reader can do while a question waits: press controls or rows of the window the question
 // blocks, or have the screen that asked rebuilt under it. And what a reader sets in a field is
 // stored as typing is.
@@ -379,6 +380,63 @@ private slots:
                 faults << m.id + QStringLiteral(": only %1 objects read").arg(r.asked);
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    }
+
+    // A reader reads an event's source after the event was queued: by then a screen switch may
+    // have taken the screen away, and the object reached by its id is one of the screen that went
+    // (made for it as its teardown announced it, or kept from before). Every question of every
+    // interface on each such object is answered as for a gone object, and the program runs on.
+    void objectsOfAScreenGoneAnswerAsGone()
+    {
+        int kept = 0;
+        for (const char* module : {"contacts", "budget", "jobcost", "payapps", "hub"}) {
+            open(QString::fromLatin1(module));
+            QWidget* screen = w_->area()->content();
+            QVERIFY(screen);
+            Reader before;
+            before.read(QAccessible::queryAccessibleInterface(screen), QString::fromLatin1(module));
+            QList<QAccessible::Id> ids(before.seen.cbegin(), before.seen.cend());
+            QList<QWidget*> widgets = screen->findChildren<QWidget*>();
+            widgets.prepend(screen);
+            for (QWidget* w : std::as_const(widgets))
+                connect(w, &QObject::destroyed, w, [&ids](QObject* o) {
+                    if (QAccessibleInterface* i = QAccessible::queryAccessibleInterface(o))
+                        ids << QAccessible::uniqueId(i);
+                });
+            QPointer<QWidget> gone = screen;
+            open(QStringLiteral("reports"));
+            QVERIFY(QTest::qWaitFor([&gone] { return gone.isNull(); }));
+            kept += int(ids.size());
+            for (const QAccessible::Id id : std::as_const(ids)) {
+                QAccessibleInterface* i = QAccessible::accessibleInterface(id);
+                if (!i)
+                    continue;
+                QVERIFY2(!i->isValid(), module);
+                QVERIFY(i->state().invalid);
+                (void)i->rect();
+                (void)i->role();
+                (void)i->window();
+                (void)i->parent();
+                (void)i->focusChild();
+                (void)i->relations();
+                (void)i->childAt(10, 10);
+                (void)i->indexOfChild(nullptr);
+                for (int k : {-1, 0, 1})
+                    (void)i->child(k);
+                QCOMPARE(i->childCount(), 0);
+                for (const QAccessible::Text t : {QAccessible::Name, QAccessible::Description, QAccessible::Value,
+                                                  QAccessible::Help, QAccessible::Accelerator})
+                    QVERIFY(i->text(t).isEmpty());
+                i->setText(QAccessible::Value, QStringLiteral("Smith Hall"));
+                QVERIFY(!i->actionInterface() && !i->textInterface() && !i->editableTextInterface() &&
+                        !i->valueInterface() && !i->tableInterface());
+            }
+        }
+        QVERIFY(kept > 100);
+        // And runs on: the screen shown reads whole.
+        Reader r;
+        r.readAll();
+        QVERIFY2(r.faults.isEmpty(), qPrintable(r.faults.join('\n')));
     }
 
     // While "Delete this contact?" waits, a screen reader presses a rail button or another

@@ -36,6 +36,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -143,6 +144,27 @@ const QDBusArgument& operator>>(const QDBusArgument& a, Listener& l) {
     a >> l.bus >> l.event;
     a.endStructure();
     return a;
+}
+// What Qt's text code says when a number it was given lies outside the text (it then reads or
+// sets nothing there, or worse): heard while a test watches for it.
+QStringList& outsideTheText() {
+    static QStringList said;
+    return said;
+}
+QtMessageHandler& passedOn() {
+    static QtMessageHandler h = nullptr;
+    return h;
+}
+void hearText(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(QLatin1String("out of range")) || message.contains(QLatin1String("Invalid start position")))
+        outsideTheText() << message;
+    passedOn()(type, context, message);
+}
+// From now until the guard goes, what Qt's text code says of numbers outside the text is kept.
+auto watchingText() {
+    outsideTheText().clear();
+    passedOn() = qInstallMessageHandler(hearText);
+    return qScopeGuard([] { qInstallMessageHandler(passedOn()); });
 }
 }  // namespace
 Q_DECLARE_METATYPE(Listener)
@@ -690,6 +712,7 @@ private slots:
     // a line's) at every offset, before, at and after: each read answered at once, at an offset in
     // the text with the part holding it, at the end with the last part, outside with nothing.
     void textReadsAnswerAtOnce() {
+        const auto watch = watchingText();
         TnWindow main;
         auto* col = new QVBoxLayout(&main);
         auto* line = new QLineEdit(QStringLiteral("Smith Hall"));
@@ -760,6 +783,7 @@ private slots:
             }
         }
         QVERIFY2(objects >= 5, qPrintable(QString::number(objects)));
+        QVERIFY2(outsideTheText().isEmpty(), qPrintable(outsideTheText().join(QLatin1Char('\n'))));
     }
 
     // Every number of every Text and EditableText call (an offset, a length, a selection's index, a
@@ -767,6 +791,7 @@ private slots:
     // unsigned one, on every text object of every kind of window: a main window's boxes, a prompt,
     // a notice, Qt's own file dialog, Help. Each call answered within a second; the program runs on.
     void textNumbersBroughtWithin() {
+        const auto watch = watchingText();
         TnWindow main;
         auto* col = new QVBoxLayout(&main);
         auto* readOnly = new QLineEdit(QStringLiteral("Locked"));
@@ -837,7 +862,7 @@ private slots:
                     for (int k = 0; k < takes.size(); ++k) {
                         if (takes[k] != QLatin1Char('i') && takes[k] != QLatin1Char('u')) continue;
                         for (const qint64 n : numbers) {
-                            QVariantList args = arguments(takes, Args::Fit, 0);
+                            QVariantList args = arguments(takes, Args::Fit);
                             args[k] = takes[k] == QLatin1Char('i') ? QVariant(int(n)) : QVariant(uint(n));
                             QElapsedTimer took;
                             took.start();
@@ -852,6 +877,8 @@ private slots:
             }
         }
         QVERIFY2(calls > 500, qPrintable(QString::number(calls)));
+        // No number outside the text reached Qt's text code.
+        QVERIFY2(outsideTheText().isEmpty(), qPrintable(outsideTheText().mid(0, 5).join(QLatin1Char('\n'))));
         QCOMPARE(call(kRoot, kAccessible, QStringLiteral("GetChildren"), {}).type(), QDBusMessage::ReplyMessage);
         TnHelpWindow::window()->close();
     }
