@@ -54,12 +54,14 @@ void tellWhatHappens()
     if (!launching)
         return;
     auto* poll = new QTimer(qApp);
+    auto up = std::make_shared<bool>(false);
     auto windows = std::make_shared<QHash<WId, QString>>();
-    QObject::connect(poll, &QTimer::timeout, qApp, [poll, windows] {
-        QrMainWindow* w = QrApp::mainWindow();
-        if (windows->isEmpty()) {
+    QObject::connect(poll, &QTimer::timeout, qApp, [up, windows] {
+        if (!*up) {
+            QrMainWindow* w = QrApp::mainWindow();
             if (!w || !w->isOpen())
                 return;
+            *up = true;
             windows->insert(w->winId(), w->windowTitle());
             say(QStringLiteral("up %1").arg(w->winId()));
             QObject::connect(&Nav::shared(), &Nav::moduleChanged, qApp,
