@@ -234,6 +234,67 @@ class TstAccessBus : public QObject {
             });
     }
 
+    // A window holding each kind of object the kit makes or describes: a menu bar, Qt's boxes, a
+    // table, a list (given back), a scroll bar, the kit's key list, choice, switch and buttons, a label.
+    static QListWidget* fillWithEveryKind(QWidget* main) {
+        auto* col = new QVBoxLayout(main);
+        auto* bar = new QMenuBar;
+        bar->addMenu(QStringLiteral("File"))->addAction(QStringLiteral("Page Setup…"));
+        col->setMenuBar(bar);
+        auto* table = new QTableWidget(2, 2);
+        table->setItem(0, 0, new QTableWidgetItem(QStringLiteral("Lumber")));
+        auto* list = new QListWidget;
+        list->addItems({QStringLiteral("Ann"), QStringLiteral("Bo")});
+        auto* keys = new TnKeyList(QStringLiteral("Sheets"));
+        keys->setRows({{QStringLiteral("a1"), new QWidget(keys), QStringLiteral("A1")}});
+        for (QWidget* w : QList<QWidget*>{
+                 new QLineEdit(QStringLiteral("Dana Cole")), new QPlainTextEdit(QStringLiteral("Gate code 1234")),
+                 new QTextEdit(QStringLiteral("Bring <b>ladders</b>")), new QSpinBox, new QScrollBar(Qt::Horizontal),
+                 table, list, keys, new TnSegment({{0, QStringLiteral("Day")}, {1, QStringLiteral("Week")}}, 0),
+                 new TnSwitch(QStringLiteral("Billable")), new TnChromeButton(QStringLiteral("Print")),
+                 new QPushButton(QStringLiteral("Close")), new QLabel(QStringLiteral("Due Friday"))})
+            col->addWidget(w);
+        return list;
+    }
+
+    // Help, open on a page of a heading, a text and a key.
+    static bool showHelp() {
+        TnHelpWindow::setAppName(QStringLiteral("Kit"));
+        TnHelpWindow::setPages({{QStringLiteral("keys"), QStringLiteral("Keys"), QString(),
+                                 {HelpBlock::heading(QStringLiteral("Moving")),
+                                  HelpBlock::text(QStringLiteral("Find a record by its name.")),
+                                  HelpBlock::key(QStringLiteral("Ctrl+F"), QStringLiteral("Find"))}}});
+        TnHelpWindow::show(QStringLiteral("keys"));
+        return QTest::qWaitForWindowExposed(TnHelpWindow::window());
+    }
+
+    // What the object at `path` says of itself (its introspection).
+    QString introspection(const QString& path) {
+        return call(path, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"), {})
+            .arguments()
+            .value(0)
+            .toString();
+    }
+
+    // The paths of the objects under the one at `path`, as GetChildren gives them.
+    QStringList childrenOf(const QString& path) {
+        const QDBusMessage children = call(path, kAccessible, QStringLiteral("GetChildren"), {});
+        QStringList paths;
+        if (children.type() != QDBusMessage::ReplyMessage) return paths;
+        const QDBusArgument list = children.arguments().value(0).value<QDBusArgument>();
+        list.beginArray();
+        while (!list.atEnd()) {
+            QString service;
+            QDBusObjectPath child;
+            list.beginStructure();
+            list >> service >> child;
+            list.endStructure();
+            paths << child.path();
+        }
+        list.endArray();
+        return paths;
+    }
+
     // Every path of the reader's walk from the application down whose object has one of `interfaces`.
     QStringList objectsWith(const QStringList& interfaces) {
         QStringList found, seen;
@@ -242,24 +303,10 @@ class TstAccessBus : public QObject {
             const QString path = todo.takeFirst();
             if (seen.contains(path) || seen.size() > 3000) continue;
             seen << path;
-            const QDBusMessage intro = call(path, QStringLiteral("org.freedesktop.DBus.Introspectable"),
-                                            QStringLiteral("Introspect"), {});
-            const Described d = describe(intro.arguments().value(0).toString());
+            const Described d = describe(introspection(path));
             for (const QString& i : interfaces)
                 if (d.contains(i) && !found.contains(path)) found << path;
-            const QDBusMessage children = call(path, kAccessible, QStringLiteral("GetChildren"), {});
-            const QDBusArgument list = children.arguments().value(0).value<QDBusArgument>();
-            if (children.type() != QDBusMessage::ReplyMessage) continue;
-            list.beginArray();
-            while (!list.atEnd()) {
-                QString service;
-                QDBusObjectPath child;
-                list.beginStructure();
-                list >> service >> child;
-                list.endStructure();
-                todo << child.path();
-            }
-            list.endArray();
+            todo << childrenOf(path);
         }
         return found;
     }
@@ -340,20 +387,8 @@ private:
         }
         // The objects under it, as a reader's walk reaches them (a window's objects, not another's).
         if (depth == 0) return true;
-        const QDBusMessage children = call(path, kAccessible, QStringLiteral("GetChildren"), {});
-        const QDBusArgument list = children.arguments().value(0).value<QDBusArgument>();
-        QStringList paths;
-        list.beginArray();
-        while (!list.atEnd()) {
-            QString service;
-            QDBusObjectPath child;
-            list.beginStructure();
-            list >> service >> child;
-            list.endStructure();
-            paths << child.path();
-        }
-        list.endArray();
-        for (const QString& child : std::as_const(paths))
+        const QStringList paths = childrenOf(path);
+        for (const QString& child : paths)
             if (!walk(child, depth - 1, failure, objects)) return false;
         return true;
     }
@@ -425,24 +460,7 @@ private slots:
     // does, each method of each asked amiss.
     void everyCallAnswered() {
         TnWindow main;
-        auto* col = new QVBoxLayout(&main);
-        auto* bar = new QMenuBar;
-        bar->addMenu(QStringLiteral("File"))->addAction(QStringLiteral("Page Setup…"));
-        col->setMenuBar(bar);
-        auto* table = new QTableWidget(2, 2);
-        table->setItem(0, 0, new QTableWidgetItem(QStringLiteral("Lumber")));
-        auto* list = new QListWidget;
-        list->addItems({QStringLiteral("Ann"), QStringLiteral("Bo")});
-        auto* keys = new TnKeyList(QStringLiteral("Sheets"));
-        keys->setRows({{QStringLiteral("a1"), new QWidget(keys), QStringLiteral("A1")}});
-        auto* scroll = new QScrollBar(Qt::Horizontal);
-        for (QWidget* w : QList<QWidget*>{
-                 new QLineEdit(QStringLiteral("Dana Cole")), new QPlainTextEdit(QStringLiteral("Gate code 1234")),
-                 new QTextEdit(QStringLiteral("Bring <b>ladders</b>")), new QSpinBox, scroll, table, list, keys,
-                 new TnSegment({{0, QStringLiteral("Day")}, {1, QStringLiteral("Week")}}, 0),
-                 new TnSwitch(QStringLiteral("Billable")), new TnChromeButton(QStringLiteral("Print")),
-                 new QPushButton(QStringLiteral("Close"))})
-            col->addWidget(w);
+        fillWithEveryKind(&main);
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         TnConfirmDialog prompt(QStringLiteral("Rename"), QStringLiteral("The sheet's new name:"),
@@ -450,12 +468,7 @@ private slots:
         prompt.addField(QStringLiteral("A1"), QStringLiteral("Name"));
         prompt.show();
         QVERIFY(QTest::qWaitForWindowExposed(&prompt));
-        TnHelpWindow::setAppName(QStringLiteral("Kit"));
-        TnHelpWindow::setPages({{QStringLiteral("keys"), QStringLiteral("Keys"), QString(),
-                                 {HelpBlock::heading(QStringLiteral("Moving")),
-                                  HelpBlock::key(QStringLiteral("Ctrl+F"), QStringLiteral("Find"))}}});
-        TnHelpWindow::show(QStringLiteral("keys"));
-        QVERIFY(QTest::qWaitForWindowExposed(TnHelpWindow::window()));
+        QVERIFY(showHelp());
 
         QString failure;
         int objects = 0;
@@ -603,23 +616,7 @@ private slots:
     // bus's error for an object not there), and the program runs on.
     void goneObjectsAnswered() {
         auto* main = new TnWindow;
-        auto* col = new QVBoxLayout(main);
-        auto* bar = new QMenuBar;
-        bar->addMenu(QStringLiteral("File"))->addAction(QStringLiteral("Page Setup…"));
-        col->setMenuBar(bar);
-        auto* table = new QTableWidget(2, 2);
-        table->setItem(0, 0, new QTableWidgetItem(QStringLiteral("Lumber")));
-        auto* list = new QListWidget;
-        list->addItems({QStringLiteral("Ann"), QStringLiteral("Bo")});
-        auto* keys = new TnKeyList(QStringLiteral("Sheets"));
-        keys->setRows({{QStringLiteral("a1"), new QWidget(keys), QStringLiteral("A1")}});
-        for (QWidget* w : QList<QWidget*>{
-                 new QLineEdit(QStringLiteral("Dana Cole")), new QPlainTextEdit(QStringLiteral("Gate code 1234")),
-                 new QTextEdit(QStringLiteral("Bring <b>ladders</b>")), new QSpinBox, new QScrollBar(Qt::Horizontal),
-                 table, list, keys, new TnSegment({{0, QStringLiteral("Day")}, {1, QStringLiteral("Week")}}, 0),
-                 new TnSwitch(QStringLiteral("Billable")), new TnChromeButton(QStringLiteral("Print")),
-                 new QPushButton(QStringLiteral("Close")), new QLabel(QStringLiteral("Due Friday"))})
-            col->addWidget(w);
+        QListWidget* list = fillWithEveryKind(main);
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main));
         auto* question = new TnConfirmDialog(QStringLiteral("Delete the sheet?"), QStringLiteral("A1 goes."),
@@ -632,12 +629,7 @@ private slots:
         menu->addAction(QStringLiteral("Delete"));
         menu->popup(main->mapToGlobal(QPoint(10, 10)));
         QVERIFY(QTest::qWaitForWindowExposed(menu));
-        TnHelpWindow::setAppName(QStringLiteral("Kit"));
-        TnHelpWindow::setPages({{QStringLiteral("keys"), QStringLiteral("Keys"), QString(),
-                                 {HelpBlock::heading(QStringLiteral("Moving")),
-                                  HelpBlock::key(QStringLiteral("Ctrl+F"), QStringLiteral("Find"))}}});
-        TnHelpWindow::show(QStringLiteral("keys"));
-        QVERIFY(QTest::qWaitForWindowExposed(TnHelpWindow::window()));
+        QVERIFY(showHelp());
 
         // Every object a reader reaches, and what the bridge serves on them.
         QStringList kept;
@@ -645,11 +637,7 @@ private slots:
             pathsUnder(QAccessible::queryAccessibleInterface(top), kept);
         QMap<QString, QStringList> methods, properties;  // each interface: "Member:signature"; its properties
         for (const QString& path : std::as_const(kept)) {
-            const QString xml = call(path, QStringLiteral("org.freedesktop.DBus.Introspectable"),
-                                     QStringLiteral("Introspect"), {})
-                                    .arguments()
-                                    .value(0)
-                                    .toString();
+            const QString xml = introspection(path);
             const Described d = describe(xml);
             for (auto it = d.cbegin(); it != d.cend(); ++it)
                 for (const auto& [member, takes] : it.value())
@@ -737,11 +725,7 @@ private slots:
         const QString kText = QStringLiteral("org.a11y.atspi.Text");
         int objects = 0;
         for (const QString& path : std::as_const(paths)) {
-            const Described d = describe(call(path, QStringLiteral("org.freedesktop.DBus.Introspectable"),
-                                              QStringLiteral("Introspect"), {})
-                                             .arguments()
-                                             .value(0)
-                                             .toString());
+            const Described d = describe(introspection(path));
             if (!d.contains(kText)) continue;
             ++objects;
             const QString all = call(path, kText, QStringLiteral("GetText"), {0, -1}).arguments().value(0).toString();
@@ -821,13 +805,7 @@ private slots:
         picker.selectFile(QStringLiteral("Quarry backup.zip"));
         picker.show();
         QVERIFY(QTest::qWaitForWindowExposed(&picker));
-        TnHelpWindow::setAppName(QStringLiteral("Kit"));
-        TnHelpWindow::setPages({{QStringLiteral("keys"), QStringLiteral("Keys"), QString(),
-                                 {HelpBlock::heading(QStringLiteral("Moving")),
-                                  HelpBlock::text(QStringLiteral("Find a record by its name.")),
-                                  HelpBlock::key(QStringLiteral("Ctrl+F"), QStringLiteral("Find"))}}});
-        TnHelpWindow::show(QStringLiteral("keys"));
-        QVERIFY(QTest::qWaitForWindowExposed(TnHelpWindow::window()));
+        QVERIFY(showHelp());
 
         const QString kText = QStringLiteral("org.a11y.atspi.Text");
         const QStringList texts = objectsWith({kText, kEditable});
@@ -844,11 +822,7 @@ private slots:
                                     qint64(std::numeric_limits<uint>::max())};
         int calls = 0;
         for (const QString& path : texts) {
-            const Described d = describe(call(path, QStringLiteral("org.freedesktop.DBus.Introspectable"),
-                                              QStringLiteral("Introspect"), {})
-                                             .arguments()
-                                             .value(0)
-                                             .toString());
+            const Described d = describe(introspection(path));
             // Text objects of notices and labels are asked EditableText's calls too, as a hostile
             // caller asks them whatever an object says it has.
             for (const QString& interface : {kText, kEditable}) {
