@@ -6,8 +6,10 @@ pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-too
   libzip-dev libsqlite3-dev libsimdjson-dev libgtest-dev libgmock-dev libgl-dev libxcb1-dev xvfb xauth poppler-utils
   qpdf zip unzip qt6-image-formats-plugins libheif-dev libpng-dev libtiff-dev libwebp-dev fonts-dejavu-core fonts-liberation2 fonts-inter fonts-quicksand fonts-material-design-icons-iconfont)
 # With --tests also what only the tests use: an office suite's Writer (no GUI) reads the exported
-# Word files back; a D-Bus daemon runs the accessibility bus a screen reader's test talks on.
-[ "${1:-}" = "--tests" ] && pkgs+=(libreoffice-writer-nogui dbus-daemon)
+# Word files back; a D-Bus daemon runs the accessibility bus a screen reader's test talks on; a
+# real screen reader (orca) reads the running program on an accessibility bus that at-spi2-core's
+# launcher starts, while xdotool types the keys.
+[ "${1:-}" = "--tests" ] && pkgs+=(libreoffice-writer-nogui dbus-daemon orca at-spi2-core xdotool)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
