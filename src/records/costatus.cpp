@@ -19,9 +19,46 @@ QString appsNamed(const QList<Rec>& apps)
     return QStringLiteral("Pay Apps ") + numbers.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
 
+// What the applications of every project billed on one line: "Pay Apps #1 and #2", and "Pay App
+// #1 of Elm Street Remodel" for another project's (an order moved there, its line with it, keeps
+// what the applications of the project it came from billed, and takes it back moved back).
+struct Billing {
+    QString apps;
+    bool one = false;  // a single application
+    qint64 amount = 0;
+};
+
+// None when no application billed a non-zero amount on the line `lineId`: those of the order's
+// project, and with `everywhere` those of every project.
+std::optional<Billing> billedOn(const DB& db, const Rec& co, const QString& lineId, bool everywhere)
+{
+    QStringList named;
+    Cents::Sum amount;
+    qsizetype apps = 0;
+    const auto add = [&](const QString& projectId) {
+        const DB::LineBilling b = db.billedOn(projectId, lineId);
+        if (b.apps.isEmpty())
+            return;
+        apps += b.apps.size();
+        amount += b.amount;
+        named << (projectId == co.project ? appsNamed(b.apps)
+                                          : appsNamed(b.apps) + QStringLiteral(" of ") + db.label(projectId));
+    };
+    add(co.project);
+    if (everywhere)
+        for (const Rec* p : db.listRefs(QStringLiteral("project")))
+            if (p->id != co.project)
+                add(p->id);
+    if (named.isEmpty())
+        return std::nullopt;
+    return Billing{named.join(QStringLiteral(" and ")), apps == 1, amount.value()};
+}
+
 // The approved change order `coId`, when it has its line in its project and applications bill a
-// non-zero amount on it: "Pay Apps #1 and #2 bill $575.31 against line CO-1." None otherwise.
-std::optional<QString> billed(const DB& db, const QString& coId)
+// non-zero amount on it: "Pay Apps #1 and #2 bill $575.31 against line CO-1." None otherwise. Those
+// of the order's project count, and with `everywhere` those of the projects it was moved from, whose
+// amounts come back only with the order.
+std::optional<QString> billed(const DB& db, const QString& coId, bool everywhere = false)
 {
     const Rec* co = db.find(coId);
     if (!co || co->kind != QLatin1String("co") || co->s(QStringLiteral("status")) != QLatin1String("approved"))
@@ -29,12 +66,12 @@ std::optional<QString> billed(const DB& db, const QString& coId)
     for (const Rec* line : db.listRefs(QStringLiteral("sov_line"), co->project)) {
         if (line->s(QStringLiteral("co")) != coId)
             continue;
-        const DB::LineBilling b = db.billedOn(co->project, line->id);
-        if (b.apps.isEmpty())
+        const std::optional<Billing> b = billedOn(db, *co, line->id, everywhere);
+        if (!b)
             continue;
         return QStringLiteral("%1 %2 %3 against line %4.")
-            .arg(appsNamed(b.apps), b.apps.size() == 1 ? QStringLiteral("bills") : QStringLiteral("bill"),
-                 Money::fmt(b.amount, true), line->s(QStringLiteral("item")));
+            .arg(b->apps, b->one ? QStringLiteral("bills") : QStringLiteral("bill"), Money::fmt(b->amount, true),
+                 line->s(QStringLiteral("item")));
     }
     return std::nullopt;
 }
@@ -42,7 +79,8 @@ std::optional<QString> billed(const DB& db, const QString& coId)
 // The change order `coId` while its line is gone (it is pending, rejected, void or a sub order),
 // when applications billed a non-zero amount on the line whose id it remembers: "Pay App #1 billed
 // $427.78 against line CO-1, which comes back with those amounts when this change order is approved
-// again." None when it has its line, remembers none, or another record has taken that id.
+// again." The applications of every project count: those of a project it was moved from too. None
+// when it has its line, remembers none, or another record has taken that id.
 std::optional<QString> billedWhileGone(const DB& db, const QString& coId)
 {
     const Rec* co = db.find(coId);
@@ -51,17 +89,17 @@ std::optional<QString> billedWhileGone(const DB& db, const QString& coId)
     const QString lineId = co->s(QStringLiteral("sov"));
     if (lineId.isEmpty() || db.find(lineId))
         return std::nullopt;
-    const DB::LineBilling b = db.billedOn(co->project, lineId);
-    if (b.apps.isEmpty())
+    const std::optional<Billing> b = billedOn(db, *co, lineId, true);
+    if (!b)
         return std::nullopt;
     const bool approved = co->s(QStringLiteral("status")) == QLatin1String("approved");
     const bool owner = co->s(QStringLiteral("kind")) == QLatin1String("owner");
     const QString again = owner      ? QStringLiteral("approved again")
                           : approved ? QStringLiteral("an owner change order again")
                                      : QStringLiteral("an approved owner change order again");
-    return QStringLiteral("%1 billed %2 against line CO-%3, which comes back with those amounts when this change "
-                          "order is %4.")
-        .arg(appsNamed(b.apps), Money::fmt(b.amount, true), co->s(QStringLiteral("number")), again);
+    return QStringLiteral("%1 billed %2 against line CO-%3, which comes back with those amounts when this change order "
+                          "is %4.")
+        .arg(b->apps, Money::fmt(b->amount, true), co->s(QStringLiteral("number")), again);
 }
 
 TnSystem::Confirmation asking(const QString& title, const QString& message, const QString& accept)
@@ -134,7 +172,7 @@ std::optional<TnSystem::Confirmation> moveQuestion(const DB& db, const QString& 
 
 std::optional<TnSystem::Confirmation> deleteQuestion(const DB& db, const QString& coId)
 {
-    if (const std::optional<QString> what = billed(db, coId))
+    if (const std::optional<QString> what = billed(db, coId, true))
         return asking(QStringLiteral("Delete a billed change order?"),
                       *what + QStringLiteral(" Deleting this change order deletes its line and removes those amounts "
                                              "from every application, paid ones included. This can't be undone."),

@@ -25,7 +25,8 @@ std::optional<TnSystem::Confirmation> fieldQuestion(const DB& db, const QString&
 std::optional<TnSystem::Confirmation> moveQuestion(const DB& db, const QString& coId, const QString& projectId);
 // The same before the order is deleted: its line goes with it for good. Also asked for an order out
 // of Approved (or a sub order) while applications bill on the line it remembers: that line and its
-// amounts, waiting to come back with the order, go for good too.
+// amounts, waiting to come back with the order, go for good too. Applications of a project the
+// order was moved from count as well: moved back, the order brings their amounts back.
 std::optional<TnSystem::Confirmation> deleteQuestion(const DB& db, const QString& coId);
 // Asks that question, when there is one, through TnSystem::confirm: true when the status may be
 // written. False too when `parent` goes while the question is open.

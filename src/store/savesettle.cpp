@@ -128,12 +128,15 @@ SaveFile::Settled settleSet(const SetNote& note)
     // folder copied away and back keeping times, its disk mounted again under another device
     // number). A file written since is another one, whatever it holds: a later export may hold
     // what an earlier one did. A file that cannot be read now is not known again, and the note
-    // waits for a later launch.
+    // waits for a later launch. The set's own hidden files are known by their size and bytes
+    // alone: nothing but this set gives their names, so a plain copy of the folder ("cp" without
+    // "-a", new times on every file) leaves them this set's, to go with its note.
     const auto same = [&failure](const QString& path, const QByteArray& now, const QByteArray& id,
-                                 const QByteArray& held) {
+                                 const QByteArray& held, bool hidden = false) {
         if (now == id)
             return true;
-        if (held.isEmpty() || now.isEmpty() || now == "?" || !sameSizeAndTime(now, id))
+        if (held.isEmpty() || now.isEmpty() || now == "?" ||
+            !(hidden ? sizeOf(now) == sizeOf(id) : sameSizeAndTime(now, id)))
             return false;
         const std::optional<QByteArray> d = digest(path);
         if (!d && failure.isEmpty())
@@ -145,8 +148,8 @@ SaveFile::Settled settleSet(const SetNote& note)
     for (const SetMember& m : note.members) {
         const QByteArray now = look(m.target);
         const QByteArray tempNow = look(m.temp);
-        const bool ownTemp = same(m.temp, tempNow, m.fresh, m.freshDigest);
-        const bool ownKept = !m.kept.isEmpty() && same(m.kept, look(m.kept), m.keptId, m.keptDigest);
+        const bool ownTemp = same(m.temp, tempNow, m.fresh, m.freshDigest, true);
+        const bool ownKept = !m.kept.isEmpty() && same(m.kept, look(m.kept), m.keptId, m.keptDigest, true);
         // The target holds the set's new file, or what the set found there (its copy holds the same).
         const bool isFresh = same(m.target, now, m.fresh, m.freshDigest);
         const bool isBefore = m.before.isEmpty() ? now.isEmpty() : same(m.target, now, m.before, m.keptDigest);

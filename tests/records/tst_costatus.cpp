@@ -6,8 +6,10 @@
 #include "kit/tnui.h"
 #include "kit/tnwidgets.h"
 #include "records/binding.h"
+#include "records/costatus.h"
 #include "records/editor.h"
 #include "records/inputs.h"
+#include "records/listlogic.h"
 #include "records/panels_widgets.h"
 #include "records_fixture.h"
 #include "store/db.h"
@@ -358,6 +360,32 @@ private slots:
         QCOMPARE(coLines(co), line);
         QCOMPARE(figuresOf(apps[0]), before1);
         QCOMPARE(figuresOf(apps[1]), before2);
+    }
+
+    // A billed order moved to another project (approved, its line with it; or pending, its line
+    // gone) still holds what the applications of the project it came from billed on its line, and
+    // gets it back when moved back: deleting it there loses that for good, so the delete asks,
+    // naming it, as it does in its own project.
+    void aMovedOrderAsksBeforeItsDeleteLosesWhatWasBilled()
+    {
+        DB& db = DB::shared();
+        if (other.id.isEmpty())
+            other = RecFixture::project("Oak Avenue Addition", {{"contract", "9000000"}});
+        for (const QString status : {"approved", "pending", "rejected"}) {
+            const Rec co = approvedOrder(47531, 10000);
+            if (status != "approved")
+                db.setCOStatus(*db.get(co.id), status);
+            RecordList::moveToProject(co.id, other.id);
+            QCOMPARE(db.get(co.id)->project, other.id);
+
+            const std::optional<TnSystem::Confirmation> c = COStatus::deleteQuestion(db, co.id);
+            QVERIFY2(c, qPrintable(status));
+            QCOMPARE(c->title, QString("Delete a billed change order?"));
+            QVERIFY2(c->message.startsWith("Pay Apps #1 and #2 of Elm Street Remodel "), qPrintable(c->message));
+            QVERIFY2(c->message.contains("$575.31 against line CO-" + co.s("number")), qPrintable(c->message));
+            RecordList::moveToProject(co.id, project.id);
+            cleanup();
+        }
     }
 
     // Choices that keep the order approved, or that start from another status, ask nothing: the

@@ -118,6 +118,50 @@ TEST(SaveFileSet, AFolderCopiedAwayAndBackIsSettledWhole)
     }
 }
 
+// The same folder copied away and back by a plain copy ("cp" without "-a"): every file is written
+// anew, so the targets are not known from files a later export put there, and stay as they are; the
+// set's hidden files, under the names only it gives and holding its bytes, are its own still and
+// go, with its note: nothing hidden is left for good.
+TEST(SaveFileSet, AFolderCopiedWithoutItsTimesLeavesNoHiddenFile)
+{
+    struct Case {
+        const char* what;
+        const char* call;  // the set killed just before its n-th such call in the folder
+        int n;
+        bool failing;      // c.txt's rename fails, and the set goes back
+    };
+    const Case cases[] = {
+        {"the note written, no file in yet", "rename", 1, false},
+        {"a.txt in", "rename", 2, false},
+        {"every file in, the copies of the earlier ones not yet removed", "unlink", 1, false},
+        {"going back, a.txt not yet back", "rename", 4, true},
+    };
+    const QMap<QString, QByteArray> oldSet{{"a.txt", "old a"}, {"b.txt", "old b"}, {"c.txt", "old c"}};
+    const QMap<QString, QByteArray> newSet{{"a.txt", "new a!"}, {"b.txt", "new b!"}, {"c.txt", "new c!"}};
+    for (const Case& c : cases) {
+        QTemporaryDir out;
+        const QString folder = out.filePath("export");
+        QDir().mkpath(folder);
+        for (auto it = oldSet.cbegin(); it != oldSet.cend(); ++it) writeOld(folder + "/" + it.key(), it.value());
+        killedSet(folder, newSet, c.call, c.n, c.failing ? "c.txt" : "");
+        const QString away = out.filePath("copied away");
+        QDir().mkpath(away);
+        for (const QString& f : entries(folder)) ASSERT_TRUE(QFile::copy(folder + "/" + f, away + "/" + f)) << c.what;
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        ASSERT_TRUE(QDir().rename(away, folder));
+        QMap<QString, QByteArray> copied = held(folder);
+        for (auto it = copied.begin(); it != copied.end();) it = it.key().startsWith('.') ? copied.erase(it) : ++it;
+
+        const QList<SaveFile::Settled> told = SaveFile::removeLeftovers(false);
+        EXPECT_EQ(entries(folder), (QStringList{"a.txt", "b.txt", "c.txt"})) << c.what;
+        EXPECT_EQ(held(folder), copied) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(notesFolder())) << c.what;
+        ASSERT_EQ(told.size(), 1) << c.what;
+        EXPECT_EQ(told[0].title, c.failing ? "An interrupted export was not undone" : "An interrupted export was not finished")
+            << c.what;
+    }
+}
+
 // A target that its user removed after the kill is said to be gone, not replaced, and is not made
 // again; the set's other file is settled and nothing hidden is left.
 TEST(SaveFileSet, ATargetRemovedSinceTheKillIsToldAsRemoved)
