@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -56,7 +57,7 @@ long peakKb(int who)
 bool writePhoto(const QString& path, int seed)
 {
     QImage img(6000, 4000, QImage::Format_RGB32);
-    std::mt19937 noise(unsigned(seed));
+    std::mt19937 noise{unsigned(seed)};
     for (int y = 0; y < img.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
         for (int x = 0; x < img.width(); ++x) {
