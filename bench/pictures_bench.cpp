@@ -80,6 +80,7 @@ int main(int argc, char** argv)
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
 
     DB& db = DB::shared();
+    db.setCompanyID(db.add(QStringLiteral("company"), {}, {}, {{QStringLiteral("name"), QStringLiteral("Bench Co")}}).id);
     const Rec log = db.add(QStringLiteral("daily_log"), {}, {}, {{QStringLiteral("date"), QStringLiteral("2026-03-02")}});
     QStringList files;
     std::fprintf(stderr, "writing %d photos of 6000 x 4000...\n", photos);
@@ -89,16 +90,21 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "could not write %s\n", qPrintable(outside));
             return 1;
         }
-        const auto stored = db.importFile(outside);
-        if (!stored)
+        QString why;
+        const auto stored = db.importFile(outside, &why);
+        if (!stored) {
+            std::fprintf(stderr, "could not keep %s: %s\n", qPrintable(outside), qPrintable(why));
             return 1;
+        }
         files << db.fileURL(*stored, log.company);
         if (i < photos)
             db.add(QStringLiteral("photo"), {}, log.id, {{QStringLiteral("file"), *stored}, {QStringLiteral("caption"), *stored}});
     }
     const ModuleDef* dailyLogs = Modules::get(QStringLiteral("dailylogs"));
-    if (!dailyLogs)
+    if (!dailyLogs) {
+        std::fprintf(stderr, "no Daily Logs module\n");
         return 1;
+    }
     const ImageFile::DecodeLimits limits = ImageFile::decodeLimits();
     const auto inProcess = [&](const QString& path, QSize box, ImageFile::Scale scale) {
         return PictureDecode::read(path, nullptr, box, scale, limits, nullptr);
