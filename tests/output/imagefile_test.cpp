@@ -250,10 +250,10 @@ void expectRefusedByEveryUse(const QString& dir, const Crafted (&cases)[N]) {
 // bytes, a GIF's screen of 134 MB around one pixel, however long its codes, a JPEG whose scans make
 // its decoder hold every block, a HEIC's size that is not its picture's) and a
 // picture cut short are refused as damaged by every reading the program makes of a chosen or
-// pasted picture: its size, whether it reads (Add Photos), a thumbnail, from memory (a pasted
-// picture), the company's logo; an arithmetic-coded JPEG, whose data tells nothing of its size, as
-// too large beyond the megapixels of a picture decoded whole. All five take well under a second and
-// 64 MB together, measured in a child process. They took up to 1.9 GB and 20 s, read a made-up
+// pasted picture: its size, whether it reads (Add Photos), a thumbnail, a printed photo, from
+// memory (a pasted picture), the company's logo; an arithmetic-coded JPEG, whose data tells nothing
+// of its size, as too large beyond the megapixels of a picture decoded whole. All six take the
+// program well under a second and 64 MB together, measured in a child process. They took up to 1.9 GB and 20 s, read a made-up
 // header as a blank picture or a flat colour, read a JPEG cut short with a grey half, or told a
 // HEIC's size as 20000 x 20000 for a picture of 256 x 256.
 TEST(ImageFile, ACraftedHeaderIsRefusedBeforeItTakesMemory) {
