@@ -263,10 +263,9 @@ private slots:
         QVERIFY(!progressWindow(QString("Adding photos\u2026")));
     }
 
-    // A camera's picture pasted into a document's text, and chosen as the company's logo: a key
-    // pressed meanwhile is handled within 100 ms, and the picture goes in. Both held the window
-    // while the picture was decoded.
-    void pasteAndLogoKeepTheWindowAnswering()
+    // A camera's picture pasted into a document's text: a key pressed meanwhile is handled within
+    // 100 ms, and the picture goes in. The window was held while the picture was decoded.
+    void pasteKeepsTheWindowAnswering()
     {
         QFile f(large);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -284,7 +283,12 @@ private slots:
             QCOMPARE(keys.handled(), keys.sent());
         }
         QCOMPARE(picturesIn(*text.document()), 1);
+    }
 
+    // The same picture chosen as the company's logo: the window answers while it is read, and it
+    // is installed as before. The window was held while the picture was decoded.
+    void logoKeepsTheWindowAnswering()
+    {
         TnSystem::ScopedAnswers answers;
         answers->openFile = [&](const QString&, const QString&) { return large; };
         alertTitles.clear();
