@@ -60,7 +60,9 @@ Prepared prepare(const QImage& image, const QString& name, const QString& why) {
 // widgets. None when the user cancelled: then nothing goes in.
 std::optional<QList<Prepared>> prepareAll(QWidget* view, const QList<std::function<Prepared()>>& reads) {
     QList<Prepared> out;
-    TnProgress road(view, QStringLiteral("Reading the picture\u2026"), reads.size());
+    TnProgress road(view, reads.size() == 1 ? QStringLiteral("Reading the picture\u2026")
+                                            : QStringLiteral("Reading the pictures\u2026"),
+                    reads.size());
     road.run([&] {
         for (qsizetype i = 0; i < reads.size(); ++i) {
             if (!road.step(i)) return;

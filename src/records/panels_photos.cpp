@@ -438,7 +438,9 @@ void PhotoStrip::addPhotos()
     });
     collect.stop();
     store();
-    if (road.cancelled()) {
+    // A Cancel that came after the last file was stored stopped nothing.
+    const bool stopped = road.cancelled() && added + refused.size() < files.size();
+    if (stopped) {
         const TnProgress::Stop stop = road.stop();
         QString message = (stop.kind == TnProgress::Stop::quit
                                ? QStringLiteral("Adding photos was stopped because %1: ").arg(stop.why)
@@ -454,7 +456,12 @@ void PhotoStrip::addPhotos()
     const QString title = added > 0           ? QStringLiteral("Some photos were not added")
                           : files.size() == 1 ? QStringLiteral("The photo was not added")
                                               : QStringLiteral("The photos were not added");
-    TnAlert::show(title, QStringLiteral("Not added: ") + refused.join(QStringLiteral(", ")));
+    const QString message = QStringLiteral("Not added: ") + refused.join(QStringLiteral(", "));
+    // A quit that came too late to stop anything is carried out once this is told.
+    if (road.cancelled())
+        road.tell(title, message, true);
+    else
+        TnAlert::show(title, message);
 }
 
 }  // namespace Panels
