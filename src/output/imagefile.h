@@ -5,14 +5,22 @@
 // kind Qt's image readers know and the HEIF kinds (HEIC from phones, AVIF) through libheif; turned
 // upright as the file says; scaled down as they are read. A file from outside is bad input until
 // read: one larger than the limits is refused from its header, before anything is decoded, and
-// one that is damaged or cut short is refused when its decoding fails (a JPEG cut short, which Qt's
-// decoder reads with a grey part, from its markers).
+// one that is damaged or cut short is refused when its decoding fails (a JPEG or a GIF cut short,
+// which Qt's decoders read with a part made up, from their markers and blocks).
+//
+// Every picture is decoded by the picture reader program (PictureReader), in a process of its own
+// held by the system's limits on its memory and processor time, and comes back scaled to the size
+// asked: whatever a file's header says, the application holds no more than the picture it asked
+// for, and a file whose reading runs past those limits is refused as too large to read. The
+// header checks give the reason first where they can; the limits are what bound a reading. Each
+// call waits for its answer and may be made from any thread.
 //
 // Read smaller, a picture takes no more memory than the smaller picture and one part of the file:
 // a PNG (interlaced too), TIFF or lossy WebP beyond Qt's allocation limit is read row by row, strip
 // by strip or tile by tile into the smaller size. A HEIF or lossless WebP picture is decoded whole
 // first by its library (see DecodeLimits), and the other kinds Qt decodes whole are read only up to
-// Qt's allocation limit; beyond, size() and read() refuse them alike and say why.
+// Qt's allocation limit (the application's, which the reader takes with each question); beyond,
+// size() and read() refuse them alike and say why.
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -58,7 +66,8 @@ QImage fromData(const QByteArray& bytes, QSize box = {}, Scale scale = Scale::wi
 // Whether the file reads as a picture, all of it (a file cut short or damaged does not); `why` as
 // for read(). It is decoded to tell, at a small size.
 bool readable(const QString& path, QString* why = nullptr);
-// The size the picture declares, read from its header: invalid when it is none, or one that read()
+// The size the picture decodes to, read from its header (a GIF's screen, not its first frame's; a
+// HEIF picture's as its grid or overlay makes it): invalid when it is none, or one that read()
 // refuses even smaller (beyond the limits), with the reason in `why`. A picture beyond Qt's
 // allocation limit is read only smaller: asked for whole, read() refuses it.
 QSize size(const QString& path, QString* why = nullptr);

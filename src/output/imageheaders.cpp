@@ -55,63 +55,92 @@ struct JpegFrame {
     }
 };
 
+// The bytes of a file from its start, a part at a time: -1 past its end.
+class Cursor {
+public:
+    explicit Cursor(QIODevice& device) : device_(device) {}
+    int at(qint64 pos)
+    {
+        if (pos < partAt_ || pos >= partAt_ + part_.size()) {
+            part_ = bytesAt(device_, pos, 1 << 16);
+            partAt_ = pos;
+            if (part_.isEmpty())
+                return -1;
+        }
+        return uchar(part_[pos - partAt_]);
+    }
+
+private:
+    QIODevice& device_;
+    QByteArray part_;
+    qint64 partAt_ = 0;
+};
+
+// The frame of a JPEG, read as libjpeg reads the markers before the first scan: bytes that are no
+// marker (stray bytes, fill bytes, any number of them) are passed over, and every segment is
+// followed, however many. None when libjpeg would refuse the file before its first scan (no start
+// mark, no frame before it, a second frame, a segment cut short, no scan at all): damaged.
 std::optional<JpegFrame> jpegFrame(QIODevice& device)
 {
     if (bytesAt(device, 0, 2) != QByteArray("\xFF\xD8", 2))
         return std::nullopt;
-    qint64 pos = 2;
+    Cursor file(device);
     std::optional<JpegFrame> found;
-    for (int markers = 0; markers < 4096; ++markers) {
-        const QByteArray m = bytesAt(device, pos, 5);
-        if (m.size() < 2 || uchar(m[0]) != 0xFF)
-            return found;
-        const int marker = uchar(m[1]);
-        if (marker == 0xFF) {  // a fill byte
-            ++pos;
+    for (qint64 pos = 2;;) {
+        // The next marker: past any bytes up to a 0xFF, past fill bytes, not a stuffed zero.
+        int c = file.at(pos++);
+        while (c >= 0 && c != 0xFF)
+            c = file.at(pos++);
+        while (c == 0xFF)
+            c = file.at(pos++);
+        if (c < 0)
+            return std::nullopt;
+        if (c == 0)
             continue;
-        }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // markers without a segment
-            pos += 2;
+        const int marker = c;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))  // markers without a segment
             continue;
-        }
-        if (m.size() < 4 || marker == 0xD9)  // the end
-            return found;
-        if (marker == 0xDA) {  // the first scan: none before a frame
-            if (found && m.size() == 5)
-                found->firstScan = uchar(m[4]);
-            return found;
-        }
-        const int length = int(be16(m, 2));
+        if (marker == 0xD8 || marker == 0xD9)  // a second start, or the end before any scan
+            return std::nullopt;
+        const int high = file.at(pos), low = file.at(pos + 1);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        const int length = high << 8 | low;
         if (length < 2)
+            return std::nullopt;
+        if (marker == 0xDA) {  // the first scan: none before a frame
+            if (!found || file.at(pos + 2) < 0)
+                return std::nullopt;
+            found->firstScan = file.at(pos + 2);
             return found;
+        }
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (!frame || found) {
-            pos += 2 + length;
-            continue;
+        if (frame) {
+            if (found)
+                return std::nullopt;
+            const QByteArray s = bytesAt(device, pos + 2, length - 2);
+            if (s.size() < 6 || s.size() < 6 + 3 * uchar(s[5]))
+                return std::nullopt;
+            JpegFrame f;
+            f.height = be16(s, 1);
+            f.width = be16(s, 3);
+            for (int i = 0; i < uchar(s[5]); ++i) {
+                const int h = uchar(s[7 + 3 * i]) >> 4, v = uchar(s[7 + 3 * i]) & 15;
+                if (h == 0 || v == 0)
+                    return std::nullopt;  // the decoder refuses it by itself
+                f.sampling.emplace_back(h, v);
+                f.hMax = std::max(f.hMax, h);
+                f.vMax = std::max(f.vMax, v);
+            }
+            f.huffman = marker < 0xC8;
+            f.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+            if (f.width == 0 || f.height == 0 || f.sampling.empty())
+                return std::nullopt;
+            f.firstScan = int(f.sampling.size());  // until a scan says otherwise
+            found = f;
         }
-        const QByteArray s = bytesAt(device, pos + 4, length - 2);
-        if (s.size() < 6 || s.size() < 6 + 3 * uchar(s[5]))
-            return std::nullopt;
-        JpegFrame f;
-        f.height = be16(s, 1);
-        f.width = be16(s, 3);
-        for (int c = 0; c < uchar(s[5]); ++c) {
-            const int h = uchar(s[7 + 3 * c]) >> 4, v = uchar(s[7 + 3 * c]) & 15;
-            if (h == 0 || v == 0)
-                return std::nullopt;  // the decoder refuses it by itself
-            f.sampling.emplace_back(h, v);
-            f.hMax = std::max(f.hMax, h);
-            f.vMax = std::max(f.vMax, v);
-        }
-        f.huffman = marker < 0xC8;
-        f.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
-        if (f.width == 0 || f.height == 0 || f.sampling.empty())
-            return std::nullopt;
-        f.firstScan = int(f.sampling.size());  // until a scan says otherwise
-        found = f;
-        pos += 2 + length;
+        pos += length;
     }
-    return found;
 }
 
 // ---------------------------------------------------------------- PNG
@@ -184,18 +213,65 @@ bool jpegEnds(QIODevice& device)
 
 bool jpegFits(QIODevice& device)
 {
+    // A file whose markers do not lead to a frame and a scan is damaged: never taken as one that fits.
     const auto f = jpegFrame(device);
+    if (!f)
+        return false;
     // With Huffman codes every block of every component takes at least one bit. Arithmetic codes
     // take as good as nothing for a block like the one before (a picture of one colour of 2000 x
     // 1500 pixels in 215 bytes): those are bounded by the pixels they declare (ImageFile).
-    if (f && f->huffman && f->blocks(false) > 8.0 * double(device.size()))
+    if (f->huffman && f->blocks(false) > 8.0 * double(device.size()))
         return false;
-    return !f || jpegEnds(device);
+    return jpegEnds(device);
 }
 
 // ---------------------------------------------------------------- GIF
 
-bool gifFits(QIODevice& device)
+// Whether a GIF's blocks lie within the file, from its header to its end mark: one cut short ends
+// in the middle of a block, where Qt's reader would show what it read and say it read it all. A
+// file that ends after a whole frame without its end mark, or holds what is no block after its
+// frames, shows those frames whole.
+bool gifEnds(QIODevice& device)
+{
+    const QByteArray head = bytesAt(device, 0, 13);
+    if (head.size() < 13)
+        return false;
+    qint64 pos = 13;
+    if (uchar(head[10]) & 0x80)
+        pos += 3LL << ((uchar(head[10]) & 7) + 1);
+    const qint64 length = device.size();
+    Cursor file(device);
+    for (bool framed = false;;) {
+        const int b = file.at(pos);
+        if (b == 0x3B)
+            return true;
+        if (b != 0x21 && b != 0x2C)
+            return framed;
+        if (b == 0x21) {
+            pos += 2;
+        } else {
+            const QByteArray d = bytesAt(device, pos, 10);
+            if (d.size() < 10)
+                return false;
+            pos += 10;
+            if (uchar(d[9]) & 0x80)
+                pos += 3LL << ((uchar(d[9]) & 7) + 1);
+            ++pos;  // the first code size
+        }
+        // Its sub-blocks, up to the empty one that ends them.
+        for (;;) {
+            const int n = file.at(pos);
+            if (n < 0 || pos + 1 + n > length)
+                return false;
+            pos += 1 + n;
+            if (n == 0)
+                break;
+        }
+        framed = framed || b == 0x2C;
+    }
+}
+
+bool gifCovers(QIODevice& device)
 {
     const QByteArray head = bytesAt(device, 0, 13);
     if (head.size() < 13 || !(head.startsWith("GIF87a") || head.startsWith("GIF89a")))
@@ -264,7 +340,43 @@ bool gifFits(QIODevice& device)
     return screen <= margin;
 }
 
+bool gifFits(QIODevice& device)
+{
+    const QByteArray head = bytesAt(device, 0, 6);
+    if (!(head.startsWith("GIF87a") || head.startsWith("GIF89a")))
+        return true;
+    return gifEnds(device) && gifCovers(device);
+}
+
 // ---------------------------------------------------------------- WebP
+
+// Whether the frames of an animated WebP, from its first at `pos`, cover its canvas (the VP8X
+// chunk's), which Qt's reader makes whole for the first frame however small that frame: what they
+// leave, which no data holds, is held to what a header may make a reader take for one part of a
+// picture, as a GIF's screen is.
+bool webpFramesCover(QIODevice& device, qint64 pos, qint64 end)
+{
+    const auto le24 = [](const QByteArray& b, int i) { return qint64(le16(b, i)) | qint64(uchar(b[i + 2])) << 16; };
+    const QByteArray x = bytesAt(device, 12, 18);
+    if (x.size() < 18 || x.left(4) != "VP8X")
+        return false;
+    double uncovered = double(le24(x, 12) + 1) * double(le24(x, 15) + 1);
+    for (int frames = 0; pos + 8 <= end && frames < 65536; ++frames) {
+        const QByteArray c = bytesAt(device, pos, 20);
+        if (c.size() < 8)
+            return false;
+        const qint64 size = le32(c, 4);
+        if (pos + 8 + size > end)
+            return false;
+        if (c.left(4) == "ANMF") {
+            if (size < 16 || c.size() < 20)
+                return false;
+            uncovered -= double(le24(c, 14) + 1) * double(le24(c, 17) + 1);
+        }
+        pos += 8 + size + (size & 1);
+    }
+    return uncovered <= double(ImageFile::maxPartBytes) / 4;
+}
 
 bool webpFits(QIODevice& device)
 {
@@ -292,8 +404,10 @@ bool webpFits(QIODevice& device)
             const double blocks = std::ceil((le16(c, 14) & 0x3FFF) / 16.0) * std::ceil((le16(c, 16) & 0x3FFF) / 16.0);
             return partition <= size - 10 && 2 * blocks <= 8.0 * double(partition);
         }
-        if (kind == "VP8L" || kind == "ANMF")
+        if (kind == "VP8L")
             return true;
+        if (kind == "ANMF")
+            return webpFramesCover(device, pos, end);
         pos += 8 + size + (size & 1);
     }
     return true;
@@ -636,7 +750,7 @@ std::optional<QSize> av1Size(const QByteArray& data)
 // or for those kept in the metadata, in its data box `idat` (given as an offset of its own).
 struct ItemStart {
     bool inMeta = false;
-    qint64 offset = 0;
+    qint64 offset = 0, length = 0;
 };
 std::map<quint32, ItemStart> itemStarts(const QByteArray& data, const Box& iloc)
 {
@@ -663,14 +777,52 @@ std::map<quint32, ItemStart> itemStarts(const QByteArray& data, const Box& iloc)
         for (qint64 e = 0; e < extents && pos <= iloc.end; ++e) {
             take(indexSize);
             const qint64 offset = take(offsetSize);
-            take(lengthSize);
+            const qint64 length = take(lengthSize);
             if (e == 0 && method < 2)
-                out[id] = {method == 1, base + offset};
+                out[id] = {method == 1, base + offset, length};
         }
     }
     if (pos > iloc.end)
         out.clear();
     return out;
+}
+
+// The type of each item ("hvc1", "av01", "grid", "iovl", "Exif"…), by the item information box.
+std::map<quint32, QByteArray> itemTypes(const QByteArray& data, const Box& iinf)
+{
+    std::map<quint32, QByteArray> out;
+    if (iinf.end - iinf.start < 6)
+        return out;
+    const int version = uchar(data[iinf.start]);
+    for (const Box& infe : boxesIn(data, iinf.start + (version == 0 ? 6 : 8), iinf.end)) {
+        if (infe.type != "infe" || infe.end - infe.start < 4)
+            continue;
+        const int v = uchar(data[infe.start]);
+        const qint64 idBytes = v == 3 ? 4 : 2;
+        if (v < 2 || infe.end - infe.start < 4 + idBytes + 2 + 4)
+            continue;
+        const quint32 id = idBytes == 4 ? be32(data, int(infe.start) + 4) : be16(data, int(infe.start) + 4);
+        out[id] = data.mid(infe.start + 4 + idBytes + 2, 4);
+    }
+    return out;
+}
+
+// The size a grid or an overlay item makes, from its data: a grid's rows and columns of tiles,
+// or an overlay's pictures, are put together into a picture of that size, whatever its declared
+// size says.
+std::optional<QSize> derivedSize(const QByteArray& type, const QByteArray& item)
+{
+    const qint64 at = type == "grid" ? 4 : type == "iovl" ? 10 : -1;
+    if (at < 0 || item.size() < 2)
+        return std::nullopt;
+    const bool wide = uchar(item[1]) & 1;
+    if (item.size() < at + (wide ? 8 : 4))
+        return std::nullopt;
+    const quint32 w = wide ? be32(item, int(at)) : be16(item, int(at));
+    const quint32 h = wide ? be32(item, int(at) + 4) : be16(item, int(at) + 2);
+    if (w == 0 || h == 0)
+        return std::nullopt;
+    return QSize(int(std::min<quint32>(w, INT_MAX)), int(std::min<quint32>(h, INT_MAX)));
 }
 
 }  // namespace
@@ -741,10 +893,13 @@ bool heifCodedAsDeclared(QIODevice& device)
     std::vector<Box> properties;
     std::vector<std::pair<quint32, std::vector<int>>> items;  // each item and its properties (from 1)
     std::map<quint32, ItemStart> starts;
+    std::map<quint32, QByteArray> types;
     QByteArray idat;
     for (const Box& b : boxesIn(data, 12, data.size())) {
         if (b.type == "iloc")
             starts = itemStarts(data, b);
+        if (b.type == "iinf")
+            types = itemTypes(data, b);
         if (b.type == "idat")
             idat = data.mid(b.start, b.end - b.start);
         if (b.type != "iprp")
@@ -775,6 +930,18 @@ bool heifCodedAsDeclared(QIODevice& device)
     }
     for (const auto& [id, indices] : items) {
         std::optional<QSize> coded, declared;
+        const auto type = types.find(id);
+        if (type != types.end() && (type->second == "grid" || type->second == "iovl")) {
+            // Its data is a few bytes, kept in the metadata or in the file.
+            const auto start = starts.find(id);
+            if (start == starts.end())
+                return false;
+            const qint64 length = std::min<qint64>(start->second.length > 0 ? start->second.length : 64, 64);
+            const QByteArray item = start->second.inMeta ? idat.mid(start->second.offset, length)
+                                                         : bytesAt(device, start->second.offset, length);
+            if (!(coded = derivedSize(type->second, item)))
+                return false;
+        }
         for (const int i : indices) {
             if (i < 1 || size_t(i) > properties.size())
                 continue;
@@ -799,10 +966,21 @@ bool heifCodedAsDeclared(QIODevice& device)
         // An encoder may leave the padding of its last coding blocks (64 pixels at most) uncut: a few
         // rows or columns more than declared, and never fewer.
         const auto within = [](int c, int d) { return c >= d && c - d < 64; };
+        const bool derived = type != types.end() && (type->second == "grid" || type->second == "iovl");
+        if (derived && coded && (!declared || *coded != *declared))
+            return false;
         if (coded && declared && !(within(coded->width(), declared->width()) && within(coded->height(), declared->height())))
             return false;
     }
     return true;
+}
+
+QSize gifScreen(QIODevice& device)
+{
+    const QByteArray head = bytesAt(device, 0, 13);
+    if (head.size() < 13 || !(head.startsWith("GIF87a") || head.startsWith("GIF89a")))
+        return {};
+    return QSize(int(le16(head, 6)), int(le16(head, 8)));
 }
 
 bool jpegArithmetic(QIODevice& device)

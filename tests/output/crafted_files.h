@@ -223,6 +223,121 @@ inline QByteArray losslessOneColour(int w, int h)
            QByteArray("\x88\x88\x08\0\0\0", 6);
 }
 
+// The JPEG with `extra` put right after its start mark: a stray byte, fill bytes or empty comments,
+// which libjpeg passes over before it reads the frame.
+inline QByteArray afterStart(const QByteArray& jpeg, const QByteArray& extra) { return jpeg.left(2) + extra + jpeg.mid(2); }
+
+// GIF pictures made code by code, in four colours (black, white, red, blue): the pixels coded as
+// they are, a clear code after every two so that each code keeps 3 bits, or codes that only clear
+// the table and stand for no pixel at all.
+inline QByteArray gifCodes(const std::vector<int>& codes)
+{
+    QByteArray out;
+    quint32 acc = 0;
+    int bits = 0;
+    for (const int code : codes) {
+        acc |= quint32(code) << bits;
+        for (bits += 3; bits >= 8; bits -= 8, acc >>= 8)
+            out += char(acc & 255);
+    }
+    return bits ? out + char(acc & 255) : out;
+}
+inline QByteArray gifPixels(int n)
+{
+    std::vector<int> codes{4};
+    for (int i = 0; i < n; ++i) {
+        if (i && i % 2 == 0)
+            codes.push_back(4);
+        codes.push_back(1 + (i / 7) % 3);
+    }
+    codes.push_back(5);
+    return gifCodes(codes);
+}
+inline QByteArray gifPadding(int bytes) { return gifCodes(std::vector<int>(size_t(bytes) * 8 / 3, 4)); }
+// A frame at (x, y) of w x h with those codes, in sub-blocks; with a disposal (3: restore what was
+// there before) when it is given.
+inline QByteArray gifFrame(int x, int y, int w, int h, const QByteArray& codes, int disposal = 0)
+{
+    QByteArray out;
+    if (disposal)
+        out += byteList({0x21, 0xF9, 4, disposal << 2, 0, 0, 0, 0});
+    out += "," + le16(x) + le16(y) + le16(w) + le16(h) + byteList({0, 2});
+    for (qsizetype at = 0; at < codes.size(); at += 255)
+        out += char(std::min<qsizetype>(255, codes.size() - at)) + codes.mid(at, 255);
+    return out + QByteArray(1, '\0');
+}
+inline QByteArray gifFile(int w, int h, const QByteArray& frames)
+{
+    return "GIF89a" + le16(w) + le16(h) + byteList({0x81, 0, 0}) +
+           QByteArray::fromHex("000000ffffffff00000000ff") + frames + ";";
+}
+// A pixel on a screen of 5790 x 5790, then strips across the screen whose codes clear the table and
+// stand for no pixel: enough codes that they could stand for the whole screen. The first frame can
+// restore what was there before it.
+inline QByteArray gifStrips(int disposal = 0)
+{
+    QByteArray frames = gifFrame(0, 0, 1, 1, gifPixels(1), disposal);
+    for (int top = 0; top < 5790; top += 579)
+        frames += gifFrame(0, top, 5790, 579, gifPadding(310));
+    return gifFile(5790, 5790, frames);
+}
+
+// An animated WebP of one frame of 1 x 1 pixel on a canvas of w x h.
+inline QByteArray animatedWebp(int w, int h)
+{
+    const auto le24 = [](quint32 v) { return byteList({int(v & 255), int(v >> 8 & 255), int(v >> 16 & 255)}); };
+    const auto chunk = [](const char* kind, const QByteArray& data) {
+        return kind + le32(quint32(data.size())) + data + (data.size() % 2 ? QByteArray(1, '\0') : QByteArray());
+    };
+    const QByteArray frame = chunk("VP8L", losslessOneColour(1, 1));
+    const QByteArray body = "WEBP" + chunk("VP8X", byteList({0x02, 0, 0, 0}) + le24(w - 1) + le24(h - 1)) +
+                            chunk("ANIM", QByteArray(4, '\0') + le16(0)) +
+                            chunk("ANMF", le24(0) + le24(0) + le24(0) + le24(0) + le24(100) + byteList({0}) + frame);
+    return "RIFF" + le32(quint32(body.size())) + body;
+}
+
+// A HEIC whose main picture is a grid ("grid") or an overlay ("iovl") of w x h made of the one
+// coded picture of `heic` (a picture of 64 x 64), its declared size (ispe) 64 x 64 as the tile's.
+inline QByteArray derivedHeic(const QByteArray& heic, const char* kind, quint16 w, quint16 h)
+{
+    const auto be16 = [](quint32 v) { return byteList({int(v >> 8 & 255), int(v & 255)}); };
+    const auto be32 = [&](quint32 v) { return be16(v >> 16) + be16(v); };
+    const auto box = [&](const char* type, const QByteArray& data) { return be32(quint32(data.size() + 8)) + type + data; };
+    const auto full = [&](const char* type, int version, const QByteArray& data) {
+        return box(type, byteList({version, 0, 0, 0}) + data);
+    };
+    const auto boxAt = [&](const char* type) {
+        const qsizetype at = heic.indexOf(type);
+        if (at < 4)
+            return QByteArray();
+        const quint32 size = quint32(uchar(heic[at - 4])) << 24 | quint32(uchar(heic[at - 3])) << 16 |
+                             quint32(uchar(heic[at - 2])) << 8 | uchar(heic[at - 1]);
+        return heic.mid(at - 4, size);
+    };
+    const QByteArray ftyp = boxAt("ftyp"), hvcC = boxAt("hvcC"), mdat = boxAt("mdat");
+    if (ftyp.isEmpty() || hvcC.isEmpty() || mdat.size() <= 8)
+        return {};
+    const QByteArray coded = mdat.mid(8);
+    const QByteArray derived = QByteArray(kind) == "grid" ? byteList({0, 0, 0, 0}) + be16(w) + be16(h)
+                                                          : byteList({0, 0}) + QByteArray(8, '\xff') + be16(w) + be16(h) +
+                                                                be16(0) + be16(0);
+    const auto infe = [&](int id, const char* type) { return full("infe", 2, be16(id) + be16(0) + type + QByteArray(1, '\0')); };
+    const QByteArray ipco = box("ipco", hvcC + full("ispe", 0, be32(64) + be32(64)));
+    const QByteArray ipma = full("ipma", 0, be32(2) + be16(1) + byteList({2, 0x81, 2}) + be16(2) + byteList({1, 2}));
+    const auto meta = [&](quint32 codedAt) {
+        const QByteArray iloc = full("iloc", 1, byteList({0x44, 0}) + be16(2) + be16(1) + be16(0) + be16(0) + be16(1) +
+                                                    be32(codedAt) + be32(quint32(coded.size())) + be16(2) + be16(1) +
+                                                    be16(0) + be16(1) + be32(0) + be32(quint32(derived.size())));
+        return full("meta", 0,
+                    full("hdlr", 0, be32(0) + "pict" + QByteArray(13, '\0')) + full("pitm", 0, be16(2)) + iloc +
+                        full("iinf", 0, be16(2) + infe(1, "hvc1") + infe(2, kind)) +
+                        full("iref", 0, box("dimg", be16(2) + be16(1) + be16(1))) + box("iprp", ipco + ipma) +
+                        box("idat", derived));
+    };
+    const quint32 codedAt = quint32(ftyp.size() + meta(0).size() + 8);
+    return ftyp + meta(codedAt) + box("mdat", coded);
+}
+
 // What a reading in a child process took.
 struct ChildRun {
     std::string report;      // what the reading said, "" when the child did not end by itself

@@ -4,7 +4,10 @@
 #include "heic_file.h"
 #include "picture_files.h"
 #include "output/imagefile.h"
+#include "output/picturereader.h"
 #include "output/printlogo.h"
+#include <QCoreApplication>
+#include <QDir>
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -200,6 +203,22 @@ TEST(ImageFile, AHeifPictureTooLargeToDecodeWholeIsReadSmaller) {
 }
 
 
+// Every reading the program makes of a chosen or pasted picture, in a word each: its size, whether
+// it reads (Add Photos), a thumbnail, a printed photo, a pasted picture (from memory), the company's
+// logo. "refused: " and the reasons when none took it, else which did.
+std::string everyUse(const QString& path, const QByteArray& bytes) {
+    QStringList why(6), taken;
+    if (ImageFile::size(path, &why[0]).isValid()) taken << "size";
+    if (ImageFile::readable(path, &why[1])) taken << "readable";
+    if (!ImageFile::read(path, QSize(120, 90), ImageFile::Scale::cover, &why[2]).isNull()) taken << "thumbnail";
+    if (!ImageFile::read(path, QSize(1200, 1200), ImageFile::Scale::within, &why[3]).isNull()) taken << "print";
+    if (!ImageFile::fromData(bytes, QSize(1200, 1200), ImageFile::Scale::within, &why[4]).isNull())
+        taken << "from memory";
+    // The logo last, and only when nothing took the picture: an installed logo writes files.
+    if (taken.isEmpty() && PrintLogo::install(path, &why[5]) != PrintLogo::Installed::unreadable) taken << "logo";
+    return (taken.isEmpty() ? "refused: " + why.join(" | ") : "taken by " + taken.join(", ")).toStdString();
+}
+
 // A header that declares more than the file holds or a reader takes (samples by the ten thousand,
 // a tile or a strip of gigabytes, tiles by the million, a picture of gigabytes in a few hundred
 // bytes, a GIF's screen of 134 MB around one pixel, however long its codes, a JPEG whose scans make
@@ -297,24 +316,13 @@ TEST(ImageFile, ACraftedHeaderIsRefusedBeforeItTakesMemory) {
         {"rows.tga", QByteArray::fromHex("010002000000000000000000e015e015200000") + QByteArray(16, 'x') + tgaFooter},
     };
     for (const Case& c : cases) {
-        const std::string allRefused = "refused: " + QStringList(5, QString::fromUtf8(c.why)).join(" | ").toStdString();
+        const std::string allRefused = "refused: " + QStringList(6, QString::fromUtf8(c.why)).join(" | ").toStdString();
         ASSERT_FALSE(c.bytes.isEmpty()) << c.name;
         const QString path = dir + "/" + c.name;
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(c.bytes) == c.bytes.size()) << c.name;
         file.close();
-        const ChildRun run = runInChild([&] {
-            QStringList why(5), taken;
-            if (ImageFile::size(path, &why[0]).isValid()) taken << "size";
-            if (ImageFile::readable(path, &why[1])) taken << "readable";
-            if (!ImageFile::read(path, QSize(120, 90), ImageFile::Scale::cover, &why[2]).isNull()) taken << "thumbnail";
-            if (!ImageFile::fromData(c.bytes, QSize(1200, 1200), ImageFile::Scale::within, &why[3]).isNull())
-                taken << "from memory";
-            // The logo last, and only when nothing took the picture: an installed logo writes files.
-            if (taken.isEmpty() && PrintLogo::install(path, &why[4]) != PrintLogo::Installed::unreadable)
-                taken << "logo";
-            return (taken.isEmpty() ? "refused: " + why.join(" | ") : "taken by " + taken.join(", ")).toStdString();
-        });
+        const ChildRun run = runInChild([&] { return everyUse(path, c.bytes); });
         EXPECT_EQ(run.ended, "") << c.name;
         EXPECT_EQ(run.report, allRefused) << c.name;
         EXPECT_LT(run.cpuMs, 1000) << c.name;
@@ -428,6 +436,185 @@ TEST(ImageFile, PicturesCompressedAsFarAsTheirKindAllowsStillRead) {
         const QColor c = img.isNull() ? QColor() : img.pixelColor(120, 80);
         EXPECT_LT(qAbs(c.red() - 40) + qAbs(c.green() - 110) + qAbs(c.blue() - 60), 12) << progressive;
     }
+}
+
+// Files a few bytes different from those refused above, which walked past the header checks: a
+// JPEG with a stray byte, 5,000 fill bytes or 4,100 empty comments after its start mark (libjpeg
+// passes over them), a HEIC whose main picture is a grid or an overlay of 12000 x 12000 declared as
+// its one tile's 64 x 64, an animated WebP of 94 bytes on a canvas of 5790 x 5790, a GIF cut short.
+// Each is refused with its reason by every reading, and takes the program no more than a small
+// picture would, measured in a child process. They were taken at up to 1.8 GB and 33 s of reading,
+// told 64 x 64, or read with what was cut off made up.
+TEST(ImageFile, FilesAFewBytesFromARefusedOneAreRefusedToo) {
+    OutFixture::app();
+    OutFixture::freshCompany();
+    const QString dir = OutFixture::tempDir();
+    ASSERT_TRUE(writeHeic(dir + "/tile.heic", 64, 64));
+    QFile tileFile(dir + "/tile.heic");
+    ASSERT_TRUE(tileFile.open(QIODevice::ReadOnly));
+    const QByteArray tile = tileFile.readAll();
+    const QByteArray arithmetic = withFrameSize(arithmeticJpeg(false), 30000, 30000);
+    const char* arithmeticWhy = "too large to read: 30000 \u00D7 30000 pixels, and arithmetic-coded JPEG pictures, whose "
+                                "data does not bound their size, are read up to 100 megapixels";
+    const QByteArray gif = gifFile(12, 10, gifFrame(0, 0, 12, 10, gifPixels(120)));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* why = "damaged or incomplete";
+    };
+    const Case cases[] = {
+        {"stray-byte.jpg", afterStart(arithmetic, QByteArray(1, '\0')), arithmeticWhy},
+        {"fill.jpg", afterStart(arithmetic, QByteArray(5000, '\xff')), arithmeticWhy},
+        {"comments.jpg", afterStart(arithmetic, QByteArray::fromHex("fffe0002").repeated(4100)), arithmeticWhy},
+        {"stray-byte-cut.jpg", afterStart(cutJpeg(), QByteArray(1, '\0'))},
+        {"stray-byte-progressive.jpg", afterStart(craftedJpeg(8000, 8000, true), QByteArray(1, '\0'))},
+        {"grid.heic", derivedHeic(tile, "grid", 12000, 12000)},
+        {"overlay.heic", derivedHeic(tile, "iovl", 12000, 12000)},
+        {"animated.webp", animatedWebp(5790, 5790)},
+        {"cut-40.gif", gif.left(40)},
+        {"cut-64.gif", gif.left(64)},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.bytes.isEmpty()) << c.name;
+        const QString path = dir + "/" + c.name;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(c.bytes) == c.bytes.size()) << c.name;
+        file.close();
+        const ChildRun run = runInChild([&] { return everyUse(path, c.bytes); });
+        EXPECT_EQ(run.ended, "") << c.name;
+        EXPECT_EQ(run.report, "refused: " + QStringList(6, QString::fromUtf8(c.why)).join(" | ").toStdString()) << c.name;
+        EXPECT_LT(run.cpuMs, 1000) << c.name;
+        EXPECT_LT(run.peakMb, 64) << c.name;
+    }
+    // The GIF whole, and a grid whose declared size is the one it makes, read.
+    EXPECT_EQ(ImageFile::fromData(gif).size(), QSize(12, 10));
+    EXPECT_EQ(ImageFile::sizeOfData(gif), QSize(12, 10));
+    QString why;
+    EXPECT_EQ(ImageFile::fromData(derivedHeic(tile, "grid", 64, 64), {}, ImageFile::Scale::within, &why).size(),
+              QSize(64, 64)) << why.toStdString();
+}
+
+// GIFs that pass every header check and are read at the size of their screen, 5790 x 5790, however
+// small their first frame (one pixel, then strips of codes that stand for no pixel; and with that
+// pixel's frame to be put back as it was, for which Qt's reader keeps the screen twice): their size
+// is that screen's, every reading takes them, and the program no more than the smaller picture it
+// asked for. Their size was told 1 x 1, and six printed took the program from 210 MB to 882 MB.
+TEST(ImageFile, AGifIsToldAndReadAtTheSizeItDecodesTo) {
+    OutFixture::app();
+    OutFixture::freshCompany();
+    const QString dir = OutFixture::tempDir();
+    for (const auto& [name, bytes] : {std::pair{"strips.gif", gifStrips()}, std::pair{"restore.gif", gifStrips(3)}}) {
+        const QString path = dir + "/" + name;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) << name;
+        file.close();
+        const ChildRun run = runInChild([&] {
+            QStringList sizes;
+            const auto put = [&sizes](QSize s) { sizes << QStringLiteral("%1x%2").arg(s.width()).arg(s.height()); };
+            put(ImageFile::size(path));
+            put(ImageFile::sizeOfData(bytes));
+            put(ImageFile::readable(path) ? QSize(1, 1) : QSize());
+            put(ImageFile::read(path, QSize(120, 90), ImageFile::Scale::cover).size());
+            put(ImageFile::read(path, QSize(1200, 1200)).size());
+            put(ImageFile::fromData(bytes, QSize(1200, 1200)).size());
+            return sizes.join(" ").toStdString();
+        });
+        EXPECT_EQ(run.ended, "") << name;
+        EXPECT_EQ(run.report, "5790x5790 5790x5790 1x1 120x120 1200x1200 1200x1200") << name;
+        EXPECT_LT(run.cpuMs, 1000) << name;
+        EXPECT_LT(run.peakMb, 64) << name;
+    }
+}
+
+// The limit, not the header checks, is what bounds a reading: a file that passes every check (its
+// size is told) but needs more memory than its reader may take ends that reader, and is refused as
+// too large to read; the program runs on with its memory flat, and the next picture is read by a
+// reader started again. (The limit is lowered below the GIF's screen of 134 MB here.)
+TEST(ImageFile, APictureBeyondTheReadersLimitEndsItsReaderAndIsRefused) {
+    OutFixture::app();
+    const QString dir = OutFixture::tempDir();
+    const QString bomb = dir + "/bomb.gif", small = dir + "/small.png";
+    QFile file(bomb);
+    const QByteArray bytes = gifStrips();
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(Qt::darkCyan);
+    ASSERT_TRUE(img.save(small));
+    const PictureReader::Limits saved = PictureReader::limits();
+    PictureReader::limits().memoryMb = 100;
+    PictureReader::setProgram({});  // the readers running end: the next ones start under the lower limit
+    const ChildRun run = runInChild([&] {
+        QString why;
+        const QSize size = ImageFile::size(bomb, &why);
+        const bool read = !ImageFile::read(bomb, QSize(120, 90), ImageFile::Scale::cover, &why).isNull();
+        const QSize next = ImageFile::read(small, QSize(20, 20)).size();
+        return QStringLiteral("%1x%2 %3 %4 %5x%6")
+            .arg(size.width())
+            .arg(size.height())
+            .arg(read ? "read" : "refused:")
+            .arg(why)
+            .arg(next.width())
+            .arg(next.height())
+            .toStdString();
+    });
+    PictureReader::limits() = saved;
+    PictureReader::setProgram({});
+    EXPECT_EQ(run.ended, "");
+    EXPECT_EQ(run.report, "5790x5790 refused: too large to read: it needs more than 100 MB of memory 20x15");
+    EXPECT_LT(run.peakMb, 64);
+    EXPECT_EQ(ImageFile::read(small).size(), QSize(40, 30));
+}
+
+// The reader program is found beside the application, else where the build put it: the first folder
+// that holds it as a program. One that cannot be started, answers what no reader says, or does not
+// answer in time has the picture refused with that reason, and the next reader found reads again.
+TEST(ImageFile, TheReaderIsFoundAndOneThatFailsRefusesThePicture) {
+    OutFixture::app();
+    const QString dir = OutFixture::tempDir();
+    const QStringList folders = PictureReader::folders();
+    ASSERT_FALSE(folders.isEmpty());
+    EXPECT_EQ(folders.first(), QCoreApplication::applicationDirPath());
+    EXPECT_FALSE(PictureReader::findIn(folders).isEmpty());
+    // Readers that never answer, and that say back what they are asked.
+    const auto place = [&](const QString& folder, const char* script, bool program = true) {
+        QDir().mkpath(dir + "/" + folder);
+        QFile file(dir + "/" + folder + "/" + PictureReader::programName);
+        return file.open(QIODevice::WriteOnly) && file.write(script) > 0 &&
+               file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                   (program ? QFileDevice::ExeOwner : QFileDevice::Permissions()));
+    };
+    ASSERT_TRUE(place("not-a-program", "#!/bin/sh\nexec sleep 30\n", false));
+    ASSERT_TRUE(place("sleeps", "#!/bin/sh\nexec sleep 30\n"));
+    ASSERT_TRUE(place("echoes", "#!/bin/sh\nexec cat >&0\n"));
+    EXPECT_EQ(PictureReader::findIn({dir + "/empty", dir + "/not-a-program", dir + "/sleeps"}),
+              dir + "/sleeps/" + PictureReader::programName);
+    EXPECT_EQ(PictureReader::findIn({dir + "/empty", dir + "/not-a-program"}), "");
+
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(Qt::darkCyan);
+    ASSERT_TRUE(img.save(dir + "/small.png"));
+    const PictureReader::Limits saved = PictureReader::limits();
+    PictureReader::limits().clockSeconds = 1;
+    struct Case {
+        QString program;
+        const char* why;
+    };
+    const Case cases[] = {
+        {dir + "/missing/" + PictureReader::programName, "the picture reader could not be started"},
+        {dir + "/echoes/" + PictureReader::programName, "the picture reader gave a wrong answer"},
+        {dir + "/sleeps/" + PictureReader::programName, "too large to read: it was not read within 1 seconds"},
+    };
+    for (const Case& c : cases) {
+        PictureReader::setProgram(c.program);
+        QString why;
+        EXPECT_TRUE(ImageFile::read(dir + "/small.png", {}, ImageFile::Scale::within, &why).isNull()) << c.why;
+        EXPECT_EQ(why.toStdString(), c.why);
+        EXPECT_FALSE(ImageFile::size(dir + "/small.png").isValid()) << c.why;
+    }
+    PictureReader::limits() = saved;
+    PictureReader::setProgram({});
+    EXPECT_EQ(ImageFile::read(dir + "/small.png").size(), QSize(40, 30));
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+#pragma once
+// The application's side of the picture reader program (quarrow-picture-reader): the readers
+// running, started on first use and again after one ends, each serving one picture after another;
+// the limits they run under; and where the program is found. ImageFile asks through it; callers
+// on several threads are served at once, up to `maxReaders`, the others wait their turn.
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+namespace PictureReader {
+
+inline constexpr char programName[] = "quarrow-picture-reader";
+
+// What one reader may take: memory for all its work (its own code and data, the file, the picture
+// decoded and the smaller one made of it), processor time for each picture, and time on the clock
+// for each picture (a busy machine gives a reader less of the processor than it asks).
+struct Limits {
+    qint64 memoryMb = 1024;
+    int cpuSeconds = 20;
+    int clockSeconds = 90;
+};
+Limits& limits();
+inline constexpr int maxReaders = 2;
+
+// The folders the program is looked for in, in order: the application's own, then the folder the
+// build put it in (where the tests of a build find it).
+QStringList folders();
+// The program in the first of `folders` that holds it as an executable file; empty when none does.
+QString findIn(const QStringList& folders);
+// The program used from now on, instead of the one found (empty: found again). The readers running
+// end.
+void setProgram(const QString& path);
+
+// A question to a reader and its answer. `why` is set when the answer is a refusal: the reader's
+// own, or why there was no answer (the program is missing, it ended past its limits, it answered
+// what no reader says).
+struct Question {
+    enum class Op { read, size, recognised, kinds } op = Op::read;
+    QString path;
+    const QByteArray* bytes = nullptr;
+    QSize box;
+    bool cover = false;
+};
+struct Answer {
+    bool ok = false;
+    QString why;
+    QSize size;
+    QImage image;
+    bool recognised = false;
+    QStringList kinds;
+};
+Answer ask(const Question& question);
+
+}  // namespace PictureReader
