@@ -16,6 +16,7 @@
 #include "store/db.h"
 #include <QCache>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -329,10 +330,12 @@ QString PhotoStrip::filter()
 
 namespace {
 
-// A chosen file as read on the road's thread: its thumbnail, or why it is no photo.
+// A chosen file as read and copied on the road's thread: its thumbnail and the name of its copy
+// in the company's stored files, or why it is no photo.
 struct ReadPhoto {
     QString file;
     QImage thumb;
+    std::optional<QString> stored;
     QString why;
 };
 
@@ -391,33 +394,38 @@ void PhotoStrip::addPhotos()
     const QString ownerId = recId();
     const QSize box = thumbBox();
     DB& db = DB::shared();
+    // The copies go into the folder of the company current now; they are recorded only while it
+    // still is (another company chosen before the progress window showed stops the road).
+    const QString company = db.companyID();
     int added = 0;
     QStringList refused;
     ReadPhotos read;
     std::atomic<bool> ownerGone = false;
     TnProgress road(this, QStringLiteral("Adding photos\u2026"), files.size());
-    // Each picture read is copied and recorded here, on the window's thread, as soon as it is read,
-    // its thumbnail kept first: its tile comes in with its picture while the others are read. Once
-    // the road is cancelled, none of the rest is added, even one already read.
+    // A copy that will not be recorded is not kept.
+    const auto drop = [&](const ReadPhoto& r) {
+        if (r.stored)
+            QFile::remove(db.fileURL(*r.stored, company));
+    };
+    // Each photo read and copied is recorded here, on the window's thread, as soon as it comes, its
+    // thumbnail kept first: its tile comes in with its picture while the others are read. Once the
+    // road is cancelled, none of the rest is added, even one already read.
     const auto store = [&] {
-        while (!road.cancelled() && !ownerGone) {
-            std::optional<ReadPhoto> r = read.take();
-            if (!r)
-                return;
+        while (std::optional<ReadPhoto> r = read.take()) {
             const auto owner = db.get(ownerId);
-            if (!owner) {
-                ownerGone = true;  // deleted meanwhile: nothing more is added to it
-                return;
-            }
-            QString why = r->why;
-            const auto stored = r->thumb.isNull() ? std::nullopt : db.importFile(r->file, &why);
-            if (!stored) {
-                refused << QFileInfo(r->file).fileName() + QStringLiteral(" (") + why + QLatin1Char(')');
+            if (!owner || db.companyID() != company)
+                ownerGone = true;  // deleted or left meanwhile: nothing more is added to it
+            if (road.cancelled() || ownerGone) {
+                drop(*r);
                 continue;
             }
-            if (const QString key = thumbKey(db.fileURL(*stored, db.companyID()), box); !key.isEmpty())
+            if (!r->stored) {
+                refused << QFileInfo(r->file).fileName() + QStringLiteral(" (") + r->why + QLatin1Char(')');
+                continue;
+            }
+            if (const QString key = thumbKey(db.fileURL(*r->stored, company), box); !key.isEmpty())
                 keepThumbnail(key, box, r->thumb);
-            recordPhoto(db, *owner, *stored, r->file);
+            recordPhoto(db, *owner, *r->stored, r->file);
             ++added;
         }
     };
@@ -425,13 +433,18 @@ void PhotoStrip::addPhotos()
     QObject::connect(&collect, &QTimer::timeout, &collect, store);
     collect.start(20);
     // A file that does not read as a picture, all of it, is no photo: it is read whole here, at the
-    // thumbnail's size, and nothing of it is kept when it does not read.
+    // thumbnail's size, and nothing of it is copied when it does not read. The copy is made here
+    // too: a whole-file save waits for the disk, for as long as the disk takes. The store's file
+    // folder and current company, which the copy reads, change only on the window's thread when a
+    // company is chosen, and the road stops before recording anything then.
     road.run([&] {
         for (qsizetype i = 0; i < files.size(); ++i) {
             if (!road.step(i) || ownerGone)
                 return;
-            ReadPhoto r{files[i], {}, {}};
+            ReadPhoto r{files[i], {}, std::nullopt, {}};
             r.thumb = readThumbnail(files[i], box, &r.why);
+            if (!r.thumb.isNull() && road.step(i) && !ownerGone)
+                r.stored = db.importFile(files[i], &r.why);
             read.put(std::move(r));
         }
         road.step(files.size());

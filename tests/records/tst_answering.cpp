@@ -160,6 +160,9 @@ private slots:
         // long as a camera's photo takes. Sky over ground, so that a thumbnail shows which is up.
         large = pictures.filePath("large.png");
         QVERIFY(writePng(large, 6000, 4000, [](int y) { return y < 2000 ? QColor(70, 130, 180) : QColor(200, 160, 90); }));
+        // The picture reader is started before: its start is the reader's own (the kinds the
+        // picker offers are asked of it), not a picture read.
+        QVERIFY(PhotoStrip::filter().contains("*.png"));
         for (int i = 1; i <= 9; ++i) {
             nine << pictures.filePath(QString("IMG_%1.png").arg(i, 4, 10, QChar('0')));
             QVERIFY(QFile::copy(large, nine.last()));
