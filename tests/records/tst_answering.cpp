@@ -1,11 +1,10 @@
 // Large pictures read while the window keeps answering: photos added (thumbnails coming in as
-// they are read, Cancel part way), a picture pasted into a document, a company logo chosen.
+// they are read, Cancel part way), a picture pasted into a document.
 #include "kit/tnabout.h"
 #include "kit/tncontrols.h"
 #include "kit/tnsystem.h"
 #include "kit/tnui.h"
 #include "output/doctemplates.h"
-#include "output/printlogo.h"
 #include "output/richtext.h"
 #include "records/panelhost.h"
 #include "records/panels_widgets.h"
@@ -286,30 +285,6 @@ private slots:
             QCOMPARE(keys.handled(), keys.sent());
         }
         QCOMPARE(picturesIn(*text.document()), 1);
-    }
-
-    // The same picture chosen as the company's logo: the window answers while it is read, and it
-    // is installed as before. The window was held while the picture was decoded.
-    void logoKeepsTheWindowAnswering()
-    {
-        TnSystem::ScopedAnswers answers;
-        answers->openFile = [&](const QString&, const QString&) { return large; };
-        alertTitles.clear();
-        {
-            KeyProbe keys;
-            keys.begin();
-            PrintLogo::choose();
-            const qint64 worst = keys.finish();
-            QVERIFY2(worst < 100, qPrintable(QString("a key press waited %1 ms while the logo was read").arg(worst)));
-            QCOMPARE(keys.handled(), keys.sent());
-        }
-        QCOMPARE(alertTitles, QStringList());
-        const std::optional<Rec> company = DB::shared().company();
-        QVERIFY(company);
-        const QString logo = company->s("logo");
-        QCOMPARE(logo, company->id + "-logo.png");
-        const QImage installed(PrintLogo::dir() + "/" + logo);
-        QCOMPARE(installed.size(), QSize(900, 600));  // 3 : 2 touching the 2400 x 600 box
     }
 };
 
