@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -56,7 +57,7 @@ long peakKb(int who)
 bool writePhoto(const QString& path, int seed)
 {
     QImage img(6000, 4000, QImage::Format_RGB32);
-    std::mt19937 noise(unsigned(seed));
+    std::mt19937 noise{unsigned(seed)};
     for (int y = 0; y < img.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
         for (int x = 0; x < img.width(); ++x) {
@@ -79,6 +80,7 @@ int main(int argc, char** argv)
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
 
     DB& db = DB::shared();
+    db.setCompanyID(db.add(QStringLiteral("company"), {}, {}, {{QStringLiteral("name"), QStringLiteral("Bench Co")}}).id);
     const Rec log = db.add(QStringLiteral("daily_log"), {}, {}, {{QStringLiteral("date"), QStringLiteral("2026-03-02")}});
     QStringList files;
     std::fprintf(stderr, "writing %d photos of 6000 x 4000...\n", photos);
@@ -88,16 +90,21 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "could not write %s\n", qPrintable(outside));
             return 1;
         }
-        const auto stored = db.importFile(outside);
-        if (!stored)
+        QString why;
+        const auto stored = db.importFile(outside, &why);
+        if (!stored) {
+            std::fprintf(stderr, "could not keep %s: %s\n", qPrintable(outside), qPrintable(why));
             return 1;
+        }
         files << db.fileURL(*stored, log.company);
         if (i < photos)
             db.add(QStringLiteral("photo"), {}, log.id, {{QStringLiteral("file"), *stored}, {QStringLiteral("caption"), *stored}});
     }
     const ModuleDef* dailyLogs = Modules::get(QStringLiteral("dailylogs"));
-    if (!dailyLogs)
+    if (!dailyLogs) {
+        std::fprintf(stderr, "no Daily Logs module\n");
         return 1;
+    }
     const ImageFile::DecodeLimits limits = ImageFile::decodeLimits();
     const auto inProcess = [&](const QString& path, QSize box, ImageFile::Scale scale) {
         return PictureDecode::read(path, nullptr, box, scale, limits, nullptr);

@@ -69,6 +69,16 @@ public:
         }
         return uchar(part_[pos - partAt_]);
     }
+    // Where the next `byte` lies from `pos` on; -1 when none does.
+    qint64 find(qint64 pos, uchar byte)
+    {
+        for (; at(pos) >= 0; pos = partAt_ + part_.size()) {
+            const char* from = part_.constData() + (pos - partAt_);
+            if (const void* hit = std::memchr(from, byte, size_t(part_.size() - (pos - partAt_))))
+                return partAt_ + (static_cast<const char*>(hit) - part_.constData());
+        }
+        return -1;
+    }
 
 private:
     QIODevice& device_;
@@ -168,33 +178,17 @@ bool pngFits(QIODevice& device)
 // grey and say it read). What follows the end mark, as some cameras leave there, is not looked at.
 bool jpegEnds(QIODevice& device)
 {
-    const qint64 length = device.size();
-    QByteArray part;
-    qint64 partAt = 0;
-    // The byte at `pos`, -1 past the end; the file is read a part at a time.
-    const auto byteAt = [&](qint64 pos) -> int {
-        if (pos >= length)
-            return -1;
-        if (pos < partAt || pos >= partAt + part.size()) {
-            part = bytesAt(device, pos, 1 << 16);
-            partAt = pos;
-            if (part.isEmpty())
-                return -1;
-        }
-        return uchar(part[pos - partAt]);
-    };
+    Cursor file(device);
     for (qint64 pos = 2;;) {
         // Coded data, and stray bytes between segments (the decoder passes over them), up to the
         // next marker.
-        if (byteAt(pos) != 0xFF) {
-            if (byteAt(pos) < 0)
+        if (file.at(pos) != 0xFF) {
+            pos = file.find(pos, 0xFF);
+            if (pos < 0)
                 return false;
-            const char* at = part.constData() + (pos - partAt);
-            const void* mark = std::memchr(at, 0xFF, size_t(part.size() - (pos - partAt)));
-            pos = mark ? partAt + (static_cast<const char*>(mark) - part.constData()) : partAt + part.size();
             continue;
         }
-        const int marker = byteAt(pos + 1);
+        const int marker = file.at(pos + 1);
         if (marker < 0)
             return false;
         if (marker == 0xD9)
@@ -204,7 +198,7 @@ bool jpegEnds(QIODevice& device)
             pos += marker == 0xFF ? 1 : 2;
             continue;
         }
-        const int high = byteAt(pos + 2), low = byteAt(pos + 3);
+        const int high = file.at(pos + 2), low = file.at(pos + 3);
         if (high < 0 || low < 0)
             return false;
         pos += 2 + (high << 8 | low);

@@ -215,7 +215,9 @@ int main(int argc, char** argv)
         }
         if (!sent)
             return 0;
-        // What a large picture took goes back to the system before the next one.
-        malloc_trim(0);
+        // What a large picture left free goes back to the system before the next one; a trim after
+        // every picture would cost the next one's reading as much again in page faults.
+        if (mallinfo2().fordblks > size_t(64) << 20)
+            malloc_trim(0);
     }
 }

@@ -219,15 +219,41 @@ std::string everyUse(const QString& path, const QByteArray& bytes) {
     return (taken.isEmpty() ? "refused: " + why.join(" | ") : "taken by " + taken.join(", ")).toStdString();
 }
 
+// A crafted file and the reason every reading is to refuse it for.
+struct Crafted {
+    const char* name;
+    QByteArray bytes;
+    const char* why = "damaged or incomplete";
+};
+
+// Each file refused by every reading with its reason, taking the program (measured in a child
+// process) under a second and 64 MB.
+template <size_t N>
+void expectRefusedByEveryUse(const QString& dir, const Crafted (&cases)[N]) {
+    for (const Crafted& c : cases) {
+        ASSERT_FALSE(c.bytes.isEmpty()) << c.name;
+        const QString path = dir + "/" + c.name;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(c.bytes) == c.bytes.size()) << c.name;
+        file.close();
+        const ChildRun run = runInChild([&] { return everyUse(path, c.bytes); });
+        EXPECT_EQ(run.ended, "") << c.name;
+        EXPECT_EQ(run.report, "refused: " + QStringList(6, QString::fromUtf8(c.why)).join(" | ").toStdString()) << c.name;
+        EXPECT_LT(run.cpuMs, 1000) << c.name;
+        // -1 where the peak cannot be read: the child could then take no more than 64 MB at all.
+        EXPECT_LT(run.peakMb, 64) << c.name;
+    }
+}
+
 // A header that declares more than the file holds or a reader takes (samples by the ten thousand,
 // a tile or a strip of gigabytes, tiles by the million, a picture of gigabytes in a few hundred
 // bytes, a GIF's screen of 134 MB around one pixel, however long its codes, a JPEG whose scans make
 // its decoder hold every block, a HEIC's size that is not its picture's) and a
 // picture cut short are refused as damaged by every reading the program makes of a chosen or
-// pasted picture: its size, whether it reads (Add Photos), a thumbnail, from memory (a pasted
-// picture), the company's logo; an arithmetic-coded JPEG, whose data tells nothing of its size, as
-// too large beyond the megapixels of a picture decoded whole. All five take well under a second and
-// 64 MB together, measured in a child process. They took up to 1.9 GB and 20 s, read a made-up
+// pasted picture: its size, whether it reads (Add Photos), a thumbnail, a printed photo, from
+// memory (a pasted picture), the company's logo; an arithmetic-coded JPEG, whose data tells nothing
+// of its size, as too large beyond the megapixels of a picture decoded whole. All six take the
+// program well under a second and 64 MB together, measured in a child process. They took up to 1.9 GB and 20 s, read a made-up
 // header as a blank picture or a flat colour, read a JPEG cut short with a grey half, or told a
 // HEIC's size as 20000 x 20000 for a picture of 256 x 256.
 TEST(ImageFile, ACraftedHeaderIsRefusedBeforeItTakesMemory) {
@@ -252,11 +278,6 @@ TEST(ImageFile, ACraftedHeaderIsRefusedBeforeItTakesMemory) {
         more.insert(more.end(), oneStrip.begin(), oneStrip.end());
         return more;
     };
-    struct Case {
-        const char* name;
-        QByteArray bytes;
-        const char* why = "damaged or incomplete";
-    };
     ASSERT_TRUE(writeHeic(dir + "/photo.heic", 256, 256));
     QFile heicFile(dir + "/photo.heic");
     ASSERT_TRUE(heicFile.open(QIODevice::ReadOnly));
@@ -266,7 +287,7 @@ TEST(ImageFile, ACraftedHeaderIsRefusedBeforeItTakesMemory) {
     ASSERT_TRUE(avifFile.open(QIODevice::ReadOnly));
     const QByteArray avif = avifFile.readAll();
     const QByteArray tgaFooter = QByteArray(8, '\0') + QByteArray("TRUEVISION-XFILE.", 18);
-    const Case cases[] = {
+    const Crafted cases[] = {
         {"samples.tif", craftedTiff(grey(30000, 3000, 1, strip({tiffShort(277, 60000)})))},
         {"extra-samples.tif",
          craftedTiff(grey(30000, 3000, 1, strip({tiffShort(277, 65535), {338, 3, 65532, QByteArray(2 * 65532, '\0')}})))},
@@ -315,20 +336,7 @@ TEST(ImageFile, ACraftedHeaderIsRefusedBeforeItTakesMemory) {
         {"rows.pgm", QByteArray("P5\n# a comment\n5600 5600\n255\n") + QByteArray(16, 'x')},
         {"rows.tga", QByteArray::fromHex("010002000000000000000000e015e015200000") + QByteArray(16, 'x') + tgaFooter},
     };
-    for (const Case& c : cases) {
-        const std::string allRefused = "refused: " + QStringList(6, QString::fromUtf8(c.why)).join(" | ").toStdString();
-        ASSERT_FALSE(c.bytes.isEmpty()) << c.name;
-        const QString path = dir + "/" + c.name;
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(c.bytes) == c.bytes.size()) << c.name;
-        file.close();
-        const ChildRun run = runInChild([&] { return everyUse(path, c.bytes); });
-        EXPECT_EQ(run.ended, "") << c.name;
-        EXPECT_EQ(run.report, allRefused) << c.name;
-        EXPECT_LT(run.cpuMs, 1000) << c.name;
-        // -1 where the peak cannot be read: the child could then take no more than 64 MB at all.
-        EXPECT_LT(run.peakMb, 64) << c.name;
-    }
+    expectRefusedByEveryUse(dir, cases);
 }
 
 // A TIFF of one colour in one strip of that compression.
@@ -457,12 +465,7 @@ TEST(ImageFile, FilesAFewBytesFromARefusedOneAreRefusedToo) {
     const char* arithmeticWhy = "too large to read: 30000 \u00D7 30000 pixels, and arithmetic-coded JPEG pictures, whose "
                                 "data does not bound their size, are read up to 100 megapixels";
     const QByteArray gif = gifFile(12, 10, gifFrame(0, 0, 12, 10, gifPixels(120)));
-    struct Case {
-        const char* name;
-        QByteArray bytes;
-        const char* why = "damaged or incomplete";
-    };
-    const Case cases[] = {
+    const Crafted cases[] = {
         {"stray-byte.jpg", afterStart(arithmetic, QByteArray(1, '\0')), arithmeticWhy},
         {"fill.jpg", afterStart(arithmetic, QByteArray(5000, '\xff')), arithmeticWhy},
         {"comments.jpg", afterStart(arithmetic, QByteArray::fromHex("fffe0002").repeated(4100)), arithmeticWhy},
@@ -474,18 +477,7 @@ TEST(ImageFile, FilesAFewBytesFromARefusedOneAreRefusedToo) {
         {"cut-40.gif", gif.left(40)},
         {"cut-64.gif", gif.left(64)},
     };
-    for (const Case& c : cases) {
-        ASSERT_FALSE(c.bytes.isEmpty()) << c.name;
-        const QString path = dir + "/" + c.name;
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(c.bytes) == c.bytes.size()) << c.name;
-        file.close();
-        const ChildRun run = runInChild([&] { return everyUse(path, c.bytes); });
-        EXPECT_EQ(run.ended, "") << c.name;
-        EXPECT_EQ(run.report, "refused: " + QStringList(6, QString::fromUtf8(c.why)).join(" | ").toStdString()) << c.name;
-        EXPECT_LT(run.cpuMs, 1000) << c.name;
-        EXPECT_LT(run.peakMb, 64) << c.name;
-    }
+    expectRefusedByEveryUse(dir, cases);
     // The GIF whole, and a grid whose declared size is the one it makes, read.
     EXPECT_EQ(ImageFile::fromData(gif).size(), QSize(12, 10));
     EXPECT_EQ(ImageFile::sizeOfData(gif), QSize(12, 10));
