@@ -1,5 +1,6 @@
 #include "output/richtext.h"
 #include "kit/tnabout.h"
+#include "kit/tnprogress.h"
 #include "output/docbody.h"
 #include "output/doctemplates.h"
 #include "output/imagefile.h"
@@ -31,18 +32,45 @@ QSize keptBox() {
     return QSize(RichTextView::pictureKeptWidth, 4 * RichTextView::pictureKeptWidth);
 }
 
-// Reads a picture for the text through the program's one picture reader (the one photos and logos
-// go through), or says why it cannot: `name` names the file, or is empty for pasted bytes.
-std::optional<QImage> readPicture(const std::function<QImage(QString* why)>& read, const QString& name) {
-    QString why;
-    const QImage image = read(&why);
-    if (image.isNull()) {
-        refuse((name.isEmpty() ? QStringLiteral("The picture could not be read: ")
-                               : QStringLiteral("\u201C") + name + QStringLiteral("\u201D could not be read: ")) +
-               why + QLatin1Char('.'));
-        return std::nullopt;
-    }
-    return image;
+// A picture made ready for the text: the picture and the PNG data the text keeps of it, or the
+// sentence that says why it cannot go in.
+struct Prepared {
+    QImage image;
+    QByteArray png;
+    QString refusal;
+};
+
+// On any thread: the picture's PNG data, or why there is none. A picture that did not read says
+// why as the reader said it (`name` names its file, or is empty for pasted bytes).
+Prepared prepare(const QImage& image, const QString& name, const QString& why) {
+    if (image.isNull())
+        return {{}, {}, (name.isEmpty() ? QStringLiteral("The picture could not be read: ")
+                                        : QStringLiteral("\u201C") + name + QStringLiteral("\u201D could not be read: ")) +
+                            why + QLatin1Char('.')};
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) return {{}, {}, QStringLiteral("The picture could not be converted.")};
+    return {image, png, {}};
+}
+
+// Prepares the pictures through the program's one picture reader (the one photos and logos go
+// through), each read on a thread of its own while the window answers: a camera's picture takes
+// seconds to decode. `reads` give each picture, or a null one with why; they must not touch
+// widgets. None when the user cancelled: then nothing goes in.
+std::optional<QList<Prepared>> prepareAll(QWidget* view, const QList<std::function<Prepared()>>& reads) {
+    QList<Prepared> out;
+    TnProgress road(view, reads.size() == 1 ? QStringLiteral("Reading the picture\u2026")
+                                            : QStringLiteral("Reading the pictures\u2026"),
+                    reads.size());
+    road.run([&] {
+        for (qsizetype i = 0; i < reads.size(); ++i) {
+            if (!road.step(i)) return;
+            out << reads[i]();
+        }
+    });
+    if (road.cancelled()) return std::nullopt;
+    return out;
 }
 
 // The local picture files among the dropped addresses.
@@ -147,13 +175,15 @@ RichTextView::~RichTextView() {
 }
 
 void RichTextView::insertPicture(const QImage& image) {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) {
-        refuse(QStringLiteral("The picture could not be converted."));
+    const Prepared ready = prepare(image, {}, QStringLiteral("not a picture"));
+    if (!ready.refusal.isEmpty()) {
+        refuse(ready.refusal);
         return;
     }
+    insertPicture(ready.image, ready.png);
+}
+
+void RichTextView::insertPicture(const QImage& image, const QByteArray& png) {
     const QString name = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
     document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
     QTextImageFormat f;
@@ -172,40 +202,48 @@ bool RichTextView::canInsertFromMimeData(const QMimeData* source) const {
 
 void RichTextView::insertFromMimeData(const QMimeData* source) {
     if (isReadOnly()) return;
-    // Pictures are decoded here, from their bytes, smaller as they are read: Qt's own conversion
-    // would decode them whole.
+    // Pictures are decoded from their bytes, smaller as they are read (Qt's own conversion would
+    // decode them whole), and off the window's thread: what is handed over is copied first, for
+    // the clipboard can change and a drop's data go meanwhile.
+    QList<std::function<Prepared()>> reads;
     const QString format = imageMimeFormat(source);
+    const QStringList files = format.isEmpty() ? pictureFiles(source) : QStringList();
     if (!format.isEmpty()) {
-        const QByteArray bytes = source->data(format);
-        if (const auto image = readPicture(
-                [&bytes](QString* why) { return ImageFile::fromData(bytes, keptBox(), ImageFile::Scale::within, why); }, {}))
-            insertPicture(*image);
-        return;
-    }
-    const QStringList files = pictureFiles(source);
-    if (!files.isEmpty()) {
-        // Read as photos and logos are (HEIC from a phone included). A refusal's alert runs a loop
-        // of its own, in which this text can go (its panel rebuilt).
-        const QPointer<RichTextView> self(this);
-        for (const QString& path : files) {
-            const auto image = readPicture(
-                [&path](QString* why) { return ImageFile::read(path, keptBox(), ImageFile::Scale::within, why); },
-                QFileInfo(path).fileName());
-            if (!self) return;
-            if (image) insertPicture(*image);
-        }
-        return;
-    }
-    if (source->hasImage()) {
+        reads << [bytes = source->data(format)] {
+            QString why;
+            const QImage image = ImageFile::fromData(bytes, keptBox(), ImageFile::Scale::within, &why);
+            return prepare(image, {}, why);
+        };
+    } else if (!files.isEmpty()) {
+        // Read as photos and logos are (HEIC from a phone included).
+        for (const QString& path : files)
+            reads << [path] {
+                QString why;
+                const QImage image = ImageFile::read(path, keptBox(), ImageFile::Scale::within, &why);
+                return prepare(image, QFileInfo(path).fileName(), why);
+            };
+    } else if (source->hasImage()) {
         // A picture handed over already decoded is kept no larger than a read one.
-        const QImage image = qvariant_cast<QImage>(source->imageData());
-        if (image.isNull()) refuse(QStringLiteral("The picture could not be read: not a picture."));
-        else if (const QSize kept = image.size().scaled(keptBox(), Qt::KeepAspectRatio); kept.width() < image.width())
-            insertPicture(image.scaled(kept, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        else insertPicture(image);
+        reads << [image = qvariant_cast<QImage>(source->imageData())] {
+            if (image.isNull()) return prepare(image, {}, QStringLiteral("not a picture"));
+            if (const QSize kept = image.size().scaled(keptBox(), Qt::KeepAspectRatio); kept.width() < image.width())
+                return prepare(image.scaled(kept, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), {}, {});
+            return prepare(image, {}, {});
+        };
+    } else {
+        QTextEdit::insertFromMimeData(source);
         return;
     }
-    QTextEdit::insertFromMimeData(source);
+    // The text can go while they are read, or while a refusal's alert runs its own loop (its
+    // panel rebuilt).
+    const QPointer<RichTextView> self(this);
+    const std::optional<QList<Prepared>> pictures = prepareAll(this, reads);
+    if (!self || !pictures || isReadOnly()) return;
+    for (const Prepared& p : *pictures) {
+        if (p.refusal.isEmpty()) insertPicture(p.image, p.png);
+        else refuse(p.refusal);
+        if (!self) return;
+    }
 }
 
 namespace {

@@ -45,6 +45,7 @@ public:
     void insertPicture(const QImage& image);
     // Paste and drop: pictures (bytes or local picture files) first, then Qt's own handling.
     bool canInsertFromMimeData(const QMimeData* source) const override;
+    // Pictures are read off the window's thread, with a progress window and Cancel when that lasts.
     void insertFromMimeData(const QMimeData* source) override;
     using QAbstractScrollArea::viewportMargins;
 
@@ -55,6 +56,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    // The picture with its PNG data, made already.
+    void insertPicture(const QImage& image, const QByteArray& png);
     QString path_;
     DocBodyWriter* writer_ = nullptr;
     bool loadFailed_ = false;

@@ -371,11 +371,16 @@ int addPhotos(DB& db, const QString& ownerId, const QStringList& files, QStringL
                 *refused << QFileInfo(file).fileName() + QStringLiteral(" (") + why + QLatin1Char(')');
             continue;
         }
-        db.add(QStringLiteral("photo"), owner->project, owner->id,
-               {{"file", *stored}, {"caption", photoCaption(QFileInfo(file).fileName())}});
+        recordPhoto(db, *owner, *stored, file);
         ++added;
     }
     return added;
+}
+
+Rec recordPhoto(DB& db, const Rec& owner, const QString& stored, const QString& file)
+{
+    return db.add(QStringLiteral("photo"), owner.project, owner.id,
+                  {{"file", stored}, {"caption", photoCaption(QFileInfo(file).fileName())}});
 }
 
 }  // namespace Panels

@@ -150,5 +150,8 @@ QString photosHeading(qsizetype count);
 // is skipped, and named in `refused` with the reason ("roof.png (damaged or incomplete)",
 // "roof.png (Permission denied)").
 int addPhotos(DB& db, const QString& ownerId, const QStringList& files, QStringList* refused = nullptr);
+// The record of one photo of the owner, a copy of `file` stored (by DB::importFile) as `stored`:
+// in the current company, in the owner's project, captioned with the file's name.
+Rec recordPhoto(DB& db, const Rec& owner, const QString& stored, const QString& file);
 
 }  // namespace Panels

@@ -1,30 +1,40 @@
 // The photo strip of daily logs, punch items and safety records: thumbnails read with limits and
-// cached, editable captions, trash, and "Add Photos…".
+// cached, editable captions, trash, and "Add Photos…", which reads the chosen pictures off the
+// window's thread.
 #include "kit/tnabout.h"
 #include "kit/tncontrols.h"
 #include "kit/tnsystem.h"
 #include "kit/tnicon.h"
+#include "kit/tnprogress.h"
 #include "kit/tnui.h"
 #include "kit/tnwidgets.h"
 #include "output/imagefile.h"
 #include "records/inputs.h"
+#include "records/panels_logic.h"
 #include "records/panels_widgets.h"
 #include "shell/focusorder.h"
 #include "store/db.h"
 #include <QCache>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <deque>
+#include <mutex>
+#include <optional>
 
 namespace Panels {
 
@@ -44,15 +54,43 @@ QString photoPath(const Rec& photo)
     return DB::shared().fileURL(name, photo.company);
 }
 
+// The size of a thumbnail at the current zoom.
+QSize thumbBox()
+{
+    return QSize(int(std::round(tnLen(120))), int(std::round(tnLen(90))));
+}
+
+// A thumbnail's place in the cache: the file as it is now (its time and size) at that box; empty
+// when there is no such file.
+QString thumbKey(const QString& path, const QSize& box)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile())
+        return {};
+    return path + QLatin1Char('|') + QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char('|') +
+           QString::number(info.size()) + QLatin1Char('|') + QString::number(box.width()) + QLatin1Char('x') +
+           QString::number(box.height());
+}
+
+// Keeps a thumbnail (null: a file that does not read) for its file and box; gives it as a pixmap.
+QPixmap keepThumbnail(const QString& key, const QSize& box, const QImage& img)
+{
+    auto* pm = new QPixmap(img.isNull() ? QPixmap() : QPixmap::fromImage(img));
+    const int cost = std::max(1, int(qint64(box.width()) * box.height() * 4 / 1024));
+    const QPixmap out = *pm;
+    thumbCache().insert(key, pm, cost);
+    return out;
+}
+
 }  // namespace
 
-QImage readThumbnail(const QString& path, const QSize& box)
+QImage readThumbnail(const QString& path, const QSize& box, QString* why)
 {
     if (box.isEmpty())
         return {};
     // Read as a printout reads it (a phone's HEIC, a picture far larger than the screen), no
     // larger than what covers the box.
-    QImage img = ImageFile::read(path, box, ImageFile::Scale::cover);
+    QImage img = ImageFile::read(path, box, ImageFile::Scale::cover, why);
     if (img.isNull())
         return {};
     img = img.scaled(box, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
@@ -62,20 +100,13 @@ QImage readThumbnail(const QString& path, const QSize& box)
 
 QPixmap thumbnail(const QString& path, const QSize& box)
 {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile())
+    const QString key = thumbKey(path, box);
+    if (key.isEmpty())
         return {};
-    const QString key = path + QLatin1Char('|') + QString::number(info.lastModified().toMSecsSinceEpoch()) +
-                        QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|') +
-                        QString::number(box.width()) + QLatin1Char('x') + QString::number(box.height());
     if (const QPixmap* hit = thumbCache().object(key))
         return *hit;
-    const QImage img = readThumbnail(path, box);
-    auto* pm = new QPixmap(img.isNull() ? QPixmap() : QPixmap::fromImage(img));
-    const int cost = std::max(1, int(qint64(box.width()) * box.height() * 4 / 1024));
-    const QPixmap out = *pm;
-    thumbCache().insert(key, pm, cost);  // a failed read is remembered too, until the file changes
-    return out;
+    // A failed read is remembered too, until the file changes.
+    return keepThumbnail(key, box, readThumbnail(path, box));
 }
 
 // ------------------------------------------------------------------ tile
@@ -117,7 +148,7 @@ void PhotoTile::applyLook()
 void PhotoTile::refresh()
 {
     const auto photo = DB::shared().get(id_);
-    const QSize box(int(std::round(tnLen(120))), int(std::round(tnLen(90))));
+    const QSize box = thumbBox();
     const QPixmap pm = photo ? thumbnail(photoPath(*photo), box) : QPixmap();
     if (pm.isNull()) {
         thumb_->clear();
@@ -297,20 +328,153 @@ QString PhotoStrip::filter()
     return QStringLiteral("Images (") + ImageFile::patterns().join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
+namespace {
+
+// A chosen file as read and copied on the road's thread: its thumbnail and the name of its copy
+// in the company's stored files, or why it is no photo.
+struct ReadPhoto {
+    QString file;
+    QImage thumb;
+    std::optional<QString> stored;
+    QString why;
+};
+
+// The files read, handed from the road's thread to the window's, in the order chosen.
+class ReadPhotos {
+public:
+    void put(ReadPhoto r)
+    {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        ready_.push_back(std::move(r));
+    }
+    std::optional<ReadPhoto> take()
+    {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        if (ready_.empty())
+            return std::nullopt;
+        ReadPhoto r = std::move(ready_.front());
+        ready_.pop_front();
+        return r;
+    }
+
+private:
+    std::mutex mutex_;
+    std::deque<ReadPhoto> ready_;
+};
+
+// How many of the chosen photos a road that stopped added: "3 of the 9 chosen photos were added;
+// the others were not."
+QString addedOf(int added, qsizetype chosen)
+{
+    if (added == 0)
+        return QStringLiteral("none of the %1 chosen photos was added.").arg(chosen);
+    return QStringLiteral("%1 of the %2 chosen photos %3 added; the others were not.")
+        .arg(added)
+        .arg(chosen)
+        .arg(added == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+}
+
+// One Add Photos at a time: the button can be pressed again before the progress window shows.
+bool addingPhotos = false;
+
+}  // namespace
+
 void PhotoStrip::addPhotos()
 {
+    if (addingPhotos)
+        return;
     // Every kind the photos are read in, HEIC included.
     const QStringList files = TnSystem::openFiles(this, QStringLiteral("Add Photos"), filter());
     if (files.isEmpty())
         return;
+    addingPhotos = true;
+    const auto over = qScopeGuard([] { addingPhotos = false; });
+    // The strip can go while the pictures are read (its record left before the progress window
+    // shows): what follows holds only the owner's id and the store, never the strip.
+    const QString ownerId = recId();
+    const QSize box = thumbBox();
+    DB& db = DB::shared();
+    // The copies go into the folder of the company current now; they are recorded only while it
+    // still is (another company chosen before the progress window showed stops the road).
+    const QString company = db.companyID();
+    int added = 0;
     QStringList refused;
-    const int added = Panels::addPhotos(DB::shared(), recId(), files, &refused);
+    ReadPhotos read;
+    std::atomic<bool> ownerGone = false;
+    TnProgress road(this, QStringLiteral("Adding photos\u2026"), files.size());
+    // A copy that will not be recorded is not kept.
+    const auto drop = [&](const ReadPhoto& r) {
+        if (r.stored)
+            QFile::remove(db.fileURL(*r.stored, company));
+    };
+    // Each photo read and copied is recorded here, on the window's thread, as soon as it comes, its
+    // thumbnail kept first: its tile comes in with its picture while the others are read. Once the
+    // road is cancelled, none of the rest is added, even one already read.
+    const auto store = [&] {
+        while (std::optional<ReadPhoto> r = read.take()) {
+            const auto owner = db.get(ownerId);
+            if (!owner || db.companyID() != company)
+                ownerGone = true;  // deleted or left meanwhile: nothing more is added to it
+            if (road.cancelled() || ownerGone) {
+                drop(*r);
+                continue;
+            }
+            if (!r->stored) {
+                refused << QFileInfo(r->file).fileName() + QStringLiteral(" (") + r->why + QLatin1Char(')');
+                continue;
+            }
+            if (const QString key = thumbKey(db.fileURL(*r->stored, company), box); !key.isEmpty())
+                keepThumbnail(key, box, r->thumb);
+            recordPhoto(db, *owner, *r->stored, r->file);
+            ++added;
+        }
+    };
+    QTimer collect;
+    QObject::connect(&collect, &QTimer::timeout, &collect, store);
+    collect.start(20);
+    // A file that does not read as a picture, all of it, is no photo: it is read whole here, at the
+    // thumbnail's size, and nothing of it is copied when it does not read. The copy is made here
+    // too: a whole-file save waits for the disk, for as long as the disk takes. The store's file
+    // folder and current company, which the copy reads, change only on the window's thread when a
+    // company is chosen, and the road stops before recording anything then.
+    road.run([&] {
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            if (!road.step(i) || ownerGone)
+                return;
+            ReadPhoto r{files[i], {}, std::nullopt, {}};
+            r.thumb = readThumbnail(files[i], box, &r.why);
+            if (!r.thumb.isNull() && road.step(i) && !ownerGone)
+                r.stored = db.importFile(files[i], &r.why);
+            read.put(std::move(r));
+        }
+        road.step(files.size());
+    });
+    collect.stop();
+    store();
+    // A Cancel that came after the last file was stored stopped nothing.
+    const bool stopped = road.cancelled() && added + refused.size() < files.size();
+    if (stopped) {
+        const TnProgress::Stop stop = road.stop();
+        QString message = (stop.kind == TnProgress::Stop::quit
+                               ? QStringLiteral("Adding photos was stopped because %1: ").arg(stop.why)
+                               : QStringLiteral("Adding photos was cancelled: ")) +
+                          addedOf(added, files.size());
+        if (!refused.isEmpty())
+            message += QStringLiteral(" Not added: ") + refused.join(QStringLiteral(", "));
+        road.tell(QStringLiteral("Adding photos stopped"), message);
+        return;
+    }
     if (refused.isEmpty())
         return;
     const QString title = added > 0           ? QStringLiteral("Some photos were not added")
                           : files.size() == 1 ? QStringLiteral("The photo was not added")
                                               : QStringLiteral("The photos were not added");
-    TnAlert::show(title, QStringLiteral("Not added: ") + refused.join(QStringLiteral(", ")));
+    const QString message = QStringLiteral("Not added: ") + refused.join(QStringLiteral(", "));
+    // A quit that came too late to stop anything is carried out once this is told.
+    if (road.cancelled())
+        road.tell(title, message, true);
+    else
+        TnAlert::show(title, message);
 }
 
 }  // namespace Panels

@@ -230,8 +230,8 @@ private:
 
 // A thumbnail of an image file that fills `box` (cropped to it), read as printouts read photos
 // (ImageFile): a file that is missing, unreadable, corrupt or beyond the limits gives a null
-// image. Never decodes more than it needs.
-QImage readThumbnail(const QString& path, const QSize& box);
+// image, and `why` says why. Never decodes more than it needs. Safe on any thread.
+QImage readThumbnail(const QString& path, const QSize& box, QString* why = nullptr);
 // The same through a cache keyed by the path, the file's modification time and size, and the box.
 QPixmap thumbnail(const QString& path, const QSize& box);
 
@@ -242,7 +242,8 @@ class PhotoStrip : public PanelWidget {
 public:
     PhotoStrip(const QString& ownerId, QWidget* parent);
     void refresh() override;
-    // "Add Photos…": chooses images and adds them.
+    // "Add Photos…": chooses images and adds them, each as soon as it is read; the pictures are
+    // read off the window's thread, with a progress window and Cancel when that lasts.
     void addPhotos();
     // The picker's filter: every kind of picture the photos are read in ("Images (*.png … *.heic …)").
     static QString filter();

@@ -1,0 +1,292 @@
+// Large pictures read while the window keeps answering: photos added (thumbnails coming in as
+// they are read, Cancel part way), a picture pasted into a document.
+#include "kit/tnabout.h"
+#include "kit/tncontrols.h"
+#include "kit/tnsystem.h"
+#include "kit/tnui.h"
+#include "output/doctemplates.h"
+#include "output/richtext.h"
+#include "records/panelhost.h"
+#include "records/panels_widgets.h"
+#include "records_fixture.h"
+#include "../output/picture_files.h"
+#include "store/db.h"
+#include "store/modules.h"
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace Panels;
+
+namespace {
+
+QStringList alertTitles, alertTexts;
+void recordAlert(const QString& title, const QString& text)
+{
+    alertTitles << title;
+    alertTexts << text;
+}
+
+qint64 nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A window of the test that a user keeps pressing keys in: a thread of its own sends it a key
+// press every 20 ms, each stamped with when it was sent. How long the window's thread takes to
+// handle them is how the program answers.
+class KeyProbe : public QWidget {
+public:
+    KeyProbe()
+    {
+        resize(40, 40);
+        show();
+    }
+    ~KeyProbe() override { finish(); }
+    void begin()
+    {
+        running_ = true;
+        sender_ = std::thread([this] {
+            while (running_) {
+                auto* press = new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+                press->setTimestamp(quint64(nowMs()));
+                ++sent_;
+                QCoreApplication::postEvent(this, press);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    // Stops sending and handles what is still on its way; gives the longest wait in ms.
+    qint64 finish()
+    {
+        if (!sender_.joinable())
+            return worst_;
+        running_ = false;
+        sender_.join();
+        QCoreApplication::sendPostedEvents(this, QEvent::KeyPress);
+        return worst_;
+    }
+    int sent() const { return sent_; }
+    int handled() const { return handled_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        ++handled_;
+        worst_ = std::max<qint64>(worst_, nowMs() - qint64(e->timestamp()));
+        e->accept();
+    }
+
+private:
+    std::atomic<bool> running_ = false;
+    std::atomic<int> sent_ = 0;
+    int handled_ = 0;
+    qint64 worst_ = 0;
+    std::thread sender_;
+};
+
+// A record's photo strip shown in a window, as the editor shows it, and its Add Photos… button.
+struct ShownStrip {
+    QWidget host;
+    PhotoStrip* strip = nullptr;
+    QAbstractButton* add = nullptr;
+    explicit ShownStrip(const QString& logId)
+    {
+        auto* v = new QVBoxLayout(&host);
+        strip = qobject_cast<PhotoStrip*>(RecordPanels::above(*Modules::get("dailylogs"), logId, &host));
+        if (strip)
+            v->addWidget(strip);
+        host.resize(1400, 400);
+        host.show();
+        RecFixture::settle();
+        if (strip)
+            for (auto* b : strip->findChildren<QAbstractButton*>())
+                if (b->text() == QString("Add Photos\u2026"))
+                    add = b;
+    }
+};
+
+// The visible progress window of that title, if one is up.
+QDialog* progressWindow(const QString& title)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->windowTitle() == title)
+            return d;
+    return nullptr;
+}
+
+int picturesIn(const QTextDocument& doc)
+{
+    int n = 0;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                ++n;
+    return n;
+}
+
+}  // namespace
+
+class TestAnswering : public QObject {
+    Q_OBJECT
+
+    Rec project;
+    QTemporaryDir pictures;
+    QString large;       // a camera's picture: 6000 x 4000 pixels, decoded whole to be read
+    QStringList nine;    // nine such photos chosen at once
+
+private slots:
+    void initTestCase()
+    {
+        TnUI::shared().applyPalette();
+        TnAlert::setPresenter(recordAlert);
+        RecFixture::freshCompany("Acme Builders");
+        project = RecFixture::project("Elm Street Remodel");
+        // A PNG, which no reader can decode smaller: each read takes the whole picture, about as
+        // long as a camera's photo takes. Sky over ground, so that a thumbnail shows which is up.
+        large = pictures.filePath("large.png");
+        QVERIFY(writePng(large, 6000, 4000, [](int y) { return y < 2000 ? QColor(70, 130, 180) : QColor(200, 160, 90); }));
+        // The picture reader is started before: its start is the reader's own (the kinds the
+        // picker offers are asked of it), not a picture read.
+        QVERIFY(PhotoStrip::filter().contains("*.png"));
+        for (int i = 1; i <= 9; ++i) {
+            nine << pictures.filePath(QString("IMG_%1.png").arg(i, 4, 10, QChar('0')));
+            QVERIFY(QFile::copy(large, nine.last()));
+        }
+    }
+
+    // Nine large photos chosen at once: a key pressed meanwhile is handled within 100 ms
+    // throughout, each photo's tile comes in with its thumbnail while the others are still being
+    // read, and all nine are added as before, in the order chosen. The window did not answer for
+    // seconds, and the strip showed nothing until the last one was read.
+    void ninePhotosAddedWhileTheWindowAnswers()
+    {
+        DB& db = DB::shared();
+        const Rec log = db.add("daily_log", project.id, "", {{"date", "2026-12-14"}, {"work", "Framing"}});
+        ShownStrip shown(log.id);
+        QVERIFY(shown.add);
+        TnSystem::ScopedAnswers answers;
+        answers->openFiles = [&](const QString&, const QString&) { return nine; };
+        alertTitles.clear();
+        // What the strip shows as it goes: tiles, and whether every one has its thumbnail.
+        QList<int> tilesSeen;
+        bool blankTile = false;
+        QTimer look;
+        connect(&look, &QTimer::timeout, this, [&] {
+            const QList<PhotoTile*> tiles = shown.strip->tiles();
+            for (PhotoTile* t : tiles)
+                blankTile = blankTile || !t->hasThumbnail();
+            if (tilesSeen.isEmpty() || tilesSeen.last() != tiles.size())
+                tilesSeen << int(tiles.size());
+        });
+        KeyProbe keys;
+        keys.begin();
+        look.start(10);
+        QTest::keyClick(shown.add, Qt::Key_Space);
+        look.stop();
+        const qint64 worst = keys.finish();
+        QVERIFY2(worst < 100, qPrintable(QString("a key press waited %1 ms").arg(worst)));
+        QCOMPARE(keys.handled(), keys.sent());
+        QVERIFY2(std::any_of(tilesSeen.begin(), tilesSeen.end(), [](int n) { return n > 0 && n < 9; }),
+                 qPrintable(QString("tiles seen while adding: %1").arg(tilesSeen.size())));
+        QVERIFY(!blankTile);
+        QCOMPARE(alertTitles, QStringList());
+        RecFixture::settle();
+        const QList<Rec> photos = db.list("photo", std::nullopt, log.id);
+        QCOMPARE(photos.size(), 9);
+        for (int i = 0; i < 9; ++i) {
+            QCOMPARE(photos[i].s("caption"), QString("IMG_%1").arg(i + 1, 4, 10, QChar('0')));
+            const QString stored = db.fileURL(photos[i].s("file"), photos[i].company);
+            QCOMPARE(QFileInfo(stored).size(), QFileInfo(large).size());
+        }
+        QCOMPARE(shown.strip->tiles().size(), 9);
+        const PhotoTile* last = shown.strip->tiles().last();
+        QVERIFY(last->hasThumbnail());
+        // The thumbnail kept as it was read is the picture, upright: sky above ground.
+        const QImage thumb = last->findChild<QLabel*>()->pixmap().toImage();
+        QVERIFY(thumb.pixelColor(thumb.width() / 2, 20).blue() > thumb.pixelColor(thumb.width() / 2, thumb.height() - 20).blue());
+    }
+
+    // Cancel pressed part way: none of the remaining files is added, even one already read, and
+    // the message says how many were. There was no Cancel: all nine were added.
+    void cancelPartWayAddsNoneOfTheRest()
+    {
+        DB& db = DB::shared();
+        const Rec log = db.add("daily_log", project.id, "", {{"date", "2026-12-15"}, {"work", "Pour"}});
+        ShownStrip shown(log.id);
+        QVERIFY(shown.add);
+        const QString folder = QFileInfo(db.fileURL("probe", log.company)).absolutePath();
+        const qsizetype storedBefore = QDir(folder).entryList(QDir::Files).size();
+        TnSystem::ScopedAnswers answers;
+        answers->openFiles = [&](const QString&, const QString&) { return nine; };
+        alertTitles.clear();
+        alertTexts.clear();
+        qsizetype addedAtCancel = -1;
+        QTimer look;
+        connect(&look, &QTimer::timeout, this, [&] {
+            if (addedAtCancel >= 0)
+                return;
+            QDialog* window = progressWindow(QString("Adding photos\u2026"));
+            const qsizetype added = db.list("photo", std::nullopt, log.id).size();
+            if (!window || added < 2)
+                return;
+            for (auto* b : window->findChildren<TnChromeButton*>())
+                if (b->text() == "Cancel") {
+                    addedAtCancel = added;
+                    b->click();
+                }
+        });
+        look.start(10);
+        QTest::keyClick(shown.add, Qt::Key_Space);
+        look.stop();
+        QVERIFY2(addedAtCancel >= 2, "no progress window with Cancel while nine large photos were read");
+        QVERIFY(addedAtCancel < 9);
+        RecFixture::settle();
+        QCOMPARE(db.list("photo", std::nullopt, log.id).size(), addedAtCancel);
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), storedBefore + addedAtCancel);
+        QCOMPARE(shown.strip->tiles().size(), addedAtCancel);
+        QCOMPARE(alertTitles, QStringList{"Adding photos stopped"});
+        QCOMPARE(alertTexts, QStringList{QString("Adding photos was cancelled: %1 of the 9 chosen photos were added; "
+                                                 "the others were not.")
+                                             .arg(addedAtCancel)});
+        QVERIFY(!progressWindow(QString("Adding photos\u2026")));
+    }
+
+    // A camera's picture pasted into a document's text: a key pressed meanwhile is handled within
+    // 100 ms, and the picture goes in. The window was held while the picture was decoded.
+    void pasteKeepsTheWindowAnswering()
+    {
+        QFile f(large);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QMimeData copied;
+        copied.setData("image/png", f.readAll());
+        const Rec doc = DB::shared().add("document", {}, {}, {{"title", "Site notes"}});
+        RichTextView text(DocStore::bodyURL(doc), nullptr);
+        text.show();
+        {
+            KeyProbe keys;
+            keys.begin();
+            text.insertFromMimeData(&copied);
+            const qint64 worst = keys.finish();
+            QVERIFY2(worst < 100, qPrintable(QString("a key press waited %1 ms while pasting").arg(worst)));
+            QCOMPARE(keys.handled(), keys.sent());
+        }
+        QCOMPARE(picturesIn(*text.document()), 1);
+    }
+};
+
+QTEST_MAIN(TestAnswering)
+#include "tst_answering.moc"
