@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on Debian 12, only when something is missing.
 set -euo pipefail
-pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-base-private-dev
+pkgs=(build-essential cmake ninja-build lld pkg-config qt6-base-dev qt6-base-dev-tools qt6-base-private-dev
   libqt6opengl6-dev qt6-charts-dev qt6-pdf-dev qt6-svg-dev libpoppler-qt6-dev libqpdf-dev
   libzip-dev libsqlite3-dev libsimdjson-dev libgtest-dev libgmock-dev libgl-dev libxcb1-dev xvfb xauth poppler-utils
   qpdf zip unzip qt6-image-formats-plugins libheif-dev libpng-dev libtiff-dev libwebp-dev fonts-dejavu-core fonts-liberation2 fonts-inter fonts-quicksand fonts-material-design-icons-iconfont)
