@@ -204,6 +204,15 @@ QString bounded(const QString& message) {
     return message.left(end) + QStringLiteral("\u2026");
 }
 
+// The user sees it at the next launch (a backup stopped by a logout, say).
+void keepForTheNextLaunch(const QString& title, const QString& message) {
+    QSettings settings = AppSettings::open();
+    QStringList untold = settings.value(kUntoldKey).toStringList();
+    untold << title << message;
+    settings.setValue(kUntoldKey, untold);
+    settings.sync();
+}
+
 void present(const QString& title, const QString& message, bool warning) {
     if (presenter()) {
         presenter()(title, message);
@@ -214,19 +223,15 @@ void present(const QString& title, const QString& message, bool warning) {
     const bool windows = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!windows || TnSystem::ending()) {
         qWarning("%s: %s", qPrintable(title), qPrintable(message));
-        // The user sees it at the next launch (a backup stopped by a logout, say).
-        if (windows) {
-            QSettings settings = AppSettings::open();
-            QStringList untold = settings.value(kUntoldKey).toStringList();
-            untold << title << message;
-            settings.setValue(kUntoldKey, untold);
-            settings.sync();
-        }
+        if (windows) keepForTheNextLaunch(title, message);
         return;
     }
     auto* box = new TnConfirmDialog(title, message, QStringLiteral("OK"), QString(), false, true, QApplication::activeWindow());
     if (!warning) box->setSymbol(QStringLiteral("info.circle.fill"));
     tnRunModal(box);
+    // Closed unread because the system ended the application while it was up: it is told again at
+    // the next launch, as one that never came up is.
+    if (TnSystem::ending()) keepForTheNextLaunch(title, message);
 }
 
 void hand(const QString& title, const QString& message, bool warning) {

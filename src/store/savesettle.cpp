@@ -39,10 +39,10 @@ SaveFile::Settled toldInPart(const SetNote& note, const QString& shown, const QS
     QString message = kEnded.arg(shown);
     if (!replaced.isEmpty())
         message += replaced.size() == 1
-                       ? QStringLiteral(" Another file was put in place of %1 since (by a later export, say), and was "
-                                        "left as it is.").arg(quoted(replaced))
-                       : QStringLiteral(" Other files were put in place of %1 since (by a later export, say), and were "
-                                        "left as they are.").arg(quoted(replaced));
+                       ? QStringLiteral(" %1 changed since (a later export, or a copy of the folder that did not keep "
+                                        "its times, say), and was left as it is.").arg(quoted(replaced))
+                       : QStringLiteral(" %1 changed since (a later export, or a copy of the folder that did not keep "
+                                        "their times, say), and were left as they are.").arg(quoted(replaced));
     if (!gone.isEmpty() && !note.undo)
         message += gone.size() == 1
                        ? QStringLiteral(" %1 was left as it was: its new file is no longer there.").arg(quoted(gone))

@@ -237,6 +237,35 @@ private slots:
         QCOMPARE(untold[1].first, QString("Restore stopped"));
         QVERIFY(TnAlert::takeUntold().isEmpty());
     }
+
+    // An alert already up when the system ends the application closes unread: it is told again at
+    // the next launch as well. Last of all, since the ending it marks lasts for the process.
+    void anAlertUpWhenTheSystemEndsTheApplicationIsKeptForTheNextLaunch()
+    {
+        QVERIFY(TnAlert::takeUntold().isEmpty());
+        bool timedOut = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, qApp, [&] {
+            timedOut = true;
+            if (QWidget* w = QApplication::activeModalWidget())
+                w->close();
+            QCoreApplication::exit(1);
+        });
+        guard.start(3000);
+        QTimer::singleShot(100, qApp, [] {
+            QVERIFY(QApplication::activeModalWidget());
+            TnSystem::quit(TnSystem::QuitBy::system, QStringLiteral("the session is ending"));
+        });
+        TnAlert::notice("Backup stopped", "The backup was cancelled. No archive was made.");
+        QVERIFY(!QApplication::activeModalWidget());
+        const QList<QPair<QString, QString>> untold = TnAlert::takeUntold();
+        QCOMPARE(untold.size(), 1);
+        QCOMPARE(untold[0].first, QString("Backup stopped"));
+        QCOMPARE(untold[0].second, QString("The backup was cancelled. No archive was made."));
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!timedOut);
+    }
 };
 
 QTEST_MAIN(TstSystem)

@@ -65,8 +65,8 @@ TEST(SaveFileSet, AFileSavedInATargetsPlaceSinceTheKillIsLeftAsItIs)
             << what;
         EXPECT_EQ(told[0].message,
                   "The application ended while it was putting the files of an export in place in the folder \u201C" +
-                      QDir::toNativeSeparators(folder) + "\u201D. Another file was put in place of \u201Ca.txt\u201D since "
-                      "(by a later export, say), and was left as it is. The other file is the " +
+                      QDir::toNativeSeparators(folder) + "\u201D. \u201Ca.txt\u201D changed since (a later export, or a copy of the "
+                      "folder that did not keep its times, say), and was left as it is. The other file is the " +
                       (c.failing ? "earlier one again." : "export's new one."))
             << what;
     }
