@@ -28,6 +28,20 @@ void keep(const QString& title, const QString& message) { told << title + ": " +
 
 class TstSystem : public QObject {
     Q_OBJECT
+
+    // Ends what a quit left waiting after 3 s, so that a fault fails the test instead of holding it.
+    static void armGuard(QTimer& guard, bool& timedOut)
+    {
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, qApp, [&timedOut] {
+            timedOut = true;
+            if (QWidget* w = QApplication::activeModalWidget())
+                w->close();
+            QCoreApplication::exit(1);
+        });
+        guard.start(3000);
+    }
+
 private slots:
     void unansweredEffectsCancelAndAreRecorded()
     {
@@ -200,14 +214,7 @@ private slots:
     {
         bool timedOut = false;
         QTimer guard;
-        guard.setSingleShot(true);
-        connect(&guard, &QTimer::timeout, qApp, [&] {
-            timedOut = true;
-            if (QWidget* w = QApplication::activeModalWidget())
-                w->close();
-            QCoreApplication::exit(1);
-        });
-        guard.start(3000);
+        armGuard(guard, timedOut);
         QTimer::singleShot(100, qApp, [] { TnSystem::quit(); });
         QElapsedTimer waited;
         waited.start();
@@ -245,14 +252,7 @@ private slots:
         QVERIFY(TnAlert::takeUntold().isEmpty());
         bool timedOut = false;
         QTimer guard;
-        guard.setSingleShot(true);
-        connect(&guard, &QTimer::timeout, qApp, [&] {
-            timedOut = true;
-            if (QWidget* w = QApplication::activeModalWidget())
-                w->close();
-            QCoreApplication::exit(1);
-        });
-        guard.start(3000);
+        armGuard(guard, timedOut);
         QTimer::singleShot(100, qApp, [] {
             QVERIFY(QApplication::activeModalWidget());
             TnSystem::quit(TnSystem::QuitBy::system, QStringLiteral("the session is ending"));
