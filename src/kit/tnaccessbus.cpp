@@ -283,6 +283,15 @@ private:
             bus.send(m.createReply(QVariantList{part, start, end}));
             return true;
         }
+        // A point or extents within the object's window, when it has no window now (a closed
+        // dialog, Help hidden): the bridge would read the window it has not. Nothing is there.
+        static const QStringList placed{QStringLiteral("GetOffsetAtPoint"), QStringLiteral("GetCharacterExtents"),
+                                        QStringLiteral("GetRangeExtents")};
+        if (placed.contains(member) && !i->window()) {
+            if (member == QLatin1String("GetOffsetAtPoint")) bus.send(m.createReply(-1));
+            else bus.send(m.createReply(QVariantList{0, 0, 0, 0}));
+            return true;
+        }
         if (member == QLatin1String("GetCharacterAtOffset")) {
             // The character there (a pair of surrogates as the one it is), none outside the text.
             const int at = args[0].toInt();

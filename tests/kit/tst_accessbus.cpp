@@ -855,6 +855,25 @@ private slots:
         QVERIFY2(outsideTheText().isEmpty(), qPrintable(outsideTheText().mid(0, 5).join(QLatin1Char('\n'))));
         QCOMPARE(call(kRoot, kAccessible, QStringLiteral("GetChildren"), {}).type(), QDBusMessage::ReplyMessage);
         TnHelpWindow::window()->close();
+
+        // The same objects once their windows are closed: a point or extents within a window they
+        // no longer have is answered, never measured.
+        prompt.close();
+        notice.close();
+        picker.close();
+        main.close();
+        QCoreApplication::processEvents();
+        for (const QString& path : texts)
+            for (uint coords : {0u, 1u, 2u}) {
+                for (const auto& [member, args] : QList<QPair<QString, QVariantList>>{
+                         {QStringLiteral("GetOffsetAtPoint"), {0, 0, coords}},
+                         {QStringLiteral("GetCharacterExtents"), {0, coords}},
+                         {QStringLiteral("GetRangeExtents"), {0, 1, coords}}}) {
+                    const QDBusMessage r = call(path, kText, member, args);
+                    QVERIFY2(r.errorName() != QLatin1String("no answer"), qPrintable(path + u' ' + member));
+                }
+            }
+        QCOMPARE(call(kRoot, kAccessible, QStringLiteral("GetChildren"), {}).type(), QDBusMessage::ReplyMessage);
     }
 };
 
