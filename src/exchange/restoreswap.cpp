@@ -26,7 +26,7 @@ bool swapInOneStep = true;
 namespace {
 
 const QString kMarker = QStringLiteral("restore-in-progress");
-const QString kLockFile = QStringLiteral("quarrow.lock");
+const QString kSwapLockFile = QStringLiteral("quarrow.lock");
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
@@ -148,7 +148,7 @@ Swap swapIn(const QString& restoreFolder, const QString& dataFolder, const QStri
     // This copy's lock goes with the data: the restored folder holds the same lock file (one file
     // under two names), so the folder in place is locked at every moment, and this copy removes
     // its own lock when it quits.
-    ::link(native(dataFolder + u'/' + kLockFile).constData(), native(unpacked + u'/' + kLockFile).constData());
+    ::link(native(dataFolder + u'/' + kSwapLockFile).constData(), native(unpacked + u'/' + kSwapLockFile).constData());
 
     bool inOneStep = swapInOneStep;
     if (inOneStep && ::renameat2(AT_FDCWD, native(unpacked).constData(), AT_FDCWD, native(dataFolder).constData(),
@@ -184,7 +184,7 @@ Swap swapIn(const QString& restoreFolder, const QString& dataFolder, const QStri
     step(SwapStep::swapped);
 
     // The old data, now in the restore's folder, is set aside without the lock it held.
-    QFile::remove(unpacked + u'/' + kLockFile);
+    QFile::remove(unpacked + u'/' + kSwapLockFile);
     if (!move(unpacked, aside))
         return fail(Swap::stranded, systemError());
     syncFolder(parent);
@@ -251,7 +251,7 @@ QList<SaveFile::Settled> settleInterruptedRestores(const QString& dataFolder)
         if (isUnpacked(dataFolder)) {
             // The restored data is in place: set the old data aside, as the restore would have.
             if (exists(unpacked)) {
-                QFile::remove(unpacked + u'/' + kLockFile);
+                QFile::remove(unpacked + u'/' + kSwapLockFile);
                 if (!move(unpacked, aside)) {
                     leave("the data from before the restore could not be set aside");
                     continue;

@@ -24,7 +24,7 @@
 namespace {
 
 const QString kDataFile = QStringLiteral("quarrow.sqlite");
-const QString kLockFile = QStringLiteral("quarrow.lock");
+const QString kUnpackLockFile = QStringLiteral("quarrow.lock");
 
 // A file or folder name inside the top folder of a backup: "" when the entry name is refused.
 // Names are split on "/" only; a backslash, an empty, "." or ".." part, an absolute path or a
@@ -201,7 +201,7 @@ Unpack unpack(const QString& archive, const QString& into, const QString& top, Q
                               .arg(quoted(name), quoted(top)));
         // The log's index is made anew by the first connection that opens the data file, and it
         // would be written before the data file is known to be a store.
-        if (parts.size() == 2 && (parts[1] == kLockFile || parts[1] == kDataFile + QStringLiteral("-shm")))
+        if (parts.size() == 2 && (parts[1] == kUnpackLockFile || parts[1] == kDataFile + QStringLiteral("-shm")))
             continue;
         const bool folder = name.endsWith(u'/');
         zip_uint8_t opsys = 0;

@@ -12,7 +12,7 @@ namespace {
 // kinds the figures do not. The store is only read meanwhile (its reads keep no state and it is
 // written on the calling thread alone, which waits), and every result lands in its own place, so
 // the figures are those of one thread.
-constexpr qsizetype kSpreadFrom = 16;
+constexpr qsizetype kSpreadProjectsFrom = 16;
 
 unsigned cores() { return std::max(1u, std::thread::hardware_concurrency()); }
 
@@ -134,7 +134,7 @@ HubData HubData::compute(const std::optional<Rec>& scope, const DB& db, const QD
     // A single project, a small company or kept readings are read on this thread alone: threads
     // would cost more than they bring.
     const bool spread = !scope && cores() > 2 && (needAlerts || !kept.pulse || !kept.counters)
-        && db.listRefs(QStringLiteral("project")).size() >= kSpreadFrom;
+        && db.listRefs(QStringLiteral("project")).size() >= kSpreadProjectsFrom;
     if (spread) {
         std::jthread a(alerts), b(pulseAndCounters);
         h.rows = Hub::projectRows(scope, db, cores() - 3);  // two cores take the other readings

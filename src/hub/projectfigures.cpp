@@ -5,7 +5,7 @@
 #include <cmath>
 
 namespace {
-const QString kNumber = QStringLiteral("number");
+const QString kNumberField = QStringLiteral("number");
 }
 
 const Rec* latestPayApp(const DB& db, const QString& projectId)
@@ -13,7 +13,7 @@ const Rec* latestPayApp(const DB& db, const QString& projectId)
     const Rec* latest = nullptr;
     qint64 best = 0;
     for (const Rec* a : db.listRefs(QStringLiteral("pay_app"), projectId)) {
-        const qint64 n = a->i(kNumber);
+        const qint64 n = a->i(kNumberField);
         if (!latest || n > best) {
             latest = a;
             best = n;

@@ -21,7 +21,6 @@
 #include <cmath>
 
 namespace {
-int z(qreal v) { return tnPx(v); }
 
 // The application's icon at a zoomed size; a metal orb with the maker's mark when none is set.
 class AppIcon : public QWidget {
@@ -82,10 +81,10 @@ public:
         col->addStretch(1);
         // Follows the finish and zoom while it is open.
         tnOnAppearance(this, [this, col] {
-            const int m = z(24);
+            const int m = tnPx(24);
             col->setContentsMargins(m, m, m, m);
-            col->setSpacing(z(12));
-            icon_->setFixedSize(z(96), z(96));
+            col->setSpacing(tnPx(12));
+            icon_->setFixedSize(tnPx(96), tnPx(96));
             name_->setFont(tnFont(20, TnWeight::heavy));
             version_->setFont(tnFont(11, TnWeight::regular));
             QPalette pn = name_->palette();

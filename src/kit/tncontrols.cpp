@@ -16,10 +16,6 @@
 #include <cmath>
 
 namespace {
-QColor alpha(QColor c, qreal a) {
-    c.setAlphaF(float(a));
-    return c;
-}
 int up(qreal v) { return int(std::ceil(v - 1e-6)); }
 // Finishes whose accent is so light that white text on it needs a soft dark edge to read.
 bool lightAccent(const TnTheme& t) {
@@ -76,7 +72,7 @@ QGradientStops bodyStops(const TnTheme& t, bool prominent, bool destructive) {
     if (!prominent && !destructive) return t.chromeSoftStops();
     const QColor hi = destructive ? TnChromeButton::destructiveRed().lighter(125) : t.accent2;
     const QColor mid = destructive ? TnChromeButton::destructiveRed() : t.accent;
-    return {{0.0, hi}, {0.5, mid}, {1.0, alpha(mid, 0.7)}};
+    return {{0.0, hi}, {0.5, mid}, {1.0, tnAlpha(mid, 0.7)}};
 }
 }  // namespace
 
@@ -160,7 +156,7 @@ void TnChromeButton::paintHalo(QPainter* p) const {
     if (!isEnabled()) p->setOpacity(0.45);
     if (prominent_ || destructive_) {
         const QColor glow = destructive_ ? destructiveRed() : tnTheme().accent;
-        TnPaint::shadow(p, TnPaint::capsule(r), alpha(glow, down ? 0.2 : 0.45), tnLen(8));
+        TnPaint::shadow(p, TnPaint::capsule(r), tnAlpha(glow, down ? 0.2 : 0.45), tnLen(8));
     }
     TnPaint::shadow(p, TnPaint::capsule(r), QColor(0, 0, 0, 128), down ? 1 : 3, 0, down ? 0.5 : 2);
     p->restore();
@@ -298,7 +294,7 @@ void TnOrbButton::paintHalo(QPainter* p) const {
     QPainterPath circle;
     circle.addEllipse(QRectF((width() - d) / 2, (height() - d) / 2, d, d));
     if (lit_)
-        TnPaint::shadow(p, circle, alpha(tnTheme().accent, 0.7), tnLen(7));
+        TnPaint::shadow(p, circle, tnAlpha(tnTheme().accent, 0.7), tnLen(7));
     else
         TnPaint::shadow(p, circle, QColor(0, 0, 0, 128), tnLen(3), 0, tnLen(2));
 }
@@ -320,7 +316,7 @@ void TnOrbButton::paintEvent(QPaintEvent*) {
         QRadialGradient g(c, 0.45 * d);
         g.setColorAt(0, t.accent2);
         g.setColorAt(0.5, t.accent);
-        g.setColorAt(1, alpha(t.accent, 0.5));
+        g.setColorAt(1, tnAlpha(t.accent, 0.5));
         p.setBrush(g);
     } else {
         QLinearGradient g(0, inner.top(), 0, inner.bottom());
@@ -504,7 +500,7 @@ qreal TnSegment::haloReach() const { return std::ceil(tnLen(6) * 1.6) + 2; }
 void TnSegment::paintHalo(QPainter* p) const {
     const QList<QRectF> rs = segmentRects();
     for (int i = 0; i < rs.size(); ++i)
-        if (items_[i].first == selection_) TnPaint::shadow(p, TnPaint::capsule(rs[i]), alpha(tnTheme().accent, 0.7), tnLen(6));
+        if (items_[i].first == selection_) TnPaint::shadow(p, TnPaint::capsule(rs[i]), tnAlpha(tnTheme().accent, 0.7), tnLen(6));
 }
 
 void TnSegment::paintEvent(QPaintEvent*) {
@@ -630,7 +626,7 @@ qreal TnSwitch::haloReach() const { return std::ceil(tnLen(5) * 1.6) + 2; }
 
 void TnSwitch::paintHalo(QPainter* p) const {
     if (pos_ <= 0.01) return;
-    TnPaint::shadow(p, TnPaint::capsule(trackRect()), alpha(tnTheme().accent, 0.7 * pos_), tnLen(5));
+    TnPaint::shadow(p, TnPaint::capsule(trackRect()), tnAlpha(tnTheme().accent, 0.7 * pos_), tnLen(5));
 }
 
 void TnSwitch::paintEvent(QPaintEvent*) {
@@ -643,8 +639,8 @@ void TnSwitch::paintEvent(QPaintEvent*) {
     p.fillPath(track, t.well);
     if (pos_ > 0) {
         QLinearGradient g(tr.left(), 0, tr.right(), 0);
-        g.setColorAt(0, alpha(t.accent, pos_));
-        g.setColorAt(1, alpha(t.accent2, pos_));
+        g.setColorAt(0, tnAlpha(t.accent, pos_));
+        g.setColorAt(1, tnAlpha(t.accent2, pos_));
         p.fillPath(track, g);
     }
     TnPaint::rim(&p, track, tr, t, 1);

@@ -23,17 +23,12 @@
 
 namespace {
 
-int z(qreal v) { return tnPx(v); }
 
 void fitToContent(QWidget* w, TnHelpView* v);
 
 // The least width of a text beside a chip, a number or a dot (x zoom): a few words per line.
 constexpr qreal readableWidth = 180;
 
-QColor alpha(QColor c, qreal a) {
-    c.setAlphaF(float(a));
-    return c;
-}
 
 // A wrapping text in a kit font and colour; `extraLeading` adds fixed space between lines.
 QLabel* textLabel(const QString& s, const QFont& f, const QColor& color, qreal extraLeading = 0, QWidget* parent = nullptr) {
@@ -88,7 +83,7 @@ private:
 class StepNumber : public QWidget {
 public:
     StepNumber(int n, QWidget* parent = nullptr) : QWidget(parent), n_(n) {
-        setFixedSize(z(22), z(22));
+        setFixedSize(tnPx(22), tnPx(22));
         TnAccess::readAsText(this, QString::number(n));
     }
 
@@ -111,7 +106,7 @@ private:
 // A small accent dot (the bullets block).
 class Dot : public QWidget {
 public:
-    explicit Dot(QWidget* parent = nullptr) : QWidget(parent) { setFixedSize(z(6), z(6) + z(6)); }
+    explicit Dot(QWidget* parent = nullptr) : QWidget(parent) { setFixedSize(tnPx(6), tnPx(6) + tnPx(6)); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -119,7 +114,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(tnTheme().accent);
-        p.drawEllipse(QRectF(0, z(6), z(6), z(6)));
+        p.drawEllipse(QRectF(0, tnPx(6), tnPx(6), tnPx(6)));
     }
 };
 
@@ -161,8 +156,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QPainterPath shape = TnPaint::rounded(QRectF(rect()), tnLen(12));
-        p.fillPath(shape, alpha(t.accent, 0.14));
-        TnPaint::innerBorder(&p, shape, 1, alpha(t.accent, 0.5));
+        p.fillPath(shape, tnAlpha(t.accent, 0.14));
+        TnPaint::innerBorder(&p, shape, 1, tnAlpha(t.accent, 0.5));
     }
 };
 
@@ -180,7 +175,7 @@ public:
     bool isSelected() const { return selected_; }
     QSize sizeHint() const override {
         const QFontMetricsF fm(titleFont());
-        return QSize(z(200), int(std::ceil(std::max(fm.height(), tnLen(13) * 1.2) + 2 * tnLen(6))));
+        return QSize(tnPx(200), int(std::ceil(std::max(fm.height(), tnLen(13) * 1.2) + 2 * tnLen(6))));
     }
 
 protected:
@@ -190,9 +185,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r(rect());
-        if (selected_) p.fillPath(TnPaint::capsule(r), alpha(t.accent, 0.55));
-        else if (underMouse()) p.fillPath(TnPaint::capsule(r), alpha(t.text, 0.06));
-        const QColor fg = selected_ ? TnPaint::labelOn({TnPaint::over(alpha(t.accent, 0.55), t.panel)}) : t.text;
+        if (selected_) p.fillPath(TnPaint::capsule(r), tnAlpha(t.accent, 0.55));
+        else if (underMouse()) p.fillPath(TnPaint::capsule(r), tnAlpha(t.text, 0.06));
+        const QColor fg = selected_ ? TnPaint::labelOn({TnPaint::over(tnAlpha(t.accent, 0.55), t.panel)}) : t.text;
         const qreal x = tnLen(10);
         TnIcon::paint(&p, QRectF(x, 0, tnLen(18), r.height()), page_.symbol, tnLen(13), fg);
         p.setFont(titleFont());
@@ -263,7 +258,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), alpha(tnTheme().panel, 0.7));
+        p.fillRect(rect(), tnAlpha(tnTheme().panel, 0.7));
     }
 };
 
@@ -276,7 +271,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), QColor(0, 0, 0, 140));
-        p.fillRect(QRect(0, 0, 1, height()), alpha(tnTheme().metalLo, 0.8));
+        p.fillRect(QRect(0, 0, 1, height()), tnAlpha(tnTheme().metalLo, 0.8));
     }
 };
 
@@ -391,16 +386,16 @@ TnHelpView::TnHelpView(const QList<HelpPage>& pages, const QString& appName, con
     searchField_->installEventFilter(this);
     listHost_->installEventFilter(this);
     tnOnAppearance(this, [this, side, title] {
-        const int m = z(14);
+        const int m = tnPx(14);
         side->setContentsMargins(m, m, m, m);
-        side->setSpacing(z(6));
+        side->setSpacing(tnPx(6));
         side->setStretch(0, 0);
-        title->setContentsMargins(0, 0, 0, z(4));
-        title->setFixedHeight(title->sizeHint().height() + z(4));
+        title->setContentsMargins(0, 0, 0, tnPx(4));
+        title->setFixedHeight(title->sizeHint().height() + tnPx(4));
         searchField_->setFont(tnFont(12, TnWeight::regular));
         searchField_->setStyleSheet(tnFieldStyleSheet());
-        sidebar_->setFixedWidth(z(250));
-        listLayout_->setSpacing(z(2));
+        sidebar_->setFixedWidth(tnPx(250));
+        listLayout_->setSpacing(tnPx(2));
         applyLook();
     });
 }
@@ -497,15 +492,15 @@ void TnHelpView::rebuildDetail() {
     host->setAutoFillBackground(false);
     if (page) {
         auto* col = new QVBoxLayout(host);
-        const int m = z(26);
+        const int m = tnPx(26);
         col->setContentsMargins(m, m, m, m);
-        col->setSpacing(z(12));
+        col->setSpacing(tnPx(12));
         // At least 380 wide, and never narrower than what its rows need (a word of the heading, a
         // key chip beside a readable description): the scroll area then scrolls sideways rather
         // than clipping words or drawing chips over their text.
         col->addSpacerItem(new QSpacerItem(std::max(0, 380 - 2 * m), 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
         auto* head = new QHBoxLayout;
-        head->setSpacing(z(10));
+        head->setSpacing(tnPx(10));
         head->addWidget(new Glyph(page->symbol, tnLen(24), t.accent2, tnLen(24) * 1.2, host), 0, Qt::AlignVCenter);
         auto* title = textLabel(page->title, tnFont(24, TnWeight::heavy), t.text, 0, host);
         title->setWordWrap(true);
@@ -528,7 +523,7 @@ QWidget* TnHelpView::block(const HelpBlock& b, QWidget* parent) {
     switch (b.kind) {
     case HelpBlock::Heading: {
         auto* l = new QVBoxLayout(w);
-        l->setContentsMargins(0, z(6), 0, 0);
+        l->setContentsMargins(0, tnPx(6), 0, 0);
         l->addWidget(textLabel(one, tnFont(16, TnWeight::bold), t.accent2, 0, w));
         break;
     }
@@ -543,14 +538,14 @@ QWidget* TnHelpView::block(const HelpBlock& b, QWidget* parent) {
         const bool steps = b.kind == HelpBlock::Steps;
         auto* l = new QVBoxLayout(w);
         l->setContentsMargins(0, 0, 0, 0);
-        l->setSpacing(z(steps ? 6 : 5));
+        l->setSpacing(tnPx(steps ? 6 : 5));
         for (qsizetype i = 0; i < b.values.size(); ++i) {
             auto* r = new QHBoxLayout;
-            r->setSpacing(z(steps ? 10 : 8));
+            r->setSpacing(tnPx(steps ? 10 : 8));
             if (steps) r->addWidget(new StepNumber(int(i + 1), w), 0, Qt::AlignTop);
             else r->addWidget(new Dot(w), 0, Qt::AlignTop);
             QLabel* item = textLabel(b.values[i], tnFont(13, TnWeight::regular), t.text, 0, w);
-            item->setMinimumWidth(z(readableWidth));
+            item->setMinimumWidth(tnPx(readableWidth));
             r->addWidget(item, 1, Qt::AlignTop);
             l->addLayout(r);
         }
@@ -560,23 +555,23 @@ QWidget* TnHelpView::block(const HelpBlock& b, QWidget* parent) {
     case HelpBlock::Key: {
         auto* r = new QHBoxLayout(w);
         const bool control = b.kind == HelpBlock::Control;
-        r->setContentsMargins(0, control ? z(2) : 0, 0, control ? z(2) : 0);
-        r->setSpacing(z(12));
+        r->setContentsMargins(0, control ? tnPx(2) : 0, 0, control ? tnPx(2) : 0);
+        r->setSpacing(tnPx(12));
         auto* frame = new QWidget(w);
         auto* fl = new QVBoxLayout(frame);
         fl->setContentsMargins(0, 0, 0, 0);
         if (control) {
-            frame->setFixedWidth(z(170));
+            frame->setFixedWidth(tnPx(170));
             fl->addWidget(textLabel(one, tnFont(12.5, TnWeight::bold), t.accent2, 0, frame));
         } else {
             // A chip longer than the column widens it rather than being cut off.
             auto* chip = new KeyChip(one, frame);
-            frame->setFixedWidth(std::max(z(170), chip->width()));
+            frame->setFixedWidth(std::max(tnPx(170), chip->width()));
             fl->addWidget(chip, 0, Qt::AlignLeft | Qt::AlignTop);
         }
         r->addWidget(frame, 0, Qt::AlignTop);
         QLabel* meaning = textLabel(two, tnFont(12.5, TnWeight::regular), t.text, 0, w);
-        meaning->setMinimumWidth(z(readableWidth));
+        meaning->setMinimumWidth(tnPx(readableWidth));
         r->addWidget(meaning, 1, Qt::AlignTop);
         break;
     }
@@ -584,9 +579,9 @@ QWidget* TnHelpView::block(const HelpBlock& b, QWidget* parent) {
         delete w;
         auto* box = new TipBox(parent);
         auto* r = new QHBoxLayout(box);
-        const int m = z(12);
+        const int m = tnPx(12);
         r->setContentsMargins(m, m, m, m);
-        r->setSpacing(z(10));
+        r->setSpacing(tnPx(10));
         r->addWidget(new Glyph(QStringLiteral("lightbulb.fill"), tnLen(14), t.accent2, tnLen(14), box), 0, Qt::AlignTop);
         r->addWidget(textLabel(one, tnFont(12.5, TnWeight::medium), t.text, 0, box), 1, Qt::AlignTop);
         return box;

@@ -23,10 +23,6 @@
 namespace {
 QColor rgb(double r, double g, double b) { return QColor::fromRgbF(float(r), float(g), float(b), 1.0f); }
 
-QColor alpha(QColor c, double a) {
-    c.setAlphaF(float(a));
-    return c;
-}
 
 const char* kThemeKey = "kova.ui.theme";
 const char* kZoomKey = "kova.ui.zoom";
@@ -63,16 +59,16 @@ TnTheme TnTheme::named(const QString& id) {
 }
 
 QGradientStops TnTheme::chromeStops() const {
-    return {{0.0, metalHi}, {0.18, alpha(metalHi, 0.85)}, {0.48, metalMid},
-            {0.52, metalLo}, {0.8, metalMid},           {1.0, alpha(metalHi, 0.9)}};
+    return {{0.0, metalHi}, {0.18, tnAlpha(metalHi, 0.85)}, {0.48, metalMid},
+            {0.52, metalLo}, {0.8, metalMid},           {1.0, tnAlpha(metalHi, 0.9)}};
 }
 
 QGradientStops TnTheme::chromeSoftStops() const {
-    return {{0.0, alpha(metalHi, 0.95)}, {0.55, alpha(metalMid, 0.95)}, {0.92, metalLo}, {1.0, metalMid}};
+    return {{0.0, tnAlpha(metalHi, 0.95)}, {0.55, tnAlpha(metalMid, 0.95)}, {0.92, metalLo}, {1.0, metalMid}};
 }
 
 QGradientStops TnTheme::rimStops() const {
-    return {{0.0, alpha(metalHi, 0.95)}, {1.0 / 3, alpha(metalMid, 0.6)}, {2.0 / 3, metalLo}, {1.0, alpha(metalMid, 0.8)}};
+    return {{0.0, tnAlpha(metalHi, 0.95)}, {1.0 / 3, tnAlpha(metalMid, 0.6)}, {2.0 / 3, metalLo}, {1.0, tnAlpha(metalMid, 0.8)}};
 }
 
 static QLinearGradient vertical(const QGradientStops& stops, qreal top, qreal bottom) {
@@ -214,7 +210,7 @@ QPalette TnUI::paletteFor(const TnTheme& t) {
         p.setColor(g, QPalette::Base, t.well);
         p.setColor(g, QPalette::AlternateBase, mix(t.panel, t.well, 0.35));
         p.setColor(g, QPalette::Text, t.text);
-        p.setColor(g, QPalette::PlaceholderText, alpha(t.dim, 0.75));
+        p.setColor(g, QPalette::PlaceholderText, tnAlpha(t.dim, 0.75));
         p.setColor(g, QPalette::Button, t.raised);
         p.setColor(g, QPalette::ButtonText, t.text);
         p.setColor(g, QPalette::BrightText, Qt::white);
@@ -234,14 +230,14 @@ QPalette TnUI::paletteFor(const TnTheme& t) {
     // finish's highlight, dark where the highlight is pale.
     for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
         p.setColor(g, QPalette::HighlightedText, TnPaint::labelOn({p.color(g, QPalette::Highlight)}));
-    const QColor off = alpha(t.dim, 0.55);
+    const QColor off = tnAlpha(t.dim, 0.55);
     p.setColor(QPalette::Disabled, QPalette::Window, t.base);
     p.setColor(QPalette::Disabled, QPalette::Base, t.well);
     p.setColor(QPalette::Disabled, QPalette::Button, t.panel);
     p.setColor(QPalette::Disabled, QPalette::WindowText, off);
     p.setColor(QPalette::Disabled, QPalette::Text, off);
     p.setColor(QPalette::Disabled, QPalette::ButtonText, off);
-    p.setColor(QPalette::Disabled, QPalette::PlaceholderText, alpha(t.dim, 0.4));
+    p.setColor(QPalette::Disabled, QPalette::PlaceholderText, tnAlpha(t.dim, 0.4));
     p.setColor(QPalette::Disabled, QPalette::Highlight, t.metalLo);
     p.setColor(QPalette::Disabled, QPalette::HighlightedText, off);
     p.setColor(QPalette::Disabled, QPalette::Light, t.raised);

@@ -137,6 +137,12 @@ private:
 inline qreal tnLen(qreal points) { return TnUI::shared().len(points); }
 // The same length rounded to whole pixels (margins, spacings, fixed sizes).
 inline int tnPx(qreal points) { return int(std::lround(tnLen(points))); }
+// The colour with this opacity (0 to 1).
+inline QColor tnAlpha(QColor c, qreal a)
+{
+    c.setAlphaF(float(a));
+    return c;
+}
 inline QFont tnFont(qreal size, QFont::Weight weight, TnDesign design = TnDesign::Rounded) {
     return TnUI::shared().font(size, weight, design);
 }

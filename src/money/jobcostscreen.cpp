@@ -24,12 +24,12 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kSubtitle = QStringLiteral(" · committed = issued POs · actual = costs + labor + equipment hours");
+const QString kCostSubtitle = QStringLiteral(" · committed = issued POs · actual = costs + labor + equipment hours");
 
-QString money(qint64 v) { return Money::fmt(v, true); }
-QString jobTitle(const Rec& p) { return QStringLiteral("Job Cost ") + p.s(QStringLiteral("name")); }
+QString costMoney(qint64 v) { return Money::fmt(v, true); }
+QString costJobTitle(const Rec& p) { return QStringLiteral("Job Cost ") + p.s(QStringLiteral("name")); }
 
-const QList<GridCol>& columns()
+const QList<GridCol>& costColumns()
 {
     static const QList<GridCol> cols = {{QStringLiteral("Cost code"), 240}, {QStringLiteral("Spent"), std::nullopt},
                                         {QStringLiteral("Budget"), 104},    {QStringLiteral("Committed"), 104},
@@ -78,7 +78,7 @@ void JobCostRowView::set(const QString& codeId, const Calc::CostRow& r)
     variance_->set(v, MoneyRules::varianceTint(v));
     // Read with its cost code, as the eye reads the row across.
     const QStringList shown = texts();
-    RowReading::name(row_, shown[0], columns(), {name_, bar_, budget_, committed_, actual_, variance_}, shown, 1);
+    RowReading::name(row_, shown[0], costColumns(), {name_, bar_, budget_, committed_, actual_, variance_}, shown, 1);
 }
 
 QList<TnFitCell*> JobCostRowView::figures() const
@@ -118,20 +118,20 @@ QWidget* JobCostScreen::makeContent(const Rec& p)
     auto* pdf = new TnChromeButton(QStringLiteral("doc.richtext"), QStringLiteral("PDF"), false, false, trailing);
     connect(pdf, &QPushButton::clicked, this, [this] {
         if (const std::optional<Rec> pr = DB::shared().get(projectId()))
-            PDFOut::saveHTML(reportHTML(*pr), jobTitle(*pr));
+            PDFOut::saveHTML(reportHTML(*pr), costJobTitle(*pr));
     });
     const QString pid = p.id;
-    auto* print = new PrintButton(jobTitle(p), false, false, [pid] { return freshReport(pid); }, trailing);
+    auto* print = new PrintButton(costJobTitle(p), false, false, [pid] { return freshReport(pid); }, trailing);
     print_ = print;
     tr->addWidget(pdf);
     tr->addWidget(print_);
-    title_ = new ScreenTitle(module(), p.s(QStringLiteral("name")) + kSubtitle, trailing, content);
+    title_ = new ScreenTitle(module(), p.s(QStringLiteral("name")) + kCostSubtitle, trailing, content);
     col->addWidget(title_);
 
     auto* tiles = tileRow(4, content, tiles_);
     col->addLayout(tiles);
 
-    auto* well = gridWell(columns(), module().title, content, list_, true);
+    auto* well = gridWell(costColumns(), module().title, content, list_, true);
     rows_.setList(list_);
     col->addWidget(well, 1);
     // A column grows, in every row and the head at once, when its figures need more room.
@@ -142,7 +142,7 @@ QWidget* JobCostScreen::makeContent(const Rec& p)
         return rows_.figures();
     });
 
-    printable_ = new Printable(content, 1, PrintJob{jobTitle(p), [pid] { return freshReport(pid); }});
+    printable_ = new Printable(content, 1, PrintJob{costJobTitle(p), [pid] { return freshReport(pid); }});
 
     tnOnAppearance(content, [col, tiles, tr, this] {
         col->setSpacing(tnPx(10));
@@ -157,19 +157,19 @@ QWidget* JobCostScreen::makeContent(const Rec& p)
 
 void JobCostScreen::updateContent(const Rec& p)
 {
-    title_->setSubtitle(p.s(QStringLiteral("name")) + kSubtitle);
-    static_cast<PrintButton*>(print_)->setTitle(jobTitle(p));
+    title_->setSubtitle(p.s(QStringLiteral("name")) + kCostSubtitle);
+    static_cast<PrintButton*>(print_)->setTitle(costJobTitle(p));
     const QString pid = p.id;
-    printable_->setJob(jobTitle(p), [pid] { return freshReport(pid); });
+    printable_->setJob(costJobTitle(p), [pid] { return freshReport(pid); });
 
     const Calc::JobCost jc = DB::shared().jobCost(p.id);
     const qint64 v = MoneyRules::variance(jc.total);
-    tiles_[0]->set(QStringLiteral("Revised budget"), money(jc.total.budget), QStringLiteral("chart.bar"), std::nullopt,
+    tiles_[0]->set(QStringLiteral("Revised budget"), costMoney(jc.total.budget), QStringLiteral("chart.bar"), std::nullopt,
                    false);
-    tiles_[1]->set(QStringLiteral("Committed"), money(jc.total.committed), QStringLiteral("cart"), std::nullopt, false);
-    tiles_[2]->set(QStringLiteral("Actual cost"), money(jc.total.actual), QStringLiteral("creditcard"), std::nullopt,
+    tiles_[1]->set(QStringLiteral("Committed"), costMoney(jc.total.committed), QStringLiteral("cart"), std::nullopt, false);
+    tiles_[2]->set(QStringLiteral("Actual cost"), costMoney(jc.total.actual), QStringLiteral("creditcard"), std::nullopt,
                    false);
-    tiles_[3]->set(QStringLiteral("Variance"), money(v), QStringLiteral("plusminus"), std::nullopt, v < 0);
+    tiles_[3]->set(QStringLiteral("Variance"), costMoney(v), QStringLiteral("plusminus"), std::nullopt, v < 0);
 
     rows_.sync(jc.order, [this](const QString&) { return new JobCostRowView(list_->parentWidget()); });
     for (const QString& c : jc.order)
@@ -184,11 +184,11 @@ QString JobCostScreen::reportHTML(const Rec& p)
     QList<QStringList> rows;
     for (const QString& c : jc.order) {
         const Calc::CostRow r = jc.rows.value(c);
-        rows.append({BudgetScreen::codeName(c), money(r.budget), money(r.committed), money(r.actual),
-                     money(MoneyRules::variance(r)), MoneyRules::spentText(r)});
+        rows.append({BudgetScreen::codeName(c), costMoney(r.budget), costMoney(r.committed), costMoney(r.actual),
+                     costMoney(MoneyRules::variance(r)), MoneyRules::spentText(r)});
     }
-    rows.append({QStringLiteral("TOTAL"), money(jc.total.budget), money(jc.total.committed), money(jc.total.actual),
-                 money(MoneyRules::variance(jc.total)), MoneyRules::spentText(jc.total)});
+    rows.append({QStringLiteral("TOTAL"), costMoney(jc.total.budget), costMoney(jc.total.committed), costMoney(jc.total.actual),
+                 costMoney(MoneyRules::variance(jc.total)), MoneyRules::spentText(jc.total)});
     html += PDFOut::table({QStringLiteral("Cost code"), QStringLiteral("Budget"), QStringLiteral("Committed"),
                            QStringLiteral("Actual"), QStringLiteral("Variance"), QStringLiteral("% spent")},
                           rows, {1, 2, 3, 4, 5});

@@ -25,7 +25,7 @@
 
 namespace {
 const QString kModule = QStringLiteral("payapps");
-const QString kSubtitle = QStringLiteral(" · schedule of values, retainage on work and stored materials, previous certificates");
+const QString kPayAppSubtitle = QStringLiteral(" · schedule of values, retainage on work and stored materials, previous certificates");
 }  // namespace
 
 // One application in the list: "Pay App #n" with its status pill, the period and the amount due.
@@ -181,7 +181,7 @@ QWidget* PayAppScreen::makeContent(const Rec& p)
     });
     tr->addWidget(sovButton_);
     tr->addWidget(newButton_);
-    title_ = new ScreenTitle(module(), p.s(QStringLiteral("name")) + kSubtitle, trailing, content);
+    title_ = new ScreenTitle(module(), p.s(QStringLiteral("name")) + kPayAppSubtitle, trailing, content);
     col->addWidget(title_);
 
     sovSlot_ = new QWidget(content);
@@ -232,7 +232,7 @@ QWidget* PayAppScreen::makeContent(const Rec& p)
 void PayAppScreen::updateContent(const Rec& p)
 {
     DB& db = DB::shared();
-    title_->setSubtitle(p.s(QStringLiteral("name")) + kSubtitle);
+    title_->setSubtitle(p.s(QStringLiteral("name")) + kPayAppSubtitle);
 
     // The schedule-of-values editor, shown or hidden; kept while the screen lives.
     sovButton_->setText(showSOV_ ? QStringLiteral("Hide Schedule of Values") : QStringLiteral("Schedule of Values"));

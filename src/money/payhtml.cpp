@@ -7,7 +7,7 @@
 #include "store/fmt.h"
 
 namespace {
-QString money(qint64 v) { return Money::fmt(v, true); }
+QString payMoney(qint64 v) { return Money::fmt(v, true); }
 }  // namespace
 
 QString PayAppDetail::payHTML(const Rec& pa, const DB::PayAppData& data)
@@ -23,19 +23,19 @@ QString PayAppDetail::payHTML(const Rec& pa, const DB::PayAppData& data)
             QStringLiteral("</p><h3>G702 — Summary</h3>");
 
     const QList<QStringList> summary = {
-        {QStringLiteral("1. Original contract sum"), money(g.l1)},
-        {QStringLiteral("2. Net change by change orders"), money(g.l2)},
-        {QStringLiteral("3. Contract sum to date"), money(g.l3)},
-        {QStringLiteral("4. Total completed & stored to date"), money(g.l4)},
+        {QStringLiteral("1. Original contract sum"), payMoney(g.l1)},
+        {QStringLiteral("2. Net change by change orders"), payMoney(g.l2)},
+        {QStringLiteral("3. Contract sum to date"), payMoney(g.l3)},
+        {QStringLiteral("4. Total completed & stored to date"), payMoney(g.l4)},
         {QStringLiteral("5a. Retainage — ") + Fmt::percentLabel(pa.s(QStringLiteral("retWork"))) + QStringLiteral(" of completed work"),
-         money(g.l5a)},
+         payMoney(g.l5a)},
         {QStringLiteral("5b. Retainage — ") + Fmt::percentLabel(pa.s(QStringLiteral("retMat"))) + QStringLiteral(" of stored material"),
-         money(g.l5b)},
-        {QStringLiteral("5. Total retainage"), money(g.l5)},
-        {QStringLiteral("6. Total earned less retainage"), money(g.l6)},
-        {QStringLiteral("7. Less previous certificates for payment"), money(g.l7)},
-        {QStringLiteral("8. CURRENT PAYMENT DUE"), money(g.l8)},
-        {QStringLiteral("9. Balance to finish, including retainage"), money(g.l9)}};
+         payMoney(g.l5b)},
+        {QStringLiteral("5. Total retainage"), payMoney(g.l5)},
+        {QStringLiteral("6. Total earned less retainage"), payMoney(g.l6)},
+        {QStringLiteral("7. Less previous certificates for payment"), payMoney(g.l7)},
+        {QStringLiteral("8. CURRENT PAYMENT DUE"), payMoney(g.l8)},
+        {QStringLiteral("9. Balance to finish, including retainage"), payMoney(g.l9)}};
     html += PDFOut::table({QStringLiteral("Line"), QStringLiteral("Amount")}, summary, {1});
 
     html += QStringLiteral("<h3>G703 — Continuation sheet</h3>");
@@ -44,14 +44,14 @@ QString PayAppDetail::payHTML(const Rec& pa, const DB::PayAppData& data)
     for (qsizetype i = 0; i < data.sov.size() && i < data.calc.rows.size(); ++i) {
         const Rec& s = data.sov[i];
         const Calc::PayRow& r = data.calc.rows[i];
-        rows.append({s.s(QStringLiteral("item")), s.s(QStringLiteral("description")), money(r.line.scheduled),
-                     money(r.line.previous), money(r.line.thisPeriod), money(r.line.stored), money(r.completed),
-                     MoneyRules::pct(r.pct), money(r.balance), money(Cents::add(r.retWork, r.retMat))});
+        rows.append({s.s(QStringLiteral("item")), s.s(QStringLiteral("description")), payMoney(r.line.scheduled),
+                     payMoney(r.line.previous), payMoney(r.line.thisPeriod), payMoney(r.line.stored), payMoney(r.completed),
+                     MoneyRules::pct(r.pct), payMoney(r.balance), payMoney(Cents::add(r.retWork, r.retMat))});
     }
     const Calc::PayTotals& t = data.calc.totals;
-    rows.append({QString(), QStringLiteral("TOTAL"), money(t.scheduled), money(t.previous), money(t.thisPeriod),
-                 money(t.stored), money(t.completed), QString(), money(t.balance),
-                 money(Cents::add(t.retWork, t.retMat))});
+    rows.append({QString(), QStringLiteral("TOTAL"), payMoney(t.scheduled), payMoney(t.previous), payMoney(t.thisPeriod),
+                 payMoney(t.stored), payMoney(t.completed), QString(), payMoney(t.balance),
+                 payMoney(Cents::add(t.retWork, t.retMat))});
     html += PDFOut::table({QStringLiteral("Item"), QStringLiteral("Description"), QStringLiteral("Scheduled"),
                            QStringLiteral("Previous"), QStringLiteral("This period"), QStringLiteral("Stored"),
                            QStringLiteral("Completed"), QStringLiteral("%"), QStringLiteral("Balance"),

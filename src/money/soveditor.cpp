@@ -16,7 +16,7 @@
 #include <QToolButton>
 
 namespace {
-const QString kLine = QStringLiteral("sov_line");
+const QString kSovLine = QStringLiteral("sov_line");
 
 // The round minus that deletes a line, or the link of a change-order line.
 class LineMark : public QToolButton {
@@ -78,7 +78,7 @@ SOVEditor::SOVEditor(const QString& projectId, QWidget* parent) : TnPanel(16, 10
     rows_.setFallback({add_});
 
     connect(&DB::shared(), &DB::changed, this, [this](const RecChange& c) {
-        if (c.touches(kLine))
+        if (c.touches(kSovLine))
             refresh_.schedule();
     });
     refresh();
@@ -108,7 +108,7 @@ QSize SOVEditor::minimumSizeHint() const
 QString SOVEditor::totalText() const
 {
     Cents::Sum total;
-    for (const Rec* l : DB::shared().listRefs(kLine, project_))
+    for (const Rec* l : DB::shared().listRefs(kSovLine, project_))
         total += l->i(QStringLiteral("scheduled"));
     return QStringLiteral("Schedule of values — total ") + Money::fmt(total.value(), true);
 }
@@ -151,7 +151,7 @@ void SOVEditor::refresh()
     caption_->setCaption(totalText());
     QStringList order;
     QHash<QString, const Rec*> byId;
-    for (const Rec* l : DB::shared().listRefs(kLine, project_)) {
+    for (const Rec* l : DB::shared().listRefs(kSovLine, project_)) {
         order.append(l->id);
         byId.insert(l->id, l);
         // A line that became (or stopped being) a change-order line gets the other controls.
@@ -172,8 +172,8 @@ void SOVEditor::refresh()
 void SOVEditor::addLine()
 {
     DB& db = DB::shared();
-    const QString n = QString::number(db.listRefs(kLine, project_).size() + 1);
-    Rec r = Rec::make(kLine);
+    const QString n = QString::number(db.listRefs(kSovLine, project_).size() + 1);
+    Rec r = Rec::make(kSovLine);
     r.company = db.companyID();
     r.project = project_;
     r.f = {{QStringLiteral("item"), n},

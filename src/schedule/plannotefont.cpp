@@ -37,7 +37,7 @@ QByteArray toUnicode(const QMap<quint32, char32_t>& glyphs)
     return c;
 }
 
-QPDFObjectHandle name(const char* n) { return QPDFObjectHandle::newName(n); }
+QPDFObjectHandle pdfName(const char* n) { return QPDFObjectHandle::newName(n); }
 QPDFObjectHandle integer(long long v) { return QPDFObjectHandle::newInteger(v); }
 }  // namespace
 
@@ -76,11 +76,11 @@ QPDFObjectHandle PlanNoteFont::program(QPDF& pdf)
     }
     QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf);
     const QByteArray packed = qCompress(file_, 9).mid(4);  // zlib data without Qt's length prefix
-    stream.replaceStreamData(packed.toStdString(), name("/FlateDecode"), QPDFObjectHandle::newNull());
+    stream.replaceStreamData(packed.toStdString(), pdfName("/FlateDecode"), QPDFObjectHandle::newNull());
     stream.getDict().replaceKey("/Length1", integer(file_.size()));
     QPDFObjectHandle d = QPDFObjectHandle::newDictionary();
-    d.replaceKey("/Type", name("/FontDescriptor"));
-    d.replaceKey("/FontName", name(kFontName));
+    d.replaceKey("/Type", pdfName("/FontDescriptor"));
+    d.replaceKey("/FontName", pdfName(kFontName));
     d.replaceKey("/Flags", integer(32));
     d.replaceKey("/FontBBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(-1069, -415, 1975, 1174)));
     d.replaceKey("/ItalicAngle", integer(0));
@@ -97,10 +97,10 @@ PlanNoteFont::Run PlanNoteFont::run(QPDF& pdf, const QString& text)
     Run r;
     if (!raw_.isValid()) {
         QPDFObjectHandle f = QPDFObjectHandle::newDictionary();
-        f.replaceKey("/Type", name("/Font"));
-        f.replaceKey("/Subtype", name("/Type1"));
-        f.replaceKey("/BaseFont", name("/Helvetica-Bold"));
-        f.replaceKey("/Encoding", name("/WinAnsiEncoding"));
+        f.replaceKey("/Type", pdfName("/Font"));
+        f.replaceKey("/Subtype", pdfName("/Type1"));
+        f.replaceKey("/BaseFont", pdfName("/Helvetica-Bold"));
+        f.replaceKey("/Encoding", pdfName("/WinAnsiEncoding"));
         r.font = pdf.makeIndirectObject(f);
         QByteArray bytes;
         for (QChar c : text)
@@ -137,19 +137,19 @@ PlanNoteFont::Run PlanNoteFont::run(QPDF& pdf, const QString& text)
     info.replaceKey("/Ordering", QPDFObjectHandle::newString("Identity"));
     info.replaceKey("/Supplement", integer(0));
     QPDFObjectHandle cid = QPDFObjectHandle::newDictionary();
-    cid.replaceKey("/Type", name("/Font"));
-    cid.replaceKey("/Subtype", name("/CIDFontType2"));
-    cid.replaceKey("/BaseFont", name(kFontName));
+    cid.replaceKey("/Type", pdfName("/Font"));
+    cid.replaceKey("/Subtype", pdfName("/CIDFontType2"));
+    cid.replaceKey("/BaseFont", pdfName(kFontName));
     cid.replaceKey("/CIDSystemInfo", info);
     cid.replaceKey("/FontDescriptor", program(pdf));
-    cid.replaceKey("/CIDToGIDMap", name("/Identity"));
+    cid.replaceKey("/CIDToGIDMap", pdfName("/Identity"));
     cid.replaceKey("/DW", integer(1000));
     cid.replaceKey("/W", w);
     QPDFObjectHandle f = QPDFObjectHandle::newDictionary();
-    f.replaceKey("/Type", name("/Font"));
-    f.replaceKey("/Subtype", name("/Type0"));
-    f.replaceKey("/BaseFont", name(kFontName));
-    f.replaceKey("/Encoding", name("/Identity-H"));
+    f.replaceKey("/Type", pdfName("/Font"));
+    f.replaceKey("/Subtype", pdfName("/Type0"));
+    f.replaceKey("/BaseFont", pdfName(kFontName));
+    f.replaceKey("/Encoding", pdfName("/Identity-H"));
     f.replaceKey("/DescendantFonts", QPDFObjectHandle::newArray({pdf.makeIndirectObject(cid)}));
     f.replaceKey("/ToUnicode", QPDFObjectHandle::newStream(&pdf, toUnicode(used).toStdString()));
     r.font = pdf.makeIndirectObject(f);

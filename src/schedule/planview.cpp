@@ -14,7 +14,7 @@
 
 namespace {
 constexpr double kMargin = 12;  // around the pages and between them, in pixels
-constexpr int kMaxSide = 4096;  // largest picture side asked for
+constexpr int kMaxPictureSide = 4096;  // largest picture side asked for
 constexpr qint64 kCacheBytes = 256ll * 1024 * 1024;
 const QColor kBackdrop(58, 58, 60);
 
@@ -143,7 +143,7 @@ void PlanView::requestRenders()
         if (!r.intersects(view.adjusted(0, -view.height() / 2, 0, view.height() / 2)))
             continue;
         const QSizeF pts = doc_->pageSize(i);
-        const double cap = kMaxSide / std::max(pts.width(), pts.height());
+        const double cap = kMaxPictureSide / std::max(pts.width(), pts.height());
         const int rev = shows_;
         const Images& im = images_[i];
         if (s <= cap) {
@@ -157,7 +157,7 @@ void PlanView::requestRenders()
                                  .intersected(r)
                                  .translated(-r.topLeft())
                                  .toAlignedRect()
-                                 .intersected(QRect(0, 0, kMaxSide, kMaxSide).translated(
+                                 .intersected(QRect(0, 0, kMaxPictureSide, kMaxPictureSide).translated(
                                      std::max(0, int(view.left() - r.left()) - 128),
                                      std::max(0, int(view.top() - r.top()) - 128)));
             const bool covered = !im.region.isNull() && im.regionScale == s && im.regionRevision == rev &&

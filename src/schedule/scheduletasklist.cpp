@@ -32,7 +32,7 @@ bool tabStop(const QWidget* w)
     return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() && w->isVisible() && w->isEnabled();
 }
 
-const QString& taskKind()
+const QString& listTaskKind()
 {
     static const QString k = QStringLiteral("task");
     return k;
@@ -226,7 +226,7 @@ QMenu* TaskRow::makeAfterMenu(QWidget* parent)
     DB& db = DB::shared();
     const QString own = id_;
     const QStringList preds = ScheduleMath::predIds(read(QStringLiteral("preds")));
-    for (const Rec* t : db.listRefs(taskKind(), list_->projectId())) {
+    for (const Rec* t : db.listRefs(listTaskKind(), list_->projectId())) {
         if (t->id == own)
             continue;
         const QString name = t->s(QStringLiteral("name"));

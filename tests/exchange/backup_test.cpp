@@ -41,9 +41,9 @@ namespace {
 struct Alert {
     QString title, message;
 };
-QList<Alert> alerts;
-void keepAlert(const QString& title, const QString& message) {
-    alerts.append({title, message});
+QList<Alert> backupAlerts;
+void keepBackupAlert(const QString& title, const QString& message) {
+    backupAlerts.append({title, message});
 }
 
 // Every file under a folder, by relative path, with its bytes.
@@ -59,12 +59,12 @@ QMap<QString, QByteArray> snapshot(const QString& folder) {
     return out;
 }
 
-QByteArray readAll(const QString& path) {
+QByteArray readBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
+void writeBytes(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -159,15 +159,15 @@ QList<StopWay> stopWays() {
 class BackupRestore : public ::testing::Test {
 protected:
     void SetUp() override {
-        alerts.clear();
-        TnAlert::setPresenter(keepAlert);
+        backupAlerts.clear();
+        TnAlert::setPresenter(keepBackupAlert);
         db();  // the live store is open, with its side files
         data = DB::appFolder();
         parent = QFileInfo(data).absolutePath();
         if (db().companyID().isEmpty()) db().createCompany("Before & After", "Pat", "CO");
-        writeFile(db().fileURL("photo.jpg"), QByteArray(5000, 'j'));
-        writeFile(data + "/Logo/logo.png", "png bytes");
-        writeFile(data + "/quarrow.lock", "4242\nquarrow\nhost\n");  // a running copy's lock
+        writeBytes(db().fileURL("photo.jpg"), QByteArray(5000, 'j'));
+        writeBytes(data + "/Logo/logo.png", "png bytes");
+        writeBytes(data + "/quarrow.lock", "4242\nquarrow\nhost\n");  // a running copy's lock
     }
     // A restore that went through closed the store and ends the application, whose next launch reads
     // the data restored; the run goes on here with the records in memory instead. The data the restore
@@ -195,7 +195,7 @@ protected:
             other.add("contact", "", "", {{"name", "Restored"}}, QString("C1"));
             other.checkpointAndClose();
         }
-        return readAll(d.filePath("quarrow.sqlite"));
+        return readBytes(d.filePath("quarrow.sqlite"));
     }
 
     // A store and its log as a running copy leaves them: a record in the file ("In the file"),
@@ -211,7 +211,7 @@ protected:
         DB second(path);
         second.add("contact", "", "", {{"name", "In the log"}}, QString("C2"));
         second.waitForWrites();
-        return {readAll(path), readAll(path + "-wal")};
+        return {readBytes(path), readBytes(path + "-wal")};
     }
 
     // Runs File > Restore with the archive; the answers record what the user saw.
@@ -246,7 +246,7 @@ TEST_F(BackupRestore, RoundTripOverALiveDatabase) {
         EXPECT_EQ(a->savePanels[0], "Quarrow Zuz Backup " + DateFmt::iso(TnSystem::today()) + ".zip");
         EXPECT_EQ(a->shownInFileManager, QStringList{archive});
     }
-    ASSERT_TRUE(alerts.isEmpty()) << alerts.first().message.toStdString();
+    ASSERT_TRUE(backupAlerts.isEmpty()) << backupAlerts.first().message.toStdString();
 
     // The zip tools agree: one top folder with the data file, stored files and logos.
     EXPECT_TRUE(ExchangeTest::run("unzip", {"-t", "-q", archive}).contains("No errors detected"));
@@ -279,7 +279,7 @@ TEST_F(BackupRestore, RoundTripOverALiveDatabase) {
     {
         TnSystem::ScopedAnswers a;
         restoreFrom(archive, a);
-        ASSERT_TRUE(alerts.isEmpty()) << alerts.first().message.toStdString();
+        ASSERT_TRUE(backupAlerts.isEmpty()) << backupAlerts.first().message.toStdString();
         ASSERT_EQ(a->confirmations.size(), 1);
         const TnSystem::Confirmation& c = a->confirmations[0];
         EXPECT_EQ(c.title, "Restore from a backup?");
@@ -294,14 +294,14 @@ TEST_F(BackupRestore, RoundTripOverALiveDatabase) {
     const QString aside = parent + "/Quarrow Zuz (before restore 1767225600)";
     ASSERT_TRUE(QFileInfo(aside).isDir());
     // The running copy's lock went with the data, not with the folder set aside.
-    EXPECT_EQ(readAll(data + "/quarrow.lock"), "4242\nquarrow\nhost\n");
+    EXPECT_EQ(readBytes(data + "/quarrow.lock"), "4242\nquarrow\nhost\n");
     EXPECT_FALSE(QFile::exists(aside + "/quarrow.lock"));
 
     // The next launch opens the restored data.
     DB restored(data + "/quarrow.sqlite");
     EXPECT_TRUE(restored.get(kept.id));
     EXPECT_FALSE(restored.get(later.id));
-    EXPECT_EQ(readAll(data + "/Logo/logo.png"), "png bytes");
+    EXPECT_EQ(readBytes(data + "/Logo/logo.png"), "png bytes");
     DB previous(aside + "/quarrow.sqlite");
     EXPECT_TRUE(previous.get(later.id)) << "the data set aside holds the last change";
 }
@@ -341,12 +341,12 @@ TEST_F(BackupRestore, CraftedArchivesAreRefusedAndChangeNothing) {
     };
     auto check = [&](const QString& what, const QString& archive, const QString& message = {}) {
         const auto before = snapshot(data);
-        alerts.clear();
+        backupAlerts.clear();
         TnSystem::ScopedAnswers a;
         restoreFrom(archive, a);
-        ASSERT_EQ(alerts.size(), 1) << what.toStdString();
-        EXPECT_EQ(alerts[0].title, "Not a Quarrow Zuz backup") << what.toStdString();
-        EXPECT_EQ(alerts[0].message, message.isEmpty() ? noData : message) << what.toStdString();
+        ASSERT_EQ(backupAlerts.size(), 1) << what.toStdString();
+        EXPECT_EQ(backupAlerts[0].title, "Not a Quarrow Zuz backup") << what.toStdString();
+        EXPECT_EQ(backupAlerts[0].message, message.isEmpty() ? noData : message) << what.toStdString();
         EXPECT_EQ(a->quits, 0);
         EXPECT_TRUE(snapshot(data) == before) << what.toStdString();
         EXPECT_FALSE(QFile::exists(evil)) << what.toStdString();
@@ -361,18 +361,18 @@ TEST_F(BackupRestore, CraftedArchivesAreRefusedAndChangeNothing) {
 
     // Not a zip at all, a truncated one, and one that unpacks beyond the limit.
     const QString junk = out.filePath("junk.zip");
-    writeFile(junk, QByteArray(4000, 'z'));
+    writeBytes(junk, QByteArray(4000, 'z'));
     check("not a zip", junk);
     const QString good = out.filePath("good.zip");
     makeZip(good, {{"Quarrow Zuz/quarrow.sqlite", store}});
     const QString cut = out.filePath("cut.zip");
-    writeFile(cut, readAll(good).left(readAll(good).size() / 2));
+    writeBytes(cut, readBytes(good).left(readBytes(good).size() / 2));
     check("truncated", cut);
     // A name holding a zero byte, in the local header and the directory alike (libzip reads it as
     // "a b").
     const QString zero = out.filePath("zero.zip");
     makeZip(zero, {{"Quarrow Zuz/quarrow.sqlite", store}, {"Quarrow Zuz/a@b", "x"}});
-    writeFile(zero, readAll(zero).replace(QByteArray("Quarrow Zuz/a@b"), QByteArray("Quarrow Zuz/a\0b", 15)));
+    writeBytes(zero, readBytes(zero).replace(QByteArray("Quarrow Zuz/a@b"), QByteArray("Quarrow Zuz/a\0b", 15)));
     check("zero byte in a name", zero,
           "The backup holds a name with a zero byte in it, which no file name holds. Nothing was changed.");
     // The metadata folder that archives made elsewhere carry, and a lock file, are passed over.
@@ -383,7 +383,7 @@ TEST_F(BackupRestore, CraftedArchivesAreRefusedAndChangeNothing) {
     QTemporaryDir into;
     EXPECT_EQ(Backup::unpack(mac, into.path(), "Quarrow Zuz"), Backup::Unpack::ok);
     EXPECT_EQ(QDir(into.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Quarrow Zuz"});
-    EXPECT_EQ(readAll(into.filePath("Quarrow Zuz/quarrow.sqlite")), store);
+    EXPECT_EQ(readBytes(into.filePath("Quarrow Zuz/quarrow.sqlite")), store);
     EXPECT_FALSE(QFile::exists(into.filePath("Quarrow Zuz/quarrow.lock"))) << "another computer's lock";
 
     // The database comes out first and is checked before anything else is unpacked: an archive
@@ -512,18 +512,18 @@ TEST_F(BackupRestore, AnUnpackReadsNoMoreThanItUsesAndLeavesTheDiskRoom) {
     {
         Backup::limits().spare = disk.bytesAvailable() + 1'000'000'000;
         const auto before = snapshot(data);
-        alerts.clear();
+        backupAlerts.clear();
         TnSystem::ScopedAnswers a;
         restoreFrom(big, a);
         Backup::limits() = saved;
-        ASSERT_EQ(alerts.size(), 1);
-        EXPECT_EQ(alerts[0].title, "Restore failed");
+        ASSERT_EQ(backupAlerts.size(), 1);
+        EXPECT_EQ(backupAlerts[0].title, "Restore failed");
         EXPECT_TRUE(QRegularExpression("^The backup could not be unpacked \\(it needs \\d+ MB free on the disk: 17 MB for "
                                        "its files and \\d+ MB to spare; the disk has \\d+ MB free\\)\\. Nothing was "
                                        "changed\\.$")
-                        .match(alerts[0].message)
+                        .match(backupAlerts[0].message)
                         .hasMatch())
-            << alerts[0].message.toStdString();
+            << backupAlerts[0].message.toStdString();
         EXPECT_TRUE(snapshot(data) == before);
         EXPECT_TRUE(leftovers().isEmpty());
     }
@@ -580,7 +580,7 @@ TEST_F(BackupRestore, PendingDocumentEditsAreInTheBackupAndTheSetAside) {
         a->saveFile = [&](const QString&, const QString&, const QString&) { return archive; };
         Backup::backupAll();
     }
-    ASSERT_TRUE(alerts.isEmpty()) << alerts.first().message.toStdString();
+    ASSERT_TRUE(backupAlerts.isEmpty()) << backupAlerts.first().message.toStdString();
     const QString entry = "Quarrow Zuz/files/" + db().companyID() + "/doc-pending.html";
     EXPECT_TRUE(ExchangeTest::run("unzip", {"-p", archive, entry}).contains("Typed before the backup"));
 
@@ -591,11 +591,11 @@ TEST_F(BackupRestore, PendingDocumentEditsAreInTheBackupAndTheSetAside) {
         restoreFrom(archive, a, 1767225622);
         EXPECT_EQ(a->quits, 1);
     }
-    ASSERT_TRUE(alerts.isEmpty()) << alerts.first().message.toStdString();
+    ASSERT_TRUE(backupAlerts.isEmpty()) << backupAlerts.first().message.toStdString();
     EXPECT_FALSE(writer.pending());
     const QString aside = parent + "/Quarrow Zuz (before restore 1767225622)";
-    EXPECT_TRUE(readAll(aside + "/files/" + db().companyID() + "/doc-pending.html").contains("Typed before the restore"));
-    EXPECT_TRUE(readAll(body).contains("Typed before the backup")) << "the restored data stays as backed up";
+    EXPECT_TRUE(readBytes(aside + "/files/" + db().companyID() + "/doc-pending.html").contains("Typed before the restore"));
+    EXPECT_TRUE(readBytes(body).contains("Typed before the backup")) << "the restored data stays as backed up";
 }
 
 // A folder a restore makes cannot be made (the one it unpacks into, or one inside it): the alert
@@ -616,7 +616,7 @@ TEST_F(BackupRestore, AnUnpackFolderThatCannotBeMadeIsSaidWithItsReason) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.refused.toStdString());
-        alerts.clear();
+        backupAlerts.clear();
         {
             DiskFault::Scope fault;
             DiskFault::failMkdir(c.refused, EACCES);
@@ -624,9 +624,9 @@ TEST_F(BackupRestore, AnUnpackFolderThatCannotBeMadeIsSaidWithItsReason) {
             restoreFrom(archive, a);
             EXPECT_EQ(a->quits, 0);
         }
-        ASSERT_EQ(alerts.size(), 1);
-        EXPECT_EQ(alerts[0].title, "Restore failed");
-        const QString& said = alerts[0].message;
+        ASSERT_EQ(backupAlerts.size(), 1);
+        EXPECT_EQ(backupAlerts[0].title, "Restore failed");
+        const QString& said = backupAlerts[0].message;
         EXPECT_TRUE(said.contains(c.saidFrom) && said.contains(c.saidTo)) << said.toStdString();
         EXPECT_TRUE(leftovers().isEmpty());
         EXPECT_TRUE(snapshot(data) == before);
@@ -646,9 +646,9 @@ TEST_F(BackupRestore, AFailedSwapLeavesTheDataInPlace) {
     TnSystem::ScopedAnswers a;
     restoreFrom(archive, a, 1767225611);
     Backup::atSwapStep = nullptr;
-    ASSERT_EQ(alerts.size(), 1);
-    EXPECT_EQ(alerts[0].title, "Restore failed");
-    EXPECT_TRUE(alerts[0].message.contains("Your data was left as it was.")) << alerts[0].message.toStdString();
+    ASSERT_EQ(backupAlerts.size(), 1);
+    EXPECT_EQ(backupAlerts[0].title, "Restore failed");
+    EXPECT_TRUE(backupAlerts[0].message.contains("Your data was left as it was.")) << backupAlerts[0].message.toStdString();
     EXPECT_EQ(a->quits, 0);
     // The data file was folded and closed before the moves, so its bytes may differ; its records
     // and every other file do not.
@@ -675,13 +675,13 @@ TEST_F(BackupRestore, AFailedSwapLeavesTheDataInPlace) {
 TEST_F(BackupRestore, CancelledBackupAndRestoreLeaveNothingBehind) {
     QByteArray noise(3 << 20, Qt::Uninitialized);
     for (qsizetype i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919) ^ (i >> 7));
-    writeFile(db().fileURL("survey.bin"), noise);
+    writeBytes(db().fileURL("survey.bin"), noise);
     const QString archive = out.filePath("whole.zip");
     ASSERT_EQ(Backup::writeArchive(data, archive), QString());
 
     for (const StopWay& way : stopWays()) {
         SCOPED_TRACE(way.way);
-        alerts.clear();
+        backupAlerts.clear();
         // A clock that jumps 0.3 s at every look, and a user who stops the road once the window is
         // up; a slow disk keeps each road running until then.
         DiskFault::Scope slowDisk;
@@ -720,11 +720,11 @@ TEST_F(BackupRestore, CancelledBackupAndRestoreLeaveNothingBehind) {
         EXPECT_EQ(shown, 1);
         EXPECT_EQ(a->quits, way.quits);
         EXPECT_EQ(quitsWhileUp, 0) << "the quit waits for the road to stop";
-        ASSERT_EQ(alerts.size(), 2);
-        EXPECT_EQ(alerts[0].title, "Backup stopped");
-        EXPECT_EQ(alerts[0].message, way.stopped.arg("backup") + " No archive was made.");
-        EXPECT_EQ(alerts[1].title, "Restore stopped");
-        EXPECT_EQ(alerts[1].message, way.stopped.arg("restore") + " Your data is unchanged.");
+        ASSERT_EQ(backupAlerts.size(), 2);
+        EXPECT_EQ(backupAlerts[0].title, "Backup stopped");
+        EXPECT_EQ(backupAlerts[0].message, way.stopped.arg("backup") + " No archive was made.");
+        EXPECT_EQ(backupAlerts[1].title, "Restore stopped");
+        EXPECT_EQ(backupAlerts[1].message, way.stopped.arg("restore") + " Your data is unchanged.");
         EXPECT_TRUE(leftovers().isEmpty());
         EXPECT_TRUE(snapshot(data) == before);
         EXPECT_TRUE(db().writing());
@@ -738,7 +738,7 @@ TEST_F(BackupRestore, CancelledBackupAndRestoreLeaveNothingBehind) {
 TEST_F(BackupRestore, AStopDuringTheFinalSyncSaysTheBackupWasMade) {
     for (const StopWay& way : stopWays()) {
         SCOPED_TRACE(way.way);
-        alerts.clear();
+        backupAlerts.clear();
         DiskFault::Scope slowDisk;
         TnSystem::ScopedAnswers a;
         const QString target = out.filePath("late.zip");
@@ -764,9 +764,9 @@ TEST_F(BackupRestore, AStopDuringTheFinalSyncSaysTheBackupWasMade) {
         ASSERT_TRUE(stopped) << "the window was not up while the archive was synced";
         EXPECT_TRUE(greyAtStop);
         EXPECT_FALSE(cancelTexts.contains("Cancelling…"));
-        ASSERT_EQ(alerts.size(), 1);
-        EXPECT_EQ(alerts[0].title, "Backup saved");
-        EXPECT_EQ(alerts[0].message, QString("The backup could no longer be stopped when %1: it was made, and is saved as %2.")
+        ASSERT_EQ(backupAlerts.size(), 1);
+        EXPECT_EQ(backupAlerts[0].title, "Backup saved");
+        EXPECT_EQ(backupAlerts[0].message, QString("The backup could no longer be stopped when %1: it was made, and is saved as %2.")
                                          .arg(way.late, QDir::toNativeSeparators(target)));
         EXPECT_EQ(a->quits, way.quits);
         EXPECT_TRUE(a->shownInFileManager.isEmpty()) << "the notice said where it is";
@@ -787,7 +787,7 @@ TEST_F(BackupRestore, CancelAndFailedBackups) {
         Backup::backupAll();  // cancelled save panel
         EXPECT_TRUE(a->shownInFileManager.isEmpty());
     }
-    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_TRUE(backupAlerts.isEmpty());
 
     // Each says why.
     const QList<QPair<QString, QString>> targets{
@@ -795,13 +795,13 @@ TEST_F(BackupRestore, CancelAndFailedBackups) {
         {data + "/files/inside.zip", "Could not write inside.zip. A backup cannot be saved inside the data folder"},
     };
     for (const auto& [target, message] : targets) {
-        alerts.clear();
+        backupAlerts.clear();
         TnSystem::ScopedAnswers a;
         a->saveFile = [&](const QString&, const QString&, const QString&) { return target; };
         Backup::backupAll();
-        ASSERT_EQ(alerts.size(), 1) << target.toStdString();
-        EXPECT_EQ(alerts[0].title, "Backup failed");
-        EXPECT_TRUE(alerts[0].message.startsWith(message)) << alerts[0].message.toStdString();
+        ASSERT_EQ(backupAlerts.size(), 1) << target.toStdString();
+        EXPECT_EQ(backupAlerts[0].title, "Backup failed");
+        EXPECT_TRUE(backupAlerts[0].message.startsWith(message)) << backupAlerts[0].message.toStdString();
         EXPECT_FALSE(QFile::exists(target));
         EXPECT_TRUE(a->shownInFileManager.isEmpty());
     }
@@ -810,7 +810,7 @@ TEST_F(BackupRestore, CancelAndFailedBackups) {
     // A disk that takes no more bytes (no file of this process may grow): the alert gives the
     // system's reason.
     db().checkpoint();  // nothing is left for the backup's own fold of the log to write
-    alerts.clear();
+    backupAlerts.clear();
     {
         TnSystem::ScopedAnswers a;
         const QString target = out.filePath("full.zip");
@@ -825,10 +825,10 @@ TEST_F(BackupRestore, CancelAndFailedBackups) {
         setrlimit(RLIMIT_FSIZE, &before);
         EXPECT_FALSE(QFile::exists(target));
     }
-    ASSERT_EQ(alerts.size(), 1);
-    EXPECT_EQ(alerts[0].title, "Backup failed");
-    EXPECT_TRUE(alerts[0].message.startsWith("Could not write full.zip (")) << alerts[0].message.toStdString();
-    EXPECT_TRUE(alerts[0].message.contains(QString::fromLocal8Bit(strerror(EFBIG)))) << alerts[0].message.toStdString();
+    ASSERT_EQ(backupAlerts.size(), 1);
+    EXPECT_EQ(backupAlerts[0].title, "Backup failed");
+    EXPECT_TRUE(backupAlerts[0].message.startsWith("Could not write full.zip (")) << backupAlerts[0].message.toStdString();
+    EXPECT_TRUE(backupAlerts[0].message.contains(QString::fromLocal8Bit(strerror(EFBIG)))) << backupAlerts[0].message.toStdString();
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 

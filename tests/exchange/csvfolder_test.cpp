@@ -21,13 +21,13 @@
 
 namespace {
 
-QByteArray readAll(const QString& path) {
+QByteArray readCsvFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QStringList alertTitles, alertMessages;
-void keepAlert(const QString& title, const QString& message) {
+void keepCsvAlert(const QString& title, const QString& message) {
     alertTitles.append(title);
     alertMessages.append(message);
 }
@@ -90,18 +90,18 @@ TEST(CSVFolder, OneFilePerKindAsStored) {
               (QStringList{"company.csv", "contact.csv", "inv_line.csv", "invoice.csv", "project.csv"}));
 
     // Every company of the store; keys in code-point order (upper case first); list order by sort.
-    EXPECT_EQ(readAll(folder + "/company.csv"), ("id,project,parent,name\r\n"
+    EXPECT_EQ(readCsvFile(folder + "/company.csv"), ("id,project,parent,name\r\n"
                                                  + db.list("company").first().id + ",,,Other Co\r\n" + co.id +
                                                  ",,,Acme\r\n").toUtf8());
-    EXPECT_EQ(readAll(folder + "/contact.csv"),
+    EXPECT_EQ(readCsvFile(folder + "/contact.csv"),
               ("id,project,parent,Zone,name,notes,phone,sort\r\n" + a.id + ",,,Z,Ann,\"line 1\nline 2\",,-1\r\n" +
                b.id + ",,,,Zed,,555,\r\n").toUtf8());
-    EXPECT_EQ(readAll(folder + "/invoice.csv"),
+    EXPECT_EQ(readCsvFile(folder + "/invoice.csv"),
               ("id,project,parent,number\r\n" + inv.id + ",\"Main, \"\"North\"\"\",,1001\r\n").toUtf8());
-    EXPECT_EQ(readAll(folder + "/inv_line.csv"),
+    EXPECT_EQ(readCsvFile(folder + "/inv_line.csv"),
               ("id,project,parent,qty,unitPrice\r\n" + line.id + ",," + inv.id + ",2,1050\r\n").toUtf8());
     for (const QString& f : QDir(folder).entryList(QDir::Files))
-        EXPECT_TRUE(ExchangeTest::readCSV(readAll(folder + "/" + f))) << f.toStdString();
+        EXPECT_TRUE(ExchangeTest::readCSV(readCsvFile(folder + "/" + f))) << f.toStdString();
 }
 
 // Keys where one starts another, and a key beyond the basic plane (its UTF-16 order differs from
@@ -118,14 +118,14 @@ TEST(CSVFolder, ColumnsInCodePointOrder) {
     for (int run = 0; run < 3; ++run) {
         const QString folder = dir.filePath(QString("out%1").arg(run));
         ASSERT_TRUE(Backup::writeCompanyCSV(db, folder).isEmpty());
-        EXPECT_TRUE(readAll(folder + "/est_line.csv").startsWith(header)) << readAll(folder + "/est_line.csv").toStdString();
+        EXPECT_TRUE(readCsvFile(folder + "/est_line.csv").startsWith(header)) << readCsvFile(folder + "/est_line.csv").toStdString();
     }
 }
 
 // A company whose name is 100,000 characters long is exported into a folder of a shortened name.
 TEST(CSVFolder, MenuActionWithAVeryLongCompanyName) {
     alertTitles.clear();
-    TnAlert::setPresenter(keepAlert);
+    TnAlert::setPresenter(keepCsvAlert);
     DB& db = DB::shared();
     const QString before = db.companyID();
     db.createCompany(QString(100000, u'L'), "Pat", "CO");
@@ -175,18 +175,18 @@ TEST(CSVFolder, CancelLeavesNothingBehind) {
     ASSERT_TRUE(Backup::writeCompanyCSV(db, folder).isEmpty());
     const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(files, (QStringList{"company.csv", "contact.csv", "expense.csv"}));
-    const QByteArray contacts = readAll(folder + "/contact.csv");
+    const QByteArray contacts = readCsvFile(folder + "/contact.csv");
     db.add("contact", "", "", {{"name", "New"}});
     EXPECT_TRUE(cancelledExport().isEmpty());
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), files);
-    EXPECT_EQ(readAll(folder + "/contact.csv"), contacts);
+    EXPECT_EQ(readCsvFile(folder + "/contact.csv"), contacts);
 }
 
 // Many files that cannot be written: the alert lists the first few and says how many more.
 TEST(CSVFolder, ManyFailuresListedUpToAScreenful) {
     alertTitles.clear();
     alertMessages.clear();
-    TnAlert::setPresenter(keepAlert);
+    TnAlert::setPresenter(keepCsvAlert);
     DB& db = DB::shared();
     const QString before = db.companyID();
     db.createCompany("Many Kinds", "Pat", "CO");
@@ -218,7 +218,7 @@ TEST(CSVFolder, ManyFailuresListedUpToAScreenful) {
 
 TEST(CSVFolder, MenuActionShowsTheFolderOrSaysWhatFailed) {
     alertTitles.clear();
-    TnAlert::setPresenter(keepAlert);
+    TnAlert::setPresenter(keepCsvAlert);
     DB& db = DB::shared();
     const Rec co = db.createCompany("North/South Builders", "Pat", "CO");
     QTemporaryDir chosen;
@@ -271,7 +271,7 @@ TEST(CSVFolder, MenuActionShowsTheFolderOrSaysWhatFailed) {
     EXPECT_EQ(alertMessages, QStringList{"The folder \u201C" + name + "\u201D could not be made in the folder \u201C" +
                                          QDir::toNativeSeparators(blocked.path()) + "\u201D (" +
                                          QString::fromLocal8Bit(std::strerror(ENOTDIR)) + ")."});
-    EXPECT_EQ(readAll(blocked.filePath(name)), "mine");
+    EXPECT_EQ(readCsvFile(blocked.filePath(name)), "mine");
     EXPECT_EQ(QDir(blocked.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{name});
     TnAlert::setPresenter(nullptr);
     (void)co;

@@ -39,9 +39,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-QStringList alerts;
-void keepAlert(const QString& title, const QString&) {
-    alerts.append(title);
+QStringList roadAlerts;
+void keepRoadAlert(const QString& title, const QString&) {
+    roadAlerts.append(title);
 }
 
 qint64 msSince(Clock::time_point t) {
@@ -184,8 +184,8 @@ public:
 class ProgressReader : public ::testing::Test {
 protected:
     void SetUp() override {
-        alerts.clear();
-        TnAlert::setPresenter(keepAlert);
+        roadAlerts.clear();
+        TnAlert::setPresenter(keepRoadAlert);
         data = DB::appFolder();
         if (DB::shared().companyID().isEmpty()) DB::shared().createCompany("Read Aloud", "Pat", "CO");
         // A few megabytes that do not pack smaller, written slowly below.
@@ -227,7 +227,7 @@ TEST_F(ProgressReader, BackUpEverything) {
     Reader reader;
     reader.listen("Backing up everything…", [] { Backup::backupAll(); });
     expectAnswered(reader, "Backing up everything…");
-    EXPECT_EQ(alerts, QStringList{"Backup stopped"});
+    EXPECT_EQ(roadAlerts, QStringList{"Backup stopped"});
     EXPECT_TRUE(a->shownInFileManager.isEmpty());
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no archive, no temporary file";
 }
@@ -245,7 +245,7 @@ TEST_F(ProgressReader, RestoreFromBackup) {
     reader.listen("Unpacking the backup…", [] { Backup::restore(); });
     expectAnswered(reader, "Unpacking the backup…");
     EXPECT_EQ(a->quits, 0);
-    EXPECT_EQ(alerts, QStringList{"Restore stopped"});
+    EXPECT_EQ(roadAlerts, QStringList{"Restore stopped"});
     EXPECT_TRUE(QDir(parent).entryList({"qr-restore-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
     EXPECT_TRUE(DB::shared().writing());
 }
@@ -262,7 +262,7 @@ TEST_F(ProgressReader, ALongFinalSyncOfTheBackup) {
     reader.listen("Backing up everything…", [] { Backup::backupAll(); }, std::numeric_limits<int>::max());
     EXPECT_GE(reader.read, 3) << "the window was read while the archive was synced";
     for (qint64 ms : reader.times) EXPECT_LT(ms, 1000) << "a question took " << ms << " ms";
-    EXPECT_TRUE(alerts.isEmpty()) << alerts.join(", ").toStdString();
+    EXPECT_TRUE(roadAlerts.isEmpty()) << roadAlerts.join(", ").toStdString();
     EXPECT_EQ(a->shownInFileManager, QStringList{target});
 }
 

@@ -14,8 +14,7 @@
 
 namespace {
 
-QStringList alerts;
-void recordAlert(const QString& title, const QString&) { alerts << title; }
+using OutFixture::alerts;
 
 int previews() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -47,7 +46,7 @@ TEST(Cancel, PrintLeavesNoPreview) {
 TEST(Cancel, SavedPdfLeavesNoFileNoWarningAndOpensNothing) {
     OutFixture::freshCompany();
     alerts.clear();
-    TnAlert::setPresenter(recordAlert);
+    TnAlert::setPresenter(OutFixture::keepAlertTitle);
     const QString dir = OutFixture::tempDir();
     const QString path = dir + "/Long.pdf";
     OutFixture::Canceller c("Saving");

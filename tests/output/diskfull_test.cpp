@@ -29,8 +29,7 @@
 
 namespace {
 
-QStringList alerts;
-void recordAlert(const QString& title, const QString& message) { alerts << title + QStringLiteral(" | ") + message; }
+using OutFixture::alerts;
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
@@ -71,7 +70,7 @@ void printToFile(const QString& path) {
 TEST(DiskFull, NoSaveIsCutShortOrReplacesTheFileThatWasThere) {
     OutFixture::freshCompany();
     installNoisyLogo();
-    TnAlert::setPresenter(recordAlert);
+    TnAlert::setPresenter(OutFixture::keepAlertInFull);
     QTextDocument body;
     QTextCursor(&body).insertHtml("<h1>Notice to proceed</h1><p>" + QString("Work begins on Monday. ").repeated(400) + "</p>");
     const QList<QStringList> rows(800, QStringList{"Footings", "$12,400.00", "42%"});
@@ -133,7 +132,7 @@ TEST(DiskFull, NoSaveIsCutShortOrReplacesTheFileThatWasThere) {
 // rename leaves the file in place, and the save says so under its own title.
 TEST(DiskFull, AFolderSyncThatFailsAfterTheRenameLeavesTheFileInPlace) {
     OutFixture::freshCompany();
-    TnAlert::setPresenter(recordAlert);
+    TnAlert::setPresenter(OutFixture::keepAlertInFull);
     QTextDocument body;
     body.setPlainText("Notice to proceed");
     const QString company = DB::shared().companyID();
@@ -241,7 +240,7 @@ TEST(DiskFull, ALogoWhoseCopyCannotBeKeptKeepsTheEarlierCopies) {
     EXPECT_EQ(DB::shared().company()->s("logo"), "");
     // Chosen from the menu, the alert says that the folder could not be made, and why.
     alerts.clear();
-    TnAlert::setPresenter(recordAlert);
+    TnAlert::setPresenter(OutFixture::keepAlertInFull);
     {
         TnSystem::ScopedAnswers answers;
         answers->openFile = [&](const QString&, const QString&) { return src + "/Brand.png"; };

@@ -18,8 +18,7 @@
 
 namespace {
 
-QStringList alerts;
-void recordAlert(const QString& title, const QString&) { alerts << title; }
+using OutFixture::alerts;
 
 Rec document(const QString& title, const QString& project = {}) {
     return DB::shared().add(QStringLiteral("document"), project, QString(), {{QStringLiteral("title"), title}});
@@ -147,7 +146,7 @@ TEST(DocStore, BodyRoundTripKeepsFormatsAndPictures) {
 // was at the path (nothing is removed first).
 TEST(DocStore, UnreadableBodyAndFailedWriteKeepWhatIsThere) {
     OutFixture::freshCompany();
-    TnAlert::setPresenter(recordAlert);
+    TnAlert::setPresenter(OutFixture::keepAlertTitle);
     alerts.clear();
     const Rec doc = document("New document");
     const QString path = DocStore::bodyURL(doc);
@@ -170,7 +169,7 @@ TEST(DocStore, UnreadableBodyAndFailedWriteKeepWhatIsThere) {
 // warns once for the streak and is written again at the next change.
 TEST(DocBodyWriter, CoalescesFlushesBeforeReadsAndWarnsOncePerStreak) {
     OutFixture::freshCompany();
-    TnAlert::setPresenter(recordAlert);
+    TnAlert::setPresenter(OutFixture::keepAlertTitle);
     alerts.clear();
     const Rec doc = document("Typing");
     const QString path = DocStore::bodyURL(doc);

@@ -18,8 +18,7 @@
 
 namespace {
 
-QStringList alerts;
-void recordAlert(const QString& title, const QString&) { alerts << title; }
+using OutFixture::alerts;
 
 // The transmittal filled for a project, then a bulleted line, formatted runs and a picture.
 std::unique_ptr<QTextDocument> sampleText() {
@@ -58,7 +57,7 @@ QString saveWord(const QTextDocument& text, const QString& name, const QString& 
 
 TEST(Word, ArchivePartsFormatsAndAnOfficeReader) {
     OutFixture::freshCompany();
-    TnAlert::setPresenter(recordAlert);
+    TnAlert::setPresenter(OutFixture::keepAlertTitle);
     alerts.clear();
     const auto text = sampleText();
     const QString dir = OutFixture::tempDir();
@@ -100,7 +99,7 @@ TEST(Word, ArchivePartsFormatsAndAnOfficeReader) {
 
 TEST(Word, FailedWriteIsSaidAndLeavesWhatWasThere) {
     OutFixture::freshCompany();
-    TnAlert::setPresenter(recordAlert);
+    TnAlert::setPresenter(OutFixture::keepAlertTitle);
     alerts.clear();
     const auto text = sampleText();
     const QString target = OutFixture::tempDir() + "/Busy.docx";
@@ -122,7 +121,7 @@ TEST(Word, FailedWriteIsSaidAndLeavesWhatWasThere) {
 // file that was there stays as it was.
 TEST(Word, CancelLeavesWhatWasThere) {
     OutFixture::freshCompany();
-    TnAlert::setPresenter(recordAlert);
+    TnAlert::setPresenter(OutFixture::keepAlertTitle);
     alerts.clear();
     QTextDocument text;
     QTextCursor c(&text);

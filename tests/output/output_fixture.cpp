@@ -99,4 +99,6 @@ Canceller::Canceller(const QString& cancelAt) : title(cancelAt) {
     poll.start();
 }
 
+void keepAlertTitle(const QString& title, const QString&) { alerts << title; }
+void keepAlertInFull(const QString& title, const QString& message) { alerts << title + QStringLiteral(" | ") + message; }
 }  // namespace OutFixture

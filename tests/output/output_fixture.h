@@ -35,4 +35,9 @@ struct Canceller {
     QTimer poll;
     explicit Canceller(const QString& cancelAt);
 };
+// The alerts a test's presenter kept (cleared by the test): each one's title, or its title and
+// message as "title | message".
+inline QStringList alerts;
+void keepAlertTitle(const QString& title, const QString& message);
+void keepAlertInFull(const QString& title, const QString& message);
 }  // namespace OutFixture

@@ -13,8 +13,7 @@
 
 namespace {
 
-QStringList alerts;
-void recordAlert(const QString& title, const QString& message) { alerts << title + QStringLiteral(" | ") + message; }
+using OutFixture::alerts;
 
 const QString headerEnd = QStringLiteral("</span></td></tr></table><hr>");
 
@@ -130,7 +129,7 @@ TEST(Csv, TextCases) {
 
 TEST(Csv, SaveWritesUtf8AndSaysWhenItCannot) {
     OutFixture::app();
-    TnAlert::setPresenter(recordAlert);
+    TnAlert::setPresenter(OutFixture::keepAlertInFull);
     const QString dir = OutFixture::tempDir();
     const QString good = dir + "/Report.csv";
     TnSystem::ScopedAnswers answers;

@@ -17,8 +17,7 @@
 
 namespace {
 
-QStringList alerts;
-void recordAlert(const QString& title, const QString& message) { alerts << title + QStringLiteral(" | ") + message; }
+using OutFixture::alerts;
 
 // Saves the page through the save road into a new temporary folder; gives the file's path.
 QString savePage(const QString& html, const QString& name) {
@@ -77,7 +76,7 @@ TEST(Pdf, SavedPageIsLetterWithFootersAndLiteralText) {
 
 TEST(Pdf, SaveFailureIsSaidAndNothingOpens) {
     OutFixture::freshCompany();
-    TnAlert::setPresenter(recordAlert);
+    TnAlert::setPresenter(OutFixture::keepAlertInFull);
     alerts.clear();
     const QString target = OutFixture::tempDir() + "/Busy.pdf";
     QDir().mkpath(target);
@@ -111,7 +110,7 @@ TEST(Pdf, SavedFileWithoutAViewerIsToldWithItsPath) {
         {"record", [&] { PDFOut::record(*Modules::get("dailylogs"), log); }},
         {"document", [&] { PDFOut::save(body, "Notice"); }},
     };
-    TnAlert::setPresenter(recordAlert);
+    TnAlert::setPresenter(OutFixture::keepAlertInFull);
     for (const auto& s : saves)
         for (bool answered : {true, false}) {
             alerts.clear();

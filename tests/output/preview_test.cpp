@@ -30,8 +30,7 @@
 
 namespace {
 
-QStringList alerts;
-void recordAlert(const QString& title, const QString&) { alerts << title; }
+using OutFixture::alerts;
 
 // Runs a print of `rows` rows and gives the preview it shows (owned by the caller).
 std::unique_ptr<PrintPreview> preview(int rows) {
@@ -265,7 +264,7 @@ TEST(Preview, OrientationAndPaperLayOutAnewUnlessCancelled) {
 TEST(Preview, PrintsToAPdfFileWholeOrNotAtAll) {
     OutFixture::freshCompany();
     alerts.clear();
-    TnAlert::setPresenter(recordAlert);
+    TnAlert::setPresenter(OutFixture::keepAlertTitle);
     const QString dir = OutFixture::tempDir();
     const QString target = dir + "/Long list.pdf";
     QString to = target;

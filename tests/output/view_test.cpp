@@ -35,13 +35,12 @@
 
 namespace {
 
-QStringList alerts;
-void recordAlert(const QString& title, const QString&) { alerts << title; }
+using OutFixture::alerts;
 
 // File > Set Company Logo… with `path` chosen; the titles of the alerts it showed.
 QStringList chooseLogo(const QString& path) {
     alerts.clear();
-    TnAlert::setPresenter(recordAlert);
+    TnAlert::setPresenter(OutFixture::keepAlertTitle);
     {
         TnSystem::ScopedAnswers answers;
         answers->openFile = [&](const QString&, const QString&) { return path; };

@@ -11,8 +11,8 @@
 #include <vector>
 
 namespace {
-constexpr qint64 kMax = std::numeric_limits<qint64>::max();
-constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+constexpr qint64 kMaxCents = std::numeric_limits<qint64>::max();
+constexpr qint64 kMinCents = std::numeric_limits<qint64>::min();
 }
 
 TEST(Money, FormatTable) {
@@ -33,11 +33,11 @@ TEST(Money, FormatTable) {
         {100000, true, "$1,000.00"},
         {-100, false, "-1.00"},
         // A saturated amount stands for one beyond the range, never for the bound's digits.
-        {kMax, true, "Too large"},
-        {kMin, true, "Too large (negative)"},
-        {kMax, false, "Too large"},
-        {kMax - 1, true, "$92,233,720,368,547,758.06"},
-        {kMin + 1, true, "-$92,233,720,368,547,758.07"},
+        {kMaxCents, true, "Too large"},
+        {kMinCents, true, "Too large (negative)"},
+        {kMaxCents, false, "Too large"},
+        {kMaxCents - 1, true, "$92,233,720,368,547,758.06"},
+        {kMinCents + 1, true, "-$92,233,720,368,547,758.07"},
     };
     for (const Case& c : cases) EXPECT_EQ(Money::fmt(c.cents, c.symbol), c.text) << c.cents;
     EXPECT_EQ(Money::fmt(123456), "$1,234.56");  // the sign is written by default
@@ -179,17 +179,17 @@ TEST(Money, Messages) {
 
 TEST(Cents, CheckedArithmeticSaturates) {
     EXPECT_EQ(Cents::add(2, 3), 5);
-    EXPECT_EQ(Cents::add(kMax, 1), kMax);
-    EXPECT_EQ(Cents::add(kMin, -1), kMin);
+    EXPECT_EQ(Cents::add(kMaxCents, 1), kMaxCents);
+    EXPECT_EQ(Cents::add(kMinCents, -1), kMinCents);
     EXPECT_EQ(Cents::sub(5, 7), -2);
-    EXPECT_EQ(Cents::sub(kMin, 1), kMin);
-    EXPECT_EQ(Cents::sub(kMax, -1), kMax);
-    EXPECT_EQ(Cents::sub(0, kMin), kMax);
+    EXPECT_EQ(Cents::sub(kMinCents, 1), kMinCents);
+    EXPECT_EQ(Cents::sub(kMaxCents, -1), kMaxCents);
+    EXPECT_EQ(Cents::sub(0, kMinCents), kMaxCents);
     EXPECT_EQ(Cents::mul(-4, 25), -100);
-    EXPECT_EQ(Cents::mul(kMax, 2), kMax);
-    EXPECT_EQ(Cents::mul(kMax, -2), kMin);
-    EXPECT_EQ(Cents::mul(kMin, -1), kMax);
-    EXPECT_EQ(Cents::mul(kMin, kMin), kMax);
+    EXPECT_EQ(Cents::mul(kMaxCents, 2), kMaxCents);
+    EXPECT_EQ(Cents::mul(kMaxCents, -2), kMinCents);
+    EXPECT_EQ(Cents::mul(kMinCents, -1), kMaxCents);
+    EXPECT_EQ(Cents::mul(kMinCents, kMinCents), kMaxCents);
 }
 
 // A bound stands for an amount beyond the range: ordinary terms do not pull a sum back from it,
@@ -200,15 +200,15 @@ TEST(Cents, SumsKeepSaturatedTerms) {
         qint64 sum;
     };
     const Case cases[] = {
-        {{kMax, -50000}, kMax},
-        {{kMin, 50000}, kMin},
-        {{kMax, kMax, kMin}, kMax},              // the bound that outnumbers the other
-        {{kMin, kMin, kMax, 10}, kMin},
-        {{kMax, kMin}, -1},                      // balanced bounds add as the numbers they are
-        {{kMax, kMin, 500}, 499},
-        {{kMax - 1, 2, -5}, kMax - 4},           // the exact total, not an overflow on the way
-        {{kMax / 2 + 1, kMax / 2 + 1}, kMax},    // an overflowing total is held at the bound
-        {{kMin / 2, kMin / 2, -1}, kMin},
+        {{kMaxCents, -50000}, kMaxCents},
+        {{kMinCents, 50000}, kMinCents},
+        {{kMaxCents, kMaxCents, kMinCents}, kMaxCents},              // the bound that outnumbers the other
+        {{kMinCents, kMinCents, kMaxCents, 10}, kMinCents},
+        {{kMaxCents, kMinCents}, -1},                      // balanced bounds add as the numbers they are
+        {{kMaxCents, kMinCents, 500}, 499},
+        {{kMaxCents - 1, 2, -5}, kMaxCents - 4},           // the exact total, not an overflow on the way
+        {{kMaxCents / 2 + 1, kMaxCents / 2 + 1}, kMaxCents},    // an overflowing total is held at the bound
+        {{kMinCents / 2, kMinCents / 2, -1}, kMinCents},
         {{100, -250, 7}, -143},
         {{}, 0},
     };
@@ -223,20 +223,20 @@ TEST(Cents, SumsKeepSaturatedTerms) {
     }
 
     // The pairwise forms follow the same rule; taking away a bound gives the other bound.
-    EXPECT_EQ(Cents::add(kMax, -50000), kMax);
-    EXPECT_EQ(Cents::add(-50000, kMax), kMax);
-    EXPECT_EQ(Cents::add(kMin, 50000), kMin);
-    EXPECT_EQ(Cents::sub(kMax, 50000), kMax);
-    EXPECT_EQ(Cents::sub(5, kMax), kMin);
-    EXPECT_EQ(Cents::sub(5, kMin), kMax);
-    EXPECT_EQ(Cents::sub(kMax, kMax), 0);
-    EXPECT_EQ(Cents::sub(kMin, kMin), 0);
+    EXPECT_EQ(Cents::add(kMaxCents, -50000), kMaxCents);
+    EXPECT_EQ(Cents::add(-50000, kMaxCents), kMaxCents);
+    EXPECT_EQ(Cents::add(kMinCents, 50000), kMinCents);
+    EXPECT_EQ(Cents::sub(kMaxCents, 50000), kMaxCents);
+    EXPECT_EQ(Cents::sub(5, kMaxCents), kMinCents);
+    EXPECT_EQ(Cents::sub(5, kMinCents), kMaxCents);
+    EXPECT_EQ(Cents::sub(kMaxCents, kMaxCents), 0);
+    EXPECT_EQ(Cents::sub(kMinCents, kMinCents), 0);
     Cents::Sum s;
     s += 100;
-    s -= kMin;
-    s += kMin;
-    s -= kMax;
-    EXPECT_EQ(s.value(), kMin);
+    s -= kMinCents;
+    s += kMinCents;
+    s -= kMaxCents;
+    EXPECT_EQ(s.value(), kMinCents);
 }
 
 TEST(Cents, RoundHalfAwayFromZero) {
@@ -246,8 +246,8 @@ TEST(Cents, RoundHalfAwayFromZero) {
     };
     const Case cases[] = {
         {0.5, 1}, {-0.5, -1}, {2.5, 3}, {-2.5, -3}, {1.4999, 1}, {-1.4999, -1}, {0.0, 0},
-        {1e30, kMax}, {-1e30, kMin}, {9223372036854775807.0, kMax}, {-9223372036854775808.0, kMin},
-        {std::numeric_limits<double>::infinity(), kMax}, {-std::numeric_limits<double>::infinity(), kMin},
+        {1e30, kMaxCents}, {-1e30, kMinCents}, {9223372036854775807.0, kMaxCents}, {-9223372036854775808.0, kMinCents},
+        {std::numeric_limits<double>::infinity(), kMaxCents}, {-std::numeric_limits<double>::infinity(), kMinCents},
         {std::nan(""), 0},
     };
     for (const Case& c : cases) EXPECT_EQ(Cents::round(c.v), c.r) << c.v;
@@ -256,12 +256,12 @@ TEST(Cents, RoundHalfAwayFromZero) {
     EXPECT_EQ(Cents::pct(12345, 10), 1235);    // 1234.5 rounds away from zero
     EXPECT_EQ(Cents::pct(-12345, 10), -1235);
     EXPECT_EQ(Cents::pct(333, 33.333), 111);   // (333 × 33.333) / 100 = 110.99
-    EXPECT_EQ(Cents::pct(kMax, 200), kMax);
+    EXPECT_EQ(Cents::pct(kMaxCents, 200), kMaxCents);
     // A share of an amount beyond the range stays beyond it, in the sign of the product.
-    EXPECT_EQ(Cents::pct(kMax, 15), kMax);
-    EXPECT_EQ(Cents::pct(kMin, 15), kMin);
-    EXPECT_EQ(Cents::pct(kMax, -10), kMin);
-    EXPECT_EQ(Cents::pct(kMax, 0), 0);
+    EXPECT_EQ(Cents::pct(kMaxCents, 15), kMaxCents);
+    EXPECT_EQ(Cents::pct(kMinCents, 15), kMinCents);
+    EXPECT_EQ(Cents::pct(kMaxCents, -10), kMinCents);
+    EXPECT_EQ(Cents::pct(kMaxCents, 0), 0);
     EXPECT_EQ(Cents::pct(1000, std::nan("")), 0);
 }
 
@@ -280,7 +280,7 @@ TEST(Calc, LineHeld) {
         {1e12, 9999999999, false},              // far beyond the 64-bit range
         {1e18, 1, false},
         {999999999999999999.0 / 2, 1, true},
-        {0, kMax, true},
+        {0, kMaxCents, true},
         {std::nan(""), 100, true},
     };
     for (const Case& c : cases) EXPECT_EQ(Calc::lineHeld(c.qty, c.unit), c.held) << c.qty << " x " << c.unit;
