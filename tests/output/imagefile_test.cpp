@@ -558,6 +558,37 @@ TEST(ImageFile, APictureBeyondTheReadersLimitEndsItsReaderAndIsRefused) {
     EXPECT_EQ(ImageFile::read(small).size(), QSize(40, 30));
 }
 
+// The processor-time limit bounds a reading as the memory limit does: a picture that passes every
+// check (its size is told) but takes its reader more processor time than it may have (a black
+// picture of 24000 x 24000 pixels, its 1.7 GB of rows deflated into 11 MB; the limit lowered to a
+// second here) ends that reader, and is refused as too large to read; the next picture is read by a
+// reader started again.
+TEST(ImageFile, APictureBeyondTheReadersProcessorTimeEndsItsReaderAndIsRefused) {
+    OutFixture::app();
+    const QString dir = OutFixture::tempDir();
+    const QString slow = dir + "/slow.png", small = dir + "/small.png";
+    QFile file(slow);
+    const QByteArray bytes = blackPng(24000, 24000);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(Qt::darkCyan);
+    ASSERT_TRUE(img.save(small));
+    const PictureReader::Limits saved = PictureReader::limits();
+    PictureReader::limits().cpuSeconds = 1;
+    PictureReader::setProgram({});  // the readers running end: the next ones start under the lower limit
+    QString sizeWhy, why;
+    const QSize size = ImageFile::size(slow, &sizeWhy);
+    const QImage read = ImageFile::read(slow, QSize(120, 90), ImageFile::Scale::cover, &why);
+    const QSize next = ImageFile::read(small, QSize(20, 20)).size();
+    PictureReader::limits() = saved;
+    PictureReader::setProgram({});
+    EXPECT_EQ(size, QSize(24000, 24000)) << sizeWhy.toStdString();
+    EXPECT_TRUE(read.isNull());
+    EXPECT_EQ(why.toStdString(), "too large to read: it needs more than 1 seconds of processor time");
+    EXPECT_EQ(next, QSize(20, 15));
+}
+
 // The reader program is found beside the application, else where the build put it: the first folder
 // that holds it as a program. One that cannot be started, answers what no reader says, or does not
 // answer in time has the picture refused with that reason, and the next reader found reads again.
