@@ -12,12 +12,10 @@
 #include "output/picturereader.h"
 #include "output/richtext.h"
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMimeData>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
@@ -59,24 +57,6 @@ struct BusyFirstReader {
     }
 };
 
-QByteArray pngBytes(int w, int h) {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer b(&bytes);
-    b.open(QIODevice::WriteOnly);
-    img.save(&b, "PNG");
-    return bytes;
-}
-
-int picturesIn(const QTextDocument& doc) {
-    int n = 0;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().isImageFormat()) ++n;
-    return n;
-}
-
 // Each road that reads pictures under a progress window, its Cancel pressed while its picture is
 // read by a reader that would not answer: the road ends within a second of the Cancel, having made
 // nothing (no picture pasted, no file, no alert), the reading says it was cancelled (not that the
@@ -86,7 +66,7 @@ TEST(PictureWait, CancelWhileAPictureIsReadStopsTheRoadAtOnce) {
     OutFixture::freshCompany();
     const QString dir = OutFixture::tempDir();
     const QString photo = dir + "/site.png";
-    ASSERT_TRUE(writeFile(photo, pngBytes(400, 300)));
+    ASSERT_TRUE(writeFile(photo, OutFixture::png(400, 300)));
     const QString photoUrl = QUrl::fromLocalFile(photo).toString(QUrl::FullyEncoded);
     struct Road {
         const char* name;
@@ -107,9 +87,10 @@ TEST(PictureWait, CancelWhileAPictureIsReadStopsTheRoadAtOnce) {
          [&](OutFixture::Canceller&, const QString& folder) {
              RichTextView view(folder + "/body.html", nullptr);
              QMimeData pasted;
-             pasted.setData("image/png", pngBytes(400, 300));
+             pasted.setData("image/png", OutFixture::png(400, 300));
              view.insertFromMimeData(&pasted);
-             return picturesIn(*view.document()) ? QStringLiteral("a picture in the text") : QString();
+             const bool picture = view.document()->toPlainText().contains(QChar::ObjectReplacementCharacter);
+             return picture ? QStringLiteral("a picture in the text") : QString();
          }},
         {"a daily log with a photo saved as PDF", "Saving",
          [&](OutFixture::Canceller& c, const QString& folder) {
@@ -124,7 +105,7 @@ TEST(PictureWait, CancelWhileAPictureIsReadStopsTheRoadAtOnce) {
              QTextCursor cursor(&text);
              cursor.insertText("See the picture.");
              QTextImageFormat picture;
-             picture.setName("data:image/png;base64," + QString::fromLatin1(pngBytes(400, 300).toBase64()));
+             picture.setName("data:image/png;base64," + QString::fromLatin1(OutFixture::png(400, 300).toBase64()));
              cursor.insertImage(picture);
              PDFOut::saveWord(text, "Letter");
              return QDir(folder).entryList(QDir::Files).join(" ");
