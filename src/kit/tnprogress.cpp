@@ -28,6 +28,9 @@ TnProgress*& innermost()
     return p;
 }
 
+// The road whose work this thread runs.
+thread_local const TnProgress* workingFor = nullptr;
+
 // Escape and the window's close button cancel the road like Cancel does; the window itself stays
 // up until the road has stopped and its TnProgress goes. Ctrl+Q, the application's Quit, which
 // reaches no other window while this one is up, asks the application to quit: the road stops first.
@@ -333,7 +336,10 @@ void TnProgress::run(const std::function<void()>& work)
     // The loop is ended by its own tick once the work is over, never by the thread of the work: a
     // call queued from there could still be on its way when the loop is gone.
     std::thread worker([&] {
-        work();
+        {
+            const WorkingFor road(*this);
+            work();
+        }
         over = true;
     });
     QTimer tick;
@@ -349,6 +355,12 @@ void TnProgress::run(const std::function<void()>& work)
     // Only when the application is ending does the loop stop before the work: it is waited for.
     worker.join();
 }
+
+const TnProgress* TnProgress::working() { return workingFor; }
+
+TnProgress::WorkingFor::WorkingFor(const TnProgress& road) : was_(workingFor) { workingFor = &road; }
+
+TnProgress::WorkingFor::~WorkingFor() { workingFor = was_; }
 
 void TnProgress::show()
 {

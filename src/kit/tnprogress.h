@@ -86,6 +86,21 @@ public:
     // step() says so; it must not touch widgets.
     void run(const std::function<void()>& work);
 
+    // The road whose work this thread runs: run()'s work, or work a road hands to a thread of its
+    // own under a WorkingFor; null elsewhere. A wait that can be long (a picture being read) asks
+    // it as it waits, and ends at once when the road is cancelled or the application quits.
+    static const TnProgress* working();
+    class WorkingFor {
+    public:
+        explicit WorkingFor(const TnProgress& road);
+        ~WorkingFor();
+        WorkingFor(const WorkingFor&) = delete;
+        WorkingFor& operator=(const WorkingFor&) = delete;
+
+    private:
+        const TnProgress* was_;
+    };
+
     // For tests and for roads that want to say more: the window (null until shown), its parts.
     QDialog* window() const { return window_; }
     TnChromeButton* cancelButton() const { return cancel_; }

@@ -5,8 +5,10 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QList>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -41,37 +43,86 @@ struct Media {
     QByteArray bytes;
 };
 
-// A picture of the text: the bytes of its data address when it has one (no second encoding),
-// otherwise the document's resource as PNG.
-std::optional<Media> pictureBytes(const QTextDocument& doc, const QString& name, int index, QSize* pixels) {
+// A picture of the text as it goes into the document: its bytes, their kind ("png") and its size
+// in pixels (invalid when it is none: it is then left out).
+struct Picture {
     QByteArray bytes;
     QString ext;
+    QSize pixels;
+};
+
+// What a picture of the text is made from, taken from the text on its own thread: the bytes of its
+// data address when it has one (they go in as they are, with no second encoding), otherwise the
+// document's resource.
+struct Source {
+    QString name;
+    QByteArray bytes;
+    QString ext;
+    QImage image;
+    QByteArray resource;
+};
+
+Source source(const QTextDocument& doc, const QString& name) {
+    Source src{name, {}, {}, {}, {}};
     if (name.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
         const qsizetype comma = name.indexOf(QLatin1Char(','));
         const QStringView head = QStringView(name).mid(5, comma - 5);
         if (comma > 0 && head.endsWith(QLatin1String(";base64"), Qt::CaseInsensitive)) {
             const QStringView mime = head.left(head.indexOf(QLatin1Char(';')));
-            if (mime == QLatin1String("image/png")) ext = QStringLiteral("png");
-            else if (mime == QLatin1String("image/jpeg")) ext = QStringLiteral("jpeg");
-            else if (mime == QLatin1String("image/gif")) ext = QStringLiteral("gif");
-            if (!ext.isEmpty()) bytes = QByteArray::fromBase64(QStringView(name).mid(comma + 1).toLatin1());
+            if (mime == QLatin1String("image/png")) src.ext = QStringLiteral("png");
+            else if (mime == QLatin1String("image/jpeg")) src.ext = QStringLiteral("jpeg");
+            else if (mime == QLatin1String("image/gif")) src.ext = QStringLiteral("gif");
+            if (!src.ext.isEmpty()) src.bytes = QByteArray::fromBase64(QStringView(name).mid(comma + 1).toLatin1());
         }
     }
-    if (!bytes.isEmpty()) {
-        *pixels = ImageFile::sizeOfData(bytes);  // the header only: the bytes go in as they are
-    } else {
+    if (src.bytes.isEmpty()) {
         const QVariant r = doc.resource(QTextDocument::ImageResource, QUrl(name));
-        QImage img = r.value<QImage>();
-        if (img.isNull() && r.canConvert<QByteArray>()) img = ImageFile::fromData(r.toByteArray());
-        if (img.isNull()) return std::nullopt;
-        QBuffer b(&bytes);
-        b.open(QIODevice::WriteOnly);
-        if (!img.save(&b, "PNG")) return std::nullopt;
-        ext = QStringLiteral("png");
-        *pixels = img.size();
+        src.image = r.value<QImage>();
+        if (src.image.isNull() && r.canConvert<QByteArray>()) src.resource = r.toByteArray();
     }
-    if (!pixels->isValid()) return std::nullopt;
-    return Media{QStringLiteral("image%1.").arg(index) + ext, bytes};
+    return src;
+}
+
+// The picture made from its source, read by the picture reader where it must be: the size of data
+// bytes from their header, a resource's bytes decoded, and otherwise the image as PNG.
+Picture picture(const Source& src) {
+    if (!src.bytes.isEmpty()) return {src.bytes, src.ext, ImageFile::sizeOfData(src.bytes)};
+    QImage img = src.image;
+    if (img.isNull() && !src.resource.isEmpty()) img = ImageFile::fromData(src.resource);
+    if (img.isNull()) return {};
+    QByteArray png;
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    if (!img.save(&b, "PNG")) return {};
+    return {png, QStringLiteral("png"), img.size()};
+}
+
+// Every picture of the text by its name. A reader is asked for them on a thread of the progress
+// window's, never on the window's own (the first asking starts a reader); none is read when the
+// road was cancelled meanwhile.
+QHash<QString, Picture> pictures(const QTextDocument& doc, TnProgress* progress) {
+    QList<Source> sources;
+    QSet<QString> seen;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (const QTextCharFormat f = it.fragment().charFormat(); f.isImageFormat()) {
+                const QString name = f.toImageFormat().name();
+                if (!seen.contains(name)) {
+                    seen.insert(name);
+                    sources << source(doc, name);
+                }
+            }
+    QHash<QString, Picture> out;
+    if (sources.isEmpty()) return out;
+    const auto read = [&] {
+        for (const Source& src : std::as_const(sources)) {
+            if (progress && progress->cancelled()) return;
+            out.insert(src.name, picture(src));
+        }
+    };
+    if (progress) progress->run(read);
+    else read();
+    return out;
 }
 
 // Characters that XML 1.0 cannot carry are left out.
@@ -85,7 +136,8 @@ QString xmlSafe(const QString& s) {
 
 class Writer {
 public:
-    Writer(const QTextDocument& doc, TnProgress* progress) : doc_(doc), x_(&xml_), progress_(progress) {}
+    Writer(const QTextDocument& doc, const QHash<QString, Picture>& pictures, TnProgress* progress)
+        : doc_(doc), pictures_(pictures), x_(&xml_), progress_(progress) {}
 
     QByteArray document() {
         x_.writeStartDocument(QStringLiteral("1.0"), true);
@@ -220,10 +272,10 @@ private:
     }
 
     void picture(const QTextImageFormat& f) {
-        QSize px;
-        auto m = pictureBytes(doc_, f.name(), media_.size() + 1, &px);
-        if (!m) return;
-        media_.append(*m);
+        const Picture pic = pictures_.value(f.name());
+        const QSize px = pic.pixels;
+        if (!px.isValid()) return;
+        media_.append({QStringLiteral("image%1.").arg(media_.size() + 1) + pic.ext, pic.bytes});
         const int n = media_.size();
         qint64 cx = qint64(f.width() > 0 ? f.width() : px.width()) * emuPerPixel;
         qint64 cy = qint64(f.height() > 0 ? f.height() : (f.width() > 0 ? f.width() * px.height() / px.width() : px.height())) *
@@ -249,7 +301,7 @@ private:
         x_.writeStartElement(nsPic, QStringLiteral("nvPicPr"));
         x_.writeEmptyElement(nsPic, QStringLiteral("cNvPr"));
         x_.writeAttribute(QStringLiteral("id"), id);
-        x_.writeAttribute(QStringLiteral("name"), m->name);
+        x_.writeAttribute(QStringLiteral("name"), media_.last().name);
         x_.writeEmptyElement(nsPic, QStringLiteral("cNvPicPr"));
         x_.writeEndElement();
         x_.writeStartElement(nsPic, QStringLiteral("blipFill"));
@@ -326,6 +378,7 @@ private:
     }
 
     const QTextDocument& doc_;
+    const QHash<QString, Picture>& pictures_;
     QByteArray xml_;
     QXmlStreamWriter x_;
     QList<Media> media_;
@@ -436,7 +489,9 @@ bool write(const QTextDocument& text, const QString& path, QString* error, TnPro
     // The blocks, then the close as a hundred more.
     ZipProgress zipProgress{progress, text.blockCount()};
     if (progress) progress->setTotal(zipProgress.blocks + 100);
-    Writer w(text, progress);
+    const QHash<QString, Picture> pics = pictures(text, progress);
+    if (progress && progress->cancelled()) return fail(QStringLiteral("cancelled"));
+    Writer w(text, pics, progress);
     // Every part stays in memory until the archive is closed (libzip reads them then).
     struct Part {
         QByteArray name;

@@ -1,6 +1,6 @@
 #include "output/imagefile.h"
 #include "output/picturereader.h"
-#include <mutex>
+#include <QFile>
 
 // Every picture is read by the picture reader program, in a process of its own under the system's
 // limits: whatever a file holds, the application takes no more than the picture it asked for.
@@ -50,19 +50,69 @@ QSize size(const QString& path, QString* why) { return ask(Op::size, why, path).
 
 QSize sizeOfData(const QByteArray& bytes, QString* why) { return ask(Op::size, why, {}, &bytes).size; }
 
-bool recognised(const QString& path) { return ask(Op::recognised, nullptr, path).recognised; }
+bool recognised(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(1024);
+    const auto at = [&head](qsizetype i) { return i < head.size() ? uchar(head[i]) : 0x100; };
+    const auto starts = [&head](const char* mark, qsizetype n) { return head.startsWith(QByteArrayView(mark, n)); };
+    if (starts("\x89PNG\r\n\x1A\n", 8) || starts("\x8AMNG\r\n\x1A\n", 8) || starts("\xFF\xD8\xFF", 3) ||
+        starts("GIF87a", 6) || starts("GIF89a", 6) || starts("BM", 2) || starts("II*\0", 4) || starts("MM\0*", 4) ||
+        starts("icns", 4))
+        return true;
+    // An icon or a cursor: reserved, kind 1 or 2, and at least one picture.
+    if (at(0) == 0 && at(1) == 0 && (at(2) == 1 || at(2) == 2) && at(3) == 0 && (at(4) | at(5)) != 0)
+        return true;
+    if (starts("RIFF", 4) && head.mid(8, 4) == "WEBP")
+        return true;
+    // HEIC and AVIF: a file-type box whose main brand is one of them.
+    if (head.mid(4, 4) == "ftyp") {
+        const QByteArray brand = head.mid(8, 4);
+        return brand == "heic" || brand == "heix" || brand == "avif";
+    }
+    // The portable bitmaps, grey maps and pixmaps: "P1" to "P6", then a space.
+    if (at(0) == 'P' && at(1) >= '1' && at(1) <= '6' && (at(2) == ' ' || (at(2) >= '\t' && at(2) <= '\r')))
+        return true;
+    const QByteArray start = head.left(256);
+    if (start.contains("/* XPM */") || (head.startsWith("#define") && start.contains("_width")) || start.contains("<svg"))
+        return true;
+    // A TGA picture says so at its end (from version 2), or by a header of a kind read: true colour
+    // or grey, uncompressed or run-length coded, without a colour table, of a depth read.
+    if (file.size() >= 44 && file.seek(file.size() - 18) && file.read(18) == QByteArrayView("TRUEVISION-XFILE.\0", 18))
+        return true;
+    if (head.size() >= 18 && at(1) == 0 && (at(2) == 2 || at(2) == 3 || at(2) == 10 || at(2) == 11) &&
+        (at(16) == 8 || at(16) == 16 || at(16) == 24 || at(16) == 32) && (at(12) | at(13)) != 0 && (at(14) | at(15)) != 0)
+        return true;
+    // A wireless bitmap: kind 0, its sizes, and exactly their rows after them.
+    if (at(0) == 0 && at(1) == 0) {
+        qsizetype i = 2;
+        const auto number = [&](qint64* v) {
+            *v = 0;
+            for (int n = 0; n < 4 && i < head.size(); ++n) {
+                const uchar b = uchar(head[i++]);
+                *v = *v << 7 | (b & 0x7F);
+                if (!(b & 0x80))
+                    return *v > 0;
+            }
+            return false;
+        };
+        qint64 w = 0, h = 0;
+        return number(&w) && number(&h) && file.size() == i + h * ((w + 7) / 8);
+    }
+    return false;
+}
 
 QStringList patterns()
 {
-    // The kinds the reader reads, asked once it can be asked.
-    static std::mutex asking;
-    static QStringList kinds;
-    const std::lock_guard lock(asking);
-    if (kinds.isEmpty())
-        kinds = ask(Op::kinds).kinds;
+    // The kinds the picture reader reads: Qt's readers and libheif's.
+    static const char* const kinds[] = {"bmp", "cur", "gif", "icns", "ico",  "jpeg", "jpg",  "mng",  "pbm",
+                                        "pgm", "png", "ppm", "svg",  "svgz", "tga",  "tif",  "tiff", "wbmp",
+                                        "webp", "xbm", "xpm", "heic", "heif", "avif"};
     QStringList out;
-    for (const QString& k : kinds)
-        out << QStringLiteral("*.") + k << QStringLiteral("*.") + k.toUpper();
+    for (const char* k : kinds)
+        out << QStringLiteral("*.") + QLatin1String(k) << QStringLiteral("*.") + QString::fromLatin1(k).toUpper();
     return out;
 }
 

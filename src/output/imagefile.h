@@ -13,7 +13,9 @@
 // asked: whatever a file's header says, the application holds no more than the picture it asked
 // for, and a file whose reading runs past those limits is refused as too large to read. The
 // header checks give the reason first where they can; the limits are what bound a reading. Each
-// call waits for its answer and may be made from any thread.
+// call waits for its answer and may be made from any thread; made from the work of a road
+// (TnProgress::working()), it stops waiting as soon as the road is cancelled or the application
+// quits: the reader is ended then, and the next reading starts another.
 //
 // Read smaller, a picture takes no more memory than the smaller picture and one part of the file:
 // a PNG (interlaced too), TIFF or lossy WebP beyond Qt's allocation limit is read row by row, strip
@@ -52,6 +54,10 @@ struct DecodeLimits {
 };
 DecodeLimits& decodeLimits();
 
+// The reason a reading gives when the road it was made for was cancelled (or the application is
+// quitting) before the picture was read: it says nothing of the file, and is no refusal to keep.
+inline constexpr char cancelledWhy[] = "cancelled";
+
 enum class Scale {
     within,  // the whole picture inside the box (none larger than the box)
     cover,   // the smallest size that covers the box (the box cut from it shows no border)
@@ -73,8 +79,11 @@ bool readable(const QString& path, QString* why = nullptr);
 QSize size(const QString& path, QString* why = nullptr);
 QSize sizeOfData(const QByteArray& bytes, QString* why = nullptr);
 // Whether the file holds a kind of picture this reader knows, by its content, whether or not it
-// reads (a dropped file that is a picture is refused with its reason, not taken as text).
+// reads (a dropped file that is a picture is refused with its reason, not taken as text). Told
+// here from the file's first bytes, the marks each kind starts with, without decoding anything:
+// it may be asked on the window's thread.
 bool recognised(const QString& path);
-// The name patterns of every kind read ("*.png", "*.PNG", "*.heic", …), for a file picker.
+// The name patterns of every kind read ("*.png", "*.PNG", "*.heic", …), for a file picker: a list
+// the application knows, which asks no reader.
 QStringList patterns();
 }  // namespace ImageFile

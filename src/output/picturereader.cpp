@@ -1,6 +1,7 @@
 #include "output/picturereader.h"
 #include "output/imagefile.h"
 #include "output/picturereader_wire.h"
+#include "kit/tnprogress.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
+#include <optional>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -69,6 +71,14 @@ int endedAs(Running& r)
 
 QString chosenProgram;  // guarded by the pool's lock
 
+// Whether the road this thread reads for was cancelled, or the application is quitting: the
+// picture being read is then not waited for.
+bool stopAsked()
+{
+    const TnProgress* road = TnProgress::working();
+    return road && road->cancelled();
+}
+
 class Pool {
 public:
     // A reader for one question: an idle one, or one started, or the first to come back.
@@ -83,7 +93,14 @@ public:
             running_ = 0;
             owner_ = getpid();
         }
-        changed_.wait(lock, [this] { return !idle_.empty() || running_ < maxReaders; });
+        // Waiting for a reader the others hold: a road cancelled meanwhile waits no longer.
+        while (!changed_.wait_for(lock, std::chrono::milliseconds(Until::stopEveryMs),
+                                  [this] { return !idle_.empty() || running_ < maxReaders; })) {
+            if (stopAsked()) {
+                *why = QLatin1String(ImageFile::cancelledWhy);
+                return false;
+            }
+        }
         if (!idle_.empty()) {
             *out = idle_.back();
             idle_.pop_back();
@@ -234,7 +251,7 @@ QString endedWhy(int status)
     return QStringLiteral("the picture reader stopped while reading it");
 }
 
-bool send(const Running& r, const Question& q, const Clock::time_point& deadline)
+bool send(const Running& r, const Question& q, const Until& until)
 {
     Out out;
     const Op op = q.op == Question::Op::read         ? Op::read
@@ -245,8 +262,8 @@ bool send(const Running& r, const Question& q, const Clock::time_point& deadline
     out.num(ImageFile::decodeLimits().wholePixels).num(ImageFile::decodeLimits().heifPixels);
     out.num(q.bytes != nullptr).text(q.path);
     const qint64 body = q.bytes ? q.bytes->size() : 0;
-    return writeHead(r.fd, questionMarker, out.bytes, quint64(body), &deadline) &&
-           (!q.bytes || writeAll(r.fd, q.bytes->constData(), size_t(body), &deadline));
+    return writeHead(r.fd, questionMarker, out.bytes, quint64(body), &until) &&
+           (!q.bytes || writeAll(r.fd, q.bytes->constData(), size_t(body), &until));
 }
 
 // Whether a picture of that size is one the reader may give for the question: no larger than the
@@ -263,16 +280,26 @@ bool fitsQuestion(const Question& q, QSize s, quint64 bytes)
     return q.cover ? withinWidth || withinHeight : withinWidth && withinHeight;
 }
 
-enum class Received { answered, ended, late, wrong };
+enum class Received { answered, ended, late, wrong, stopped };
 
-Received receive(const Running& r, const Question& q, const Clock::time_point& deadline, Answer* a)
+// Why a wait for the reader ended before its answer did: told to stop, or out of time.
+std::optional<Received> waitEnded(const Until& until)
+{
+    if (until.stopped())
+        return Received::stopped;
+    if (Clock::now() >= until.deadline)
+        return Received::late;
+    return std::nullopt;
+}
+
+Received receive(const Running& r, const Question& q, const Until& until, Answer* a)
 {
     QByteArray header;
     quint64 body = 0;
     const quint64 most = quint64(limits().memoryMb) << 20;
-    if (!readHead(r.fd, answerMarker, &header, &body, most, &deadline)) {
-        if (Clock::now() >= deadline)
-            return Received::late;
+    if (!readHead(r.fd, answerMarker, &header, &body, most, &until)) {
+        if (const auto ended = waitEnded(until))
+            return *ended;
         // Whether the socket ended (the reader did) or held what no reader says.
         char probe;
         return recv(r.fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT) == 0 ? Received::ended : Received::wrong;
@@ -311,8 +338,8 @@ Received receive(const Running& r, const Question& q, const Clock::time_point& d
     if (img.isNull() || body != quint64(row) * quint64(size.height()))
         return Received::wrong;
     for (int y = 0; y < size.height(); ++y)
-        if (!readAll(r.fd, reinterpret_cast<char*>(img.scanLine(y)), row, &deadline))
-            return Clock::now() >= deadline ? Received::late : Received::ended;
+        if (!readAll(r.fd, reinterpret_cast<char*>(img.scanLine(y)), row, &until))
+            return waitEnded(until).value_or(Received::ended);
     a->image = img;
     a->size = size;
     return Received::answered;
@@ -354,22 +381,29 @@ void setProgram(const QString& path) { pool().setProgram(path); }
 Answer ask(const Question& q)
 {
     // A reader that ended since its last picture (ended by the system, say) is found out when the
-    // question cannot be sent, and another is started for it, once.
+    // question cannot be sent, and another is started for it, once. A road cancelled while its
+    // picture is read has the reader ended at once (it may be busy for its whole processor time),
+    // and the next reading starts another.
     for (int attempt = 0; attempt < 2; ++attempt) {
+        if (stopAsked())
+            return refused(QLatin1String(ImageFile::cancelledWhy));
         Running r;
         QString why;
         if (!pool().acquire(&r, &why))
             return refused(why);
-        const auto deadline = Clock::now() + std::chrono::seconds(limits().clockSeconds);
-        if (!send(r, q, deadline)) {
+        const Until until{Clock::now() + std::chrono::seconds(limits().clockSeconds), stopAsked};
+        if (!send(r, q, until)) {
             pool().discard(r);
             continue;
         }
         Answer a;
-        switch (receive(r, q, deadline, &a)) {
+        switch (receive(r, q, until, &a)) {
         case Received::answered:
             pool().release(r);
             return a;
+        case Received::stopped:
+            pool().discard(r);
+            return refused(QLatin1String(ImageFile::cancelledWhy));
         case Received::late:
             pool().discard(r);
             return refused(late());

@@ -34,7 +34,7 @@ void setProgram(const QString& path);
 
 // A question to a reader and its answer. `why` is set when the answer is a refusal: the reader's
 // own, or why there was no answer (the program is missing, it ended past its limits, it answered
-// what no reader says).
+// what no reader says, or the road it was asked for was cancelled: ImageFile::cancelledWhy).
 struct Question {
     enum class Op { read, size, recognised, kinds } op = Op::read;
     QString path;

@@ -102,16 +102,28 @@ struct In {
 
 using Clock = std::chrono::steady_clock;
 
-// Waits until the socket can be read or written; false past the deadline (none: wait for ever).
-inline bool ready(int fd, short events, const Clock::time_point* deadline)
+// How long a side waits: until a deadline and, with `stop`, until that says to stop (asked every
+// stopEveryMs as it waits: a reading the user cancelled ends within a moment).
+struct Until {
+    Clock::time_point deadline;
+    bool (*stop)() = nullptr;
+    static constexpr int stopEveryMs = 20;
+    bool stopped() const { return stop && stop(); }
+};
+
+// Waits until the socket can be read or written; false past the deadline or once told to stop
+// (none: wait for ever).
+inline bool ready(int fd, short events, const Until* until)
 {
     for (;;) {
         int wait = -1;
-        if (deadline) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+        if (until) {
+            if (until->stopped())
+                return false;
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until->deadline - Clock::now()).count();
             if (left <= 0)
                 return false;
-            wait = int(std::min<long long>(left, 1 << 30));
+            wait = int(std::min<long long>(left, until->stop ? Until::stopEveryMs : 1 << 30));
         }
         pollfd p{fd, events, 0};
         const int n = poll(&p, 1, wait);
@@ -122,11 +134,11 @@ inline bool ready(int fd, short events, const Clock::time_point* deadline)
     }
 }
 
-// Writes all of it; false when the other side is gone or the deadline passed. Never raises SIGPIPE.
-inline bool writeAll(int fd, const char* data, size_t n, const Clock::time_point* deadline = nullptr)
+// Writes all of it; false when the other side is gone or the wait ended. Never raises SIGPIPE.
+inline bool writeAll(int fd, const char* data, size_t n, const Until* until = nullptr)
 {
     while (n > 0) {
-        if (!ready(fd, POLLOUT, deadline))
+        if (!ready(fd, POLLOUT, until))
             return false;
         const ssize_t w = send(fd, data, std::min<size_t>(n, 1 << 20), MSG_NOSIGNAL);
         if (w < 0 && (errno == EINTR || errno == EAGAIN))
@@ -139,11 +151,11 @@ inline bool writeAll(int fd, const char* data, size_t n, const Clock::time_point
     return true;
 }
 
-// Reads exactly n bytes; false at the end of the stream, on an error or past the deadline.
-inline bool readAll(int fd, char* data, size_t n, const Clock::time_point* deadline = nullptr)
+// Reads exactly n bytes; false at the end of the stream, on an error or when the wait ended.
+inline bool readAll(int fd, char* data, size_t n, const Until* until = nullptr)
 {
     while (n > 0) {
-        if (!ready(fd, POLLIN, deadline))
+        if (!ready(fd, POLLIN, until))
             return false;
         const ssize_t r = recv(fd, data, std::min<size_t>(n, 1 << 20), 0);
         if (r < 0 && (errno == EINTR || errno == EAGAIN))
@@ -156,18 +168,18 @@ inline bool readAll(int fd, char* data, size_t n, const Clock::time_point* deadl
     return true;
 }
 
-inline bool writeNum(int fd, quint64 v, const Clock::time_point* deadline)
+inline bool writeNum(int fd, quint64 v, const Until* until)
 {
     char b[8];
     for (int i = 0; i < 8; ++i)
         b[i] = char(v >> (8 * i) & 0xFF);
-    return writeAll(fd, b, 8, deadline);
+    return writeAll(fd, b, 8, until);
 }
 
-inline bool readNum(int fd, quint64* v, const Clock::time_point* deadline)
+inline bool readNum(int fd, quint64* v, const Until* until)
 {
     unsigned char b[8];
-    if (!readAll(fd, reinterpret_cast<char*>(b), 8, deadline))
+    if (!readAll(fd, reinterpret_cast<char*>(b), 8, until))
         return false;
     *v = 0;
     for (int i = 7; i >= 0; --i)
@@ -178,21 +190,21 @@ inline bool readNum(int fd, quint64* v, const Clock::time_point* deadline)
 // A message's marker and header; its body, of the length that follows, is read or written by the
 // caller (straight into a picture's rows, or from a pasted picture's bytes).
 inline bool writeHead(int fd, quint32 marker, const QByteArray& header, quint64 bodyBytes,
-                      const Clock::time_point* deadline = nullptr)
+                      const Until* until = nullptr)
 {
-    return writeNum(fd, marker, deadline) && writeNum(fd, quint64(header.size()), deadline) &&
-           writeAll(fd, header.constData(), size_t(header.size()), deadline) && writeNum(fd, bodyBytes, deadline);
+    return writeNum(fd, marker, until) && writeNum(fd, quint64(header.size()), until) &&
+           writeAll(fd, header.constData(), size_t(header.size()), until) && writeNum(fd, bodyBytes, until);
 }
 
 // False when the stream ends, the marker is another or a length passes its bound.
 inline bool readHead(int fd, quint32 marker, QByteArray* header, quint64* bodyBytes, quint64 maxBody,
-                     const Clock::time_point* deadline = nullptr)
+                     const Until* until = nullptr)
 {
     quint64 m = 0, n = 0;
-    if (!readNum(fd, &m, deadline) || m != marker || !readNum(fd, &n, deadline) || n > maxHeaderBytes)
+    if (!readNum(fd, &m, until) || m != marker || !readNum(fd, &n, until) || n > maxHeaderBytes)
         return false;
     header->resize(qsizetype(n));
-    return readAll(fd, header->data(), size_t(n), deadline) && readNum(fd, bodyBytes, deadline) &&
+    return readAll(fd, header->data(), size_t(n), until) && readNum(fd, bodyBytes, until) &&
            *bodyBytes <= maxBody;
 }
 

@@ -47,7 +47,11 @@ bool offThread(TnProgress& progress, qint64 done, const std::function<void()>& w
     // A standard semaphore, not Qt's: the thread sanitizer sees this hand-off of what the work made.
     std::binary_semaphore finished(0);
     QMetaObject::invokeMethod(context, [&] {
-        work();
+        {
+            // A picture the work reads stops being read when the road is cancelled.
+            const TnProgress::WorkingFor road(progress);
+            work();
+        }
         finished.release();
     }, Qt::QueuedConnection);
     while (!finished.try_acquire_for(std::chrono::milliseconds(10))) progress.step(done);

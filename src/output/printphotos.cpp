@@ -12,8 +12,14 @@ namespace PrintPhotos {
 
 namespace {
 
-// The photo of that file, scaled down to keptSide as it is read; a null image when it is none.
-QImage read(const QString& path) { return ImageFile::read(path, QSize(keptSide, keptSide)); }
+// The photo of that file, scaled down to keptSide as it is read; a null image when it is none, or
+// when the road it is read for was cancelled (`cancelled` then says so).
+QImage read(const QString& path, bool* cancelled) {
+    QString why;
+    QImage image = ImageFile::read(path, QSize(keptSide, keptSide), ImageFile::Scale::within, &why);
+    *cancelled = image.isNull() && why == QLatin1String(ImageFile::cancelledWhy);
+    return image;
+}
 
 struct Picture {
     int position;
@@ -41,7 +47,9 @@ void load(QTextDocument& doc) {
         c.setPosition(p->position);
         c.setPosition(p->position + 1, QTextCursor::KeepAnchor);
         const QUrl url(p->format.name());
-        const QImage image = read(url.toLocalFile());
+        bool cancelled = false;
+        const QImage image = read(url.toLocalFile(), &cancelled);
+        if (cancelled) return;  // the printout is not made: the rest is not read
         if (image.isNull()) {
             QTextCharFormat text;
             text.setFontItalic(true);

@@ -18,6 +18,8 @@ inline constexpr int tallestShown = 640;
 inline constexpr char notAPicture[] = "(not a picture)";
 // Reads every picture of the text that names a local file: a picture gets its scaled image and the
 // height its width asks for; a file that is missing or no picture is replaced by notAPicture in
-// italics. Reads files only; safe off the main thread for a text that thread owns.
+// italics. Reads files only; safe off the main thread for a text that thread owns. In a road's work
+// (TnProgress::working()), a Cancel stops it at once, the text left part read: the road makes
+// nothing of it.
 void load(QTextDocument& doc);
 }  // namespace PrintPhotos

@@ -2,15 +2,17 @@
 // end the application as its Quit does. During Back Up Everything or Restore From Backup they stop
 // the work as Cancel does: no archive nor temporary file is left, no unpacked folder, the data as it
 // was; what stopped it is said in the log (nobody is made to press OK while the system ends the
-// program), and the program then ends by itself. Outside long work the application quits as its
-// Quit does and lets go of its data folder.
+// program), and the program then ends by itself. While a picture is read for a document they stop
+// the reading as Cancel does, without waiting for the reader. Outside long work the application
+// quits as its Quit does and lets go of its data folder.
 // Whatever is up when the signal comes (the notice that says how a stopped backup or restore
 // ended, a question, the alert of a second copy that finds the first running), the program ends
 // within a second through the application's own quit, with what it must write written and the
 // data folder let go; nothing waits for a button.
 // The program under test is this one started again: "--backup" and "--restore" run the menu's
 // action on the data folder of their environment and say when the progress window is up, then
-// how often they quit; "--launch" runs the whole application and says when its window holds the
+// how often they quit; "--paste" pastes a picture that its reader does not answer for, and says
+// the same; "--launch" runs the whole application and says when its window holds the
 // book, or, with a state to reach ("--launch STATE PATH"), works it as a user would and says
 // when that state is up.
 #include "app/mainwindow.h"
@@ -20,13 +22,17 @@
 #include "exchange/backup.h"
 #include "kit/tnconfirm.h"
 #include "kit/tnsystem.h"
+#include "output/picturereader.h"
+#include "output/richtext.h"
 #include "store/db.h"
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QBuffer>
 #include <QFileDialog>
 #include <QMap>
+#include <QMimeData>
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
@@ -77,6 +83,31 @@ int runSlowly(int argc, char** argv)
     DiskFault::slow(20, backup ? QFileInfo(path).fileName() : QStringLiteral("qr-restore-"));
     sayWhenUp([] { return QApplication::activeModalWidget() != nullptr; });
     backup ? Backup::backupAll() : Backup::restore();
+    say(QStringLiteral("quits %1").arg(a->quits));
+    return 0;
+}
+
+// "--paste READER": a picture pasted into a document, read by the reader program given (one that
+// answers nothing, as one busy with a picture for its whole time); says when the progress window
+// is up, then how often it quits.
+int pasteSlowly(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    TnSystem::quitOnSignals();
+    TnSystem::ScopedAnswers a;
+    PictureReader::setProgram(QString::fromLocal8Bit(argv[2]));
+    QTemporaryDir dir;
+    RichTextView view(dir.filePath("body.html"), nullptr);
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    QMimeData pasted;
+    pasted.setData("image/png", png);
+    sayWhenUp([] { return QApplication::activeModalWidget() != nullptr; });
+    view.insertFromMimeData(&pasted);
     say(QStringLiteral("quits %1").arg(a->quits));
     return 0;
 }
@@ -303,6 +334,26 @@ private slots:
         kept.remove("alerts/untold");
     }
 
+    // While a picture is read for a document (pasted), a signal stops the reading at once, as
+    // Cancel does, and the program ends within a second; the reader is not waited for. It was
+    // waited for until the reader's clock ran out (a minute and a half).
+    void aSignalStopsAPictureBeingRead()
+    {
+        QTemporaryDir reader;
+        const QString program = reader.filePath(PictureReader::programName);
+        {
+            QFile script(program);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nexec sleep 60\n");
+        }
+        QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        const Ending end = signalOnceUp({"--paste", program}, SIGTERM, 5000);
+        QVERIFY2(end.failed.isEmpty(), qPrintable(end.failed + ": " + end.said));
+        QVERIFY2(end.ms < 1000, qPrintable(QString("ended %1 ms after the signal").arg(end.ms)));
+        QCOMPARE(end.code, 0);
+        QVERIFY2(end.said.endsWith("quits 1\n"), qPrintable(end.said));
+    }
+
     // Outside long work a signal is a quit, whatever is up: the application ends normally within a
     // second, its edits written, and lets go of its data folder. Nothing waits for a button: not
     // the notice that says how a stopped backup or restore ended, not a question, not the alert of
@@ -359,6 +410,8 @@ int main(int argc, char** argv)
 {
     if (argc > 2 && (qstrcmp(argv[1], "--backup") == 0 || qstrcmp(argv[1], "--restore") == 0))
         return runSlowly(argc, argv);
+    if (argc > 2 && qstrcmp(argv[1], "--paste") == 0)
+        return pasteSlowly(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--launch") == 0) {
         launching = true;
         if (argc > 3) {

@@ -172,6 +172,55 @@ inline QByteArray craftedPng(quint32 w, quint32 h, bool interlaced)
            chunk("IDAT" + byteList({0x78, 0x9C})) + chunk("IEND");
 }
 
+// A PNG of w x h black pixels (8-bit RGB) that passes every header check but takes its reader
+// seconds of processor time: its rows deflated as copies of 258 bytes in 13 bits each (159 to 1,
+// within what deflate can hold), each chunk's checksum and the stream's own right.
+inline QByteArray blackPng(quint32 w, quint32 h)
+{
+    const auto be32 = [](quint32 v) { return byteList({int(v >> 24), int(v >> 16 & 255), int(v >> 8 & 255), int(v & 255)}); };
+    const quint64 rows = quint64(h) * (quint64(w) * 3 + 1);  // each row its filter byte and its pixels
+    QByteArray idat = "IDAT" + byteList({0x78, 0x01});
+    idat.reserve(qsizetype(rows / 158 + 64));
+    quint64 bits = 0;
+    int held = 0;
+    const auto put = [&](quint32 v, int n) {  // n bits, the lowest first
+        bits |= quint64(v) << held;
+        for (held += n; held >= 8; held -= 8, bits >>= 8)
+            idat += char(bits & 255);
+    };
+    // Fixed codes, written first bit first: a literal 0 (00110000), a copy of 258 (11000101) from
+    // one back (00000), the end of the block (0000000).
+    put(3, 3);  // the last block, of fixed codes
+    put(0x0C, 8);
+    quint64 left = rows - 1;
+    for (; left >= 258; left -= 258)
+        put(0xA3, 13);
+    for (; left > 0; --left)
+        put(0x0C, 8);
+    put(0, 7);
+    if (held)
+        put(0, 8 - held);
+    idat += be32(quint32(rows % 65521) << 16 | 1);  // the stream's checksum of that many zeros
+    const auto chunk = [&](const QByteArray& kindAndData) {
+        static const std::vector<quint32> table = [] {
+            std::vector<quint32> t(256);
+            for (quint32 n = 0; n < 256; ++n) {
+                quint32 c = n;
+                for (int k = 0; k < 8; ++k)
+                    c = c & 1 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+                t[n] = c;
+            }
+            return t;
+        }();
+        quint32 crc = 0xffffffffu;
+        for (const char ch : kindAndData)
+            crc = table[(crc ^ quint8(ch)) & 255] ^ (crc >> 8);
+        return be32(quint32(kindAndData.size() - 4)) + kindAndData + be32(~crc);
+    };
+    return QByteArray("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR" + be32(w) + be32(h) + byteList({8, 2, 0, 0, 0})) +
+           chunk(idat) + chunk("IEND");
+}
+
 // A GIF whose screen and picture are w x h, with no pixel data.
 inline QByteArray craftedGif(int w, int h)
 {

@@ -65,6 +65,9 @@ void printToFile(const QString& path) {
     preview->print();
     PrintPreview::setPrintChooser({});
     preview->close();
+    // Gone now, as the application's loop would have it gone: not left as the active window that
+    // a later test's progress window takes for its parent.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(DiskFull, NoSaveIsCutShortOrReplacesTheFileThatWasThere) {

@@ -518,44 +518,82 @@ TEST(ImageFile, AGifIsToldAndReadAtTheSizeItDecodesTo) {
     }
 }
 
+// A file of those bytes, and beside it a small picture of 40 x 30 ("small.png"), in a fresh folder.
+struct BesideASmallPicture {
+    QString file, small;
+    bool written = false;
+    BesideASmallPicture(const char* name, const QByteArray& bytes) {
+        const QString dir = OutFixture::tempDir();
+        file = dir + "/" + name;
+        small = dir + "/small.png";
+        QFile f(file);
+        QImage img(40, 30, QImage::Format_RGB32);
+        img.fill(Qt::darkCyan);
+        written = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && img.save(small);
+    }
+};
+
+// The readers' limits as `lower` makes them while it lives: the readers running end, and the next
+// ones start under them.
+struct LoweredLimits {
+    const PictureReader::Limits saved = PictureReader::limits();
+    explicit LoweredLimits(const std::function<void(PictureReader::Limits&)>& lower) {
+        lower(PictureReader::limits());
+        PictureReader::setProgram({});
+    }
+    ~LoweredLimits() {
+        PictureReader::limits() = saved;
+        PictureReader::setProgram({});
+    }
+};
+
 // The limit, not the header checks, is what bounds a reading: a file that passes every check (its
 // size is told) but needs more memory than its reader may take ends that reader, and is refused as
 // too large to read; the program runs on with its memory flat, and the next picture is read by a
 // reader started again. (The limit is lowered below the GIF's screen of 134 MB here.)
 TEST(ImageFile, APictureBeyondTheReadersLimitEndsItsReaderAndIsRefused) {
     OutFixture::app();
-    const QString dir = OutFixture::tempDir();
-    const QString bomb = dir + "/bomb.gif", small = dir + "/small.png";
-    QFile file(bomb);
-    const QByteArray bytes = gifStrips();
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
-    file.close();
-    QImage img(40, 30, QImage::Format_RGB32);
-    img.fill(Qt::darkCyan);
-    ASSERT_TRUE(img.save(small));
-    const PictureReader::Limits saved = PictureReader::limits();
-    PictureReader::limits().memoryMb = 100;
-    PictureReader::setProgram({});  // the readers running end: the next ones start under the lower limit
-    const ChildRun run = runInChild([&] {
-        QString why;
-        const QSize size = ImageFile::size(bomb, &why);
-        const bool read = !ImageFile::read(bomb, QSize(120, 90), ImageFile::Scale::cover, &why).isNull();
-        const QSize next = ImageFile::read(small, QSize(20, 20)).size();
-        return QStringLiteral("%1x%2 %3 %4 %5x%6")
-            .arg(size.width())
-            .arg(size.height())
-            .arg(read ? "read" : "refused:")
-            .arg(why)
-            .arg(next.width())
-            .arg(next.height())
-            .toStdString();
-    });
-    PictureReader::limits() = saved;
-    PictureReader::setProgram({});
+    const BesideASmallPicture files("bomb.gif", gifStrips());
+    ASSERT_TRUE(files.written);
+    ChildRun run;
+    {
+        const LoweredLimits lowered([](PictureReader::Limits& l) { l.memoryMb = 100; });
+        run = runInChild([&] {
+            QString why;
+            const QSize size = ImageFile::size(files.file, &why);
+            const bool read = !ImageFile::read(files.file, QSize(120, 90), ImageFile::Scale::cover, &why).isNull();
+            const QSize next = ImageFile::read(files.small, QSize(20, 20)).size();
+            return QStringLiteral("%1x%2 %3 %4 %5x%6")
+                .arg(size.width())
+                .arg(size.height())
+                .arg(read ? "read" : "refused:")
+                .arg(why)
+                .arg(next.width())
+                .arg(next.height())
+                .toStdString();
+        });
+    }
     EXPECT_EQ(run.ended, "");
     EXPECT_EQ(run.report, "5790x5790 refused: too large to read: it needs more than 100 MB of memory 20x15");
     EXPECT_LT(run.peakMb, 64);
-    EXPECT_EQ(ImageFile::read(small).size(), QSize(40, 30));
+    EXPECT_EQ(ImageFile::read(files.small).size(), QSize(40, 30));
+}
+
+// The processor-time limit bounds a reading as the memory limit does: a picture that passes every
+// check (its size is told) but takes its reader more processor time than it may have (a black
+// picture of 24000 x 24000 pixels, its 1.7 GB of rows deflated into 11 MB; the limit lowered to a
+// second here) ends that reader, and is refused as too large to read; the next picture is read by a
+// reader started again.
+TEST(ImageFile, APictureBeyondTheReadersProcessorTimeEndsItsReaderAndIsRefused) {
+    OutFixture::app();
+    const BesideASmallPicture files("slow.png", blackPng(24000, 24000));
+    ASSERT_TRUE(files.written);
+    const LoweredLimits lowered([](PictureReader::Limits& l) { l.cpuSeconds = 1; });
+    QString sizeWhy, why;
+    EXPECT_EQ(ImageFile::size(files.file, &sizeWhy), QSize(24000, 24000)) << sizeWhy.toStdString();
+    EXPECT_TRUE(ImageFile::read(files.file, QSize(120, 90), ImageFile::Scale::cover, &why).isNull());
+    EXPECT_EQ(why.toStdString(), "too large to read: it needs more than 1 seconds of processor time");
+    EXPECT_EQ(ImageFile::read(files.small, QSize(20, 20)).size(), QSize(20, 15));
 }
 
 // The reader program is found beside the application, else where the build put it: the first folder

@@ -93,7 +93,10 @@ Canceller::Canceller(const QString& cancelAt) : title(cancelAt) {
             if (!d || !d->isVisible() || qobject_cast<PrintPreview*>(d)) continue;
             if (!seen.contains(d->windowTitle())) seen << d->windowTitle();
             auto* cancel = d->findChild<TnChromeButton*>();
-            if (d->windowTitle().startsWith(title) && cancel && cancel->isEnabled()) cancel->click();
+            if (d->windowTitle().startsWith(title) && cancel && cancel->isEnabled()) {
+                if (!cancelled.isValid()) cancelled.start();
+                cancel->click();
+            }
         }
     });
     poll.start();

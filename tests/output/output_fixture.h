@@ -5,6 +5,7 @@
 #include "kit/tnsystem.h"
 #include "store/db.h"
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QColor>
 #include <QString>
@@ -32,6 +33,7 @@ struct Canceller {
     QDateTime t{QDate(2026, 5, 4), QTime(10, 0)};
     QString title;
     QStringList seen;  // titles of the progress windows shown
+    QElapsedTimer cancelled;  // started when Cancel was pressed
     QTimer poll;
     explicit Canceller(const QString& cancelAt);
 };
