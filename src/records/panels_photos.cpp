@@ -543,11 +543,9 @@ void PhotoStrip::addPhotos()
                           : files.size() == 1 ? QStringLiteral("The photo was not added")
                                               : QStringLiteral("The photos were not added");
     const QString message = QStringLiteral("Not added: ") + refused.join(QStringLiteral(", "));
-    // A quit that came too late to stop anything is carried out once this is told.
-    if (road.cancelled())
-        road.tell(title, message, true);
-    else
-        TnAlert::show(title, message);
+    // The progress window goes before the alert: the alert is the road's last word, not a window
+    // behind it. A quit that came too late to stop anything is carried out once this is told.
+    road.tell(title, message, true);
 }
 
 }  // namespace Panels

@@ -46,6 +46,16 @@ void recordAlert(const QString& title, const QString& text)
     alertTexts << text;
 }
 
+QDialog* progressWindow(const QString& title);
+
+// The alerts' titles, each with whether the Add Photos progress window was up behind it.
+QStringList alertsOverProgress;
+void recordAlertOverProgress(const QString& title, const QString& text)
+{
+    recordAlert(title, text);
+    alertsOverProgress << title + (progressWindow(QString("Adding photos\u2026")) ? " (over the progress window)" : "");
+}
+
 qint64 nowMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -389,6 +399,37 @@ private slots:
         ShownStrip again(log.id);
         QCOMPARE(again.strip->tiles().size(), 2);
         QTRY_VERIFY(again.strip->tiles()[1]->hasThumbnail());
+    }
+
+    // Some of the chosen photos refused while the progress window is up: the window is gone when
+    // the alert that names them shows. It stayed up behind the alert.
+    void theProgressWindowGoesBeforeTheAlert()
+    {
+        DB& db = DB::shared();
+        const Rec log = db.add("daily_log", project.id, "", {{"date", "2026-12-19"}, {"work", "Paint"}});
+        ShownStrip shown(log.id);
+        QVERIFY(shown.add);
+        const QString cut = writeBrokenPngs(pictures.path()).value(0);
+        QVERIFY(!cut.isEmpty());
+        TnSystem::ScopedAnswers answers;
+        answers->openFiles = [&](const QString&, const QString&) { return QStringList{nine[0], cut, nine[1]}; };
+        // Each look at the clock is 300 ms on: the progress window shows at its second look.
+        QDateTime t(QDate(2026, 12, 19), QTime(9, 0));
+        answers->now = [&] { return t = t.addMSecs(300); };
+        bool windowShown = false;
+        QTimer look;
+        connect(&look, &QTimer::timeout, this, [&] { windowShown = windowShown || progressWindow(QString("Adding photos\u2026")); });
+        look.start(5);
+        alertTitles.clear();
+        alertsOverProgress.clear();
+        TnAlert::setPresenter(recordAlertOverProgress);
+        auto restore = qScopeGuard([] { TnAlert::setPresenter(recordAlert); });
+        QTest::keyClick(shown.add, Qt::Key_Space);
+        look.stop();
+        QVERIFY(windowShown);
+        QCOMPARE(alertsOverProgress, QStringList{"Some photos were not added"});
+        QCOMPARE(db.list("photo", std::nullopt, log.id).size(), 2);
+        QVERIFY(!progressWindow(QString("Adding photos\u2026")));
     }
 };
 
