@@ -363,6 +363,7 @@ void PhotoStrip::refresh()
     qsizetype lostAt = -1;
     for (auto it = tiles_.begin(); it != tiles_.end();) {
         if (!ids.contains(it.key())) {
+            thumbs_->drop(it.value()->waitingFor());  // nobody would see it
             if (keyboard.drop(it.value()))
                 lostAt = order_.indexOf(it.key());
             it = tiles_.erase(it);

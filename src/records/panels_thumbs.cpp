@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -146,6 +147,16 @@ bool ThumbJobs::busy() const
 {
     std::lock_guard<std::mutex> l(ThumbPool::get().m);
     return !pending_.isEmpty() || !done_.empty();
+}
+
+void ThumbJobs::drop(const QString& key)
+{
+    std::lock_guard<std::mutex> l(ThumbPool::get().m);
+    const auto it = std::find_if(waiting_.begin(), waiting_.end(), [&](const Ask& a) { return a.key == key; });
+    if (it == waiting_.end())
+        return;  // being read, or read: it runs to its end
+    waiting_.erase(it);
+    pending_.removeOne(key);
 }
 
 void ThumbJobs::close()

@@ -46,6 +46,8 @@ public:
     std::vector<Read> take();
     // Whether something asked has not been taken yet.
     bool busy() const;
+    // Drops that key if it is still waiting (the tile that asked for it is gone).
+    void drop(const QString& key);
     // Drops everything waiting and what is still read; nothing asked later is read.
     void close();
 
