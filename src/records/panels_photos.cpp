@@ -36,6 +36,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace Panels {
 
@@ -162,9 +163,9 @@ void PhotoTile::refresh()
     // Read off the window's thread; meanwhile an empty thumbnail of its size keeps the tile's
     // place, so that nothing moves when it comes.
     if (key != waiting_) {
-        waiting_ = key;
+        const QString before = std::exchange(waiting_, key);
         if (strip_)
-            strip_->askThumbnail(key, path, box);
+            strip_->askThumbnail(key, path, box, before);
     }
     QPixmap empty(box);
     QColor c = tnTheme().deep;
@@ -295,11 +296,22 @@ PhotoStrip::~PhotoStrip()
     thumbs_->close();
 }
 
-void PhotoStrip::askThumbnail(const QString& key, const QString& path, const QSize& box)
+void PhotoStrip::askThumbnail(const QString& key, const QString& path, const QSize& box, const QString& instead)
 {
+    if (!instead.isEmpty())
+        dropThumbnail(instead);
     thumbs_->ask(key, path, box);
     if (!thumbsIn_->isActive())
         thumbsIn_->start();
+}
+
+// A thumbnail no tile of the strip waits for any more (two photos can name one file) is not read.
+void PhotoStrip::dropThumbnail(const QString& key)
+{
+    for (const PhotoTile* tile : std::as_const(tiles_))
+        if (tile->waitingFor() == key)
+            return;
+    thumbs_->drop(key);
 }
 
 // What was read goes to the cache, when it is the file's own answer, and to the tiles of the strip
@@ -363,10 +375,12 @@ void PhotoStrip::refresh()
     qsizetype lostAt = -1;
     for (auto it = tiles_.begin(); it != tiles_.end();) {
         if (!ids.contains(it.key())) {
-            thumbs_->drop(it.value()->waitingFor());  // nobody would see it
+            const QString waited = it.value()->waitingFor();
             if (keyboard.drop(it.value()))
                 lostAt = order_.indexOf(it.key());
             it = tiles_.erase(it);
+            if (!waited.isEmpty())
+                dropThumbnail(waited);  // nobody would see it
         } else {
             ++it;
         }

@@ -249,8 +249,9 @@ public:
     ~PhotoStrip() override;
     void refresh() override;
     // Has the thumbnail read off the window's thread (panels_thumbs.h); it goes to the tiles waiting
-    // for that key as it comes.
-    void askThumbnail(const QString& key, const QString& path, const QSize& box);
+    // for that key as it comes. `instead` is what the tile asked for before (the file before it
+    // changed, the size before the zoom), no longer read if it still waits.
+    void askThumbnail(const QString& key, const QString& path, const QSize& box, const QString& instead = {});
     // "Add Photos…": chooses images and adds them, each as soon as it is read; the pictures are
     // read off the window's thread, with a progress window and Cancel when that lasts.
     void addPhotos();
@@ -264,6 +265,7 @@ protected:
 
 private:
     void applyLook();
+    void dropThumbnail(const QString& key);
     void takeThumbnails();
     TnCaption* heading_;
     TnChromeButton* add_;
