@@ -23,6 +23,18 @@ namespace {
 QStringList alerts;
 void recordAlert(const QString& title, const QString&) { alerts << title; }
 
+// A window closed a moment ago that is still the active one, its deletion due at the next turn of
+// the loop (a print preview closed, the system's word of its activation come late).
+QPointer<QWidget> closedWindow() {
+    auto* w = new QWidget;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->resize(400, 300);
+    w->show();
+    w->close();
+    QApplication::setActiveWindow(w);
+    return QPointer<QWidget>(w);
+}
+
 int previews() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     int n = 0;
@@ -79,15 +91,6 @@ TEST(Cancel, ReachesARoadStartedOverAWindowJustClosed) {
     const QString dir = OutFixture::tempDir();
     const QString large = dir + "/Large.png";
     ASSERT_TRUE(writePng(large, 6000, 4000, [](int) { return QColor(70, 130, 180); }));
-    const auto closedWindow = [] {
-        auto* w = new QWidget;
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->resize(400, 300);
-        w->show();
-        w->close();
-        QApplication::setActiveWindow(w);
-        return QPointer<QWidget>(w);
-    };
     {
         const QPointer<QWidget> closed = closedWindow();
         ASSERT_EQ(QApplication::activeWindow(), closed.data());
@@ -125,6 +128,24 @@ TEST(Cancel, ReachesARoadStartedOverAWindowJustClosed) {
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), (QStringList{"Large.png", "Letter.docx"}));
     EXPECT_TRUE(alerts.isEmpty());
     EXPECT_FALSE(QApplication::overrideCursor());
+}
+
+// A print asked for while the active window is one just closed: that window goes while the pages
+// are made, and the preview opens on its own, and stays. The preview was given the gone window as
+// its parent.
+TEST(Cancel, APrintOverAWindowJustClosedShowsItsPreview) {
+    OutFixture::freshCompany();
+    const PrintJob job{"Long list", [] { return std::optional<PrintSource>(PrintSource::fromHtml(OutFixture::longPage(1500))); }};
+    const QPointer<QWidget> closed = closedWindow();
+    ASSERT_EQ(QApplication::activeWindow(), closed.data());
+    OutFixture::Canceller none("(nothing)");  // the clock moves on: the pages are made under a road that pumps
+    PrintEngine::run(job);
+    EXPECT_EQ(none.seen.value(0).left(9), QString("Preparing"));
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(previews(), 1);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<PrintPreview*>(w)) w->close();
+    EXPECT_EQ(previews(), 0);
 }
 
 }  // namespace
