@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 #include <QAbstractNativeEventFilter>
 #include <functional>
 #include <thread>
@@ -364,11 +365,21 @@ TnProgress::WorkingFor::~WorkingFor() { workingFor = was_; }
 
 void TnProgress::show()
 {
-    // The busy arrow (not the wait cursor): the window's Cancel can still be pressed.
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    cursorSet_ = true;
+    // The busy arrow (not the wait cursor): the window's Cancel can still be pressed. Set once for
+    // the road, as it is restored once.
+    if (!cursorSet_) {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        cursorSet_ = true;
+    }
 
-    auto* w = new ProgressWindow(parent_ ? parent_->window() : nullptr, [this] { cancel(Stop::cancel); });
+    // The road's window belongs to the road alone: a window it stood over can go while the road
+    // runs (one closed just before, whose deletion comes at the next turn of the loop, is still the
+    // active window), and would take a child window with it, Cancel and all, under a road that goes
+    // on. It stands over a window that is still shown, and is centred on it.
+    QWidget* over = parent_ ? parent_->window() : nullptr;
+    if (over && !over->isVisible())
+        over = nullptr;
+    auto* w = new ProgressWindow(nullptr, [this] { cancel(Stop::cancel); });
     window_ = w;
     w->setWindowTitle(title_);
     w->setWindowModality(Qt::ApplicationModal);
@@ -403,6 +414,11 @@ void TnProgress::show()
     });
     greyCancel();  // a quit held before the window showed, or a road already past stopping
     updateBar();
+    if (over) {
+        w->createWinId();
+        w->windowHandle()->setTransientParent(over->windowHandle());
+        w->move(over->geometry().center() - w->rect().center());
+    }
     w->show();
     lastPump_ = 0;
 }

@@ -2,7 +2,9 @@
 // The window of a long road (printing, PDFs, exports, backup): a road that may take more than a
 // moment makes a TnProgress on its stack and calls step() as it goes. Nothing is shown for the
 // first half second, so quick roads stay quiet; from then on the application shows the busy
-// cursor and a small themed window with the road's title, a progress bar and Cancel.
+// cursor and a small themed window with the road's title, a progress bar and Cancel. The window
+// stands over the parent's window while that is shown, but is the road's own: it stays up when the
+// window it stood over goes, until the road ends.
 //
 // step() lets the event loop run now and then so that the window repaints, Cancel can be pressed
 // and a screen reader is answered; the window is application-modal while it is up, so no other

@@ -10,6 +10,7 @@
 #include "output/printsetup.h"
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QPrinter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -91,7 +92,10 @@ void blackOnWhite(QTextDocument& doc) {
 }
 
 void run(const PrintJob& job) {
-    QWidget* window = QApplication::activeWindow();
+    // The window the print was asked from. The pages are made under a road that lets the loop run,
+    // and that window can go meanwhile: one closed a moment ago is still the active window until
+    // its deletion comes.
+    const QPointer<QWidget> window = QApplication::activeWindow();
     std::shared_ptr<PagedPrintView> view;
     std::optional<bool> landscape;
     std::optional<PrintSource> made;
@@ -130,7 +134,9 @@ void run(const PrintJob& job) {
     auto remake = [source = *made, title = job.title](const QSizeF& size, TnProgress& progress) {
         return PrintMaking::view(source, title, printedFooter(), size, progress);
     };
-    auto* preview = new PrintPreview(view, printer, remake, window);
+    // Over that window while it is there and shown; a window on its way out would take the preview
+    // with it.
+    auto* preview = new PrintPreview(view, printer, remake, window && window->isVisible() ? window.data() : nullptr);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->setWindowTitle(tnPlainTitle(tnShortened(job.title)));
     preview->open();

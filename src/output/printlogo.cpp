@@ -1,9 +1,11 @@
 #include "output/printlogo.h"
 #include "kit/tnabout.h"
+#include "kit/tnprogress.h"
 #include "kit/tnsystem.h"
 #include "output/imagefile.h"
 #include "output/printfonts.h"
 #include "store/db.h"
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -275,24 +277,44 @@ std::optional<QByteArray> pngData(const QImage& image) {
     return pngOf(Picture{QSizeF(copy.size()), [copy](QPainter& p, const QRectF& r) { p.drawImage(r, copy); }});
 }
 
-Installed install(const QString& path, QString* why) {
+namespace {
+
+// The current company, when a logo can be installed for it (`why` says why not otherwise).
+std::optional<Rec> logoCompany(Installed* refused, QString* why) {
+    const std::optional<Rec> company = DB::shared().company();
+    if (!company || !DB::plainComponent(company->id)) {
+        *refused = Installed::unreadable;
+        return std::nullopt;
+    }
+    // The logo's files would outlive a record that is not kept, and replace the ones it names.
+    if (!DB::shared().writing()) {
+        *refused = Installed::writingOff;
+        *why = DB::shared().whyNotWriting();
+        return std::nullopt;
+    }
+    return company;
+}
+
+// The chosen file read and normalised into the logo's PNG, or why it cannot be. Touches nothing of
+// the store or the windows: safe on any thread.
+std::optional<QByteArray> logoPng(const QString& path, QString* why) {
+    const std::optional<Picture> pic = readPicture(path, why);
+    if (!pic) return std::nullopt;
+    std::optional<QByteArray> png = pngOf(*pic);
+    if (!png) *why = QStringLiteral("too large to turn into a logo");
+    return png;
+}
+
+// Writes the logo's files for the company and records the PNG's name on it.
+Installed put(const Rec& company, const QString& path, const QByteArray& png, QString* why) {
     const auto fail = [why](Installed result, const QString& reason) {
         if (why) *why = reason;
         return result;
     };
-    const std::optional<Rec> company = DB::shared().company();
-    if (!company || !DB::plainComponent(company->id)) return Installed::unreadable;
-    // The logo's files would outlive a record that is not kept, and replace the ones it names.
-    if (!DB::shared().writing()) return fail(Installed::writingOff, DB::shared().whyNotWriting());
-    QString unreadable;
-    const std::optional<Picture> pic = readPicture(path, &unreadable);
-    if (!pic) return fail(Installed::unreadable, unreadable);
-    const std::optional<QByteArray> png = pngOf(*pic);
-    if (!png) return fail(Installed::unreadable, QStringLiteral("too large to turn into a logo"));
     QString notMade;
     const QString folder = dir(&notMade);
     if (!notMade.isEmpty()) return fail(Installed::notWritten, notMade);
-    const QString base = company->id + QStringLiteral("-logo");
+    const QString base = company.id + QStringLiteral("-logo");
     QString ext = QFileInfo(path).suffix().toLower();
     if (ext.isEmpty() || !DB::plainComponent(ext)) ext = QStringLiteral("img");
     const QString pngName = base + QStringLiteral(".png");
@@ -300,7 +322,7 @@ Installed install(const QString& path, QString* why) {
 
     // The new logo is written first: a failed write leaves the old logo and its record as they were.
     SaveFile out(folder + QLatin1Char('/') + pngName);
-    if (!out.open(QIODevice::WriteOnly) || out.write(*png) != png->size() || !out.commit())
+    if (!out.open(QIODevice::WriteOnly) || out.write(png) != png.size() || !out.commit())
         return fail(Installed::notWritten, out.errorString());
     // The copy of the chosen file: when it cannot be kept, the older originals stay (one of them
     // may be all there is of an earlier choice), and the user is told.
@@ -311,7 +333,7 @@ Installed install(const QString& path, QString* why) {
         if (entry.startsWith(base) && entry != pngName && entry != originalName && notKept.isEmpty())
             QFile::remove(folder + QLatin1Char('/') + entry);
 
-    Rec rec = *company;
+    Rec rec = company;
     rec.f.insert(QStringLiteral("logo"), pngName);
     DB::shared().save(rec);
     if (why)
@@ -322,6 +344,54 @@ Installed install(const QString& path, QString* why) {
     return Installed::installed;
 }
 
+}  // namespace
+
+Installed install(const QString& path, QString* why) {
+    Installed refused = Installed::unreadable;
+    QString reason;
+    const std::optional<Rec> company = logoCompany(&refused, &reason);
+    if (company) {
+        if (const std::optional<QByteArray> png = logoPng(path, &reason)) return put(*company, path, *png, why);
+    }
+    if (why && !reason.isEmpty()) *why = reason;
+    return refused;
+}
+
+namespace {
+
+// Installs the file as the current company's logo as install() does, its reading and normalising
+// on a thread of their own while the window answers (a camera's picture takes seconds to decode),
+// through the progress window with Cancel once it lasts. None when nothing is to be said: the user
+// cancelled the reading, or another company was chosen meanwhile; nothing changes then.
+std::optional<Installed> installAnswering(const QString& path, QString* why) {
+    Installed refused = Installed::unreadable;
+    const std::optional<Rec> company = logoCompany(&refused, why);
+    if (!company) return refused;
+    std::optional<QByteArray> png;
+    QString unreadable;
+    {
+        TnProgress road(QApplication::activeWindow(), QStringLiteral("Reading the logo\u2026"));
+        road.run([&] { png = logoPng(path, &unreadable); });
+        if (road.cancelled()) return std::nullopt;
+    }
+    if (!png) {
+        *why = unreadable;
+        return Installed::unreadable;
+    }
+    // The window answered while the file was read, and before the progress window showed anything
+    // could change: the logo goes to the company it was chosen for while that is still the current
+    // one, as its record is now.
+    const std::optional<Rec> now = DB::shared().company();
+    if (!now || now->id != company->id) return std::nullopt;
+    if (!DB::shared().writing()) {
+        *why = DB::shared().whyNotWriting();
+        return Installed::writingOff;
+    }
+    return put(*now, path, *png, why);
+}
+
+}  // namespace
+
 void choose() {
     const QString path = TnSystem::openFile(
         nullptr, QStringLiteral("Choose your company logo for printouts and PDFs"),
@@ -329,7 +399,9 @@ void choose() {
                        "*.PNG *.JPG *.JPEG *.TIF *.TIFF *.HEIC *.HEIF *.PDF *.SVG *.GIF *.BMP)"));
     if (path.isEmpty()) return;
     QString why;
-    switch (install(path, &why)) {
+    const std::optional<Installed> installed = installAnswering(path, &why);
+    if (!installed) return;  // cancelled, or left for another company, while it was read
+    switch (*installed) {
     case Installed::installed:
         if (!why.isEmpty()) TnAlert::show(QStringLiteral("Company logo set"), why);  // in place, but not confirmed
         break;

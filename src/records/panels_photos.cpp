@@ -1,6 +1,6 @@
-// The photo strip of daily logs, punch items and safety records: thumbnails read with limits and
-// cached, editable captions, trash, and "Add Photos…", which reads the chosen pictures off the
-// window's thread.
+// The photo strip of daily logs, punch items and safety records: thumbnails read with limits off
+// the window's thread and cached, editable captions, trash, and "Add Photos…", which reads the
+// chosen pictures off the window's thread.
 #include "kit/tnabout.h"
 #include "kit/tncontrols.h"
 #include "kit/tnsystem.h"
@@ -11,6 +11,7 @@
 #include "output/imagefile.h"
 #include "records/inputs.h"
 #include "records/panels_logic.h"
+#include "records/panels_thumbs.h"
 #include "records/panels_widgets.h"
 #include "shell/focusorder.h"
 #include "store/db.h"
@@ -35,6 +36,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace Panels {
 
@@ -58,18 +60,6 @@ QString photoPath(const Rec& photo)
 QSize thumbBox()
 {
     return QSize(int(std::round(tnLen(120))), int(std::round(tnLen(90))));
-}
-
-// A thumbnail's place in the cache: the file as it is now (its time and size) at that box; empty
-// when there is no such file.
-QString thumbKey(const QString& path, const QSize& box)
-{
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile())
-        return {};
-    return path + QLatin1Char('|') + QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char('|') +
-           QString::number(info.size()) + QLatin1Char('|') + QString::number(box.width()) + QLatin1Char('x') +
-           QString::number(box.height());
 }
 
 // Keeps a thumbnail (null: a file that does not read) for its file and box; gives it as a pixmap.
@@ -105,14 +95,19 @@ QPixmap thumbnail(const QString& path, const QSize& box)
         return {};
     if (const QPixmap* hit = thumbCache().object(key))
         return *hit;
-    // A failed read is remembered too, until the file changes.
-    return keepThumbnail(key, box, readThumbnail(path, box));
+    // A refusal of the file is remembered too, until the file changes; a read that says nothing of
+    // the file (the reader could not start, was stopped, ran out of time on the clock) is not.
+    QString why;
+    const QImage img = readThumbnail(path, box, &why);
+    if (img.isNull() && !refusalOfTheFile(why))
+        return {};
+    return keepThumbnail(key, box, img);
 }
 
 // ------------------------------------------------------------------ tile
 
-PhotoTile::PhotoTile(const QString& photoId, QWidget* parent)
-    : QWidget(parent), id_(photoId), thumb_(new QLabel(this)),
+PhotoTile::PhotoTile(const QString& photoId, PhotoStrip* strip, QWidget* parent)
+    : QWidget(parent), id_(photoId), strip_(strip), thumb_(new QLabel(this)),
       caption_(new ThemedTextField(recBinding(photoId, QStringLiteral("caption")), QStringLiteral("Caption"), false, this)),
       trash_(new QToolButton(this))
 {
@@ -149,7 +144,55 @@ void PhotoTile::refresh()
 {
     const auto photo = DB::shared().get(id_);
     const QSize box = thumbBox();
-    const QPixmap pm = photo ? thumbnail(photoPath(*photo), box) : QPixmap();
+    const QString path = photo ? photoPath(*photo) : QString();
+    const QString key = thumbKey(path, box);
+    if (key.isEmpty()) {
+        waiting_.clear();
+        showThumb(QPixmap());
+        return;
+    }
+    if (const QPixmap* hit = thumbCache().object(key)) {
+        waiting_.clear();
+        showThumb(*hit);
+        return;
+    }
+    if (key == notRead_) {
+        showThumb(QPixmap());
+        return;
+    }
+    // Read off the window's thread; meanwhile an empty thumbnail of its size keeps the tile's
+    // place, so that nothing moves when it comes.
+    if (key != waiting_) {
+        const QString before = std::exchange(waiting_, key);
+        if (strip_)
+            strip_->askThumbnail(key, path, box, before);
+    }
+    QPixmap empty(box);
+    QColor c = tnTheme().deep;
+    c.setAlphaF(0.6f);
+    empty.fill(c);
+    showThumb(empty, true);
+}
+
+void PhotoTile::thumbnailRead(const QString& key, const QPixmap& thumbnail, bool ofTheFile)
+{
+    if (key.isEmpty() || key != waiting_)
+        return;  // asked since for the file as it is now, or at another size
+    waiting_.clear();
+    const auto photo = DB::shared().get(id_);
+    if (!photo || thumbKey(photoPath(*photo), thumbBox()) != key) {
+        refresh();  // changed while it was read: what it is now
+        return;
+    }
+    if (!ofTheFile)
+        notRead_ = key;
+    showThumb(thumbnail);
+}
+
+// Only the picture changes: the caption and its editor are never touched here.
+void PhotoTile::showThumb(const QPixmap& pm, bool waiting)
+{
+    empty_ = waiting;
     if (pm.isNull()) {
         thumb_->clear();
         thumb_->hide();
@@ -188,7 +231,7 @@ void PhotoTile::refresh()
 
 bool PhotoTile::hasThumbnail() const
 {
-    return thumb_->isVisibleTo(const_cast<PhotoTile*>(this)) && !thumb_->pixmap().isNull();
+    return !empty_ && thumb_->isVisibleTo(const_cast<PhotoTile*>(this)) && !thumb_->pixmap().isNull();
 }
 
 QAbstractButton* PhotoTile::trash() const
@@ -220,7 +263,8 @@ bool PhotoTile::eventFilter(QObject* o, QEvent* e)
 PhotoStrip::PhotoStrip(const QString& ownerId, QWidget* parent)
     : PanelWidget(ownerId, parent), heading_(new TnCaption(QString(), this)),
       add_(new TnChromeButton(QStringLiteral("camera.fill"), QStringLiteral("Add Photos\u2026"), false, true, this)),
-      scroll_(new QScrollArea(this)), strip_(new QWidget), stripBox_(new QHBoxLayout(strip_))
+      scroll_(new QScrollArea(this)), strip_(new QWidget), stripBox_(new QHBoxLayout(strip_)),
+      thumbs_(ThumbJobs::make()), thumbsIn_(new QTimer(this))
 {
     auto* head = new QHBoxLayout;
     head->setContentsMargins(0, 0, 0, 0);
@@ -240,8 +284,49 @@ PhotoStrip::PhotoStrip(const QString& ownerId, QWidget* parent)
     strip_->setAutoFillBackground(false);  // setWidget() turned it on
     column()->addWidget(scroll_);
     connect(add_, &QPushButton::clicked, this, &PhotoStrip::addPhotos);
+    thumbsIn_->setInterval(20);
+    connect(thumbsIn_, &QTimer::timeout, this, &PhotoStrip::takeThumbnails);
     tnOnAppearance(this, [this] { applyLook(); });
     start();
+}
+
+// Leaving the record: what is still waiting is not read for nobody.
+PhotoStrip::~PhotoStrip()
+{
+    thumbs_->close();
+}
+
+void PhotoStrip::askThumbnail(const QString& key, const QString& path, const QSize& box, const QString& instead)
+{
+    if (!instead.isEmpty())
+        dropThumbnail(instead);
+    thumbs_->ask(key, path, box);
+    if (!thumbsIn_->isActive())
+        thumbsIn_->start();
+}
+
+// A thumbnail no tile of the strip waits for any more (two photos can name one file) is not read.
+void PhotoStrip::dropThumbnail(const QString& key)
+{
+    for (const PhotoTile* tile : std::as_const(tiles_))
+        if (tile->waitingFor() == key)
+            return;
+    thumbs_->drop(key);
+}
+
+// What was read goes to the cache, when it is the file's own answer, and to the tiles of the strip
+// still waiting for it; a tile gone meanwhile is no longer among them.
+void PhotoStrip::takeThumbnails()
+{
+    for (const ThumbJobs::Read& read : thumbs_->take()) {
+        const QPixmap pm = read.ofTheFile ? keepThumbnail(read.key, read.box, read.image) : QPixmap();
+        const QList<PhotoTile*> waiting = tiles_.values();
+        for (PhotoTile* tile : waiting)
+            if (tile->waitingFor() == read.key)
+                tile->thumbnailRead(read.key, pm, read.ofTheFile);
+    }
+    if (!thumbs_->busy())
+        thumbsIn_->stop();
 }
 
 void PhotoStrip::applyLook()
@@ -290,9 +375,12 @@ void PhotoStrip::refresh()
     qsizetype lostAt = -1;
     for (auto it = tiles_.begin(); it != tiles_.end();) {
         if (!ids.contains(it.key())) {
+            const QString waited = it.value()->waitingFor();
             if (keyboard.drop(it.value()))
                 lostAt = order_.indexOf(it.key());
             it = tiles_.erase(it);
+            if (!waited.isEmpty())
+                dropThumbnail(waited);  // nobody would see it
         } else {
             ++it;
         }
@@ -300,7 +388,7 @@ void PhotoStrip::refresh()
     for (int i = 0; i < ids.size(); ++i) {
         PhotoTile* tile = tiles_.value(ids[i]);
         if (!tile) {
-            tile = new PhotoTile(ids[i], strip_);
+            tile = new PhotoTile(ids[i], this, strip_);
             tiles_.insert(ids[i], tile);
         } else {
             tile->refresh();
@@ -470,11 +558,9 @@ void PhotoStrip::addPhotos()
                           : files.size() == 1 ? QStringLiteral("The photo was not added")
                                               : QStringLiteral("The photos were not added");
     const QString message = QStringLiteral("Not added: ") + refused.join(QStringLiteral(", "));
-    // A quit that came too late to stop anything is carried out once this is told.
-    if (road.cancelled())
-        road.tell(title, message, true);
-    else
-        TnAlert::show(title, message);
+    // The progress window goes before the alert: the alert is the road's last word, not a window
+    // behind it. A quit that came too late to stop anything is carried out once this is told.
+    road.tell(title, message, true);
 }
 
 }  // namespace Panels

@@ -12,8 +12,10 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 class QAbstractButton;
+class QTimer;
 class QHBoxLayout;
 class QVBoxLayout;
 class QScrollArea;
@@ -233,15 +235,23 @@ private:
 // image, and `why` says why. Never decodes more than it needs. Safe on any thread.
 QImage readThumbnail(const QString& path, const QSize& box, QString* why = nullptr);
 // The same through a cache keyed by the path, the file's modification time and size, and the box.
+// A refusal is remembered with it, until the file changes, only when it says something of the file
+// (refusalOfTheFile): a reader that could not start or was stopped answered nothing of it.
 QPixmap thumbnail(const QString& path, const QSize& box);
 
 class PhotoTile;
+class ThumbJobs;
 
 class PhotoStrip : public PanelWidget {
     Q_OBJECT
 public:
     PhotoStrip(const QString& ownerId, QWidget* parent);
+    ~PhotoStrip() override;
     void refresh() override;
+    // Has the thumbnail read off the window's thread (panels_thumbs.h); it goes to the tiles waiting
+    // for that key as it comes. `instead` is what the tile asked for before (the file before it
+    // changed, the size before the zoom), no longer read if it still waits.
+    void askThumbnail(const QString& key, const QString& path, const QSize& box, const QString& instead = {});
     // "Add Photos…": chooses images and adds them, each as soon as it is read; the pictures are
     // read off the window's thread, with a progress window and Cancel when that lasts.
     void addPhotos();
@@ -255,6 +265,8 @@ protected:
 
 private:
     void applyLook();
+    void dropThumbnail(const QString& key);
+    void takeThumbnails();
     TnCaption* heading_;
     TnChromeButton* add_;
     QScrollArea* scroll_;
@@ -262,15 +274,26 @@ private:
     QHBoxLayout* stripBox_;
     QHash<QString, PhotoTile*> tiles_;
     QStringList order_;
+    std::shared_ptr<ThumbJobs> thumbs_;
+    QTimer* thumbsIn_;  // takes what was read, while anything is asked
 };
 
 class PhotoTile : public QWidget {
     Q_OBJECT
 public:
-    PhotoTile(const QString& photoId, QWidget* parent);
+    // A tile of the strip, which reads its thumbnail.
+    PhotoTile(const QString& photoId, PhotoStrip* strip, QWidget* parent);
     const QString& photoId() const { return id_; }
-    // Re-reads the photo's file and shows its thumbnail, or none.
+    // Shows the thumbnail of the photo's file as it is now from the cache, or an empty one of its
+    // size while the strip reads it, or none (no file, or one that does not read).
     void refresh();
+    // A thumbnail read for `key` (null: none); `ofTheFile` false when the read said nothing of the
+    // file, which this tile then does not ask for again. Shown only while the tile still waits for
+    // that key and the file is still as it was asked for; otherwise the tile asks again.
+    void thumbnailRead(const QString& key, const QPixmap& thumbnail, bool ofTheFile);
+    // The key of the thumbnail this tile waits for ("" when none).
+    const QString& waitingFor() const { return waiting_; }
+    // Whether it shows the photo's thumbnail (not an empty one while it is read).
     bool hasThumbnail() const;
     ThemedTextField* caption() const { return caption_; }
     QAbstractButton* trash() const;
@@ -282,7 +305,12 @@ protected:
 
 private:
     void applyLook();
+    void showThumb(const QPixmap& thumbnail, bool waiting = false);
     QString id_;
+    QPointer<PhotoStrip> strip_;
+    QString waiting_;  // asked of the strip, not come yet
+    QString notRead_;  // read without a word of the file: not asked again while the tile lives
+    bool empty_ = false;  // the empty thumbnail shown while it is read
     QLabel* thumb_;
     ThemedTextField* caption_;
     class QToolButton* trash_;

@@ -1,7 +1,9 @@
 // The paginating print view and the print runner: page sizes, orientation of PDF sources, colours
 // forced dark on white, the page cap, and the company logo.
 #include "output_fixture.h"
+#include "picture_files.h"
 #include "kit/tnabout.h"
+#include "kit/tnprogress.h"
 #include "kit/tnsystem.h"
 #include "output/doctemplates.h"
 #include "output/pagedprintview.h"
@@ -31,6 +33,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
+#include <QTimer>
+#include <chrono>
 #include <gtest/gtest.h>
 
 namespace {
@@ -318,6 +322,49 @@ TEST(Logo, InstallReplacesOnlyThisCompanysFilesAndHeaderShowsIt) {
     EXPECT_FALSE(PrintLogo::image(DB::shared().company()));
     DB::shared().setCompanyID(QString());
     EXPECT_EQ(PrintLogo::install(src + "/Brand.PNG"), PrintLogo::Installed::unreadable);
+}
+
+// A camera's picture chosen as the logo (a PNG, which no reader decodes smaller): a timer on the
+// window's thread is handled within 100 ms throughout, and the logo is installed as before,
+// upright. The window was held for as long as the picture took to decode.
+TEST(Logo, ALargePictureIsReadWhileTheWindowAnswers) {
+    const QString id = OutFixture::freshCompany({{"name", "Answering"}});
+    const QString large = OutFixture::tempDir() + "/Camera.png";
+    ASSERT_TRUE(writePng(large, 6000, 4000, [](int y) { return y < 2000 ? QColor(70, 130, 180) : QColor(200, 160, 90); }));
+    // A progress window shown once before: the first window of the program loads its fonts and
+    // styles, whatever it shows (80 to 110 ms on a busy machine), which is not the picture's cost.
+    {
+        TnSystem::ScopedAnswers answers;
+        QDateTime t(QDate(2026, 5, 4), QTime(10, 0));
+        answers->now = [&] { return t = t.addMSecs(600); };
+        TnProgress shown(nullptr, "Warming up");
+        shown.step(1);
+        ASSERT_TRUE(shown.window());
+    }
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point last = Clock::now();
+    qint64 worst = 0;
+    int ticks = 0;
+    QTimer probe;
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const Clock::time_point now = Clock::now();
+        worst = std::max<qint64>(worst, std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count());
+        last = now;
+        ++ticks;
+    });
+    probe.start();
+    last = Clock::now();
+    const QStringList said = chooseLogo(large);
+    worst = std::max<qint64>(worst, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last).count());
+    probe.stop();
+    EXPECT_LT(worst, 100) << "the window's thread waited " << worst << " ms while the logo was read";
+    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(said, QStringList());
+    EXPECT_EQ(DB::shared().company()->s("logo"), id + "-logo.png");
+    const QImage installed(PrintLogo::dir() + "/" + id + "-logo.png");
+    ASSERT_EQ(installed.size(), QSize(900, 600));  // 3 : 2 touching the 2400 x 600 box
+    EXPECT_GT(installed.pixelColor(450, 20).blue(), installed.pixelColor(450, 580).blue());
 }
 
 // With writing off (a data file refused or read-only) a new logo writes nothing: the company's

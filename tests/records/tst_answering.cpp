@@ -1,12 +1,15 @@
 // Large pictures read while the window keeps answering: photos added (thumbnails coming in as
-// they are read, Cancel part way), a picture pasted into a document.
+// they are read, Cancel part way), a daily log's photos shown (thumbnails read off the window's
+// thread), a picture pasted into a document.
 #include "kit/tnabout.h"
 #include "kit/tncontrols.h"
 #include "kit/tnsystem.h"
 #include "kit/tnui.h"
 #include "output/doctemplates.h"
+#include "output/picturereader.h"
 #include "output/richtext.h"
 #include "records/panelhost.h"
+#include "records/inputs.h"
 #include "records/panels_widgets.h"
 #include "records_fixture.h"
 #include "../output/picture_files.h"
@@ -14,16 +17,20 @@
 #include "store/modules.h"
 #include <QApplication>
 #include <QDialog>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -37,6 +44,16 @@ void recordAlert(const QString& title, const QString& text)
 {
     alertTitles << title;
     alertTexts << text;
+}
+
+QDialog* progressWindow(const QString& title);
+
+// The alerts' titles, each with whether the Add Photos progress window was up behind it.
+QStringList alertsOverProgress;
+void recordAlertOverProgress(const QString& title, const QString& text)
+{
+    recordAlert(title, text);
+    alertsOverProgress << title + (progressWindow(QString("Adding photos\u2026")) ? " (over the progress window)" : "");
 }
 
 qint64 nowMs()
@@ -285,6 +302,134 @@ private slots:
             QCOMPARE(keys.handled(), keys.sent());
         }
         QCOMPARE(picturesIn(*text.document()), 1);
+    }
+
+    // A daily log with six large photos whose thumbnails were never read (after a restart) opens at
+    // once: its tiles are there with an empty thumbnail of the right size, a key pressed meanwhile
+    // is handled within 100 ms throughout, and the thumbnails come in as they are read, leaving a
+    // caption being typed as it is (its text, cursor and focus). The window was held while every
+    // thumbnail was read, 26 s for twenty photos.
+    void aDailyLogOpensWhileItsThumbnailsAreRead()
+    {
+        DB& db = DB::shared();
+        const Rec log = db.add("daily_log", project.id, "", {{"date", "2026-12-16"}, {"work", "Roofing"}});
+        QCOMPARE(Panels::addPhotos(db, log.id, nine.mid(0, 6)), 6);  // stored, never shown
+        const QSize box(120, 90);
+        int waitedAtOnce = -1;
+        qint64 worst = 0;
+        {
+            KeyProbe keys;
+            keys.begin();
+            ShownStrip shown(log.id);
+            QVERIFY(shown.strip);
+            const QList<PhotoTile*> tiles = shown.strip->tiles();
+            QCOMPARE(tiles.size(), 6);
+            waitedAtOnce = int(std::count_if(tiles.begin(), tiles.end(), [&](PhotoTile* t) {
+                const QLabel* thumb = t->findChild<QLabel*>();
+                return !t->hasThumbnail() && thumb && thumb->isVisibleTo(t) && thumb->size() == box;
+            }));
+            // A caption typed into while they come.
+            ThemedTextField* caption = tiles[2]->caption();
+            caption->setFocus();
+            caption->selectAll();
+            QTest::keyClicks(caption, "North wall");
+            caption->setCursorPosition(5);
+            QTRY_VERIFY_WITH_TIMEOUT(std::all_of(tiles.begin(), tiles.end(), [](PhotoTile* t) { return t->hasThumbnail(); }),
+                                     30000);
+            worst = keys.finish();
+            QCOMPARE(keys.handled(), keys.sent());
+            QCOMPARE(caption->text(), QString("North wall"));
+            QCOMPARE(caption->cursorPosition(), 5);
+            QVERIFY(caption->hasFocus());
+            // Upright: sky above ground.
+            const QImage thumb = tiles[5]->findChild<QLabel*>()->pixmap().toImage();
+            QVERIFY(thumb.pixelColor(thumb.width() / 2, 20).blue() > thumb.pixelColor(thumb.width() / 2, thumb.height() - 20).blue());
+        }
+        QVERIFY2(worst < 100, qPrintable(QString("a key press waited %1 ms while the log opened").arg(worst)));
+        QVERIFY2(waitedAtOnce >= 4, qPrintable(QString("%1 of 6 tiles waited for their thumbnail").arg(waitedAtOnce)));
+        QCOMPARE(db.list("photo", std::nullopt, log.id).value(2).s("caption"), QString("North wall"));
+    }
+
+    // Leaving a log while its thumbnails are still waiting drops them: nothing is read for nobody,
+    // and the log opened again later still has them to read. They were all read before it showed.
+    void leavingALogDropsTheThumbnailsWaiting()
+    {
+        DB& db = DB::shared();
+        const Rec log = db.add("daily_log", project.id, "", {{"date", "2026-12-17"}, {"work", "Siding"}});
+        QCOMPARE(Panels::addPhotos(db, log.id, nine.mid(0, 6)), 6);
+        {
+            ShownStrip left(log.id);
+            QCOMPARE(left.strip->tiles().size(), 6);
+        }
+        QTest::qWait(2500);  // time for several reads, were they still made
+        ShownStrip shown(log.id);
+        const QList<PhotoTile*> tiles = shown.strip->tiles();
+        QCOMPARE(tiles.size(), 6);
+        const qsizetype kept = std::count_if(tiles.begin(), tiles.end(), [](PhotoTile* t) { return t->hasThumbnail(); });
+        QVERIFY2(kept <= 2, qPrintable(QString("%1 of 6 thumbnails were read after the log was left").arg(kept)));
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(tiles.begin(), tiles.end(), [](PhotoTile* t) { return t->hasThumbnail(); }),
+                                 30000);
+    }
+
+    // A thumbnail the reader could not read because of itself (it could not be started) is not
+    // remembered as a picture that does not read: once the reader runs again, the thumbnail reads,
+    // through the cache and in a log opened again. It stayed blank until the file changed.
+    void aReadThatSaysNothingOfTheFileIsNotRemembered()
+    {
+        DB& db = DB::shared();
+        const QString small = pictures.filePath("small.png");
+        QVERIFY(writePng(small, 640, 480, [](int y) { return y < 240 ? QColor(70, 130, 180) : QColor(200, 160, 90); }));
+        const Rec log = db.add("daily_log", project.id, "", {{"date", "2026-12-18"}, {"work", "Trim"}});
+        QCOMPARE(Panels::addPhotos(db, log.id, {small, small}), 2);
+        const QList<Rec> photos = db.list("photo", std::nullopt, log.id);
+        const QString first = db.fileURL(photos[0].s("file"), photos[0].company);
+        const QSize box(120, 90);
+        PictureReader::setProgram(pictures.filePath("no-reader-here"));
+        auto restore = qScopeGuard([] { PictureReader::setProgram(QString()); });
+        QVERIFY(thumbnail(first, box).isNull());
+        {
+            ShownStrip shown(log.id);
+            QCOMPARE(shown.strip->tiles().size(), 2);
+            QTest::qWait(300);
+            QTRY_VERIFY(!shown.strip->tiles()[1]->findChild<QLabel*>()->isVisibleTo(shown.strip->tiles()[1]));
+            QVERIFY(!shown.strip->tiles()[1]->hasThumbnail());
+        }
+        PictureReader::setProgram(QString());
+        QCOMPARE(thumbnail(first, box).size(), box);
+        ShownStrip again(log.id);
+        QCOMPARE(again.strip->tiles().size(), 2);
+        QTRY_VERIFY(again.strip->tiles()[1]->hasThumbnail());
+    }
+
+    // Some of the chosen photos refused while the progress window is up: the window is gone when
+    // the alert that names them shows. It stayed up behind the alert.
+    void theProgressWindowGoesBeforeTheAlert()
+    {
+        DB& db = DB::shared();
+        const Rec log = db.add("daily_log", project.id, "", {{"date", "2026-12-19"}, {"work", "Paint"}});
+        ShownStrip shown(log.id);
+        QVERIFY(shown.add);
+        const QString cut = writeBrokenPngs(pictures.path()).value(0);
+        QVERIFY(!cut.isEmpty());
+        TnSystem::ScopedAnswers answers;
+        answers->openFiles = [&](const QString&, const QString&) { return QStringList{nine[0], cut, nine[1]}; };
+        // Each look at the clock is 300 ms on: the progress window shows at its second look.
+        QDateTime t(QDate(2026, 12, 19), QTime(9, 0));
+        answers->now = [&] { return t = t.addMSecs(300); };
+        bool windowShown = false;
+        QTimer look;
+        connect(&look, &QTimer::timeout, this, [&] { windowShown = windowShown || progressWindow(QString("Adding photos\u2026")); });
+        look.start(5);
+        alertTitles.clear();
+        alertsOverProgress.clear();
+        TnAlert::setPresenter(recordAlertOverProgress);
+        auto restore = qScopeGuard([] { TnAlert::setPresenter(recordAlert); });
+        QTest::keyClick(shown.add, Qt::Key_Space);
+        look.stop();
+        QVERIFY(windowShown);
+        QCOMPARE(alertsOverProgress, QStringList{"Some photos were not added"});
+        QCOMPARE(db.list("photo", std::nullopt, log.id).size(), 2);
+        QVERIFY(!progressWindow(QString("Adding photos\u2026")));
     }
 };
 

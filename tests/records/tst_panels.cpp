@@ -612,8 +612,9 @@ private slots:
         QCOMPARE(strip->heading()->caption(), QString("Photos (2)"));
         const QList<PhotoTile*> tiles = strip->tiles();
         QCOMPARE(tiles.size(), 2);
-        QVERIFY(tiles[0]->hasThumbnail());
-        QVERIFY(tiles[1]->hasThumbnail());
+        // The thumbnails come in as they are read, off the window's thread.
+        QTRY_VERIFY(tiles[0]->hasThumbnail());
+        QTRY_VERIFY(tiles[1]->hasThumbnail());
         QCOMPARE(tiles[0]->caption()->text(), QString("IMG_0042"));
         QCOMPARE(tiles[1]->caption()->text(), QString("roof"));
 
@@ -649,6 +650,7 @@ private slots:
 
         Panels::addPhotos(db, log.id, {a});
         settle();
+        QTRY_VERIFY(strip->tiles().last()->hasThumbnail());  // read and kept for the picture below
         Column shot(440);
         shot.add(RecordPanels::above(mod("dailylogs"), log.id, &shot));
         shot.save("panels-photos");
@@ -801,10 +803,11 @@ private slots:
         host.show();
         settle();
         PhotoTile* tile = strip->tiles().last();
-        QVERIFY(tile->hasThumbnail());
+        QTRY_VERIFY(tile->hasThumbnail());
         TnUI::shared().setZoom(1.5);
         settle();
         QCOMPARE(strip->tiles().last(), tile);
+        QTRY_VERIFY(tile->hasThumbnail());  // read again at the larger size
         QCOMPARE(tile->caption()->width(), 144);
         const QString dir = qEnvironmentVariable("PANELS_SHOTS", QDir::tempPath());
         bids->grab().save(dir + "/zoom-bids.png");
