@@ -86,7 +86,7 @@ TEST(Cancel, SavedPdfLeavesNoFileNoWarningAndOpensNothing) {
 TEST(Cancel, ReachesARoadStartedOverAWindowJustClosed) {
     OutFixture::freshCompany();
     alerts.clear();
-    TnAlert::setPresenter(recordAlert);
+    TnAlert::setPresenter(OutFixture::keepAlertTitle);
     const QString dir = OutFixture::tempDir();
     const QString large = dir + "/Large.png";
     ASSERT_TRUE(writePng(large, 6000, 4000, [](int) { return QColor(70, 130, 180); }));

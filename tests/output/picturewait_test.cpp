@@ -27,8 +27,7 @@
 
 namespace {
 
-QStringList alerts;
-void recordAlert(const QString& title, const QString&) { alerts << title; }
+using OutFixture::alerts;
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
@@ -111,7 +110,7 @@ TEST(PictureWait, CancelWhileAPictureIsReadStopsTheRoadAtOnce) {
              return QDir(folder).entryList(QDir::Files).join(" ");
          }},
     };
-    TnAlert::setPresenter(recordAlert);
+    TnAlert::setPresenter(OutFixture::keepAlertTitle);
     for (const Road& road : roads) {
         const QString folder = dir + "/" + QString::number(&road - roads);
         ASSERT_TRUE(QDir().mkpath(folder + "/out"));
