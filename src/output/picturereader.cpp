@@ -71,10 +71,15 @@ int endedAs(Running& r)
 
 QString chosenProgram;  // guarded by the pool's lock
 
-// Whether the road this thread reads for was cancelled, or the application is quitting: the
-// picture being read is then not waited for.
+// What ends this thread's waits when it reads for no road (StopReadingWhen).
+thread_local const std::atomic<bool>* stopsReading = nullptr;
+
+// Whether the road this thread reads for was cancelled, or the application is quitting, or the
+// thread was told to stop reading: the picture being read is then not waited for.
 bool stopAsked()
 {
+    if (stopsReading && stopsReading->load())
+        return true;
     const TnProgress* road = TnProgress::working();
     return road && road->cancelled();
 }
@@ -377,6 +382,9 @@ QString findIn(const QStringList& dirs)
 }
 
 void setProgram(const QString& path) { pool().setProgram(path); }
+
+StopReadingWhen::StopReadingWhen(const std::atomic<bool>& stop) : was_(stopsReading) { stopsReading = &stop; }
+StopReadingWhen::~StopReadingWhen() { stopsReading = was_; }
 
 Answer ask(const Question& q)
 {

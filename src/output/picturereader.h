@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 
 namespace PictureReader {
 
@@ -51,5 +52,20 @@ struct Answer {
     QStringList kinds;
 };
 Answer ask(const Question& question);
+
+// A thread that reads pictures for no road (the photo strip's thumbnails) names, for as long as
+// this lives, what ends its waits: once `stop` reads true, a picture being read on this thread is
+// waited for no longer (its reader is ended, the reading refused as cancelled), as a cancelled
+// road's is. The application quits without waiting for a picture nobody will see.
+class StopReadingWhen {
+public:
+    explicit StopReadingWhen(const std::atomic<bool>& stop);
+    ~StopReadingWhen();
+    StopReadingWhen(const StopReadingWhen&) = delete;
+    StopReadingWhen& operator=(const StopReadingWhen&) = delete;
+
+private:
+    const std::atomic<bool>* was_;
+};
 
 }  // namespace PictureReader

@@ -1,9 +1,11 @@
 #include "records/panels_thumbs.h"
 #include "records/panels_widgets.h"
+#include "output/picturereader.h"
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -37,6 +39,7 @@ struct ThumbPool {
     std::deque<std::shared_ptr<ThumbJobs>> ready;  // strips with something waiting, in turn
     std::thread thread;
     bool stopping = false;
+    std::atomic<bool> halt{false};  // ends the wait for a picture the thread is reading
     QCoreApplication* stopsWith = nullptr;  // the application whose end stops the thread
 
     ~ThumbPool() { stop(); }
@@ -55,7 +58,11 @@ struct ThumbPool {
         q->listed_ = true;
         ready.push_back(q);
         if (!thread.joinable()) {
-            thread = std::thread([this] { loop(); });
+            halt = false;
+            thread = std::thread([this] {
+                const PictureReader::StopReadingWhen stops(halt);
+                loop();
+            });
             QCoreApplication* app = QCoreApplication::instance();
             if (app && stopsWith != app) {
                 stopsWith = app;
@@ -109,6 +116,7 @@ struct ThumbPool {
         {
             std::lock_guard<std::mutex> l(m);
             stopping = true;
+            halt = true;
             for (const std::shared_ptr<ThumbJobs>& q : ready)
                 q->listed_ = false;
             ready.clear();

@@ -10,6 +10,7 @@
 #include "output/richtext.h"
 #include "records/panelhost.h"
 #include "records/inputs.h"
+#include "records/panels_thumbs.h"
 #include "records/panels_widgets.h"
 #include "records_fixture.h"
 #include "../output/picture_files.h"
@@ -19,6 +20,7 @@
 #include <QDialog>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -374,6 +376,40 @@ private slots:
     // A thumbnail the reader could not read because of itself (it could not be started) is not
     // remembered as a picture that does not read: once the reader runs again, the thumbnail reads,
     // through the cache and in a log opened again. It stayed blank until the file changed.
+    // The application ends while a thumbnail is read by a reader that answers nothing: the thread
+    // that reads thumbnails stops at once, its reader ended, rather than holding the end until the
+    // reader's time on the clock runs out.
+    void aThumbnailBeingReadHoldsNoEnd()
+    {
+        DB& db = DB::shared();
+        const QString held = pictures.filePath("held.png");
+        QVERIFY(writePng(held, 800, 600, [](int) { return QColor(90, 140, 60); }));
+        const Rec log = db.add("daily_log", project.id, "", {{"date", "2026-12-20"}, {"work", "Roof"}});
+        QCOMPARE(Panels::addPhotos(db, log.id, {held}), 1);
+        const QString silent = pictures.filePath(PictureReader::programName);
+        {
+            QFile f(silent);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\nexec sleep 60\n");
+        }
+        QVERIFY(QFile::setPermissions(silent, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        const PictureReader::Limits saved = PictureReader::limits();
+        PictureReader::limits().clockSeconds = 4;
+        PictureReader::setProgram(silent);
+        auto restore = qScopeGuard([saved] {
+            PictureReader::limits() = saved;
+            PictureReader::setProgram(QString());
+        });
+        ShownStrip shown(log.id);
+        QCOMPARE(shown.strip->tiles().size(), 1);
+        QTest::qWait(300);  // the thread is waiting for the silent reader
+        QElapsedTimer ending;
+        ending.start();
+        Panels::ThumbJobs::stopAll();
+        QVERIFY2(ending.elapsed() < 1000, qPrintable(QString("the end waited %1 ms").arg(ending.elapsed())));
+        QVERIFY(!shown.strip->tiles()[0]->hasThumbnail());
+    }
+
     void aReadThatSaysNothingOfTheFileIsNotRemembered()
     {
         DB& db = DB::shared();
