@@ -1,6 +1,7 @@
 #include "output/imagefile.h"
 #include "output/picturereader.h"
 #include <QFile>
+#include <QFileInfo>
 
 // Every picture is read by the picture reader program, in a process of its own under the system's
 // limits: whatever a file holds, the application takes no more than the picture it asked for.
@@ -52,6 +53,9 @@ QSize sizeOfData(const QByteArray& bytes, QString* why) { return ask(Op::size, w
 
 bool recognised(const QString& path)
 {
+    // Only a plain file: opening a named pipe (or a device) waits for a writer that may never come.
+    if (!QFileInfo(path).isFile())
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;

@@ -21,7 +21,10 @@
 #include <QTextImageFormat>
 #include <QUrl>
 #include <cerrno>
+#include <fcntl.h>
 #include <functional>
+#include <future>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -196,6 +199,23 @@ TEST(PictureWait, KindsAndRecognisedPicturesAskNoReader) {
     EXPECT_EQ(run.report, (expected.join(", ") + " | " + ImageFile::patterns().join(" ") + " | no reader").toStdString());
     EXPECT_EQ(patterns.join(" ").toStdString(), offered.join(" ").toStdString());
     EXPECT_TRUE(expected.contains("phone.heic picture") && expected.contains("notes.png not")) << expected.join(", ").toStdString();
+}
+
+// A dropped or pasted address that names a named pipe (or a device) is no picture: telling so on
+// the window's thread must not wait for a writer that never comes.
+TEST(PictureWait, APipeNamedLikeAPictureIsToldAtOnce) {
+    OutFixture::app();
+    const QString pipe = OutFixture::tempDir() + "/drawing.png";
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    auto told = std::async(std::launch::async, [&] { return ImageFile::recognised(pipe); });
+    const bool atOnce = told.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    if (!atOnce) {
+        // Lets a read that waits for a writer end, so that the test ends too.
+        const int w = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        if (w >= 0) ::close(w);
+    }
+    EXPECT_TRUE(atOnce);
+    EXPECT_FALSE(told.get());
 }
 
 }  // namespace
