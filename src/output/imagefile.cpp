@@ -1,7 +1,10 @@
 #include "output/imagefile.h"
 #include "output/picturereader.h"
 #include <QFile>
-#include <QFileInfo>
+#include <QScopeGuard>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Every picture is read by the picture reader program, in a process of its own under the system's
 // limits: whatever a file holds, the application takes no more than the picture it asked for.
@@ -54,12 +57,21 @@ QSize sizeOfData(const QByteArray& bytes, QString* why) { return ask(Op::size, w
 bool recognised(const QString& path)
 {
     // Only a plain file: opening a named pipe (or a device) waits for a writer that may never come.
-    if (!QFileInfo(path).isFile())
+    // Opened without waiting and asked what it is once open, so that nothing put in its place
+    // after a look at its name can hold this thread.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    const QByteArray head = file.read(1024);
+    const qint64 fileSize = st.st_size;
+    QByteArray head(1024, Qt::Uninitialized);
+    const ssize_t got = ::read(fd, head.data(), size_t(head.size()));
+    if (got <= 0)
+        return false;
+    head.truncate(qsizetype(got));
     const auto at = [&head](qsizetype i) { return i < head.size() ? uchar(head[i]) : 0x100; };
     const auto starts = [&head](const char* mark, qsizetype n) { return head.startsWith(QByteArrayView(mark, n)); };
     if (starts("\x89PNG\r\n\x1A\n", 8) || starts("\x8AMNG\r\n\x1A\n", 8) || starts("\xFF\xD8\xFF", 3) ||
@@ -84,7 +96,9 @@ bool recognised(const QString& path)
         return true;
     // A TGA picture says so at its end (from version 2), or by a header of a kind read: true colour
     // or grey, uncompressed or run-length coded, without a colour table, of a depth read.
-    if (file.size() >= 44 && file.seek(file.size() - 18) && file.read(18) == QByteArrayView("TRUEVISION-XFILE.\0", 18))
+    char tail[18];
+    if (fileSize >= 44 && ::pread(fd, tail, sizeof tail, off_t(fileSize - 18)) == ssize_t(sizeof tail) &&
+        QByteArrayView(tail, sizeof tail) == QByteArrayView("TRUEVISION-XFILE.\0", 18))
         return true;
     if (head.size() >= 18 && at(1) == 0 && (at(2) == 2 || at(2) == 3 || at(2) == 10 || at(2) == 11) &&
         (at(16) == 8 || at(16) == 16 || at(16) == 24 || at(16) == 32) && (at(12) | at(13)) != 0 && (at(14) | at(15)) != 0)
@@ -103,7 +117,7 @@ bool recognised(const QString& path)
             return false;
         };
         qint64 w = 0, h = 0;
-        return number(&w) && number(&h) && file.size() == i + h * ((w + 7) / 8);
+        return number(&w) && number(&h) && fileSize == i + h * ((w + 7) / 8);
     }
     return false;
 }

@@ -455,11 +455,13 @@ private:
 QString addedOf(int added, qsizetype chosen)
 {
     if (added == 0)
-        return QStringLiteral("none of the %1 chosen photos was added.").arg(chosen);
-    return QStringLiteral("%1 of the %2 chosen photos %3 added; the others were not.")
+        return chosen == 1 ? QStringLiteral("the chosen photo was not added.")
+                           : QStringLiteral("none of the %1 chosen photos was added.").arg(chosen);
+    return QStringLiteral("%1 of the %2 chosen photos %3 added; %4")
         .arg(added)
         .arg(chosen)
-        .arg(added == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+        .arg(added == 1 ? QStringLiteral("was") : QStringLiteral("were"))
+        .arg(chosen - added == 1 ? QStringLiteral("the other was not.") : QStringLiteral("the others were not."));
 }
 
 // One Add Photos at a time: the button can be pressed again before the progress window shows.

@@ -40,6 +40,7 @@ struct ThumbPool {
     std::thread thread;
     bool stopping = false;
     std::atomic<bool> halt{false};  // ends the wait for a picture the thread is reading
+    const ThumbJobs* reading = nullptr;  // the strip whose picture is being read
     QCoreApplication* stopsWith = nullptr;  // the application whose end stops the thread
 
     ~ThumbPool() { stop(); }
@@ -86,9 +87,12 @@ struct ThumbPool {
                 continue;
             const ThumbJobs::Ask ask = std::move(q->waiting_.front());
             q->waiting_.pop_front();
+            reading = q.get();
+            halt = false;
             l.unlock();
             ThumbJobs::Read read = readOne(ask);
             l.lock();
+            reading = nullptr;
             q->pending_.removeOne(ask.key);
             if (!q->closed_)
                 q->done_.push_back(std::move(read));
@@ -173,6 +177,9 @@ void ThumbJobs::close()
     std::vector<Read> unread;
     std::lock_guard<std::mutex> l(ThumbPool::get().m);
     closed_ = true;
+    // The picture being read for this strip is read for nobody now: its reader is ended.
+    if (ThumbPool::get().reading == this)
+        ThumbPool::get().halt = true;
     dropped.swap(waiting_);
     unread.swap(done_);
     pending_.clear();

@@ -3,7 +3,7 @@
 // asks here for each thumbnail its cache does not hold; one thread of the program reads what the
 // strips ask, one picture at a time, taking the strips in turn, and each strip takes what was read
 // on the window's thread as it comes. A strip that goes drops what it still had waiting, so nothing
-// is read for nobody; a read under way runs to its end and its picture is dropped. The thread is
+// is read for nobody, and the reading of its picture under way is ended. The thread is
 // told to stop and joined when the application object goes, so none runs while static objects are
 // destroyed.
 #include <QImage>

@@ -376,38 +376,62 @@ private slots:
     // A thumbnail the reader could not read because of itself (it could not be started) is not
     // remembered as a picture that does not read: once the reader runs again, the thumbnail reads,
     // through the cache and in a log opened again. It stayed blank until the file changed.
-    // The application ends while a thumbnail is read by a reader that answers nothing: the thread
-    // that reads thumbnails stops at once, its reader ended, rather than holding the end until the
-    // reader's time on the clock runs out.
-    void aThumbnailBeingReadHoldsNoEnd()
+    // A thumbnail being read by a reader that answers nothing (the first reader started; those
+    // after it are the real one): leaving the log ends that reading, so the next log's thumbnails
+    // come at once, and the application's end does not wait for it either. Both waited for the
+    // reader's time on the clock.
+    void aThumbnailReadForNobodyIsEnded()
     {
         DB& db = DB::shared();
-        const QString held = pictures.filePath("held.png");
-        QVERIFY(writePng(held, 800, 600, [](int) { return QColor(90, 140, 60); }));
-        const Rec log = db.add("daily_log", project.id, "", {{"date", "2026-12-20"}, {"work", "Roof"}});
-        QCOMPARE(Panels::addPhotos(db, log.id, {held}), 1);
-        const QString silent = pictures.filePath(PictureReader::programName);
-        {
-            QFile f(silent);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("#!/bin/sh\nexec sleep 60\n");
+        QStringList photos;
+        for (const char* name : {"left.png", "next.png", "held.png"}) {
+            photos << pictures.filePath(name);
+            QVERIFY(writePng(photos.last(), 800, 600, [](int) { return QColor(90, 140, 60); }));
         }
-        QVERIFY(QFile::setPermissions(silent, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QList<Rec> logs;
+        for (int i = 0; i < 3; ++i) {
+            logs << db.add("daily_log", project.id, "", {{"date", QString("2026-12-2%1").arg(i)}, {"work", "Roof"}});
+            QCOMPARE(Panels::addPhotos(db, logs[i].id, {photos[i]}), 1);
+        }
+        const QString real = PictureReader::findIn(PictureReader::folders());
+        QVERIFY(!real.isEmpty());
+        const QString busy = pictures.filePath("busy"), program = pictures.filePath(PictureReader::programName);
+        const auto place = [&](const QByteArray& script) {
+            QFile f(program);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(script);
+            f.close();
+            QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+            PictureReader::setProgram(program);
+        };
         const PictureReader::Limits saved = PictureReader::limits();
         PictureReader::limits().clockSeconds = 4;
-        PictureReader::setProgram(silent);
         auto restore = qScopeGuard([saved] {
             PictureReader::limits() = saved;
             PictureReader::setProgram(QString());
         });
-        ShownStrip shown(log.id);
+
+        place("#!/bin/sh\nif [ ! -e '" + busy.toUtf8() + "' ]; then : > '" + busy.toUtf8() + "'; exec sleep 60; fi\nexec '" +
+              real.toUtf8() + "' \"$@\"\n");
+        {
+            ShownStrip left(logs[0].id);
+            QTest::qWait(300);  // its picture is being read by the reader that answers nothing
+        }
+        QElapsedTimer next;
+        next.start();
+        ShownStrip shown(logs[1].id);
         QCOMPARE(shown.strip->tiles().size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(shown.strip->tiles()[0]->hasThumbnail(), 6000);
+        QVERIFY2(next.elapsed() < 2000, qPrintable(QString("the next log's thumbnail came after %1 ms").arg(next.elapsed())));
+
+        place("#!/bin/sh\nexec sleep 60\n");
+        ShownStrip held(logs[2].id);
         QTest::qWait(300);  // the thread is waiting for the silent reader
         QElapsedTimer ending;
         ending.start();
         Panels::ThumbJobs::stopAll();
         QVERIFY2(ending.elapsed() < 1000, qPrintable(QString("the end waited %1 ms").arg(ending.elapsed())));
-        QVERIFY(!shown.strip->tiles()[0]->hasThumbnail());
+        QVERIFY(!held.strip->tiles()[0]->hasThumbnail());
     }
 
     void aReadThatSaysNothingOfTheFileIsNotRemembered()
