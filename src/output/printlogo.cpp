@@ -305,15 +305,24 @@ std::optional<QByteArray> logoPng(const QString& path, QString* why) {
     return png;
 }
 
-// Writes the logo's files for the company and records the PNG's name on it.
-Installed put(const Rec& company, const QString& path, const QByteArray& png, QString* why) {
-    const auto fail = [why](Installed result, const QString& reason) {
-        if (why) *why = reason;
-        return result;
-    };
+// The logo's files as written for a company: the PNG's name, and what there is to say of them
+// (written but not confirmed on the disk, or the chosen file's copy not kept).
+struct Written {
+    Installed result = Installed::notWritten;
+    QString pngName;
+    QString why;
+};
+
+// Writes the logo's files for the company: they touch neither the store nor a window, and may be
+// written on any thread.
+Written writeFiles(const Rec& company, const QString& path, const QByteArray& png) {
+    Written w;
     QString notMade;
     const QString folder = dir(&notMade);
-    if (!notMade.isEmpty()) return fail(Installed::notWritten, notMade);
+    if (!notMade.isEmpty()) {
+        w.why = notMade;
+        return w;
+    }
     const QString base = company.id + QStringLiteral("-logo");
     QString ext = QFileInfo(path).suffix().toLower();
     if (ext.isEmpty() || !DB::plainComponent(ext)) ext = QStringLiteral("img");
@@ -322,8 +331,10 @@ Installed put(const Rec& company, const QString& path, const QByteArray& png, QS
 
     // The new logo is written first: a failed write leaves the old logo and its record as they were.
     SaveFile out(folder + QLatin1Char('/') + pngName);
-    if (!out.open(QIODevice::WriteOnly) || out.write(png) != png.size() || !out.commit())
-        return fail(Installed::notWritten, out.errorString());
+    if (!out.open(QIODevice::WriteOnly) || out.write(png) != png.size() || !out.commit()) {
+        w.why = out.errorString();
+        return w;
+    }
     // The copy of the chosen file: when it cannot be kept, the older originals stay (one of them
     // may be all there is of an earlier choice), and the user is told.
     QString notKept = SaveFile::copy(path, folder + QLatin1Char('/') + originalName);
@@ -332,16 +343,28 @@ Installed put(const Rec& company, const QString& path, const QByteArray& png, QS
     for (const QString& entry : entries)
         if (entry.startsWith(base) && entry != pngName && entry != originalName && notKept.isEmpty())
             QFile::remove(folder + QLatin1Char('/') + entry);
+    w.result = Installed::installed;
+    w.pngName = pngName;
+    w.why = notKept.isEmpty() ? out.unconfirmed()
+                              : QStringLiteral("The logo is set, but the copy of the chosen file could not be kept "
+                                               "in the logo folder %1 (%2). The earlier copies stay.")
+                                    .arg(QDir::toNativeSeparators(folder), notKept);
+    return w;
+}
 
+// Records the written PNG's name on the company.
+Installed record(const Rec& company, const Written& w, QString* why) {
+    if (why) *why = w.why;
+    if (w.result != Installed::installed) return w.result;
     Rec rec = company;
-    rec.f.insert(QStringLiteral("logo"), pngName);
+    rec.f.insert(QStringLiteral("logo"), w.pngName);
     DB::shared().save(rec);
-    if (why)
-        *why = notKept.isEmpty() ? out.unconfirmed()
-                                 : QStringLiteral("The logo is set, but the copy of the chosen file could not be kept "
-                                                  "in the logo folder %1 (%2). The earlier copies stay.")
-                                       .arg(QDir::toNativeSeparators(folder), notKept);
     return Installed::installed;
+}
+
+// Writes the logo's files for the company and records the PNG's name on it.
+Installed put(const Rec& company, const QString& path, const QByteArray& png, QString* why) {
+    return record(company, writeFiles(company, path, png), why);
 }
 
 }  // namespace
@@ -369,11 +392,9 @@ std::optional<Installed> installAnswering(const QString& path, QString* why) {
     if (!company) return refused;
     std::optional<QByteArray> png;
     QString unreadable;
-    {
-        TnProgress road(QApplication::activeWindow(), QStringLiteral("Reading the logo\u2026"));
-        road.run([&] { png = logoPng(path, &unreadable); });
-        if (road.cancelled()) return std::nullopt;
-    }
+    TnProgress road(QApplication::activeWindow(), QStringLiteral("Reading the logo\u2026"));
+    road.run([&] { png = logoPng(path, &unreadable); });
+    if (road.cancelled()) return std::nullopt;
     if (!png) {
         *why = unreadable;
         return Installed::unreadable;
@@ -387,7 +408,12 @@ std::optional<Installed> installAnswering(const QString& path, QString* why) {
         *why = DB::shared().whyNotWriting();
         return Installed::writingOff;
     }
-    return put(*now, path, *png, why);
+    // The files are written, and synced to the disk, while the window answers too; once they are
+    // begun the logo is set, whatever comes.
+    if (!road.commit()) return std::nullopt;
+    Written written;
+    road.run([&] { written = writeFiles(*now, path, *png); });
+    return record(*now, written, why);
 }
 
 }  // namespace
