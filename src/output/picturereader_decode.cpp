@@ -400,42 +400,52 @@ QSize madeSize(const Source& src, QImageReader& reader)
     return reader.size();
 }
 
-QImage readQt(const Source& src, QSize box, Scale scale, QString* why)
+// Opens the source with Qt's reader and checks what its header declares; gives what `use` makes of
+// the reader and the size it makes the picture, or refuses with the reason.
+template <class T, class Use>
+T withQtReader(const Source& src, QString* why, Use&& use)
 {
     const auto device = src.open(why);
     if (!device)
-        return {};
+        return T();
     QImageReader reader(device.get());
     prepared(reader);
     if (!reader.canRead())
-        return refuse(why, notAPicture());
+        return refuse<T>(why, notAPicture());
     const QSize size = madeSize(src, reader);
     if (const QString problem = qtProblem(src, reader, size); !problem.isEmpty())
-        return refuse(why, problem);
-    // The size is of the stored picture, before it is turned upright: a quarter turn swaps the box.
-    const QImageIOHandler::Transformations turn = reader.transformation();
-    const QSize scaled = scaledFor(size, turn & QImageIOHandler::TransformationRotate90 ? box.transposed() : box, scale);
-    if (beyondQt(reader, size)) {
-        // Qt would decode it whole and refuse it: read smaller, in parts, by a reader of ours.
-        if (scaled == size)
-            return refuse(why, QStringLiteral("too large to read at full size: %1 \u00D7 %2 pixels")
-                                   .arg(size.width())
-                                   .arg(size.height()));
-        const auto parts = src.open(why);
-        if (!parts)
-            return {};
-        const QByteArray format = reader.format();
-        const QImage img = format == "png"    ? ImageParts::readPng(*parts, scaled)
-                           : format == "tiff" ? ImageParts::readTiff(*parts, scaled)
-                                              : ImageParts::readWebp(*parts, scaled);
-        return img.isNull() ? refuse(why, damaged()) : upright(img, turn);
-    }
-    if (scaled != size)
-        reader.setScaledSize(scaled);
-    QImage img;
-    if (!reader.read(&img) || img.isNull())
-        return refuse(why, damaged());
-    return img;
+        return refuse<T>(why, problem);
+    return use(reader, size);
+}
+
+QImage readQt(const Source& src, QSize box, Scale scale, QString* why)
+{
+    return withQtReader<QImage>(src, why, [&](QImageReader& reader, const QSize size) -> QImage {
+        // The size is of the stored picture, before it is turned upright: a quarter turn swaps the box.
+        const QImageIOHandler::Transformations turn = reader.transformation();
+        const QSize scaled = scaledFor(size, turn & QImageIOHandler::TransformationRotate90 ? box.transposed() : box, scale);
+        if (beyondQt(reader, size)) {
+            // Qt would decode it whole and refuse it: read smaller, in parts, by a reader of ours.
+            if (scaled == size)
+                return refuse(why, QStringLiteral("too large to read at full size: %1 \u00D7 %2 pixels")
+                                       .arg(size.width())
+                                       .arg(size.height()));
+            const auto parts = src.open(why);
+            if (!parts)
+                return {};
+            const QByteArray format = reader.format();
+            const QImage img = format == "png"    ? ImageParts::readPng(*parts, scaled)
+                               : format == "tiff" ? ImageParts::readTiff(*parts, scaled)
+                                                  : ImageParts::readWebp(*parts, scaled);
+            return img.isNull() ? refuse(why, damaged()) : upright(img, turn);
+        }
+        if (scaled != size)
+            reader.setScaledSize(scaled);
+        QImage img;
+        if (!reader.read(&img) || img.isNull())
+            return refuse(why, damaged());
+        return img;
+    });
 }
 
 QImage readSource(const Source& src, QSize box, Scale scale, QString* why)
@@ -462,19 +472,11 @@ QSize sizeOf(const Source& src, QString* why)
         const QString problem = heifProblem(s);
         return problem.isEmpty() ? s : refuse<QSize>(why, problem);
     }
-    const auto device = src.open(why);
-    if (!device)
-        return {};
-    QImageReader reader(device.get());
-    prepared(reader);
-    if (!reader.canRead())
-        return refuse<QSize>(why, notAPicture());
-    QSize s = madeSize(src, reader);
-    if (const QString problem = qtProblem(src, reader, s); !problem.isEmpty())
-        return refuse<QSize>(why, problem);
-    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-        s.transpose();
-    return s;
+    return withQtReader<QSize>(src, why, [](QImageReader& reader, QSize s) {
+        if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+            s.transpose();
+        return s;
+    });
 }
 
 }  // namespace
