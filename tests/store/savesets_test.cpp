@@ -72,40 +72,54 @@ TEST(SaveFileSet, AFileSavedInATargetsPlaceSinceTheKillIsLeftAsItIs)
     }
 }
 
+// A set killed at one of its steps in a folder, then the folder copied away and back.
+struct CopiedCase {
+    const char* what;
+    const char* call;  // the set killed just before its n-th such call in the folder
+    int n;
+    bool failing;      // c.txt's rename fails, and the set goes back
+};
+const CopiedCase copiedCases[] = {
+    {"the note written, no file in yet", "rename", 1, false},
+    {"a.txt in", "rename", 2, false},
+    {"every file in, the copies of the earlier ones not yet removed", "unlink", 1, false},
+    {"going back, a.txt not yet back", "rename", 4, true},
+};
+const QMap<QString, QByteArray> copiedOldSet{{"a.txt", "old a"}, {"b.txt", "old b"}, {"c.txt", "old c"}};
+const QMap<QString, QByteArray> copiedNewSet{{"a.txt", "new a!"}, {"b.txt", "new b!"}, {"c.txt", "new c!"}};
+
+// Writes the earlier set into `folder` with `write`, kills the new set as the case says, and copies
+// the folder away and back file by file with `copy`.
+void killAndCopyAwayAndBack(const QString& folder, const CopiedCase& c,
+                            void (*write)(const QString&, const QByteArray&),
+                            bool (*copy)(const QString&, const QString&))
+{
+    QDir().mkpath(folder);
+    for (auto it = copiedOldSet.cbegin(); it != copiedOldSet.cend(); ++it) write(folder + "/" + it.key(), it.value());
+    killedSet(folder, copiedNewSet, c.call, c.n, c.failing ? "c.txt" : "");
+    const QString away = QFileInfo(folder).absolutePath() + "/copied away";
+    QDir().mkpath(away);
+    for (const QString& f : entries(folder)) ASSERT_TRUE(copy(folder + "/" + f, away + "/" + f)) << c.what;
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QDir().rename(away, folder));
+}
+
+bool plainCopy(const QString& from, const QString& to) { return QFile::copy(from, to); }
+
 // The folder of a killed set copied away and back (as "cp -a" or "rsync -a" does, or a removable
 // disk mounted again under another device number): the same names, bytes and times, every file a
 // new one. The launch knows the set's files again by their bytes and times, settles the set whole,
 // leaves no hidden file and says what it did, whatever the moment of the kill.
 TEST(SaveFileSet, AFolderCopiedAwayAndBackIsSettledWhole)
 {
-    struct Case {
-        const char* what;
-        const char* call;  // the set killed just before its n-th such call in the folder
-        int n;
-        bool failing;      // c.txt's rename fails, and the set goes back
-    };
-    const Case cases[] = {
-        {"the note written, no file in yet", "rename", 1, false},
-        {"a.txt in", "rename", 2, false},
-        {"every file in, the copies of the earlier ones not yet removed", "unlink", 1, false},
-        {"going back, a.txt not yet back", "rename", 4, true},
-    };
-    const QMap<QString, QByteArray> oldSet{{"a.txt", "old a"}, {"b.txt", "old b"}, {"c.txt", "old c"}};
-    const QMap<QString, QByteArray> newSet{{"a.txt", "new a!"}, {"b.txt", "new b!"}, {"c.txt", "new c!"}};
-    for (const Case& c : cases) {
+    for (const CopiedCase& c : copiedCases) {
         QTemporaryDir out;
         const QString folder = out.filePath("export");
-        QDir().mkpath(folder);
-        for (auto it = oldSet.cbegin(); it != oldSet.cend(); ++it) writeFile(folder + "/" + it.key(), it.value());
-        killedSet(folder, newSet, c.call, c.n, c.failing ? "c.txt" : "");
-        const QString away = out.filePath("copied away");
-        QDir().mkpath(away);
-        for (const QString& f : entries(folder)) ASSERT_TRUE(copyKeepingTimes(folder + "/" + f, away + "/" + f)) << c.what;
-        ASSERT_TRUE(QDir(folder).removeRecursively());
-        ASSERT_TRUE(QDir().rename(away, folder));
+        killAndCopyAwayAndBack(folder, c, writeFile, copyKeepingTimes);
+        if (HasFatalFailure()) return;
 
         const QList<SaveFile::Settled> told = SaveFile::removeLeftovers(false);
-        EXPECT_EQ(held(folder), c.failing ? oldSet : newSet) << c.what;
+        EXPECT_EQ(held(folder), c.failing ? copiedOldSet : copiedNewSet) << c.what;
         EXPECT_FALSE(QFileInfo::exists(notesFolder())) << c.what;
         ASSERT_EQ(told.size(), 1) << c.what;
         const QString ended = "The application ended while it was putting the files of an export in place in the folder "
@@ -124,31 +138,11 @@ TEST(SaveFileSet, AFolderCopiedAwayAndBackIsSettledWhole)
 // go, with its note: nothing hidden is left for good.
 TEST(SaveFileSet, AFolderCopiedWithoutItsTimesLeavesNoHiddenFile)
 {
-    struct Case {
-        const char* what;
-        const char* call;  // the set killed just before its n-th such call in the folder
-        int n;
-        bool failing;      // c.txt's rename fails, and the set goes back
-    };
-    const Case cases[] = {
-        {"the note written, no file in yet", "rename", 1, false},
-        {"a.txt in", "rename", 2, false},
-        {"every file in, the copies of the earlier ones not yet removed", "unlink", 1, false},
-        {"going back, a.txt not yet back", "rename", 4, true},
-    };
-    const QMap<QString, QByteArray> oldSet{{"a.txt", "old a"}, {"b.txt", "old b"}, {"c.txt", "old c"}};
-    const QMap<QString, QByteArray> newSet{{"a.txt", "new a!"}, {"b.txt", "new b!"}, {"c.txt", "new c!"}};
-    for (const Case& c : cases) {
+    for (const CopiedCase& c : copiedCases) {
         QTemporaryDir out;
         const QString folder = out.filePath("export");
-        QDir().mkpath(folder);
-        for (auto it = oldSet.cbegin(); it != oldSet.cend(); ++it) writeOld(folder + "/" + it.key(), it.value());
-        killedSet(folder, newSet, c.call, c.n, c.failing ? "c.txt" : "");
-        const QString away = out.filePath("copied away");
-        QDir().mkpath(away);
-        for (const QString& f : entries(folder)) ASSERT_TRUE(QFile::copy(folder + "/" + f, away + "/" + f)) << c.what;
-        ASSERT_TRUE(QDir(folder).removeRecursively());
-        ASSERT_TRUE(QDir().rename(away, folder));
+        killAndCopyAwayAndBack(folder, c, writeOld, plainCopy);
+        if (HasFatalFailure()) return;
         QMap<QString, QByteArray> copied = held(folder);
         for (auto it = copied.begin(); it != copied.end();) it = it.key().startsWith('.') ? copied.erase(it) : ++it;
 
