@@ -210,7 +210,8 @@ bool claimDataFolder(QLockFile& lock, const std::function<void()>& beforeSaying)
     TnAlert::show(app + QStringLiteral(" is already running"),
                   QStringLiteral("Another copy is open on the data folder %1. Switch to its window to "
                                  "go on working; this copy closes now without changing anything.")
-                      .arg(QDir::toNativeSeparators(DB::appFolder())));
+                      .arg(QDir::toNativeSeparators(DB::appFolder())),
+                  TnAlert::Holds::onlyNow);  // the other copy may be gone by the next launch
     return false;
 }
 

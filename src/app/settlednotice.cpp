@@ -27,7 +27,8 @@ void tellSettled(const SaveFile::Settled& settled)
         return;
     if (const QString why = SaveFile::stopWaiting(settled.waitingNote); !why.isEmpty())
         TnAlert::show(QStringLiteral("The export is still waited for"),
-                      QStringLiteral("Its note could not be removed (%1), so the next launch asks again.").arg(why));
+                      QStringLiteral("Its note could not be removed (%1), so the next launch asks again.").arg(why),
+                      TnAlert::Holds::onlyNow);  // the next launch asks itself
 }
 
 }  // namespace QrApp

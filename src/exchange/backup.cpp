@@ -263,7 +263,8 @@ void restore()
     auto notOurs = [](const QString& what) {
         TnAlert::show(QStringLiteral("Not a %1 backup").arg(kAppName),
                       what.isEmpty() ? QStringLiteral("That file doesn't contain %1 data.").arg(kAppName)
-                                     : what + QStringLiteral(" Nothing was changed."));
+                                     : what + QStringLiteral(" Nothing was changed."),
+                      TnAlert::Holds::onlyNow);
     };
     auto failed = [](const QString& message) { TnAlert::show(QStringLiteral("Restore failed"), message); };
 

@@ -212,7 +212,8 @@ void keepForTheNextLaunch(const QString& title, const QString& message) {
     settings.sync();
 }
 
-void present(const QString& title, const QString& message, bool warning) {
+void present(const QString& title, const QString& message, bool warning, TnAlert::Holds holds) {
+    const bool later = holds == TnAlert::Holds::later;
     if (presenter()) {
         presenter()(title, message);
         return;
@@ -222,7 +223,7 @@ void present(const QString& title, const QString& message, bool warning) {
     const bool windows = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!windows || TnSystem::ending()) {
         qWarning("%s: %s", qPrintable(title), qPrintable(message));
-        if (windows) keepForTheNextLaunch(title, message);
+        if (windows && later) keepForTheNextLaunch(title, message);
         return;
     }
     auto* box = new TnConfirmDialog(title, message, QStringLiteral("OK"), QString(), false, true, QApplication::activeWindow());
@@ -230,19 +231,19 @@ void present(const QString& title, const QString& message, bool warning) {
     tnRunModal(box);
     // Closed unread because the system ended the application while it was up: it is told again at
     // the next launch, as one that never came up is.
-    if (TnSystem::ending()) keepForTheNextLaunch(title, message);
+    if (TnSystem::ending() && later) keepForTheNextLaunch(title, message);
 }
 
-void hand(const QString& title, const QString& message, bool warning) {
+void hand(const QString& title, const QString& message, bool warning, TnAlert::Holds holds) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;
     const QString shown = bounded(message);
     if (QThread::currentThread() == app->thread()) {
-        present(title, shown, warning);
+        present(title, shown, warning, holds);
         return;
     }
     // From another thread: hand the alert to the main thread and return at once.
-    QMetaObject::invokeMethod(app, [title, shown, warning] { present(title, shown, warning); },
+    QMetaObject::invokeMethod(app, [title, shown, warning, holds] { present(title, shown, warning, holds); },
                               Qt::QueuedConnection);
 }
 }  // namespace
@@ -265,8 +266,8 @@ QList<QPair<QString, QString>> takeUntold()
     return told;
 }
 
-void show(const QString& title, const QString& message) { hand(title, message, true); }
+void show(const QString& title, const QString& message, Holds holds) { hand(title, message, true, holds); }
 
-void notice(const QString& title, const QString& message) { hand(title, message, false); }
+void notice(const QString& title, const QString& message, Holds holds) { hand(title, message, false, holds); }
 
 }  // namespace TnAlert

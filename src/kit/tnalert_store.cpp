@@ -16,7 +16,9 @@ void serveStoreFailures(DB& db) {
         [told](const QString& message) {
             if (told->contains(message)) return;
             told->insert(message);
-            show(QStringLiteral("Data File Problem"), message);
+            // Each speaks of this run (a change kept until the application quits; a file that
+            // each launch opens anew and says again what it finds).
+            show(QStringLiteral("Data File Problem"), message, Holds::onlyNow);
         },
         Qt::QueuedConnection);
     // Queued as well, so that failures and recoveries are taken in the order they happened.

@@ -140,7 +140,7 @@ QString zoomLabel(double zoom) {
 void openWebsite() {
     const QUrl url(KOVACredit::website());
     if (url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
-        if (!TnSystem::openUrl(url)) TnAlert::notice(QStringLiteral("No browser opened the website"), url.toString());
+        if (!TnSystem::openUrl(url)) TnAlert::notice(QStringLiteral("No browser opened the website"), url.toString(), TnAlert::Holds::onlyNow);
 }
 
 namespace {

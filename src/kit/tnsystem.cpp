@@ -255,7 +255,7 @@ void openOrTell(const QString& path, const QString& title)
 {
     // Without a viewer nothing would show at all, and the file would seem lost.
     if (!openFile(path))
-        TnAlert::notice(title, QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+        TnAlert::notice(title, QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), TnAlert::Holds::onlyNow);
 }
 
 QDateTime now()

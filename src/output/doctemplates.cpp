@@ -183,7 +183,8 @@ std::unique_ptr<QTextDocument> readForOutput(const Rec& document) {
     if (body.state == Body::Unreadable) {
         TnAlert::show(QStringLiteral("Couldn't read the document"),
                       QStringLiteral("The document's text could not be read from \u201C") + QFileInfo(path).fileName() +
-                          QStringLiteral("\u201D."));
+                          QStringLiteral("\u201D."),
+                      TnAlert::Holds::onlyNow);
         return nullptr;
     }
     return std::move(body.text);

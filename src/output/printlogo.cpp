@@ -437,7 +437,8 @@ void choose() {
                       (why.isEmpty() ? QString()
                                      : QStringLiteral("\u201C") + QFileInfo(path).fileName() +
                                            QStringLiteral("\u201D: ") + why + QStringLiteral(". ")) +
-                          QStringLiteral("Try a PNG, JPEG, HEIC, PDF or SVG file."));
+                          QStringLiteral("Try a PNG, JPEG, HEIC, PDF or SVG file."),
+                      TnAlert::Holds::onlyNow);
         break;
     case Installed::notWritten: {
         // The folder itself may be what could not be made (a file of its name in the way).

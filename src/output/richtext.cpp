@@ -22,7 +22,7 @@ namespace {
 
 // What cannot become a picture says why; the text is left as it was.
 void refuse(const QString& why) {
-    TnAlert::show(QStringLiteral("Couldn't add the picture"), why);
+    TnAlert::show(QStringLiteral("Couldn't add the picture"), why, TnAlert::Holds::onlyNow);
 }
 
 // The box a picture of the text is read into: no more than four pixels to each one shown across,

@@ -315,7 +315,7 @@ void DocumentPanel::chooseTemplate(const QString& templateID) {
     if (done == DocStore::Applied::notWritten) {
         // The text in the editor stays as it is; it is written again at the next change.
         TnAlert::show(QStringLiteral("Couldn't use the template"),
-                      QStringLiteral("The document's text could not be replaced: ") + why);
+                      QStringLiteral("The document's text could not be replaced: ") + why, TnAlert::Holds::onlyNow);
         return;
     }
     if (done != DocStore::Applied::written) return;
@@ -352,7 +352,8 @@ void DocumentPanel::attach() {
         TnAlert::show(QStringLiteral("Couldn't attach the file"),
                       QStringLiteral("\u201C") + QFileInfo(path).fileName() +
                           QStringLiteral("\u201D could not be copied into the company's files (") + why +
-                          QStringLiteral(")."));
+                          QStringLiteral(")."),
+                      TnAlert::Holds::onlyNow);
         return;
     }
     auto doc = DB::shared().get(docId_);
@@ -369,7 +370,8 @@ void DocumentPanel::openAttached() {
     const QString path = DB::shared().fileURL(file, doc->company);
     if (!QFileInfo::exists(path)) {
         TnAlert::show(QStringLiteral("Couldn't open the file"),
-                      QStringLiteral("The attached file \u201C") + openLabel(file).mid(5) + QStringLiteral("\u201D is missing."));
+                      QStringLiteral("The attached file \u201C") + openLabel(file).mid(5) + QStringLiteral("\u201D is missing."),
+                      TnAlert::Holds::onlyNow);
         return;
     }
     TnSystem::openOrTell(path, QStringLiteral("No application opened the file"));

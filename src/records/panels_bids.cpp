@@ -98,7 +98,7 @@ BidLeveling::Row BidLeveling::makeRow()
         QString refused;
         award(DB::shared(), recId(), rows_[index].bidId, &refused);
         if (!refused.isEmpty())
-            TnAlert::show(QStringLiteral("Bid not awarded"), refused);
+            TnAlert::show(QStringLiteral("Bid not awarded"), refused, TnAlert::Holds::onlyNow);
     });
     return row;
 }

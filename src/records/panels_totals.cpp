@@ -105,7 +105,7 @@ void TotalsPanel::useAsBudget()
     QString refused;
     const auto project = Panels::useAsBudget(DB::shared(), recId(), &kept, &refused);
     if (!refused.isEmpty())
-        TnAlert::show(QStringLiteral("Budget not replaced"), refused);
+        TnAlert::show(QStringLiteral("Budget not replaced"), refused, TnAlert::Holds::onlyNow);
     if (!project)
         return;
     if (kept)

@@ -384,8 +384,15 @@ private slots:
         const Ending end = signalOnceUp({"--launch", state, path}, signal, 5000);
         QVERIFY2(end.failed.isEmpty(), qPrintable(end.failed + ": " + end.said));
         QVERIFY2(end.ms < 1000, qPrintable(QString("ended %1 ms after the signal").arg(end.ms)));
-        QSettings(root.filePath("config/Tarnwick Software Online/Quarrow Zuz.conf"), QSettings::IniFormat)
-            .remove("alerts/untold");
+        // What the next launch is told is what still holds then: how the stopped work ended, never
+        // that another copy runs (the next launch, that copy gone, said it was running and stayed).
+        QSettings kept(root.filePath("config/Tarnwick Software Online/Quarrow Zuz.conf"), QSettings::IniFormat);
+        const QStringList untold = kept.value("alerts/untold").toStringList();
+        kept.remove("alerts/untold");
+        if (state == "backup" || state == "restore")
+            QCOMPARE(untold.value(0), state == "backup" ? QString("Backup stopped") : QString("Restore stopped"));
+        else
+            QVERIFY2(untold.isEmpty(), qPrintable(untold.join(" | ")));
         if (state == "second") {
             QCOMPARE(end.code, 1);
             QVERIFY(held(data) == before);
