@@ -235,6 +235,11 @@ const QRegularExpression& setNoteName()
 
 namespace {
 constexpr qint64 kFirstNamedOrder = 1'000'000'000'000;
+// Orders from here on are no set's: a set's order is one past the greatest there, and counted from
+// kFirstNamedOrder one a set it would take longer than any disk lasts to come near it. A note that
+// holds one (the greatest nineteen digits can say, say) was not written by a save; one that the next
+// set could not follow would make that set's order overflow to a name no launch reads.
+constexpr qint64 kFirstForeignOrder = 1'000'000'000'000'000'000;
 }
 
 qint64 orderInName(const QString& name)
@@ -243,7 +248,7 @@ qint64 orderInName(const QString& name)
         return -1;
     bool ok = false;
     const qint64 order = name.mid(4, 19).toLongLong(&ok);
-    return ok ? order : -1;
+    return ok && order < kFirstForeignOrder ? order : -1;
 }
 
 QString newSetNotePath(qint64 order)
@@ -357,6 +362,10 @@ std::optional<SetNote> readSetNote(const QString& path, QString* refused, bool* 
         note.order = bytes.mid(eol + 1, eoo - eol - 1).toLongLong(&ordered);
     if (eol < 0 || eoo < 0 || !ordered || (!note.undo && bytes.left(eol) != "finish") || !bytes.endsWith('\0'))
         return refuse(QStringLiteral("not a note of a set"));
+    const QString name = QFileInfo(path).fileName();
+    if (note.order < 0 || note.order >= kFirstForeignOrder ||
+        (name.size() == 4 + 19 + 1 + 6 && orderInName(name) < 0))
+        return refuse(QStringLiteral("an order no set follows"));
     const QList<QByteArray> fields = bytes.mid(eoo + 1).chopped(1).split('\0');
     const int each = note.earlier ? 3 : digests ? 8 : 6;
     if (fields.size() % each != 0)
@@ -382,7 +391,7 @@ std::optional<SetNote> readSetNote(const QString& path, QString* refused, bool* 
     if (const QString why = misplaced(note.members); !why.isEmpty())
         return refuse(why);
     // The name's order is the one a note that cannot be read told the sets noted after it.
-    if (const qint64 named = orderInName(QFileInfo(path).fileName()); named >= 0)
+    if (const qint64 named = orderInName(name); named >= 0)
         note.order = named;
     return note;
 }
@@ -394,7 +403,12 @@ std::optional<qint64> nextOrder(QString* why)
         return std::nullopt;
     qint64 last = kFirstNamedOrder - 1;
     for (const QString& name : *names)
-        last = std::max(last, orderInName(name));
+        last = std::max(last, orderInName(name));  // a foreign order counts for none
+    if (last + 1 >= kFirstForeignOrder) {
+        if (why)
+            *why = QStringLiteral("no order is left for a new set");
+        return std::nullopt;
+    }
     return last + 1;
 }
 

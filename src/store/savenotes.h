@@ -79,7 +79,8 @@ struct SetNote {
 };
 
 const QRegularExpression& setNoteName();
-// The order a set's note carries in its name; -1 for a name without one (earlier versions').
+// The order a set's note carries in its name; -1 for a name without one (earlier versions') or with
+// one that no set has (beyond any order a next set could follow).
 qint64 orderInName(const QString& name);
 QString newSetNotePath(qint64 order);
 // "" when the note is on the disk, else why not.
@@ -91,7 +92,7 @@ QString misplaced(const std::vector<SetMember>& members);
 // it could not be read now rather than being no note of a set).
 std::optional<SetNote> readSetNote(const QString& path, QString* refused = nullptr, bool* unreadable = nullptr);
 // The number of a new set's note: after every note there, those that cannot be read now too (their
-// names carry it); nullopt (and why) when the notes' folder cannot be read.
+// names carry it); nullopt (and why) when the notes' folder cannot be read, or no order is left.
 std::optional<qint64> nextOrder(QString* why = nullptr);
 
 }  // namespace SaveNotes

@@ -32,10 +32,33 @@ QString quoted(const QStringList& names)
 const QString kEnded = QStringLiteral("The application ended while it was putting the files of an export in place in "
                                       "the folder \u201C%1\u201D.");
 
-// What the user is told of a set settled with files left as they were: which, and why.
-SaveFile::Settled toldInPart(const SetNote& note, const QString& shown, const QStringList& replaced,
-                             const QStringList& gone, const QStringList& missing)
+// How a settled set left its folder, file by file, for what the user is told.
+struct Outcome {
+    QStringList replaced, gone, missing;  // left as they are, and why
+    QStringList fresh, earlier;           // the files that hold the set's new file, and those that hold the earlier one
+    QStringList none;                     // no file before the set, and none now after it went back
+    QStringList kept, keptAs;             // earlier files whose only copy stays beside them, and the copies' names
+    // Both kinds at once: the folder may now mix two exports.
+    bool mixed() const { return !fresh.isEmpty() && !earlier.isEmpty(); }
+};
+
+// Said of the files that a set going back removed, since there were none before it.
+QString noneBefore(const QStringList& none)
 {
+    return none.size() == 1 ? QStringLiteral("%1 was not there before the export, and is not there now.").arg(quoted(none))
+                            : QStringLiteral("%1 were not there before the export, and are not there now.").arg(quoted(none));
+}
+
+// What the user is told of a set settled with files left as they were: which, and why. Where the
+// folder is left holding some of the set's new files and some earlier ones (a copy of the folder
+// that did not keep its times leaves no file known as the set's own, only what each holds), it
+// says so plainly, names which are which and where an earlier file's only copy is, and asks for
+// the export again.
+SaveFile::Settled toldInPart(const SetNote& note, const QString& shown, const Outcome& o)
+{
+    const QStringList& replaced = o.replaced;
+    const QStringList& gone = o.gone;
+    const QStringList& missing = o.missing;
     QString message = kEnded.arg(shown);
     if (!replaced.isEmpty())
         message += replaced.size() == 1
@@ -61,13 +84,30 @@ SaveFile::Settled toldInPart(const SetNote& note, const QString& shown, const QS
                                         "again.").arg(quoted(missing))
                        : QStringLiteral(" %1 were no longer in the folder (removed or renamed since), and were not made "
                                         "again.").arg(quoted(missing));
-    if (const qsizetype settled = qsizetype(note.members.size()) - replaced.size() - gone.size() - missing.size();
-        settled > 0)
-        message += settled == 1 ? (note.undo ? QStringLiteral(" The other file is the earlier one again.")
-                                             : QStringLiteral(" The other file is the export's new one."))
-                                : (note.undo ? QStringLiteral(" The other %1 are the earlier ones again.")
-                                             : QStringLiteral(" The other %1 are the export's new ones."))
-                                      .arg(settled);
+    if (o.mixed()) {
+        message += QStringLiteral(" The folder may now mix two exports: %1 %2 from the new export, %3 from the earlier one.")
+                       .arg(quoted(o.fresh), o.fresh.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"),
+                            quoted(o.earlier));
+        if (!o.kept.isEmpty())
+            message += o.kept.size() == 1
+                           ? QStringLiteral(" The earlier %1 is kept beside it as %2.").arg(quoted(o.kept), quoted(o.keptAs))
+                           : QStringLiteral(" The earlier %1 are kept beside them as %2, in that order.")
+                                 .arg(quoted(o.kept), quoted(o.keptAs));
+        if (!o.none.isEmpty())
+            message += u' ' + noneBefore(o.none);
+        message += QStringLiteral(" Export again to put one whole set there.");
+    } else if (const qsizetype settled = qsizetype(note.members.size()) - replaced.size() - gone.size() -
+                                         missing.size() - o.none.size();
+               settled > 0 || !o.none.isEmpty()) {
+        if (settled > 0)
+            message += settled == 1 ? (note.undo ? QStringLiteral(" The other file is the earlier one again.")
+                                                 : QStringLiteral(" The other file is the export's new one."))
+                                    : (note.undo ? QStringLiteral(" The other %1 are the earlier ones again.")
+                                                 : QStringLiteral(" The other %1 are the export's new ones."))
+                                          .arg(settled);
+        if (!o.none.isEmpty())
+            message += u' ' + noneBefore(o.none);
+    }
     return {false,
             note.undo ? QStringLiteral("An interrupted export was not undone")
                       : QStringLiteral("An interrupted export was not finished"),
@@ -91,8 +131,10 @@ bool putInPlace(const QString& from, const QString& to)
 // copies go (known again by their identity, or by their size, time and bytes), and the note last.
 // Each step looks at the disk first, so a kill while this runs leaves the rest to the next launch.
 // The note stays when a step failed, a removal too, or when the set's folder is not there (a disk
-// not plugged in), for a later launch; the user is told either way.
-SaveFile::Settled settleSet(const SetNote& note)
+// not plugged in), for a later launch; the user is told either way. A folder left mixing the set's
+// new files and earlier ones keeps the copy of each earlier file that is its only one, where the
+// user is told it (`told`); a set settled only for a new one to replace its files keeps none.
+SaveFile::Settled settleSet(const SetNote& note, bool told = true)
 {
     const QString folder = QFileInfo(note.members.front().target).path();
     const QString shown = QDir::toNativeSeparators(folder);
@@ -143,8 +185,20 @@ SaveFile::Settled settleSet(const SetNote& note)
             failure = systemReason(errno);
         return d == held;
     };
-    QStringList replaced, gone, missing;
+    // Whether a target left as it is holds what `held` names: known by size first, then its bytes.
+    const auto holds = [&failure](const QString& path, const QByteArray& now, const QByteArray& id,
+                                  const QByteArray& held) {
+        if (held.isEmpty() || now.isEmpty() || now == "?" || sizeOf(now) != sizeOf(id))
+            return false;
+        const std::optional<QByteArray> d = digest(path);
+        if (!d && failure.isEmpty())
+            failure = systemReason(errno);
+        return d == held;
+    };
+    Outcome o;
     QStringList leftovers;
+    // The copies of earlier files whose target now holds something else: the only copies left.
+    std::vector<std::pair<const SetMember*, bool>> copies;  // the member, and whether its target holds the earlier file
     for (const SetMember& m : note.members) {
         const QByteArray now = look(m.target);
         const QByteArray tempNow = look(m.temp);
@@ -160,34 +214,71 @@ SaveFile::Settled settleSet(const SetNote& note)
         const QByteArray target = native(m.target);
         const QString name = QFileInfo(m.target).fileName();
         bool tempUsed = false, keptUsed = false;
+        // What the target holds once settled: the set's new file, the earlier one, or neither.
+        bool endsFresh = false, endsEarlier = false, leftAsItIs = false;
         if (!note.undo) {
             if (isFresh) {
-                // in place already
+                endsFresh = true;  // in place already
             } else if (ownTemp && isBefore) {
                 step(putInPlace(m.temp, m.target));
                 tempUsed = true;
+                endsFresh = true;
+            } else if (removed) {
+                o.missing << name;
+            } else if (!ownTemp && isBefore) {
+                o.gone << name;
+                endsEarlier = true;
             } else {
-                (removed ? missing : !ownTemp && isBefore ? gone : replaced) << name;
+                o.replaced << name;
+                leftAsItIs = true;
             }
         } else if (isFresh) {
             if (ownKept) {
                 step(putInPlace(m.kept, m.target));
                 keptUsed = true;
+                endsEarlier = true;
             } else if (m.before.isEmpty()) {
                 step(::unlink(target.constData()) == 0);
+                o.none << name;
             } else {
-                gone << name;
+                o.gone << name;
+                endsFresh = true;
             }
         } else if (now.isEmpty() && ownKept) {
             step(putInPlace(m.kept, m.target));
             keptUsed = true;
+            endsEarlier = true;
         } else if (!isBefore) {
-            (removed ? missing : replaced) << name;
+            (removed ? o.missing : o.replaced) << name;
+            leftAsItIs = !removed;
+        } else if (m.before.isEmpty()) {
+            o.none << name;
+        } else {
+            endsEarlier = true;
         }
+        // A file left as it is (written since, or copied without its times) is told by what it holds.
+        if (leftAsItIs) {
+            endsFresh = holds(m.target, now, m.fresh, m.freshDigest);
+            endsEarlier = !endsFresh && !m.before.isEmpty() && holds(m.target, now, m.before, m.keptDigest);
+        }
+        if (endsFresh)
+            o.fresh << name;
+        if (endsEarlier)
+            o.earlier << name;
         if (ownTemp && !tempUsed)
             leftovers << m.temp;
         if (ownKept && !keptUsed)
-            leftovers << m.kept;
+            copies.push_back({&m, endsEarlier});
+    }
+    for (const auto& [m, targetHoldsIt] : copies) {
+        if (told && o.mixed() && !targetHoldsIt) {
+            // No longer a hidden file the launch removes: the only copy of the earlier file, named
+            // in the notice, as a set that could not go back leaves it.
+            o.kept << QFileInfo(m->target).fileName();
+            o.keptAs << QFileInfo(m->kept).fileName();
+        } else {
+            leftovers << m->kept;
+        }
     }
     SaveFile::syncFolder(folder);
     if (!failure.isEmpty()) {
@@ -216,14 +307,21 @@ SaveFile::Settled settleSet(const SetNote& note)
                     .arg(unremoved)};
     }
     removeSetNote(note.path);
-    if (!replaced.isEmpty() || !gone.isEmpty() || !missing.isEmpty()) {
+    if (!o.replaced.isEmpty() || !o.gone.isEmpty() || !o.missing.isEmpty()) {
         qWarning().noquote() << "Files whose saving was interrupted were left as they are:" << shown
-                             << (replaced + gone + missing).join(QStringLiteral(", "));
-        return toldInPart(note, shown, replaced, gone, missing);
+                             << (o.replaced + o.gone + o.missing).join(QStringLiteral(", "))
+                             << (o.mixed() ? "(the folder may mix two exports)" : "");
+        return toldInPart(note, shown, o);
     }
+    // Back as before the set: the earlier files in place, and none where there was none.
     if (note.undo)
-        return SaveFile::Settled{false, QStringLiteral("An interrupted export was undone"),
-                                 kEnded.arg(shown) + QStringLiteral(" The earlier files are all back in place.")};
+        return SaveFile::Settled{
+            false, QStringLiteral("An interrupted export was undone"),
+            kEnded.arg(shown) +
+                (o.none.isEmpty() ? QStringLiteral(" The earlier files are all back in place.")
+                 : o.earlier.isEmpty()
+                     ? QStringLiteral(" None of its files was in the folder before the export, and none is there now.")
+                     : QStringLiteral(" The earlier files are all back in place; ") + noneBefore(o.none))};
     return SaveFile::Settled{false, QStringLiteral("An interrupted export was finished"),
                              kEnded.arg(shown) + QStringLiteral(" The export is finished now: all %1 of its files are "
                                                                 "the new ones.")
@@ -458,7 +556,7 @@ QString SaveFile::settleSetsBefore(const QString& folder)
         return a.order != b.order ? a.order > b.order : a.path > b.path;
     });
     for (const SetNote& note : sets) {
-        const Settled settled = settleSet(note);
+        const Settled settled = settleSet(note, false);
         qWarning().noquote() << "Before a new set of files goes into its folder, an interrupted one there was settled:"
                              << settled.title;
         // One that could not be settled now has its note retired: the new set replaces its files.

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,7 +28,9 @@ using namespace SaveFixture;
 // A file put in place of one of the set's targets after the kill (a newer save there) stays byte for
 // byte, whichever way the set goes and however far it had gone, also when it holds what the set
 // found there or what it was to put there (a later export of the same books): it was written since.
-// The set's other file is settled, its own leftovers go, and the notice names the file left.
+// The set's other file is settled, its own leftovers go, and the notice names the file left. Where
+// the folder then holds the set's new file beside an earlier one, the notice says it may mix two
+// exports, which is which, and where the only copy of an earlier file is kept.
 TEST(SaveFileSet, AFileSavedInATargetsPlaceSinceTheKillIsLeftAsItIs)
 {
     struct Case {
@@ -37,17 +40,23 @@ TEST(SaveFileSet, AFileSavedInATargetsPlaceSinceTheKillIsLeftAsItIs)
         int n;
         bool failing;      // b.txt's rename fails, and the set goes back
         const char* lookAlike;  // a newer a.txt that holds what the set knows a.txt by
+        // With the look-alike: the file from the new export, the one from the earlier, and the
+        // file whose earlier one is kept beside it ("" none); nullptr where nothing is mixed.
+        const char* fromNew;
+        const char* fromEarlier;
+        const char* keptOf;
     };
     const Case cases[] = {
-        {"finish, a.txt not yet in", true, "rename", 1, false, "old a"},
-        {"finish, a.txt not yet in where there was no file", false, "rename", 1, false, "new a"},
-        {"finish, a.txt in", true, "rename", 2, false, "new a"},
-        {"undo, a.txt in where there was no file", false, "unlink", 1, true, "new a"},
-        {"undo, a.txt in, its earlier file not yet back", true, "rename", 3, true, "new a"},
+        {"finish, a.txt not yet in", true, "rename", 1, false, "old a", "b.txt", "a.txt", "b.txt"},
+        {"finish, a.txt not yet in where there was no file", false, "rename", 1, false, "new a", nullptr, nullptr, nullptr},
+        {"finish, a.txt in", true, "rename", 2, false, "new a", nullptr, nullptr, nullptr},
+        {"undo, a.txt in where there was no file", false, "unlink", 1, true, "new a", "a.txt", "b.txt", ""},
+        {"undo, a.txt in, its earlier file not yet back", true, "rename", 3, true, "new a", "a.txt", "b.txt", "a.txt"},
     };
     for (const Case& c : cases) for (const bool lookAlike : {false, true}) {
         const std::string what = std::string(c.what) + (lookAlike ? ", the newer file holding " + std::string(c.lookAlike) : "");
         const QByteArray newer = lookAlike ? QByteArray(c.lookAlike) : QByteArray("newer a");
+        const bool mixed = lookAlike && c.fromNew;
         QTemporaryDir out;
         const QString folder = out.path();
         if (c.hadFile) writeOld(folder + "/a.txt", "old a");
@@ -57,7 +66,14 @@ TEST(SaveFileSet, AFileSavedInATargetsPlaceSinceTheKillIsLeftAsItIs)
         save(folder + "/a.txt", newer);
 
         const QList<SaveFile::Settled> told = SaveFile::removeLeftovers(false);
-        const QMap<QString, QByteArray> expected{{"a.txt", newer}, {"b.txt", c.failing ? "old b" : "new b"}};
+        QMap<QString, QByteArray> expected{{"a.txt", newer}, {"b.txt", c.failing ? "old b" : "new b"}};
+        QString keptAs;
+        if (mixed && *c.keptOf) {
+            const QStringList hidden = QDir(folder).entryList({"." + QString(c.keptOf) + ".qr-save-??????"}, QDir::Files | QDir::Hidden);
+            ASSERT_EQ(hidden.size(), 1) << what;
+            keptAs = hidden.first();
+            expected[keptAs] = "old " + QByteArray(c.keptOf).left(1);
+        }
         EXPECT_EQ(held(folder), expected) << what;
         EXPECT_FALSE(QFileInfo::exists(notesFolder())) << what;
         ASSERT_EQ(told.size(), 1) << what;
@@ -66,8 +82,13 @@ TEST(SaveFileSet, AFileSavedInATargetsPlaceSinceTheKillIsLeftAsItIs)
         EXPECT_EQ(told[0].message,
                   "The application ended while it was putting the files of an export in place in the folder \u201C" +
                       QDir::toNativeSeparators(folder) + "\u201D. \u201Ca.txt\u201D changed since (a later export, or a copy of the "
-                      "folder that did not keep its times, say), and was left as it is. The other file is the " +
-                      (c.failing ? "earlier one again." : "export's new one."))
+                      "folder that did not keep its times, say), and was left as it is." +
+                      (!mixed ? QString(" The other file is the ") + (c.failing ? "earlier one again." : "export's new one.")
+                              : QString(" The folder may now mix two exports: \u201C%1\u201D is from the new export, \u201C%2\u201D "
+                                        "from the earlier one.").arg(c.fromNew, c.fromEarlier) +
+                                    (keptAs.isEmpty() ? QString() : QString(" The earlier \u201C%1\u201D is kept beside it as "
+                                                                            "\u201C%2\u201D.").arg(c.keptOf, keptAs)) +
+                                    " Export again to put one whole set there."))
             << what;
     }
 }
@@ -78,18 +99,21 @@ struct CopiedCase {
     const char* call;  // the set killed just before its n-th such call in the folder
     int n;
     bool failing;      // c.txt's rename fails, and the set goes back
+    const char* fresh;  // the files that hold the set's new bytes after the kill (the others the earlier ones)
 };
 const CopiedCase copiedCases[] = {
-    {"the note written, no file in yet", "rename", 1, false},
-    {"a.txt in", "rename", 2, false},
-    {"every file in, the copies of the earlier ones not yet removed", "unlink", 1, false},
-    {"going back, a.txt not yet back", "rename", 4, true},
+    {"the note written, no file in yet", "rename", 1, false, ""},
+    {"a.txt in", "rename", 2, false, "a"},
+    {"a.txt and b.txt in", "rename", 3, false, "ab"},
+    {"every file in, the copies of the earlier ones not yet removed", "unlink", 1, false, "abc"},
+    {"going back, a.txt not yet back", "rename", 4, true, "ab"},
 };
 const QMap<QString, QByteArray> copiedOldSet{{"a.txt", "old a"}, {"b.txt", "old b"}, {"c.txt", "old c"}};
 const QMap<QString, QByteArray> copiedNewSet{{"a.txt", "new a!"}, {"b.txt", "new b!"}, {"c.txt", "new c!"}};
 
 // Writes the earlier set into `folder` with `write`, kills the new set as the case says, and copies
-// the folder away and back file by file with `copy`.
+// the folder away and back file by file with `copy` (the originals kept until the copy is back: a
+// file copied back after its original went can get the original's inode number again).
 void killAndCopyAwayAndBack(const QString& folder, const CopiedCase& c,
                             void (*write)(const QString&, const QByteArray&),
                             bool (*copy)(const QString&, const QString&))
@@ -105,6 +129,15 @@ void killAndCopyAwayAndBack(const QString& folder, const CopiedCase& c,
 }
 
 bool plainCopy(const QString& from, const QString& to) { return QFile::copy(from, to); }
+
+// As a tar round trip keeps times: to the whole second.
+bool copyToTheSecond(const QString& from, const QString& to)
+{
+    struct stat st;
+    if (!copyKeepingTimes(from, to) || ::stat(QFile::encodeName(to).constData(), &st) != 0) return false;
+    const timespec times[2] = {{st.st_atim.tv_sec, 0}, {st.st_mtim.tv_sec, 0}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(to).constData(), times, 0) == 0;
+}
 
 // The folder of a killed set copied away and back (as "cp -a" or "rsync -a" does, or a removable
 // disk mounted again under another device number): the same names, bytes and times, every file a
@@ -132,27 +165,58 @@ TEST(SaveFileSet, AFolderCopiedAwayAndBackIsSettledWhole)
     }
 }
 
-// The same folder copied away and back by a plain copy ("cp" without "-a"): every file is written
-// anew, so the targets are not known from files a later export put there, and stay as they are; the
-// set's hidden files, under the names only it gives and holding its bytes, are its own still and
-// go, with its note: nothing hidden is left for good.
-TEST(SaveFileSet, AFolderCopiedWithoutItsTimesLeavesNoHiddenFile)
+// The same folder copied away and back by a copy that does not keep times to the nanosecond ("cp -r"
+// writes every file anew, a tar round trip keeps whole seconds): the targets are not known from
+// files a later export put there, and stay as they are; the set's hidden files, under the names
+// only it gives and holding its bytes, are its own still. Where the folder then holds some of the
+// set's new files and some earlier ones, the notice says it may mix two exports, names which are
+// which and asks for the export again, and the copy of each earlier file that is its only one
+// stays, named; every other hidden file goes, with the note.
+TEST(SaveFileSet, AFolderCopiedWithoutItsTimesIsToldByWhatItHolds)
 {
-    for (const CopiedCase& c : copiedCases) {
+    const struct {
+        const char* how;
+        void (*write)(const QString&, const QByteArray&);
+        bool (*copy)(const QString&, const QString&);
+    } copies[] = {{"cp -r", writeOld, plainCopy}, {"tar", writeFile, copyToTheSecond}};
+    for (const auto& copy : copies) for (const CopiedCase& c : copiedCases) {
+        const std::string what = std::string(copy.how) + ", " + c.what;
         QTemporaryDir out;
         const QString folder = out.filePath("export");
-        killAndCopyAwayAndBack(folder, c, writeOld, plainCopy);
+        killAndCopyAwayAndBack(folder, c, copy.write, copy.copy);
         if (HasFatalFailure()) return;
-        QMap<QString, QByteArray> copied = held(folder);
-        for (auto it = copied.begin(); it != copied.end();) it = it.key().startsWith('.') ? copied.erase(it) : ++it;
+        QMap<QString, QByteArray> expected = held(folder);
+        for (auto it = expected.begin(); it != expected.end();) it = it.key().startsWith('.') ? expected.erase(it) : ++it;
+        QStringList fresh, earlier, keptAs;
+        for (const QString& f : copiedOldSet.keys()) (QString(c.fresh).contains(f[0]) ? fresh : earlier) << "\u201C" + f + "\u201D";
+        const bool mixed = !fresh.isEmpty() && !earlier.isEmpty();
 
         const QList<SaveFile::Settled> told = SaveFile::removeLeftovers(false);
-        EXPECT_EQ(entries(folder), (QStringList{"a.txt", "b.txt", "c.txt"})) << c.what;
-        EXPECT_EQ(held(folder), copied) << c.what;
-        EXPECT_FALSE(QFileInfo::exists(notesFolder())) << c.what;
-        ASSERT_EQ(told.size(), 1) << c.what;
+        if (mixed)
+            for (const QString& f : fresh) {
+                const QString name = f.mid(1, f.size() - 2);
+                const QStringList hidden = QDir(folder).entryList({"." + name + ".qr-save-??????"}, QDir::Files | QDir::Hidden);
+                ASSERT_EQ(hidden.size(), 1) << what;
+                expected[hidden.first()] = copiedOldSet[name];
+                keptAs << "\u201C" + hidden.first() + "\u201D";
+            }
+        EXPECT_EQ(held(folder), expected) << what;
+        EXPECT_FALSE(QFileInfo::exists(notesFolder())) << what;
+        ASSERT_EQ(told.size(), 1) << what;
         EXPECT_EQ(told[0].title, c.failing ? "An interrupted export was not undone" : "An interrupted export was not finished")
-            << c.what;
+            << what;
+        QString message = "The application ended while it was putting the files of an export in place in the folder \u201C" +
+                          QDir::toNativeSeparators(folder) + "\u201D. \u201Ca.txt\u201D, \u201Cb.txt\u201D, \u201Cc.txt\u201D "
+                          "changed since (a later export, or a copy of the folder that did not keep their times, say), and "
+                          "were left as they are.";
+        if (mixed)
+            message += QString(" The folder may now mix two exports: %1 %2 from the new export, %3 from the earlier one.")
+                           .arg(fresh.join(", "), fresh.size() == 1 ? "is" : "are", earlier.join(", ")) +
+                       (fresh.size() == 1 ? QString(" The earlier %1 is kept beside it as %2.")
+                                          : QString(" The earlier %1 are kept beside them as %2, in that order."))
+                           .arg(fresh.join(", "), keptAs.join(", ")) +
+                       " Export again to put one whole set there.";
+        EXPECT_EQ(told[0].message, message) << what;
     }
 }
 
@@ -438,6 +502,66 @@ TEST(SaveFileSet, AFileThatWasToStayAsItWasLeavesNoCopyWhenTheSetGoesBack)
         ASSERT_EQ(told.size(), 1) << c.what;
         EXPECT_EQ(told[0].title, "An interrupted export was undone") << c.what;
     }
+}
+
+// A set into a folder that held none of its files (a first export), or only some of them, going back
+// after a failed rename and killed on its first step back: the launch removes the new files that had
+// no earlier one and says so, never that earlier files are back where there were none.
+TEST(SaveFileSet, ASetGoingBackWhereThereWereNoEarlierFilesSaysSo)
+{
+    const struct {
+        const char* what;
+        bool hadB;  // b.txt held a file before the set
+        const char* said;
+    } cases[] = {
+        {"into an empty folder", false, " None of its files was in the folder before the export, and none is there now."},
+        {"into a folder holding b.txt", true, " The earlier files are all back in place; \u201Ca.txt\u201D, \u201Cc.txt\u201D "
+                                              "were not there before the export, and are not there now."},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir out;
+        const QString folder = out.filePath("export");
+        QDir().mkpath(folder);
+        if (c.hadB) writeOld(folder + "/b.txt", "old b");
+        // a.txt and b.txt go in, c.txt's rename fails, and the set goes back: a.txt not yet removed.
+        killedSet(folder, copiedNewSet, "unlink", 1, "c.txt");
+
+        const QList<SaveFile::Settled> told = SaveFile::removeLeftovers(false);
+        const QMap<QString, QByteArray> expected = c.hadB ? QMap<QString, QByteArray>{{"b.txt", "old b"}} : QMap<QString, QByteArray>();
+        EXPECT_EQ(held(folder), expected) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(notesFolder())) << c.what;
+        ASSERT_EQ(told.size(), 1) << c.what;
+        EXPECT_EQ(told[0].title, "An interrupted export was undone") << c.what;
+        EXPECT_EQ(told[0].message, kEnded + QDir::toNativeSeparators(folder) + "\u201D." + c.said) << c.what;
+    }
+}
+
+// A note whose name holds an order beyond any that a next set could follow (the greatest nineteen
+// digits say) was written by no save: it is refused whole, its files left as they are. A set noted
+// after it takes an order that a launch reads, and is settled whole.
+TEST(SaveFileSet, ANoteOfAnOrderNoSetCanFollowIsRefusedWhole)
+{
+    QTemporaryDir out;
+    const QString foreign = killedExport(out);
+    const QMap<QString, QByteArray> killed = held(foreign);
+    const QStringList notes = setNotes();
+    ASSERT_EQ(notes.size(), 1);
+    ASSERT_TRUE(QDir(notesFolder()).rename(notes.first(), "set-9223372036854775807-" + notes.first().right(6)));
+    const QString folder = out.filePath("next");
+    QDir().mkpath(folder);
+    writeOld(folder + "/a.txt", "old a");
+    writeOld(folder + "/b.txt", "old b");
+    const QMap<QString, QByteArray> next{{"a.txt", "next a"}, {"b.txt", "next b"}};
+    killedSet(folder, next, "rename", 2);  // a.txt in, b.txt not yet
+
+    const QList<SaveFile::Settled> told = SaveFile::removeLeftovers(false);
+    EXPECT_EQ(held(foreign), killed);
+    EXPECT_EQ(held(folder), next);
+    EXPECT_FALSE(QFileInfo::exists(notesFolder()));
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_EQ(told[0].title, "An interrupted export was finished");
+    EXPECT_EQ(told[1].title, "An interrupted export was left as it was");
+    EXPECT_TRUE(told[1].message.contains(QDir::toNativeSeparators(foreign))) << qPrintable(told[1].message);
 }
 
 // A launch that can put files in place but cannot remove the hidden copies beside them (the disk
