@@ -160,7 +160,10 @@ private slots:
         };
         const auto alert = [](bool warning) {
             return [warning] {
-                (warning ? TnAlert::show : TnAlert::notice)(QStringLiteral("Export failed"), QStringLiteral("Why."));
+                if (warning)
+                    TnAlert::show(QStringLiteral("Export failed"), QStringLiteral("Why."));
+                else
+                    TnAlert::notice(QStringLiteral("Export failed"), QStringLiteral("Why."));
                 return QStringLiteral("closed");
             };
         };
