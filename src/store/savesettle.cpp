@@ -197,8 +197,9 @@ SaveFile::Settled settleSet(const SetNote& note, bool told = true)
     };
     Outcome o;
     QStringList leftovers;
-    // The copies of earlier files whose target now holds something else: the only copies left.
-    std::vector<std::pair<const SetMember*, bool>> copies;  // the member, and whether its target holds the earlier file
+    // The set's own copies of earlier files that did not go back, each with whether its target holds
+    // that file still: where it does not, the copy is the only one left.
+    std::vector<std::pair<const SetMember*, bool>> copies;
     for (const SetMember& m : note.members) {
         const QByteArray now = look(m.target);
         const QByteArray tempNow = look(m.temp);
