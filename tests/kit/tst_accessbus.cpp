@@ -516,10 +516,10 @@ private slots:
     }
 
     // The objects of each kind of window the kit makes (a window of Qt's boxes and the kit's
-    // controls with a menu bar, a prompt, a popup menu, Help), walked from the application down as
-    // an inspector does, each method of each asked amiss; then every method of every interface
-    // sent to each, whatever it says it has (a row of a list asked a table's calls took the
-    // program down).
+    // controls with a menu bar, a prompt, a popup menu, Qt's file dialog, Help), walked from the
+    // application down as an inspector does, each method of each asked amiss; then every method of
+    // every interface sent to each, whatever it says it has (a row of a list asked a table's calls
+    // took the program down).
     void everyCallAnswered() {
         TnWindow main;
         fillWithEveryKind(&main);
@@ -534,6 +534,16 @@ private slots:
         menu.addAction(QStringLiteral("Rename"));
         menu.popup(main.mapToGlobal(QPoint(10, 10)));
         QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        // A picker on a folder of its own, a file in it.
+        const QString folder = dir_.filePath(QStringLiteral("picked"));
+        QVERIFY(QDir().mkpath(folder));
+        QFile file(folder + QStringLiteral("/Quarry backup.zip"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QFileDialog picker(nullptr, QStringLiteral("Back Up Everything"), folder);
+        picker.setOption(QFileDialog::DontUseNativeDialog);
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
         QVERIFY(showHelp());
 
         QString failure;
