@@ -4,6 +4,9 @@
 // first against what its interface's method takes, as the bridge itself describes the interfaces
 // (their introspection), and one that does not fit is answered with the bus's InvalidArgs error.
 // GetAll is answered here, property by property, from what the bridge answers for each.
+// Qt's bridge also answers a call of an interface by asking the object's Qt interface for it on
+// trust: a table's call on a row of a list read the row's table, which it has not, and took the
+// program down. A call of an interface the object has not is answered here with the bus's error.
 // Qt's bridge also answers every change of a text ("set text contents", an insert, a delete, a cut
 // or a paste) as made and every value set as taken, whatever became of it: Qt's interfaces for
 // them return nothing. A text change the kit refuses (refusesEdits()) is answered here as not
@@ -20,7 +23,6 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -36,6 +38,9 @@ const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kEditable = QStringLiteral("org.a11y.atspi.EditableText");
 const QString kValue = QStringLiteral("org.a11y.atspi.Value");
 const QString kText = QStringLiteral("org.a11y.atspi.Text");
+const QString kTable = QStringLiteral("org.a11y.atspi.Table");
+const QString kAction = QStringLiteral("org.a11y.atspi.Action");
+const QString kApplication = QStringLiteral("org.a11y.atspi.Application");
 const QString kInvalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
 
 // The interfaces Qt's bridge serves: each method with the types of its arguments (D-Bus
@@ -99,11 +104,9 @@ std::optional<QString> takes(const BusInterface& i, const QString& member, QStri
     return std::nullopt;
 }
 
-// Whether each number of a table's call is a place the table has (Qt's bridge uses the cell there
-// without looking whether there is one).
-bool inTable(QAccessibleInterface* i, const QString& places, const QList<QVariant>& args) {
-    QAccessibleTableInterface* t = i ? i->tableInterface() : nullptr;
-    if (!t) return true;  // the bridge answers for an object without a table
+// Whether each number of a table's call is a place the table `t` has (Qt's bridge uses the cell
+// there without looking whether there is one).
+bool inTable(QAccessibleTableInterface* t, const QString& places, const QList<QVariant>& args) {
     const int rows = t->rowCount(), columns = t->columnCount();
     for (int k = 0; k < places.size(); ++k) {
         const int n = args.value(k).toInt();
@@ -111,6 +114,26 @@ bool inTable(QAccessibleInterface* i, const QString& places, const QList<QVarian
         if (n < 0 || n >= end) return false;
     }
     return true;
+}
+
+// Whether the object has the interface, as Qt's bridge tells a reader (the object's Qt interface
+// of that kind): for a call of it the bridge reads that Qt interface, a table's without looking
+// whether it is there. Every object answers the Accessible and Component interfaces (what the
+// bridge reads for them, a place, a parent and children, every object has; one shown once and
+// hidden since, which the bridge no longer calls a component, still answers where it is), and the
+// bus's own. Actions are read from the object's actions or its value; an edit needs the text it
+// changes. The bridge serves no other interface.
+bool has(QAccessibleInterface* i, const QString& interface) {
+    if (interface == QLatin1String("org.a11y.atspi.Accessible") ||
+        interface == QLatin1String("org.a11y.atspi.Component") || interface.startsWith(QLatin1String("org.freedesktop.DBus.")))
+        return true;
+    if (interface == kApplication) return i->role() == QAccessible::Application;
+    if (interface == kAction) return i->actionInterface() || i->valueInterface();
+    if (interface == kText) return i->textInterface();
+    if (interface == kEditable) return i->textInterface() && i->editableTextInterface();
+    if (interface == kValue) return i->valueInterface();
+    if (interface == kTable) return i->tableInterface();
+    return false;
 }
 
 QStringList propertiesOf(const BusInterface& i) {
@@ -202,6 +225,13 @@ public:
         // screen that sent it went) is answered as the bridge answers it: with the bus's error for
         // an object not there, before anything asks the object more.
         if (!qt_ || !addressed(m.path())) return false;
+        // A call of an interface the object has not, before the bridge reads the interface that
+        // is not there. One that names no interface goes on as it came: it reaches none of the
+        // bridge's (the bus's library describes the object to one named Introspect).
+        if (!m.interface().isEmpty() && !has(addressed(m.path()), m.interface())) {
+            bus.send(m.createErrorReply(QDBusError::UnknownInterface, QStringLiteral("No interface %1 here.").arg(m.interface())));
+            return true;
+        }
         if (const QString wrong = misfit(m); !wrong.isEmpty()) {
             bus.send(m.createErrorReply(kInvalidArgs, wrong));
             return true;
@@ -232,8 +262,7 @@ public:
         if (m.interface() == kValue) {
             // Qt's bridge takes the Value interface's own method for a property's set and reads
             // arguments it does not have: the value is set here, as a set of the property is.
-            QAccessibleInterface* i = addressed(m.path());
-            if (QAccessibleValueInterface* v = i ? i->valueInterface() : nullptr) v->setCurrentValue(m.arguments()[0]);
+            addressed(m.path())->valueInterface()->setCurrentValue(m.arguments()[0]);
             bus.send(m.createReply());
             return true;
         }
@@ -246,15 +275,11 @@ private:
     // selection it holds is brought within the object's text here, whatever object it is (Qt's
     // text code takes them on trust: a length of two thousand million characters held the program
     // for minutes, an offset below 0 read before the text), and the parts of the text are read by
-    // the kit's reading (Qt's own never ends at the end of a box). An object without the interface
-    // is told so.
+    // the kit's reading (Qt's own never ends at the end of a box). Only an object with the
+    // interface comes here.
     bool textCall(const QDBusMessage& m, const QDBusConnection& bus, QAccessibleInterface* i) {
         QAccessibleTextInterface* t = i->textInterface();
         QAccessibleEditableTextInterface* e = i->editableTextInterface();
-        if (!t || (m.interface() == kEditable && !e)) {
-            bus.send(m.createErrorReply(QDBusError::UnknownInterface, QStringLiteral("No interface %1 here.").arg(m.interface())));
-            return true;
-        }
         const QString& member = m.member();
         const int n = std::max(t->characterCount(), 0);
         QList<QVariant> args = m.arguments();
@@ -355,16 +380,8 @@ private:
         return qt_->handleMessage(within, bus);
     }
 
-    // The interfaces the object at `path` has, as the bridge describes it.
-    QStringList interfacesAt(const QString& path) const {
-        static const QRegularExpression named(QStringLiteral("<interface name=\"([^\"]+)\""));
-        QStringList names;
-        for (const QRegularExpressionMatch& n : named.globalMatch(qt_->introspect(path))) names << n.captured(1);
-        return names;
-    }
-
     // Why the call does not fit what its interface's method takes, or nothing when it does. A call
-    // to an interface the bridge does not serve goes on to it as it came (the bridge answers it).
+    // without an interface goes on to the bridge as it came (it answers none).
     QString misfit(const QDBusMessage& m) const {
         const BusInterface* i = busInterface(m.interface());
         if (!i) return {};
@@ -373,16 +390,13 @@ private:
         if (!in) return QStringLiteral("No method %1 in %2.").arg(m.member(), m.interface());
         if (m.signature() != *in)
             return QStringLiteral("%1 takes \"%2\", not \"%3\".").arg(m.member(), *in, m.signature());
-        if (!places.isEmpty() && !inTable(addressed(m.path()), places, m.arguments()))
+        if (!places.isEmpty() && !inTable(addressed(m.path())->tableInterface(), places, m.arguments()))
             return QStringLiteral("The table has no such place.");
         if (m.interface() != kProperties) return {};
         // A property's interface and name: the bridge turns them into a call of its own.
         const QString of = m.arguments().value(0).toString();
         const BusInterface* owner = busInterface(of);
-        // The bus's own interfaces (Properties, Introspectable, Peer) are everywhere, without properties.
-        const bool everywhere = of.startsWith(QLatin1String("org.freedesktop.DBus."));
-        if (!owner || (!everywhere && !interfacesAt(m.path()).contains(of)))
-            return QStringLiteral("No interface %1 here.").arg(of);
+        if (!owner || !has(addressed(m.path()), of)) return QStringLiteral("No interface %1 here.").arg(of);
         if (m.member() == QLatin1String("GetAll")) return {};
         const int set = settable(*owner, m.arguments().value(1).toString());
         if (set < 0) return QStringLiteral("No property %1 in %2.").arg(m.arguments().value(1).toString(), of);

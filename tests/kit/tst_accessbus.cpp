@@ -1,9 +1,12 @@
 // What a screen reader on the accessibility bus is answered, through Qt's own bridge to the bus,
 // on a bus of the test's own (as the one a screen reader's arrival starts). Every call of every
 // interface an object serves, on the objects of each kind of window the kit makes, without its
-// arguments, with ones of the wrong types, with one too many or with offsets out of range, as a
-// client or a generic inspector may send them: the program answers each (the bus's InvalidArgs
-// for one that does not fit) and runs on; GetAll gives each property as Get gives it. A change of a
+// arguments, with ones of the wrong types or with one too many, as a client or a generic inspector
+// may send them: the program answers each (the bus's InvalidArgs for one that does not fit) and
+// runs on; GetAll gives each property as Get gives it. Every call of every interface the bridge
+// serves, with numbers in range and far out of it, on each of those objects whatever it says it
+// has: each answered (the bus's error for an interface the object has not) and the program runs
+// on. A change of a
 // box's text or value: made, it is answered as made; refused (a question blocks the box's window,
 // or the box is read-only), the box keeps what it held, a text change is answered as not made and
 // a value set as the bridge answers a set, the reader then told the value kept.
@@ -101,9 +104,9 @@ QMap<QString, QStringList> propertiesOf(const QString& xml) {
     return d;
 }
 
-// Arguments for the types of `signature`: as they should be (`fit`), each of another type, or
-// with every number out of range (`number`).
-enum class Args { Fit, WrongTypes, OutOfRange };
+// Arguments for the types of `signature`: as they should be (`fit`), every number `number`, or
+// each of another type.
+enum class Args { Fit, WrongTypes };
 QVariantList arguments(const QString& signature, Args how, qint64 number = 1) {
     QVariantList args;
     for (const QChar t : signature) {
@@ -324,10 +327,10 @@ private:
     }
 
     // What an inspector does with an object, then each of its methods asked amiss. The objects
-    // under it follow, as the reader's walk reaches them. False (and why, in `failure`) at the
-    // first answer that is not as it should be.
-    bool walk(const QString& path, int depth, QString& failure, int& objects) {
-        ++objects;
+    // under it follow, as the reader's walk reaches them; each object's path is kept in `seen` with
+    // what it says it has. False (and why, in `failure`) at the first answer that is not as it
+    // should be.
+    bool walk(const QString& path, int depth, QString& failure, QMap<QString, Described>& seen) {
         const QDBusMessage intro = call(path, QStringLiteral("org.freedesktop.DBus.Introspectable"),
                                         QStringLiteral("Introspect"), {});
         if (intro.type() != QDBusMessage::ReplyMessage) {
@@ -335,6 +338,7 @@ private:
             return false;
         }
         const Described described = describe(intro.arguments().value(0).toString());
+        seen.insert(path, described);
         if (!described.contains(kAccessible)) {
             failure = path + QStringLiteral(": no Accessible interface");
             return false;
@@ -374,22 +378,78 @@ private:
                         return false;
                     }
                 }
-                // With every offset, index and kind far out of range either way: any answer.
-                if (!takes.contains(QLatin1Char('i')) && !takes.contains(QLatin1Char('u'))) continue;
-                for (const qint64 n : {qint64(-1), qint64(1073741824), qint64(4294967295LL)}) {
-                    const QDBusMessage r = call(path, interface, member, arguments(takes, Args::OutOfRange, n));
-                    if (r.errorName() == QLatin1String("no answer")) {
-                        failure = QStringLiteral("%1: %2.%3(%4…): no answer").arg(path, interface, member).arg(n);
-                        return false;
-                    }
-                }
             }
         }
         // The objects under it, as a reader's walk reaches them (a window's objects, not another's).
         if (depth == 0) return true;
         const QStringList paths = childrenOf(path);
         for (const QString& child : paths)
-            if (!walk(child, depth - 1, failure, objects)) return false;
+            if (!seen.contains(child) && !walk(child, depth - 1, failure, seen)) return false;
+        return true;
+    }
+
+    // Every method of every interface any of the objects says it has, sent to each of them,
+    // whatever it says it has itself: with every offset, index and kind in range (0) and far out
+    // of it either way. Each is answered; an interface the object does not say it has, with the
+    // bus's error (but Component's places, which every object answers). A table's calls at its
+    // first cell are answered as before. False (and why, in `failure`) at the first answer that is
+    // not as it should be.
+    bool askEverything(const QMap<QString, Described>& seen, QString& failure) {
+        Described served;
+        for (const Described& d : seen)
+            for (auto it = d.cbegin(); it != d.cend(); ++it)
+                for (const auto& method : it.value())
+                    if (!served[it.key()].contains(method)) served[it.key()] << method;
+        served.remove(QStringLiteral("org.freedesktop.DBus.Peer"));  // the bus's library answers these
+        // The bridge names a role through the platform's own bridge, which the test's platform
+        // (offscreen) has not: asked here, a role's call reads what is there only in a running
+        // program. The real reader's test (app_tst_orca) asks them of the running program.
+        QList<QPair<QString, QString>>& accessible = served[kAccessible];
+        accessible.removeIf([](const QPair<QString, QString>& m) { return m.first.contains(QLatin1String("Role")); });
+        for (const char* i : {"org.a11y.atspi.Text", "org.a11y.atspi.EditableText", "org.a11y.atspi.Value",
+                              "org.a11y.atspi.Table", "org.a11y.atspi.Action", "org.a11y.atspi.Component",
+                              "org.a11y.atspi.Application"})
+            if (!served.contains(QLatin1String(i))) {
+                failure = QStringLiteral("no object has %1").arg(QLatin1String(i));
+                return false;
+            }
+        const QString kTable = QStringLiteral("org.a11y.atspi.Table");
+        const auto count = [this, &kTable](const QString& path, const char* property) {
+            const QDBusMessage r = call(path, kProperties, QStringLiteral("Get"), {kTable, QString::fromLatin1(property)});
+            return r.arguments().value(0).value<QDBusVariant>().variant().toInt();
+        };
+        for (auto object = seen.cbegin(); object != seen.cend(); ++object) {
+            const QString& path = object.key();
+            const bool firstCell = object.value().contains(kTable) && count(path, "NRows") > 0 && count(path, "NColumns") > 0;
+            for (auto it = served.cbegin(); it != served.cend(); ++it) {
+                const QString& interface = it.key();
+                const bool says = object.value().contains(interface);
+                const bool everywhere = interface == QLatin1String("org.a11y.atspi.Component") ||
+                                        interface.startsWith(QLatin1String("org.freedesktop.DBus."));
+                for (const auto& [member, takes] : it.value()) {
+                    const bool numbered = takes.contains(QLatin1Char('i')) || takes.contains(QLatin1Char('u'));
+                    for (const qint64 n : {qint64(0), qint64(-1), qint64(1073741824)}) {
+                        if (!numbered && n != 0) break;
+                        const QDBusMessage r = call(path, interface, member, arguments(takes, Args::Fit, n));
+                        const QString what = QStringLiteral("%1: %2.%3(%4…)").arg(path, interface, member).arg(n);
+                        if (r.errorName() == QLatin1String("no answer")) {
+                            failure = what + QStringLiteral(": no answer");
+                            return false;
+                        }
+                        if (!says && !everywhere && r.type() != QDBusMessage::ErrorMessage) {
+                            failure = what + QStringLiteral(": answered by an object that has no such interface");
+                            return false;
+                        }
+                        // (A row or column at a child's index counts the headers: child 0 is their corner.)
+                        if (firstCell && interface == kTable && n == 0 && !member.endsWith(QLatin1String("AtIndex")) &&
+                            r.type() != QDBusMessage::ReplyMessage) {
+                            failure = what + QStringLiteral(": not answered by the table: ") + r.errorName();
+                            return false;
+                        }
+                    }
+                }
+            }
+        }
         return true;
     }
 
@@ -456,8 +516,10 @@ private slots:
     }
 
     // The objects of each kind of window the kit makes (a window of Qt's boxes and the kit's
-    // controls with a menu bar, a prompt, Help), walked from the application down as an inspector
-    // does, each method of each asked amiss.
+    // controls with a menu bar, a prompt, a popup menu, Qt's file dialog, Help), walked from the
+    // application down as an inspector does, each method of each asked amiss; then every method of
+    // every interface sent to each, whatever it says it has (a row of a list asked a table's calls
+    // took the program down).
     void everyCallAnswered() {
         TnWindow main;
         fillWithEveryKind(&main);
@@ -468,14 +530,28 @@ private slots:
         prompt.addField(QStringLiteral("A1"), QStringLiteral("Name"));
         prompt.show();
         QVERIFY(QTest::qWaitForWindowExposed(&prompt));
+        QMenu menu(&main);
+        menu.addAction(QStringLiteral("Rename"));
+        menu.popup(main.mapToGlobal(QPoint(10, 10)));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        // A picker on a folder of its own, a file in it.
+        const QString folder = dir_.filePath(QStringLiteral("picked"));
+        QVERIFY(QDir().mkpath(folder));
+        QFile file(folder + QStringLiteral("/Quarry backup.zip"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QFileDialog picker(nullptr, QStringLiteral("Back Up Everything"), folder);
+        picker.setOption(QFileDialog::DontUseNativeDialog);
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
         QVERIFY(showHelp());
 
         QString failure;
-        int objects = 0;
-        const bool answered = walk(kRoot, 40, failure, objects);
+        QMap<QString, Described> seen;
+        const bool answered = walk(kRoot, 40, failure, seen) && askEverything(seen, failure);
         TnHelpWindow::window()->close();
         QVERIFY2(answered, qPrintable(failure));
-        QVERIFY2(objects > 40, qPrintable(QString::number(objects)));
+        QVERIFY2(seen.size() > 40, qPrintable(QString::number(seen.size())));
         // And runs on.
         QCOMPARE(call(kRoot, kAccessible, QStringLiteral("GetChildren"), {}).type(), QDBusMessage::ReplyMessage);
     }
