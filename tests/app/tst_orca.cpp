@@ -4,7 +4,9 @@
 // round after round, a record made, typed into and left, its Delete question opened and answered
 // both ways, Help opened and closed. The reader reads each event's source after the event was
 // queued, often after a screen switch has destroyed it: the program must answer every such read and
-// live, the reader too, and the program ends normally when asked to quit.
+// live, the reader too, and the program ends normally when asked to quit. And the reader, which
+// speaks here with no speech server (its log holds all it says), says what a sighted user sees
+// appear as the keys change a value: an amount refused, a pay application approved, a line added.
 // The program is this one started again with "--launch": the whole application, which says when
 // its window holds the book and, from then on, each screen it shows, each window it opens or closes
 // and where the keyboard goes, so that each key is sent once the one before has acted.
