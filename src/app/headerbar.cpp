@@ -1,4 +1,5 @@
 #include "app/headerbar.h"
+#include "kit/tnaccess.h"
 #include "kit/tnfocus.h"
 #include "kit/tnplain.h"
 #include "shell/nav.h"
@@ -197,6 +198,8 @@ class SwatchButton : public QAbstractButton {
 public:
     SwatchButton(const TnTheme& t, QWidget* parent) : QAbstractButton(parent) {
         setCheckable(true);
+        // One finish of the row is lit: the one chosen.
+        TnAccess::readAsOneOfRow(this);
         setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
         setText(QStringLiteral("Theme: ") + t.name);

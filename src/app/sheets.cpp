@@ -1,4 +1,5 @@
 #include "app/sheets.h"
+#include "kit/tnaccess.h"
 #include "kit/tnplain.h"
 #include "kit/tnsystem.h"
 #include "shell/nav.h"
@@ -131,6 +132,7 @@ void NewProjectSheet::checkAmount()
     const Money::Parsed p = Money::parseChecked(text);
     const bool bad = !text.isEmpty() && !p.ok;
     message_->setText(bad ? Money::message(p.error) : QString());
+    TnAccess::readAsNotice(message_, message_->text());
     message_->setVisible(bad);
     static_cast<ThemedTextField*>(contractField_)->setErrorFrame(bad);
 }

@@ -114,15 +114,20 @@ public:
     }
 };
 
+// A checkable button lit as the one chosen of its row (TnAccess::readAsOneOfRow).
+const char* const kOneOfRow = "tnOneOfRow";
+
 // A button that paints its own text: named by that text whatever order its name and tooltip were
 // set in (a name given to it wins), by its tooltip when it shows only a symbol, by the symbol's
 // name when it has neither. The tooltip is its description.
 class ButtonFace : public KitWidget {
 public:
-    // A switch is a check box: on or off, and heard as one that can be either.
-    explicit ButtonFace(QAbstractButton* b)
-        : KitWidget(b, qobject_cast<TnSwitch*>(b) ? QAccessible::CheckBox : QAccessible::PushButton) {}
+    // A switch is a check box: on or off, and heard as one that can be either. A button lit as the
+    // one chosen of its row (a change order's status, a finish) is a radio button: pressed, it is
+    // heard as selected.
+    explicit ButtonFace(QAbstractButton* b) : KitWidget(b, roleOf(b)) {}
     QAbstractButton* button() const { return static_cast<QAbstractButton*>(object()); }
+    QAccessible::Role role() const override { return isValid() ? roleOf(button()) : KitWidget::role(); }
 
     QString text(QAccessible::Text t) const override {
         if (!isValid()) return {};
@@ -151,6 +156,10 @@ public:
     }
 
 private:
+    static QAccessible::Role roleOf(const QAbstractButton* b) {
+        if (qobject_cast<const TnSwitch*>(b)) return QAccessible::CheckBox;
+        return b->isCheckable() && b->property(kOneOfRow).toBool() ? QAccessible::RadioButton : QAccessible::PushButton;
+    }
     QString name() const {
         const QAbstractButton* b = button();
         if (!b->accessibleName().isEmpty()) return b->accessibleName();
@@ -408,6 +417,15 @@ public:
         const QAccessible::State s = KitWidget::state();
         return s.invalid ? s : withPlace(s, widget());
     }
+};
+
+// A message shown when a value is refused or a status changes (TnAccess::readAsNotice).
+const char* const kReadsAsNotice = "tnReadsAsNotice";
+
+class ShownNotice : public ShownText {
+public:
+    explicit ShownNotice(QWidget* w) : ShownText(w) {}
+    QAccessible::Role role() const override { return isValid() ? QAccessible::Notification : QAccessible::NoRole; }
 };
 
 // Qt's actions of an object in `windowOf()`'s window, refused (as a click is) while a modal window
@@ -684,7 +702,14 @@ public:
         }
     }
     QRect rect() const override { return live() ? qt_->rect() : QRect(); }
-    QAccessible::Role role() const override { return live() ? qt_->role() : QAccessible::NoRole; }
+    QAccessible::Role role() const override {
+        if (!live()) return QAccessible::NoRole;
+        // A stack of pages (a list and its empty state) shows one page at a time, in place: to a
+        // reader it is no more than the page it shows, a plain container as every unnamed one is,
+        // not a layered pane announced on every screen switch.
+        const QAccessible::Role r = qt_->role();
+        return r == QAccessible::LayeredPane && qt_->text(QAccessible::Name).isEmpty() ? QAccessible::Client : r;
+    }
     QAccessible::State state() const override {
         QAccessible::State s;
         if (!live()) {
@@ -883,6 +908,7 @@ QAccessibleInterface* factory(const QString&, QObject* o) {
     // none: one made now would stay after the widget, reachable by its id.
     KitWidget* made = nullptr;
     if (auto* a = dynamic_cast<TnAccessible*>(w)) made = new Painted(w, a);
+    else if (w->property(kReadsAsNotice).toBool()) made = new ShownNotice(w);
     else if (w->property(kReadsAsText).toBool()) made = new ShownText(w);
     else if (auto* b = qobject_cast<QAbstractButton*>(w); b && paintsOwnText(b)) made = new ButtonFace(b);
     if (made && !made->isValid()) {
@@ -996,6 +1022,26 @@ void TnAccess::readAsText(QWidget* w, const QString& text) {
                 QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(i));
     }
     if (w->accessibleName() != text) w->setAccessibleName(text);
+}
+
+void TnAccess::readAsOneOfRow(QAbstractButton* b) { b->setProperty(kOneOfRow, true); }
+
+void TnAccess::readAsNotice(QWidget* w, const QString& text) {
+    if (!w->property(kReadsAsNotice).toBool()) {
+        w->setProperty(kReadsAsNotice, true);
+        // An interface made before (a label's) gives way to the notification's.
+        if (QAccessible::isActive())
+            if (QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w); i && i->role() != QAccessible::Notification)
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(i));
+    }
+    if (w->accessibleName() == text) return;
+    w->setAccessibleName(text);
+    // Qt tells a showing only as the widget comes on screen; new words on one shown already are
+    // told as a showing too, which is what a reader speaks a notification on.
+    if (!text.isEmpty() && w->isVisible()) {
+        QAccessibleEvent shown(w, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+    }
 }
 
 void TnAccess::untold(const std::function<void()>& move) {

@@ -15,6 +15,7 @@
 #include <QString>
 #include <functional>
 
+class QAbstractButton;
 class QWidget;
 
 class TnAccessible {
@@ -73,6 +74,15 @@ void answerRefusalsOnTheBus();
 // A widget that paints a text of its own (a figure, a code in a table) reads as a label: `text`
 // is what a screen reader says of it.
 void readAsText(QWidget* w, const QString& text);
+// A checkable button that paints its own face and is lit as the one chosen of its row (a change
+// order's status, a finish): a screen reader meets a radio button, and hears it selected as it is
+// pressed (a plain button's checked state it does not speak).
+void readAsOneOfRow(QAbstractButton* b);
+// A message shown in place when a value is refused or a status changes (a refusal under a box, a
+// notice that a record is locked): a screen reader meets it as a notification, whose showing it
+// speaks, named `text`. Given other words while it is shown, its showing is told again: what a
+// sighted user sees appear is heard as it appears, wherever the keyboard is.
+void readAsNotice(QWidget* w, const QString& text);
 // Runs `move`, a move of the keyboard that a screen reader is not to be told of (Qt tells it of
 // every focus change at once): a control that goes, or one the keyboard only waits on, would be
 // announced and then be gone or hidden.

@@ -107,6 +107,67 @@ QAction* tnAddReplacingEntry(QMenu* menu, const QString& text, std::function<voi
     return a;
 }
 
+namespace {
+// The item a menu opened from the keys opens on: the checked one, else the first that can be chosen.
+QAction* openingItem(const QMenu* menu) {
+    QAction* first = nullptr;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator() || !a->isVisible() || !a->isEnabled()) continue;
+        if (a->isChecked()) return a;
+        if (!first) first = a;
+    }
+    return first;
+}
+
+// Watches what the user's hand is on: the last key or mouse button pressed says how a menu that
+// opens now was opened. A key held by a screen reader's bridge arrives again later, posted: it
+// counts as well.
+class OpensOnAnItem : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+            byKeys_ = true;
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            byKeys_ = false;
+            break;
+        case QEvent::Show:
+            if (auto* m = qobject_cast<QMenu*>(o); m && byKeys_ && !m->activeAction()) {
+                // After the menu is up, as the menu bar does it: the item's focus is then told to a
+                // reader as the open menu's. The menu bar's own menus, opened from the keys, have
+                // an item by then.
+                const QPointer<QMenu> menu(m);
+                QTimer::singleShot(0, m, [menu] {
+                    if (!menu || !menu->isVisible() || menu->activeAction()) return;
+                    if (QAction* a = openingItem(menu)) menu->setActiveAction(a);
+                });
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    bool byKeys_ = false;
+};
+}  // namespace
+
+void tnMenusOpenOnAnItem(QApplication* app) {
+    static QPointer<QObject> installed;
+    if (!app || installed) return;
+    installed = new OpensOnAnItem(app);
+    app->installEventFilter(installed);
+}
+
 void tnStyleMenu(QMenu* menu) {
     const TnTheme& t = tnTheme();
     auto a = [](QColor c, double o) {

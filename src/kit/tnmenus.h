@@ -7,6 +7,7 @@
 #include <functional>
 
 class QAction;
+class QApplication;
 class QKeyEvent;
 class QMenu;
 class QMenuBar;
@@ -34,6 +35,13 @@ void tnStyleMenu(QMenu* menu);
 // does nothing more. Triggered any other way (its shortcut, a screen reader's press) it runs once,
 // as any entry does.
 QAction* tnAddReplacingEntry(QMenu* menu, const QString& text, std::function<void()> run);
+
+// A menu that opens while the keys are in use (Space or Return on a button, a chip or a tool button
+// that opens it, a menu key) opens on an item, as the menu bar's menus do from the keyboard: its
+// checked item, else its first that can be chosen. Up and Down go on from there, and a screen reader
+// hears that item as the menu opens. A menu opened by the mouse opens as it does, on none; one
+// that opens on an item of its own choosing (a choice's current one) keeps it. Once per application.
+void tnMenusOpenOnAnItem(QApplication* app);
 
 namespace TnMenus {
 // Adds to `view`: "Zoom In", "Zoom Out", "Actual Size (100%)" with the zoom keys below, the

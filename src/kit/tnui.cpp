@@ -304,6 +304,7 @@ void TnUI::applyPalette() {
         app->installEventFilter(new ToolTipNames(app));
         app->installEventFilter(new TnTextTabOut(app));
         tnReturnPressesButtons(app);
+        tnMenusOpenOnAnItem(app);
         TnAccess::install();
     }
     QApplication::setPalette(paletteFor(theme_));

@@ -1,4 +1,5 @@
 #include "badges.h"
+#include "kit/tnaccess.h"
 #include "kit/tnplain.h"
 #include "store/fmt.h"
 #include "kit/tnicon.h"
@@ -140,6 +141,9 @@ Notice::Notice(const QString& text, const QColor& color, const QString& symbol, 
     icon_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     label_ = tnPlain(new QLabel(this));
     label_->setText(text);
+    // A notice comes up as a status changes (a record locked, a form the state requires): a screen
+    // reader speaks it as it shows.
+    TnAccess::readAsNotice(label_, text);
     label_->setWordWrap(true);
     label_->setTextFormat(Qt::PlainText);
     label_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
@@ -163,7 +167,10 @@ void Notice::applyLook() {
     update();
 }
 
-void Notice::setText(const QString& text) { label_->setText(text); }
+void Notice::setText(const QString& text) {
+    label_->setText(text);
+    TnAccess::readAsNotice(label_, text);
+}
 QString Notice::text() const { return label_->text(); }
 
 void Notice::setColor(const QColor& c) {

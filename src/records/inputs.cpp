@@ -69,6 +69,16 @@ void themeTextPalette(QWidget* w) {
     w->setPalette(pal);
 }
 
+// Runs `show`, which puts a value into `box`: in a box without the keyboard (one made, refreshed
+// from the store, or a new line's that is about to take it) its caret and text moves are not told. A
+// reader hears a caret move in a box that has the keyboard by the time it reads it as the keyboard
+// having moved there, silently: a new line's box, given the keyboard right after it was made, was
+// then never announced.
+void tellsNoCaret(const QLineEdit* box, const std::function<void()>& show) {
+    if (box->hasFocus()) show();
+    else TnAccess::untold(show);
+}
+
 // Sets the text of a line edit that has no focus, keeping the cursor where it was (clamped).
 void setLineText(QLineEdit* e, const QString& t) {
     if (e->text() == t) return;
@@ -88,8 +98,11 @@ ThemedTextField::ThemedTextField(TextBinding text, const QString& placeholder, b
     setPlaceholderText(placeholder);
     // A field without a caption beside it (a search) is announced by the words it shows when empty.
     setAccessibleName(placeholder);
-    showStored(b_.read(), false);
-    setCursorPosition(0);
+    // Made without the keyboard: its value moves no caret a reader follows (tellsNoCaret).
+    TnAccess::untold([this] {
+        showStored(b_.read(), false);
+        setCursorPosition(0);
+    });
     connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
         if (tooLong_) return;
         b_.write(t);
@@ -139,8 +152,10 @@ void ThemedTextField::showStored(const QString& t, bool keepCursor) {
     }
     storedSize_ = t.size();
     const QString shown = tooLong ? tnShortened(t, shownPart) : t;
-    if (keepCursor) setLineText(this, shown);
-    else QLineEdit::setText(shown);
+    tellsNoCaret(this, [&] {
+        if (keepCursor) setLineText(this, shown);
+        else QLineEdit::setText(shown);
+    });
 }
 
 void ThemedTextField::setErrorFrame(bool on) {
@@ -606,10 +621,10 @@ void NumberField::textChanged(const QString& t) {
 // merely showing or formatting a value never writes it.
 void NumberField::setShown(const QString& t) {
     if (box_->text() == t) return;
-    {
+    tellsNoCaret(box_, [&] {
         QSignalBlocker block(box_);
         box_->setText(t);
-    }
+    });
     if (!box_->hasFocus()) applyWidth();
 }
 
@@ -648,6 +663,9 @@ void NumberField::setError(std::optional<QString> e) {
                       .arg(TnIcon::font(f.pixelSize() > 0 ? f.pixelSize() : 12).family(), icon.toHtmlEscaped(),
                            error_->toHtmlEscaped()));
     msg_->setToolTip(tnPlainTip(*error_));
+    // Heard as it appears, or as its words change: the box keeps the keyboard, and a reader would
+    // otherwise take the kept amount for the one typed.
+    TnAccess::readAsNotice(msg_, *error_);
     if (floating_) {
         QPalette bg = msg_->palette();
         bg.setColor(QPalette::Window, tnTheme().raised);

@@ -1,6 +1,7 @@
 // The totals and actions below the line items: estimates (proposal and budget), assemblies,
 // change orders (status buttons), invoices and purchase orders.
 #include "shell/nav.h"
+#include "kit/tnaccess.h"
 #include "kit/tnplain.h"
 #include "kit/tnabout.h"
 #include "kit/tncontrols.h"
@@ -45,8 +46,10 @@ TotalsPanel::TotalsPanel(const QString& moduleId, const QString& recId, QWidget*
         h->setContentsMargins(0, 0, 0, 0);
         for (const QString& word : coStates()) {
             auto* b = new TnChromeButton(capitalizedIfLower(word), false, true, row);
-            // Checked is the order's status (lit as the prominent one), for a screen reader too.
+            // Checked is the order's status (lit as the prominent one), for a screen reader too:
+            // the one chosen of the row.
             b->setCheckable(true);
+            TnAccess::readAsOneOfRow(b);
             h->addWidget(b);
             statusButtons_.append(b);
             connect(b, &QPushButton::clicked, this, [this, word] {

@@ -379,7 +379,8 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     }
 
-    // PROJECT › All projects by keys: the chip is heard under the choice made, not the one left.
+    // PROJECT › All projects by keys: the menu opens on its first item, and the chip is heard
+    // under the choice made, not the one left.
     void allProjectsFromTheHeader()
     {
         goByKeys(QStringLiteral("hub"));
@@ -389,7 +390,9 @@ private slots:
         tabTo(chip);
         press("Space on the project menu", Qt::Key_Space);
         QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
-        press("Down to All projects", Qt::Key_Down);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QTRY_VERIFY(menu->activeAction());
+        QCOMPARE(menu->activeAction()->text(), QStringLiteral("All projects"));
         press("Return on All projects", Qt::Key_Return);
         QVERIFY(Nav::shared().projectID().isEmpty());
         QTRY_COMPARE(chip->title(), QStringLiteral("All projects"));

@@ -4,7 +4,9 @@
 // round after round, a record made, typed into and left, its Delete question opened and answered
 // both ways, Help opened and closed. The reader reads each event's source after the event was
 // queued, often after a screen switch has destroyed it: the program must answer every such read and
-// live, the reader too, and the program ends normally when asked to quit.
+// live, the reader too, and the program ends normally when asked to quit. And the reader, which
+// speaks here with no speech server (its log holds all it says), says what a sighted user sees
+// appear as the keys change a value: an amount refused, a pay application approved, a line added.
 // The program is this one started again with "--launch": the whole application, which says when
 // its window holds the book and, from then on, each screen it shows, each window it opens or closes
 // and where the keyboard goes, so that each key is sent once the one before has acted.
@@ -216,6 +218,103 @@ class TstOrca : public QObject {
         return line;
     }
 
+    // Presses `key` until the keyboard reaches a control named `name`, at most `most` times; the
+    // line said, or "" and why in `why`. A key's move can come late (the reader holds the keys it
+    // is given): after each, the program is waited on until it says where the keyboard went and
+    // then says nothing more for a moment.
+    QString reach(const QString& name, const QString& key, int most, QString* why)
+    {
+        const QString wanted = "focus " + name;
+        QTest::qWait(300);
+        QString at = lastFocus();
+        for (int i = 0; i < most && at != wanted; ++i) {
+            steps_ << key;
+            if (const QString g = gone(); !g.isEmpty()) {
+                *why = g;
+                return {};
+            }
+            if (const QString failed = xdotool({"key", key}); !failed.isEmpty()) {
+                *why = failed;
+                return {};
+            }
+            QString moved;
+            for (QDeadlineTimer deadline(10000); moved.isEmpty() && !deadline.hasExpired();) {
+                program_.waitForReadyRead(100);
+                moved = lastFocus();
+            }
+            for (QString more = moved; !more.isEmpty();) {
+                moved = more;
+                QTest::qWait(250);
+                more = lastFocus();
+            }
+            if (!moved.isEmpty())
+                at = moved;
+        }
+        if (at == wanted)
+            return at;
+        *why = QStringLiteral("the keyboard never reached \"%1\" (it is at \"%2\") after: %3")
+                   .arg(name, at, steps_.join(", "));
+        return {};
+    }
+
+    // The last "focus" line the program said since what earlier steps looked at, or ""; all it said
+    // is then looked at.
+    QString lastFocus()
+    {
+        gone();
+        QString last;
+        for (qsizetype nl = said_.indexOf(u'\n', heard_); nl >= 0; nl = said_.indexOf(u'\n', heard_)) {
+            const QString line = said_.mid(heard_, nl - heard_);
+            if (line.startsWith(QLatin1String("focus ")))
+                last = line;
+            heard_ = nl + 1;
+        }
+        return last;
+    }
+
+    // Whether the reader says `words` (the start of what it speaks) within 20 s.
+    bool speaks(const QByteArray& words)
+    {
+        return QTest::qWaitFor([&] { return readerLogged().contains("SPEECH OUTPUT: '" + words); }, 20000);
+    }
+
+    // Starts the program, gives its window the keyboard and waits until the reader speaks it.
+    QString launch()
+    {
+        program_.setProcessEnvironment(env_);
+        diesWithParent(program_);
+        said_.clear();
+        heard_ = 0;
+        steps_.clear();
+        const qsizetype spoken = readerLogged().count("SPEECH OUTPUT: 'KOVA Quarrow Zuz frame");
+        program_.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--launch")});
+        QString why;
+        const QString up = awaitLine(QStringLiteral("up "), &why, 120000);
+        if (up.isEmpty())
+            return why;
+        main_ = up.section(u' ', 1);
+        // The reader reads the program: it speaks the window once it has the keyboard.
+        if (!focus(main_).isEmpty())
+            return QStringLiteral("the main window did not take the keyboard");
+        if (!QTest::qWaitFor(
+                [&] { return readerLogged().count("SPEECH OUTPUT: 'KOVA Quarrow Zuz frame") > spoken; }, 60000))
+            return QStringLiteral("the reader never spoke the program's window");
+        return {};
+    }
+
+    // Quits the program by its key: it ends normally, the reader lives on.
+    void quit()
+    {
+        QVERIFY2(gone().isEmpty(), qPrintable(gone()));
+        QVERIFY2(focus(main_).isEmpty(), "the main window did not take the keyboard back");
+        steps_ << "ctrl+q";
+        QVERIFY(xdotool({"key", "ctrl+q"}).isEmpty());
+        QVERIFY2(program_.waitForFinished(60000), "the program did not quit");
+        QVERIFY2(program_.exitStatus() == QProcess::NormalExit && program_.exitCode() == 0, qPrintable(gone()));
+        QTest::qWait(1000);
+        QVERIFY2(reader_.state() == QProcess::Running, qPrintable("the reader ended: " + QString::fromUtf8(reader_.readAll())));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -282,18 +381,8 @@ private slots:
 
     void theProgramAndTheReaderLiveThroughAWorkingSession()
     {
-        program_.setProcessEnvironment(env_);
-        diesWithParent(program_);
-        program_.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--launch")});
-        QString why;
-        const QString up = awaitLine(QStringLiteral("up "), &why, 120000);
-        QVERIFY2(!up.isEmpty(), qPrintable(why));
-        main_ = up.section(u' ', 1);
-        // The reader reads the program: it speaks the window once it has the keyboard (its speech is
-        // logged).
-        QVERIFY2(focus(main_).isEmpty(), "the main window did not take the keyboard");
-        QVERIFY2(QTest::qWaitFor([this] { return readerLogged().contains("SPEECH OUTPUT: 'KOVA Quarrow Zuz frame"); }, 60000),
-                 "the reader never spoke the program's window");
+        QString why = launch();
+        QVERIFY2(why.isEmpty(), qPrintable(why));
 
         const QString question = QStringLiteral("Delete this contact?");
         const int rounds = 3;
@@ -330,14 +419,9 @@ private slots:
         }
 
         // Quit, with the reader still reading: the program ends normally, the reader lives on.
-        QVERIFY2(gone().isEmpty(), qPrintable(gone()));
-        QVERIFY2(focus(main_).isEmpty(), "the main window did not take the keyboard back");
-        steps_ << "ctrl+q";
-        QVERIFY(xdotool({"key", "ctrl+q"}).isEmpty());
-        QVERIFY2(program_.waitForFinished(60000), "the program did not quit");
-        QVERIFY2(program_.exitStatus() == QProcess::NormalExit && program_.exitCode() == 0, qPrintable(gone()));
-        QTest::qWait(1000);
-        QVERIFY2(reader_.state() == QProcess::Running, qPrintable("the reader ended: " + QString::fromUtf8(reader_.readAll())));
+        quit();
+        if (QTest::currentTestFailed())
+            return;
 
         // The reader went on reading the windows opened on the way: the question or Help, by its role
         // and the name the program gives it. (A reader far behind the flood of events of each switch
@@ -353,6 +437,42 @@ private slots:
         for (const Rec& r : db.recs())
             named += r.kind == "contact" && r.s("name") == "Smith Hall";
         QCOMPARE(named, kept);
+    }
+
+    // What a sighted user sees appear as the keys change a value is heard as it appears: an amount
+    // refused (the box keeps the keyboard, the message comes up under it), a pay application
+    // approved (the notice that locks it), a line added (the keyboard in its first box).
+    void theReaderHearsRefusalsApprovalsAndNewLines()
+    {
+        QString why = launch();
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QVERIFY2(!step("ctrl+2", "screen projects", &why, 1000).isEmpty(), qPrintable(why));
+        QVERIFY2(!step("ctrl+1", "screen hub", &why, 1000).isEmpty(), qPrintable(why));
+        // The rail's Pay Apps, from the hub's first control back through the rail; the first project.
+        QVERIFY2(!reach("Pay Apps (AIA)", "shift+Tab", 60, &why).isEmpty(), qPrintable(why));
+        QVERIFY2(!step("space", "screen payapps", &why, 1000).isEmpty(), qPrintable(why));
+        QVERIFY2(!step("space", "focus ", &why, 1000).isEmpty(), qPrintable(why));
+
+        // An amount that does not read, typed into the first line's box.
+        QVERIFY2(!reach("Line 1 31-000 Earthwork: This period", "Tab", 20, &why).isEmpty(), qPrintable(why));
+        QVERIFY2(!step("abc", "", &why, 500, true).isEmpty(), qPrintable(why));
+        QVERIFY2(speaks("notification Not a valid amount. "), "the reader never said the amount was refused");
+
+        // The application taken to Approved by its status, from Draft.
+        QVERIFY2(!reach("Status", "shift+Tab", 20, &why).isEmpty(), qPrintable(why));
+        QVERIFY2(!step("Down", "", &why).isEmpty(), qPrintable(why));
+        QVERIFY2(!step("Down", "", &why).isEmpty(), qPrintable(why));
+        QVERIFY2(speaks("notification This application is approved and locked."),
+                 "the reader never said the application was approved and locked");
+
+        // A new estimate's first line, added by its button.
+        QVERIFY2(!step("ctrl+8", "screen estimates", &why, 1000).isEmpty(), qPrintable(why));
+        QVERIFY2(!step("ctrl+n", "focus Title", &why).isEmpty(), qPrintable(why));
+        QVERIFY2(!reach("Add Line", "Tab", 30, &why).isEmpty(), qPrintable(why));
+        QVERIFY2(!step("space", "focus Line 1: Description", &why, 1000).isEmpty(), qPrintable(why));
+        QVERIFY2(speaks("Line 1: Description text."), "the reader never read the new line");
+
+        quit();
     }
 };
 

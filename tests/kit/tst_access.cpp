@@ -21,18 +21,30 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
 #include <QSpinBox>
 #include <QStringListModel>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
 #include <QtTest>
 
 namespace {
 QString text(QObject* o, QAccessible::Text t) {
     QAccessibleInterface* i = QAccessible::queryAccessibleInterface(o);
     return i ? i->text(t) : QStringLiteral("<no interface>");
+}
+
+// What a reader was told of showings, in order: each object's role and name as it was told.
+QList<QPair<QAccessible::Role, QString>>& heard() {
+    static QList<QPair<QAccessible::Role, QString>> h;
+    return h;
 }
 
 // A choice drawn by hand, read as a combo box: its items in a menu, opened on a press.
@@ -156,7 +168,9 @@ private slots:
     }
 
     // A switch reads as a check box, on or off, so that "off" is heard as a state; a painted
-    // button that is checked in a group (a finish's swatch, a status) stays a button.
+    // button that is checked stays a button, unless it is lit as the one chosen of its row (a
+    // finish's swatch, a change order's status): then it is a radio button, heard selected as it
+    // is pressed.
     void switchReadsAsACheckBox() {
         TnSwitch sw(QStringLiteral("No"));
         sw.setAccessibleName(QStringLiteral("Cost impact?"));
@@ -173,6 +187,157 @@ private slots:
         QVERIFY(s->state().checked);
         QCOMPARE(b->role(), QAccessible::PushButton);
         QVERIFY(b->state().checkable);
+
+        FaceButton status;
+        status.setCheckable(true);
+        status.setAccessibleName(QStringLiteral("Approved"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(&status)->role(), QAccessible::PushButton);
+        TnAccess::readAsOneOfRow(&status);
+        QAccessibleInterface* r = QAccessible::queryAccessibleInterface(&status);
+        QCOMPARE(r->role(), QAccessible::RadioButton);
+        QCOMPARE(r->text(QAccessible::Name), QStringLiteral("Approved"));
+        QVERIFY(!r->state().checked);
+        status.setChecked(true);
+        QVERIFY(r->state().checked);
+    }
+
+    // A message shown when a value is refused or a status changes is told to a reader as it
+    // appears: the showing of a notification that says its words, as a reader speaks it. New words
+    // on the message while it is shown are told again; the same words are not; shown again after
+    // it was hidden, it is told again.
+    void messagesAreToldAsTheyAppear() {
+        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+        QAccessible::installUpdateHandler([](QAccessibleEvent* e) {
+            if (e->type() != QAccessible::ObjectShow || !e->accessibleInterface()) return;
+            QAccessibleInterface* i = e->accessibleInterface();
+            heard().append({i->role(), i->text(QAccessible::Name)});
+        });
+        heard().clear();
+        const auto stop = qScopeGuard([] {
+            QAccessible::installUpdateHandler(nullptr);
+            QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(false);
+        });
+        const auto notices = [] {
+            QStringList out;
+            for (const auto& [role, name] : std::as_const(heard()))
+                if (role == QAccessible::Notification) out << name;
+            return out;
+        };
+        QWidget host;
+        auto* box = new QVBoxLayout(&host);
+        auto* field = new QLineEdit(&host);
+        auto* message = new QLabel(&host);
+        box->addWidget(field);
+        box->addWidget(message);
+        message->hide();
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QCOMPARE(notices(), QStringList());
+
+        const QString refused = QStringLiteral("Not a valid amount. Use a form like 1,234.56 or (5.00). Kept $0.00.");
+        message->setText(QStringLiteral("<b>!</b> ") + refused.toHtmlEscaped());
+        TnAccess::readAsNotice(message, refused);
+        QCOMPARE(notices(), QStringList());  // not shown yet
+        message->show();
+        QCOMPARE(notices(), QStringList{refused});
+        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(message);
+        QCOMPARE(i->role(), QAccessible::Notification);
+        QCOMPARE(i->text(QAccessible::Name), refused);
+
+        const QString locked = QStringLiteral("This application is approved and locked.");
+        TnAccess::readAsNotice(message, locked);
+        TnAccess::readAsNotice(message, locked);
+        QCOMPARE(notices(), (QStringList{refused, locked}));
+        message->hide();
+        message->show();
+        QCOMPARE(notices(), (QStringList{refused, locked, locked}));
+    }
+
+    // A menu opened from a button while the keys are in use (Space, or Return that presses the
+    // button) opens on an item, as the menu bar's do from the keys: its checked item, else its
+    // first that can be chosen. Opened by the mouse it opens on none. A button's own menu, a tool
+    // button's and a menu a button's click pops up alike.
+    void menusOpenedByKeysOpenOnAnItem_data() {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("opensOn");
+        QTest::newRow("a button's menu, Space") << "menu" << "space" << "Zoom In";
+        QTest::newRow("a button's menu, Return") << "menu" << "return" << "Zoom In";
+        QTest::newRow("a tool button's menu, Space") << "tool" << "space" << "Zoom In";
+        QTest::newRow("popped up by a click, Space") << "popup" << "space" << "Zoom In";
+        QTest::newRow("popped up by a click, Return") << "popup" << "return" << "Zoom In";
+        QTest::newRow("its checked item") << "popup checked" << "space" << "Rose Gold";
+        QTest::newRow("a button's menu, the mouse") << "menu" << "mouse" << "";
+        QTest::newRow("popped up by a click, the mouse") << "popup" << "mouse" << "";
+    }
+    void menusOpenedByKeysOpenOnAnItem() {
+        QFETCH(QString, opener);
+        QFETCH(QString, how);
+        QFETCH(QString, opensOn);
+        QWidget host;
+        auto* row = new QHBoxLayout(&host);
+        auto* menu = new QMenu(&host);
+        menu->addAction(QStringLiteral("Not now"))->setEnabled(false);
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("Zoom In"));
+        QAction* rose = menu->addAction(QStringLiteral("Rose Gold"));
+        rose->setCheckable(opener.endsWith(QLatin1String("checked")));
+        rose->setChecked(rose->isCheckable());
+        QAbstractButton* b = nullptr;
+        if (opener == QLatin1String("menu")) {
+            auto* p = new QPushButton(QStringLiteral("Save"), &host);
+            p->setMenu(menu);
+            b = p;
+        } else if (opener == QLatin1String("tool")) {
+            auto* t = new QToolButton(&host);
+            t->setText(QStringLiteral("Template"));
+            t->setPopupMode(QToolButton::InstantPopup);
+            t->setMenu(menu);
+            b = t;
+        } else {
+            auto* p = new QPushButton(QStringLiteral("Project"), &host);
+            connect(p, &QPushButton::clicked, menu, [menu, p] { menu->popup(p->mapToGlobal(QPoint(0, p->height()))); });
+            b = p;
+        }
+        row->addWidget(b);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QApplication::setActiveWindow(&host);
+        b->setFocus();
+        QVERIFY(b->hasFocus());
+        // The menu is looked at once it is up and the turns after its opening have run, from inside
+        // its own loop for a menu that runs one; then it is closed.
+        QString openedOn = QStringLiteral("<never opened>");
+        int upFor = 0;
+        QTimer look;
+        look.setInterval(10);
+        connect(&look, &QTimer::timeout, menu, [&] {
+            if (!menu->isVisible() || ++upFor < 5) return;
+            openedOn = menu->activeAction() ? menu->activeAction()->text() : QString();
+            look.stop();
+            menu->hide();
+        });
+        look.start();
+        if (how == QLatin1String("mouse")) QTest::mouseClick(b, Qt::LeftButton);
+        else QTest::keyClick(b, how == QLatin1String("space") ? Qt::Key_Space : Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return !look.isActive(); }, 5000));
+        QCOMPARE(openedOn, opensOn);
+    }
+
+    // A stack of pages (a list and its empty state) reads as the plain container it is: a reader
+    // that speaks the containers a focus enters never says "layered pane" on a screen's switch.
+    // Named, it keeps its role.
+    void stackReadsAsAPlainContainer() {
+        QStackedWidget stack;
+        stack.addWidget(new QListView(&stack));
+        stack.addWidget(new QLabel(QStringLiteral("No contacts yet"), &stack));
+        stack.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(&stack);
+        QCOMPARE(i->role(), QAccessible::Client);
+        QCOMPARE(i->childCount(), 2);
+        stack.setAccessibleName(QStringLiteral("Pages"));
+        QCOMPARE(i->role(), QAccessible::LayeredPane);
     }
 
     // Pressed, toggled or chosen by a screen reader, a control answers at once and is carried out
