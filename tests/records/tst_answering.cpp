@@ -376,10 +376,10 @@ private slots:
     // A thumbnail the reader could not read because of itself (it could not be started) is not
     // remembered as a picture that does not read: once the reader runs again, the thumbnail reads,
     // through the cache and in a log opened again. It stayed blank until the file changed.
-    // A thumbnail being read by a reader that answers nothing (the first reader started; those
-    // after it are the real one): leaving the log ends that reading, so the next log's thumbnails
-    // come at once, and the application's end does not wait for it either. Both waited for the
-    // reader's time on the clock.
+    // A thumbnail being read by a reader that answers nothing (those started while the log is
+    // shown; those after it are the real one): leaving the log ends that reading, so the next
+    // log's thumbnails come at once, and the application's end does not wait for it either. Both
+    // waited for the reader's time on the clock.
     void aThumbnailReadForNobodyIsEnded()
     {
         DB& db = DB::shared();
@@ -411,12 +411,20 @@ private slots:
             PictureReader::setProgram(QString());
         });
 
-        place("#!/bin/sh\nif [ ! -e '" + busy.toUtf8() + "' ]; then : > '" + busy.toUtf8() + "'; exec sleep 60; fi\nexec '" +
-              real.toUtf8() + "' \"$@\"\n");
+        // Readers started while the busy mark is there answer nothing; the real one after it goes.
+        // The mark is the test's, not the first reader's to make: a reader ended (the log left)
+        // before its shell ran would leave the next one to answer nothing.
+        {
+            QFile mark(busy);
+            QVERIFY(mark.open(QIODevice::WriteOnly));
+        }
+        place("#!/bin/sh\nif [ -e '" + busy.toUtf8() + "' ]; then exec sleep 60; fi\nexec '" + real.toUtf8() +
+              "' \"$@\"\n");
         {
             ShownStrip left(logs[0].id);
             QTest::qWait(300);  // its picture is being read by the reader that answers nothing
         }
+        QVERIFY(QFile::remove(busy));
         QElapsedTimer next;
         next.start();
         ShownStrip shown(logs[1].id);
