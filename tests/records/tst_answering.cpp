@@ -33,9 +33,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <vector>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
+#include <csignal>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace Panels;
 
@@ -115,6 +121,86 @@ private:
     int handled_ = 0;
     qint64 worst_ = 0;
     std::thread sender_;
+};
+
+// This program run as the picture reader (started by SwappingReader's script): it starts the real
+// reader, passes the questions to it and its answers back, and, once the real reader has read the
+// first picture and begins its answer, replaces one file by another (a rename: what the reader
+// read stays what it was). What was read is then no longer at its name when the answer comes.
+const bool runAsSwappingReader = [] {
+    const char* real = getenv("QR_SWAPPING_READER");
+    if (!real)
+        return false;
+    const char* from = getenv("QR_SWAP_FROM");
+    const char* to = getenv("QR_SWAP_TO");
+    int pair[2];
+    if (!from || !to || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+        _exit(1);
+    // The real reader gets this program's arguments (its limits).
+    QFile cmdline("/proc/self/cmdline");
+    QList<QByteArray> given = cmdline.open(QIODevice::ReadOnly) ? cmdline.readAll().split('\0') : QList<QByteArray>();
+    if (!given.isEmpty())
+        given.removeLast();  // after the last argument's end
+    std::vector<char*> args{const_cast<char*>(real)};
+    for (qsizetype i = 1; i < given.size(); ++i)
+        args.push_back(given[i].data());
+    args.push_back(nullptr);
+    const pid_t reader = fork();
+    if (reader == 0) {
+        dup2(pair[1], 0);
+        execv(real, args.data());
+        _exit(127);
+    }
+    close(pair[1]);
+    bool swapped = false;
+    char buffer[1 << 16];
+    for (;;) {
+        pollfd both[2] = {{0, POLLIN, 0}, {pair[0], POLLIN, 0}};
+        if (poll(both, 2, -1) < 0 && errno != EINTR)
+            break;
+        const auto pass = [&](int in, int out, bool answer) {
+            const ssize_t n = read(in, buffer, sizeof buffer);
+            if (n <= 0)
+                return false;
+            if (answer && !swapped) {
+                rename(from, to);
+                swapped = true;
+            }
+            for (ssize_t done = 0; done < n;) {
+                const ssize_t w = write(out, buffer + done, size_t(n - done));
+                if (w <= 0)
+                    return false;
+                done += w;
+            }
+            return true;
+        };
+        if ((both[0].revents && !pass(0, pair[0], false)) || (both[1].revents && !pass(pair[0], 0, true)))
+            break;
+    }
+    kill(reader, SIGKILL);
+    _exit(0);
+}();
+
+// The picture reader for as long as it lives: the real one, through this program, which replaces
+// `path` by `by` once the first picture was read.
+struct SwappingReader {
+    explicit SwappingReader(const QString& folder, const QString& path, const QString& by)
+    {
+        const QString real = PictureReader::findIn(PictureReader::folders());
+        const QString program = folder + "/swapping-reader";
+        const auto quoted = [](const QString& s) { return "'" + QFile::encodeName(s) + "'"; };
+        QFile script(program);
+        placed = !real.isEmpty() && script.open(QIODevice::WriteOnly) &&
+                 script.write("#!/bin/sh\nQR_SWAPPING_READER=" + quoted(real) + " QR_SWAP_FROM=" + quoted(by) +
+                              " QR_SWAP_TO=" + quoted(path) + " exec " +
+                              quoted(QCoreApplication::applicationFilePath()) + " \"$@\"\n") > 0;
+        script.close();
+        placed = placed && QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                              QFileDevice::ExeOwner);
+        PictureReader::setProgram(program);
+    }
+    ~SwappingReader() { PictureReader::setProgram(QString()); }
+    bool placed = false;
 };
 
 // A record's photo strip shown in a window, as the editor shows it, and its Add Photos… button.
@@ -467,6 +553,89 @@ private slots:
         ShownStrip again(log.id);
         QCOMPARE(again.strip->tiles().size(), 2);
         QTRY_VERIFY(again.strip->tiles()[1]->hasThumbnail());
+    }
+
+    // A photo replaced by a text file while it is read (a camera's picture takes a moment): what
+    // is stored is the picture that was read, through Add Photos and when a log's photos are
+    // added. The copy was made from the chosen name after the reading, and the text was stored as
+    // the photo (printed as "(not a picture)").
+    void whatWasReadIsWhatIsStored()
+    {
+        DB& db = DB::shared();
+        QFile picture(large);
+        QVERIFY(picture.open(QIODevice::ReadOnly));
+        const QByteArray bytes = picture.readAll();
+        const struct {
+            const char* way;
+            std::function<void(const Rec& log, const QString& photo)> add;
+        } ways[] = {
+            {"Add Photos",
+             [&](const Rec& log, const QString& photo) {
+                 ShownStrip shown(log.id);
+                 QVERIFY(shown.add);
+                 TnSystem::ScopedAnswers answers;
+                 answers->openFiles = [&](const QString&, const QString&) { return QStringList{photo}; };
+                 QTest::keyClick(shown.add, Qt::Key_Space);
+             }},
+            {"photos added to a log", [&](const Rec& log, const QString& photo) { Panels::addPhotos(db, log.id, {photo}); }},
+        };
+        for (const auto& w : ways) {
+            const Rec log = db.add("daily_log", project.id, "", {{"date", "2026-12-22"}, {"work", w.way}});
+            const QString photo = pictures.filePath(QString("site %1.png").arg(&w - ways));
+            const QString text = pictures.filePath("notes.txt");
+            QVERIFY(QFile::copy(large, photo));
+            QFile notes(text);
+            QVERIFY(notes.open(QIODevice::WriteOnly));
+            notes.write("Pour the footings on Monday.\n");
+            notes.close();
+            alertTitles.clear();
+            {
+                const SwappingReader reader(pictures.path(), photo, text);
+                QVERIFY(reader.placed);
+                w.add(log, photo);
+            }
+            QVERIFY2(!QFileInfo::exists(text), w.way);  // it was put in the photo's place
+            const QList<Rec> photos = db.list("photo", std::nullopt, log.id);
+            QCOMPARE(photos.size(), 1);
+            QFile stored(db.fileURL(photos[0].s("file"), photos[0].company));
+            QVERIFY(stored.open(QIODevice::ReadOnly));
+            QVERIFY2(stored.readAll() == bytes, w.way);
+            QCOMPARE(alertTitles, QStringList());
+        }
+    }
+
+    // Another company chosen while the photos are read, before the progress window shows: nothing
+    // is added, and no copy is left in either company's stored files. The copies made after the
+    // choice went into the new company's folder and stayed there.
+    void anotherCompanyChosenWhilePhotosAreAddedLeavesNoCopy()
+    {
+        DB& db = DB::shared();
+        const QString first = db.companyID();
+        const Rec log = db.add("daily_log", project.id, "", {{"date", "2026-12-23"}, {"work", "Stairs"}});
+        const Rec other = db.add("company", QString(), QString(), {{"name", "Birch Framing"}});
+        const QDir here = QFileInfo(db.fileURL("probe", first)).absoluteDir();
+        const QDir there = QFileInfo(db.fileURL("probe", other.id)).absoluteDir();
+        const QStringList before = here.entryList(QDir::Files);
+        ShownStrip shown(log.id);
+        QVERIFY(shown.add);
+        TnSystem::ScopedAnswers answers;
+        bool windowBefore = true;
+        answers->openFiles = [&](const QString&, const QString&) {
+            // Chosen as soon as the window's thread answers again, the road started.
+            QTimer::singleShot(0, [&] {
+                windowBefore = progressWindow(QString("Adding photos\u2026")) != nullptr;
+                db.setCompanyID(other.id);
+            });
+            return nine.mid(0, 3);
+        };
+        auto back = qScopeGuard([&] { db.setCompanyID(first); });
+        QTest::keyClick(shown.add, Qt::Key_Space);
+        QCOMPARE(db.companyID(), other.id);
+        QVERIFY(!windowBefore);
+        RecFixture::settle();
+        QCOMPARE(db.list("photo", std::nullopt, log.id).size(), 0);
+        QCOMPARE(here.entryList(QDir::Files), before);
+        QCOMPARE(there.entryList(QDir::Files), QStringList());
     }
 
     // Some of the chosen photos refused while the progress window is up: the window is gone when
