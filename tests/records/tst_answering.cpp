@@ -37,7 +37,9 @@
 #include <vector>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 using namespace Panels;
@@ -67,10 +69,13 @@ qint64 nowMs()
         .count();
 }
 
-// A window of the test that a user keeps pressing keys in: a thread of its own sends it a key
-// press every 20 ms, each stamped with when it was sent. How long the window's thread takes to
-// handle them is how the program answers.
+// A window of the test that a user keeps pressing keys in: a thread of its own asks for a key
+// press every 20 ms, each stamped with when it was asked. How long the window's thread takes to
+// handle them is how the program answers. The stamps are handed over under a lock and the key
+// events made on the window's thread, so that the thread sanitizer sees every hand-off (Qt's
+// event queue it does not see).
 class KeyProbe : public QWidget {
+    Q_OBJECT
 public:
     KeyProbe()
     {
@@ -83,10 +88,13 @@ public:
         running_ = true;
         sender_ = std::thread([this] {
             while (running_) {
-                auto* press = new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-                press->setTimestamp(quint64(nowMs()));
+                {
+                    const std::lock_guard hold(mutex_);
+                    asked_.push_back(nowMs());
+                }
                 ++sent_;
-                QCoreApplication::postEvent(this, press);
+                // Qt makes the queued call's event itself.
+                QMetaObject::invokeMethod(this, "press", Qt::QueuedConnection);
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         });
@@ -98,7 +106,7 @@ public:
             return worst_;
         running_ = false;
         sender_.join();
-        QCoreApplication::sendPostedEvents(this, QEvent::KeyPress);
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
         return worst_;
     }
     int sent() const { return sent_; }
@@ -113,10 +121,25 @@ protected:
     }
 
 private:
+    Q_INVOKABLE void press()
+    {
+        qint64 asked = 0;
+        {
+            const std::lock_guard hold(mutex_);
+            asked = asked_.front();
+            asked_.pop_front();
+        }
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        key.setTimestamp(quint64(asked));
+        QCoreApplication::sendEvent(this, &key);
+    }
+
     std::atomic<bool> running_ = false;
     std::atomic<int> sent_ = 0;
     int handled_ = 0;
     qint64 worst_ = 0;
+    std::mutex mutex_;
+    std::deque<qint64> asked_;  // under mutex_
     std::thread sender_;
 };
 
