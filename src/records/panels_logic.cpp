@@ -369,7 +369,8 @@ int addPhotos(DB& db, const QString& ownerId, const QStringList& files, QStringL
         // The copy is made first and is what is read, so that what was found to be a picture is
         // what is stored, whatever stands at the chosen name meanwhile.
         const std::optional<DB::ImportFolder> into = db.importFolder(&why);
-        std::optional<QString> stored = into ? DB::importInto(*into, file, &why) : std::nullopt;
+        std::optional<QString> stored =
+            into ? DB::importInto(*into, file, &why, ImageFile::maxFileBytes) : std::nullopt;
         if (stored && !ImageFile::readable(into->path + u'/' + *stored, &why)) {
             QFile::remove(into->path + u'/' + *stored);
             stored.reset();

@@ -535,7 +535,7 @@ void PhotoStrip::addPhotos()
     // Each file is copied first, and the copy is what is read: what was found to be a picture is
     // what is stored, whatever stands at the chosen name meanwhile. A file that does not read as a
     // picture, all of it, is no photo: it is read whole here, at the thumbnail's size, and its copy
-    // goes when it does not read. The copy is made here too: a whole-file save waits for the disk,
+    // goes when it does not read (a file larger than a picture may be is not copied at all). The copy is made here too: a whole-file save waits for the disk,
     // for as long as the disk takes.
     road.run([&] {
         for (qsizetype i = 0; i < files.size(); ++i) {
@@ -543,7 +543,7 @@ void PhotoStrip::addPhotos()
                 return;
             ReadPhoto r{files[i], {}, std::nullopt, notCopied};
             if (into)
-                r.stored = DB::importInto(*into, files[i], &r.why);
+                r.stored = DB::importInto(*into, files[i], &r.why, ImageFile::maxFileBytes);
             if (r.stored) {
                 const QString copy = into->path + u'/' + *r.stored;
                 if (road.step(i) && !ownerGone)

@@ -1048,9 +1048,16 @@ std::optional<DB::ImportFolder> DB::importFolder(QString* why) {
     return ImportFolder{companyID_, folder};
 }
 
-std::optional<QString> DB::importInto(const ImportFolder& folder, const QString& outsidePath, QString* why) {
+std::optional<QString> DB::importInto(const ImportFolder& folder, const QString& outsidePath, QString* why,
+                                      qint64 mostBytes) {
     const std::unique_ptr<QFile> in = SaveFile::openPlain(outsidePath, why);
-    return in ? copyInto(folder, *in, QFileInfo(outsidePath).fileName(), why) : std::nullopt;
+    if (!in) return std::nullopt;
+    // Nothing is copied of a file larger than its use takes.
+    if (mostBytes >= 0 && in->size() > mostBytes) {
+        if (why) *why = QStringLiteral("larger than %1 MB").arg(mostBytes >> 20);
+        return std::nullopt;
+    }
+    return copyInto(folder, *in, QFileInfo(outsidePath).fileName(), why);
 }
 
 QString DB::whyNotWriting() const {

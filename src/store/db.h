@@ -130,10 +130,11 @@ public:
     };
     std::optional<ImportFolder> importFolder(QString* why = nullptr);
     // Copies the file into that folder as a whole-file save, from the one open file found to be a
-    // plain file: the copy's stored name, or none ("not there", "not a file", or the system's
-    // reason). Touches nothing of the store: safe on any thread.
+    // plain file of at most `mostBytes` (when given): the copy's stored name, or none ("not there",
+    // "not a file", "larger than N MB", or the system's reason). Touches nothing of the store: safe
+    // on any thread.
     static std::optional<QString> importInto(const ImportFolder& folder, const QString& outsidePath,
-                                             QString* why = nullptr);
+                                             QString* why = nullptr, qint64 mostBytes = -1);
 
     // Copying or replacing the data folder. checkpoint() folds the write-ahead log into the data
     // file (false when it could not). checkpointAndClose() also closes the file: until reopen(),
