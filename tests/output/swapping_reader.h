@@ -29,11 +29,15 @@ inline const bool runAsSwappingReader = [] {
     int pair[2];
     if (!from || !to || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
         _exit(1);
-    // The real reader gets this program's arguments (its limits).
+    // The real reader gets this program's arguments (its limits), but for the parent it is to end
+    // with, which is this program now.
     QFile cmdline("/proc/self/cmdline");
     QList<QByteArray> given = cmdline.open(QIODevice::ReadOnly) ? cmdline.readAll().split('\0') : QList<QByteArray>();
     if (!given.isEmpty())
         given.removeLast();  // after the last argument's end
+    for (qsizetype i = 1; i + 1 < given.size(); ++i)
+        if (given[i] == "--parent")
+            given[i + 1] = QByteArray::number(getpid());
     std::vector<char*> args{const_cast<char*>(real)};
     for (qsizetype i = 1; i < given.size(); ++i)
         args.push_back(given[i].data());
