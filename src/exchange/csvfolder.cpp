@@ -166,7 +166,11 @@ struct Columns {
 // One kind's file: its records and columns, and the file while it is written.
 struct KindFile {
     QString kind;
-    QList<const Rec*> recs;
+    // The records as listed on the window's thread, copied there: the worker threads read these,
+    // never the store's own, which the window's thread may change meanwhile (it answers every
+    // event while the export runs, and before the progress window shows the user can edit).
+    QList<Rec> held;
+    QList<const Rec*> recs;  // into `held`
     std::unique_ptr<Columns> columns;
     std::unique_ptr<SaveFile> file;
     QString why;  // why it could not be written; "" while it goes well
@@ -312,7 +316,8 @@ QStringList writeInto(const DB& db, const QString& folder, TnProgress* progress,
 
     // The files, their columns and the labels of the projects their records name, kind by kind
     // on this thread (index look-ups); then the rows, in pieces on worker threads, which read only
-    // these. The progress counts every record twice: once listed, once written.
+    // these and the copies of the records. The progress counts every record twice: once listed,
+    // once written.
     static const QRegularExpression plainKind(QStringLiteral("^[a-z0-9_]+$"));
     kinds.removeIf([](const QString& kind) { return !plainKind.match(kind).hasMatch(); });  // never a file name
     std::vector<KindFile> files(size_t(kinds.size()));
@@ -325,7 +330,13 @@ QStringList writeInto(const DB& db, const QString& folder, TnProgress* progress,
     for (size_t k = 0; k < files.size() && !cancelled; ++k) {
         KindFile& f = files[k];
         f.kind = kinds[qsizetype(k)];
-        f.recs = db.listRefs(f.kind, std::nullopt, std::nullopt, company);
+        const QList<const Rec*> listed = db.listRefs(f.kind, std::nullopt, std::nullopt, company);
+        f.held.reserve(listed.size());
+        for (const Rec* r : listed)
+            f.held.append(*r);
+        f.recs.reserve(f.held.size());
+        for (const Rec& r : std::as_const(f.held))
+            f.recs.append(&r);
         f.columns = std::make_unique<Columns>(f.recs);
         const QString* last = nullptr;
         for (const Rec* r : f.recs)

@@ -64,21 +64,38 @@ quint64 le(const uchar* p, int bytes)
     return v;
 }
 
+// Up to `n` bytes of the open file from `at`, read without moving the file's position (libzip
+// reads the same open file).
+QByteArray readAt(int fd, qint64 at, qint64 n)
+{
+    QByteArray out(qsizetype(std::max<qint64>(0, n)), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < out.size()) {
+        const ssize_t r = pread(fd, out.data() + got, size_t(out.size() - got), off_t(at + got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        got += r;
+    }
+    out.truncate(got);
+    return out;
+}
+
 // True when every name in the archive's central directory is free of zero bytes. libzip turns a
 // zero byte inside a name into a space ("a\0b" reads as "a b"), so such a name can only be seen in
-// the directory's own bytes. False too when the directory cannot be found where the end record
-// says (libzip has opened the archive already, so that does not happen to a sound one).
-bool namesHaveNoZeroByte(const QString& archive)
+// the directory's own bytes. Read from the file libzip opened, not from the archive's name again.
+// False too when the directory cannot be found where the end record says (libzip has opened the
+// archive already, so that does not happen to a sound one).
+bool namesHaveNoZeroByte(int fd)
 {
-    QFile f(archive);
-    if (!f.open(QIODevice::ReadOnly))
+    struct stat st {};
+    if (fstat(fd, &st) != 0)
         return false;
-    const qint64 size = f.size();
+    const qint64 size = st.st_size;
     // The end record (22 bytes and a comment of up to 65,535) closes the file.
     const qint64 tailAt = std::max<qint64>(0, size - (22 + 0xFFFF + 20));
-    if (!f.seek(tailAt))
-        return false;
-    const QByteArray tail = f.readAll();
+    const QByteArray tail = readAt(fd, tailAt, size - tailAt);
     const auto* t = reinterpret_cast<const uchar*>(tail.constData());
     qsizetype end = -1;
     for (qsizetype i = tail.size() - 22; i >= 0; --i)
@@ -95,17 +112,17 @@ bool namesHaveNoZeroByte(const QString& archive)
         if (end < 20 || le(t + end - 20, 4) != 0x07064b50)
             return false;
         const qint64 at = qint64(le(t + end - 20 + 8, 8));
-        uchar rec[56];
-        if (at < 0 || at > size - 56 || !f.seek(at) || f.read(reinterpret_cast<char*>(rec), 56) != 56 ||
-            le(rec, 4) != 0x06064b50)
+        const QByteArray record = at < 0 || at > size - 56 ? QByteArray() : readAt(fd, at, 56);
+        const auto* rec = reinterpret_cast<const uchar*>(record.constData());
+        if (record.size() != 56 || le(rec, 4) != 0x06064b50)
             return false;
         count = le(rec + 32, 8);
         cdSize = le(rec + 40, 8);
         cdEnd = at;
     }
-    if (cdSize > quint64(cdEnd) || !f.seek(cdEnd - qint64(cdSize)))
+    if (cdSize > quint64(cdEnd))
         return false;
-    const QByteArray cd = f.read(qint64(cdSize));
+    const QByteArray cd = readAt(fd, cdEnd - qint64(cdSize), qint64(cdSize));
     if (quint64(cd.size()) != cdSize)
         return false;
     const auto* c = reinterpret_cast<const uchar*>(cd.constData());
@@ -148,10 +165,19 @@ Limits& limits()
 Unpack unpack(const QString& archive, const QString& into, const QString& top, QString* why,
               const Progress& progress)
 {
-    int err = 0;
-    zip_t* z = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
-    if (!z)
+    // The archive is opened once: the names checked below and every entry unpacked are of that one
+    // file, whatever stands at its name meanwhile.
+    const std::unique_ptr<QFile> file = SaveFile::openPlain(archive);
+    if (!file)
         return Unpack::refused;
+    const int zipFd = fcntl(file->handle(), F_DUPFD_CLOEXEC, 0);
+    int err = 0;
+    zip_t* z = zipFd >= 0 ? zip_fdopen(zipFd, ZIP_CHECKCONS, &err) : nullptr;
+    if (!z) {
+        if (zipFd >= 0)
+            close(zipFd);
+        return Unpack::refused;
+    }
     const std::unique_ptr<zip_t, void (*)(zip_t*)> closer(z, [](zip_t* a) { zip_discard(a); });
     // A refusal says what is wrong with the archive, unless it holds no data file at all: then
     // that is all there is to say (`why` stays empty).
@@ -172,7 +198,7 @@ Unpack unpack(const QString& archive, const QString& into, const QString& top, Q
         return refuse(QStringLiteral("The backup holds %1 entries, more than the %2 a backup may hold.")
                           .arg(n)
                           .arg(limits().entries));
-    if (!namesHaveNoZeroByte(archive))
+    if (!namesHaveNoZeroByte(file->handle()))
         return refuse(QStringLiteral("The backup holds a name with a zero byte in it, which no file name holds."));
 
     // First every entry is checked; nothing is written for an archive that is refused.

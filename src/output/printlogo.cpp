@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <QTemporaryFile>
 #include "store/savefile.h"
 #include <QSvgRenderer>
 #include <QTextBlock>
@@ -103,14 +104,26 @@ std::optional<QByteArray> pngOf(const Picture& pic) {
     return data;
 }
 
+// The logo folder's place, and whether the store keeps changes now, as the window's thread finds
+// them; a road that writes the logo's files is handed them (it reads nothing of the store).
+struct Folder {
+    QString path;
+    bool writing = false;
+    // Makes the folder when missing: "" when it is there, else why not. While the store keeps no
+    // changes nothing is written to the data folder, not even a folder.
+    QString make() const { return writing ? SaveFile::makeFolder(path) : QString(); }
+};
+Folder logoFolder() {
+    return {QFileInfo(DB::shared().filesRoot()).absolutePath() + QStringLiteral("/Logo"), DB::shared().writing()};
+}
+
 }  // namespace
 
 QString dir(QString* why) {
-    const QString path = QFileInfo(DB::shared().filesRoot()).absolutePath() + QStringLiteral("/Logo");
-    // While the store keeps no changes nothing is written to the data folder, not even a folder.
-    const QString notMade = DB::shared().writing() ? SaveFile::makeFolder(path) : QString();
+    const Folder folder = logoFolder();
+    const QString notMade = folder.make();
     if (why) *why = notMade;
-    return path;
+    return folder.path;
 }
 
 std::optional<QImage> image(const std::optional<Rec>& company) {
@@ -305,6 +318,34 @@ std::optional<QByteArray> logoPng(const QString& path, QString* why) {
     return png;
 }
 
+// The chosen file copied whole, from one open of it, into a file of the program's own that keeps
+// its kind in its name: the logo is read from the copy, and the copy is what is kept as the
+// original, so that what was read is what is kept, whatever stands at the chosen name meanwhile.
+// Touches nothing of the store or the windows: safe on any thread.
+std::unique_ptr<QTemporaryFile> copyChosen(const QString& path, QString* why) {
+    const std::unique_ptr<QFile> in = SaveFile::openPlain(path, why);
+    if (!in) return nullptr;
+    const QString ext = QFileInfo(path).suffix().toLower();
+    auto copy = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/qr-logo-XXXXXX") +
+                                                 (DB::plainComponent(ext) ? u'.' + ext : QString()));
+    if (!copy->open()) {
+        *why = copy->errorString();
+        return nullptr;
+    }
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    for (qint64 n; (n = in->read(buffer.data(), buffer.size())) != 0;) {
+        if (n < 0 || copy->write(buffer.constData(), n) != n) {
+            *why = n < 0 ? in->errorString() : copy->errorString();
+            return nullptr;
+        }
+    }
+    if (!copy->flush()) {
+        *why = copy->errorString();
+        return nullptr;
+    }
+    return copy;
+}
+
 // The logo's files as written for a company: the PNG's name, and what there is to say of them
 // (written but not confirmed on the disk, or the chosen file's copy not kept).
 struct Written {
@@ -313,12 +354,14 @@ struct Written {
     QString why;
 };
 
-// Writes the logo's files for the company: they touch neither the store nor a window, and may be
+// Writes the logo's files for the company into its folder: the PNG, and the chosen file's copy
+// (`chosen`, read whole) as the original. They touch neither the store nor a window, and may be
 // written on any thread.
-Written writeFiles(const Rec& company, const QString& path, const QByteArray& png) {
+Written writeFiles(const Rec& company, const Folder& into, const QString& path, QIODevice& chosen,
+                   const QByteArray& png) {
     Written w;
-    QString notMade;
-    const QString folder = dir(&notMade);
+    const QString notMade = into.make();
+    const QString& folder = into.path;
     if (!notMade.isEmpty()) {
         w.why = notMade;
         return w;
@@ -337,7 +380,8 @@ Written writeFiles(const Rec& company, const QString& path, const QByteArray& pn
     }
     // The copy of the chosen file: when it cannot be kept, the older originals stay (one of them
     // may be all there is of an earlier choice), and the user is told.
-    QString notKept = SaveFile::copy(path, folder + QLatin1Char('/') + originalName);
+    QString notKept = chosen.seek(0) ? SaveFile::copy(chosen, folder + QLatin1Char('/') + originalName)
+                                     : chosen.errorString();
     // Only then the older files of this company go (an original of another type, anything named so).
     const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& entry : entries)
@@ -363,8 +407,8 @@ Installed record(const Rec& company, const Written& w, QString* why) {
 }
 
 // Writes the logo's files for the company and records the PNG's name on it.
-Installed put(const Rec& company, const QString& path, const QByteArray& png, QString* why) {
-    return record(company, writeFiles(company, path, png), why);
+Installed put(const Rec& company, const QString& path, QIODevice& chosen, const QByteArray& png, QString* why) {
+    return record(company, writeFiles(company, logoFolder(), path, chosen, png), why);
 }
 
 }  // namespace
@@ -374,7 +418,9 @@ Installed install(const QString& path, QString* why) {
     QString reason;
     const std::optional<Rec> company = logoCompany(&refused, &reason);
     if (company) {
-        if (const std::optional<QByteArray> png = logoPng(path, &reason)) return put(*company, path, *png, why);
+        if (const std::unique_ptr<QTemporaryFile> copy = copyChosen(path, &reason))
+            if (const std::optional<QByteArray> png = logoPng(copy->fileName(), &reason))
+                return put(*company, path, *copy, *png, why);
     }
     if (why && !reason.isEmpty()) *why = reason;
     return refused;
@@ -391,9 +437,13 @@ std::optional<Installed> installAnswering(const QString& path, QString* why) {
     const std::optional<Rec> company = logoCompany(&refused, why);
     if (!company) return refused;
     std::optional<QByteArray> png;
+    std::unique_ptr<QTemporaryFile> copy;
     QString unreadable;
     TnProgress road(QApplication::activeWindow(), QStringLiteral("Reading the logo\u2026"));
-    road.run([&] { png = logoPng(path, &unreadable); });
+    road.run([&] {
+        copy = copyChosen(path, &unreadable);
+        if (copy) png = logoPng(copy->fileName(), &unreadable);
+    });
     if (road.cancelled()) return std::nullopt;
     if (!png) {
         *why = unreadable;
@@ -411,8 +461,10 @@ std::optional<Installed> installAnswering(const QString& path, QString* why) {
     // The files are written, and synced to the disk, while the window answers too; once they are
     // begun the logo is set, whatever comes.
     if (!road.commit()) return std::nullopt;
+    // The folder is found here, from the store as it is now: the road reads nothing of it.
+    const Folder folder = logoFolder();
     Written written;
-    road.run([&] { written = writeFiles(*now, path, *png); });
+    road.run([&] { written = writeFiles(*now, folder, path, *copy, *png); });
     return record(*now, written, why);
 }
 

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <semaphore>
 
 namespace PrintMaking {
@@ -44,16 +46,33 @@ bool offThread(TnProgress& progress, qint64 done, const std::function<void()>& w
         c->moveToThread(printThread());
         return c;
     }();
-    // A standard semaphore, not Qt's: the thread sanitizer sees this hand-off of what the work made.
+    // The work is handed to the print thread under a standard lock, and what it made comes back
+    // through a standard semaphore, not Qt's: the thread sanitizer sees both hand-offs. The queued
+    // call that wakes the thread carries nothing of ours (Qt's event queue is not seen by it).
+    static std::mutex handing;
+    static std::deque<std::function<void()>> handed;
+    // The call is made under the lock too, so that the print thread takes it only after it is whole.
     std::binary_semaphore finished(0);
-    QMetaObject::invokeMethod(context, [&] {
-        {
-            // A picture the work reads stops being read when the road is cancelled.
-            const TnProgress::WorkingFor road(progress);
-            work();
-        }
-        finished.release();
-    }, Qt::QueuedConnection);
+    {
+        const std::lock_guard hold(handing);
+        handed.push_back([&] {
+            {
+                // A picture the work reads stops being read when the road is cancelled.
+                const TnProgress::WorkingFor road(progress);
+                work();
+            }
+            finished.release();
+        });
+        QMetaObject::invokeMethod(context, [] {
+            std::function<void()> next;
+            {
+                const std::lock_guard hold(handing);
+                next = std::move(handed.front());
+                handed.pop_front();
+            }
+            next();
+        }, Qt::QueuedConnection);
+    }
     while (!finished.try_acquire_for(std::chrono::milliseconds(10))) progress.step(done);
     return !progress.cancelled();
 }

@@ -63,9 +63,9 @@ bool choosePaper(QPrinter& printer, QWidget* parent) {
 QString savePrinted(const QString& inMemory, const QString& target, QString* unconfirmed) {
     QFile printed(inMemory);
     const qint64 size = printed.open(QIODevice::ReadOnly) ? printed.size() : 0;
-    if (size < 6 || !printed.seek(size - 6) || printed.read(6) != "%%EOF\n")
+    if (size < 6 || !printed.seek(size - 6) || printed.read(6) != "%%EOF\n" || !printed.seek(0))
         return QStringLiteral("the printer did not finish the file");
-    return SaveFile::copy(inMemory, target, unconfirmed);
+    return SaveFile::copy(printed, target, unconfirmed);
 }
 
 // The zooms the zoom box offers.

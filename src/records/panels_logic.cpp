@@ -5,6 +5,7 @@
 #include "store/amountbounds.h"
 #include "store/db.h"
 #include "store/money.h"
+#include <QFile>
 #include <QFileInfo>
 #include <cmath>
 
@@ -365,7 +366,15 @@ int addPhotos(DB& db, const QString& ownerId, const QStringList& files, QStringL
             break;
         QString why;
         // A file that does not read as a picture, all of it, is no photo: nothing of it is kept.
-        const auto stored = ImageFile::readable(file, &why) ? db.importFile(file, &why) : std::nullopt;
+        // The copy is made first and is what is read, so that what was found to be a picture is
+        // what is stored, whatever stands at the chosen name meanwhile.
+        const std::optional<DB::ImportFolder> into = db.importFolder(&why);
+        std::optional<QString> stored =
+            into ? DB::importInto(*into, file, &why, ImageFile::maxFileBytes) : std::nullopt;
+        if (stored && !ImageFile::readable(into->path + u'/' + *stored, &why)) {
+            QFile::remove(into->path + u'/' + *stored);
+            stored.reset();
+        }
         if (!stored) {
             if (refused)
                 *refused << QFileInfo(file).fileName() + QStringLiteral(" (") + why + QLatin1Char(')');

@@ -484,9 +484,12 @@ void PhotoStrip::addPhotos()
     const QString ownerId = recId();
     const QSize box = thumbBox();
     DB& db = DB::shared();
-    // The copies go into the folder of the company current now; they are recorded only while it
-    // still is (another company chosen before the progress window showed stops the road).
-    const QString company = db.companyID();
+    // The copies go into the folder of the company current now, found here before the road starts
+    // (the road reads nothing of the store); they are recorded only while it still is (another
+    // company chosen before the progress window showed stops the road, and its copies go).
+    QString notCopied;
+    const std::optional<DB::ImportFolder> into = db.importFolder(&notCopied);
+    const QString company = into ? into->company : db.companyID();
     int added = 0;
     QStringList refused;
     ReadPhotos read;
@@ -495,7 +498,7 @@ void PhotoStrip::addPhotos()
     // A copy that will not be recorded is not kept.
     const auto drop = [&](const ReadPhoto& r) {
         if (r.stored)
-            QFile::remove(db.fileURL(*r.stored, company));
+            QFile::remove(into->path + u'/' + *r.stored);
     };
     // Each photo read and copied is recorded here, on the window's thread, as soon as it comes, its
     // thumbnail kept first: its tile comes in with its picture while the others are read. Once the
@@ -508,6 +511,13 @@ void PhotoStrip::addPhotos()
             if (road.cancelled() || ownerGone) {
                 drop(*r);
                 continue;
+            }
+            // With writing off the record naming the copy is not kept: the copy would only litter
+            // the folder.
+            if (r->stored && !db.writing()) {
+                drop(*r);
+                r->stored.reset();
+                r->why = db.whyNotWriting();
             }
             if (!r->stored) {
                 refused << QFileInfo(r->file).fileName() + QStringLiteral(" (") + r->why + QLatin1Char(')');
@@ -522,19 +532,27 @@ void PhotoStrip::addPhotos()
     QTimer collect;
     QObject::connect(&collect, &QTimer::timeout, &collect, store);
     collect.start(20);
-    // A file that does not read as a picture, all of it, is no photo: it is read whole here, at the
-    // thumbnail's size, and nothing of it is copied when it does not read. The copy is made here
-    // too: a whole-file save waits for the disk, for as long as the disk takes. The store's file
-    // folder and current company, which the copy reads, change only on the window's thread when a
-    // company is chosen, and the road stops before recording anything then.
+    // Each file is copied first, and the copy is what is read: what was found to be a picture is
+    // what is stored, whatever stands at the chosen name meanwhile. A file that does not read as a
+    // picture, all of it, is no photo: it is read whole here, at the thumbnail's size, and its copy
+    // goes when it does not read (a file larger than a picture may be is not copied at all). The copy is made here too: a whole-file save waits for the disk,
+    // for as long as the disk takes.
     road.run([&] {
         for (qsizetype i = 0; i < files.size(); ++i) {
             if (!road.step(i) || ownerGone)
                 return;
-            ReadPhoto r{files[i], {}, std::nullopt, {}};
-            r.thumb = readThumbnail(files[i], box, &r.why);
-            if (!r.thumb.isNull() && road.step(i) && !ownerGone)
-                r.stored = db.importFile(files[i], &r.why);
+            ReadPhoto r{files[i], {}, std::nullopt, notCopied};
+            if (into)
+                r.stored = DB::importInto(*into, files[i], &r.why, ImageFile::maxFileBytes);
+            if (r.stored) {
+                const QString copy = into->path + u'/' + *r.stored;
+                if (road.step(i) && !ownerGone)
+                    r.thumb = readThumbnail(copy, box, &r.why);
+                if (r.thumb.isNull()) {
+                    QFile::remove(copy);
+                    r.stored.reset();
+                }
+            }
             read.put(std::move(r));
         }
         road.step(files.size());

@@ -1008,26 +1008,56 @@ void DB::removeCompanyFolder(const QString& companyId) const {
     }
 }
 
+namespace {
+// Copies the open file into the folder as a whole-file save: the record that names the copy is
+// never left naming a half copy (or, after a power cut, none). The copy's name, or none.
+std::optional<QString> copyInto(const DB::ImportFolder& folder, QFile& in, const QString& fileName, QString* why) {
+    const QString name = RecText::newId().left(8) + u'-' + fileName;
+    if (const QString failed = SaveFile::copy(in, folder.path + u'/' + name); !failed.isEmpty()) {
+        if (why) *why = failed;
+        return std::nullopt;
+    }
+    return name;
+}
+}  // namespace
+
 std::optional<QString> DB::importFile(const QString& outsidePath, QString* why) {
+    const std::optional<ImportFolder> folder = importFolder(why);
+    if (!folder) return std::nullopt;
+    // The file is opened once: what was found to be a plain file is what is copied.
+    const std::unique_ptr<QFile> in = SaveFile::openPlain(outsidePath);
+    if (!in) {
+        if (why) *why = QStringLiteral("it is not a file");
+        return std::nullopt;
+    }
+    return copyInto(*folder, *in, QFileInfo(outsidePath).fileName(), why);
+}
+
+std::optional<DB::ImportFolder> DB::importFolder(QString* why) {
     const auto fail = [why](const QString& reason) {
         if (why) *why = reason;
         return std::nullopt;
     };
     // With writing off the record naming the copy is not kept: the copy would only litter the folder.
     if (!writable_) return fail(whyNotWriting());
-    const QFileInfo src(outsidePath);
-    if (!src.isFile()) return fail(QStringLiteral("it is not a file"));
-    const QString name = RecText::newId().left(8) + u'-' + src.fileName();
-    QString notMade;
-    const QString dest = fileURL(name, std::nullopt, &notMade);
-    if (dest.isEmpty())
-        return fail(notMade.isEmpty() ? QStringLiteral("the company's folder of stored files is not available")
-                                      : QStringLiteral("the company's folder of stored files could not be made (") +
-                                            notMade + u')');
-    // A whole-file save: the record that names the copy is never left naming a half copy (or,
-    // after a power cut, none).
-    if (const QString failed = SaveFile::copy(outsidePath, dest); !failed.isEmpty()) return fail(failed);
-    return name;
+    if (!plainComponent(companyID_))
+        return fail(QStringLiteral("the company's folder of stored files is not available"));
+    const QString folder = filesRoot_ + u'/' + companyID_;
+    if (const QString notMade = SaveFile::makeFolder(folder); !notMade.isEmpty())
+        return fail(QStringLiteral("the company's folder of stored files could not be made (") + notMade + u')');
+    return ImportFolder{companyID_, folder};
+}
+
+std::optional<QString> DB::importInto(const ImportFolder& folder, const QString& outsidePath, QString* why,
+                                      qint64 mostBytes) {
+    const std::unique_ptr<QFile> in = SaveFile::openPlain(outsidePath, why);
+    if (!in) return std::nullopt;
+    // Nothing is copied of a file larger than its use takes.
+    if (mostBytes >= 0 && in->size() > mostBytes) {
+        if (why) *why = QStringLiteral("larger than %1 MB").arg(mostBytes >> 20);
+        return std::nullopt;
+    }
+    return copyInto(folder, *in, QFileInfo(outsidePath).fileName(), why);
 }
 
 QString DB::whyNotWriting() const {

@@ -120,6 +120,21 @@ public:
     // Copies a file into the current company's stored files; its stored name, or none (`why` then
     // says why not).
     std::optional<QString> importFile(const QString& outsidePath, QString* why = nullptr);
+    // The same in two steps, for a road that copies on a thread of its own. Where the copies go:
+    // the current company's folder of stored files, made when missing, or none while nothing is
+    // written (`why` then says why not). Asked on the window's thread before the road starts: the
+    // current company can change while it runs.
+    struct ImportFolder {
+        QString company;
+        QString path;
+    };
+    std::optional<ImportFolder> importFolder(QString* why = nullptr);
+    // Copies the file into that folder as a whole-file save, from the one open file found to be a
+    // plain file of at most `mostBytes` (when given): the copy's stored name, or none ("not there",
+    // "not a file", "larger than N MB", or the system's reason). Touches nothing of the store: safe
+    // on any thread.
+    static std::optional<QString> importInto(const ImportFolder& folder, const QString& outsidePath,
+                                             QString* why = nullptr, qint64 mostBytes = -1);
 
     // Copying or replacing the data folder. checkpoint() folds the write-ahead log into the data
     // file (false when it could not). checkpointAndClose() also closes the file: until reopen(),

@@ -447,6 +447,33 @@ QString SaveFile::copy(const QString& from, const QString& to, QString* unconfir
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
         return in.errorString();
+    return copy(in, to, unconfirmed);
+}
+
+std::unique_ptr<QFile> SaveFile::openPlain(const QString& path, QString* why)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool missing = fd < 0 && (errno == ENOENT || errno == ENOTDIR);
+        if (fd >= 0)
+            ::close(fd);
+        if (why)
+            *why = missing ? QStringLiteral("not there") : QStringLiteral("not a file");
+        return nullptr;
+    }
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        if (why)
+            *why = file->errorString();
+        return nullptr;
+    }
+    return file;
+}
+
+QString SaveFile::copy(QIODevice& in, const QString& to, QString* unconfirmed)
+{
     SaveFile out(to);
     if (!out.open(QIODevice::WriteOnly))
         return out.errorString();

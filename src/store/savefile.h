@@ -18,6 +18,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -76,6 +77,13 @@ public:
     // when the copy is complete). "" when the copy is in place (`unconfirmed` then gets the save's
     // note), else why not.
     static QString copy(const QString& from, const QString& to, QString* unconfirmed = nullptr);
+    // The same from a file already open (read from where it stands to its end): what was checked
+    // of it is what is copied.
+    static QString copy(QIODevice& from, const QString& to, QString* unconfirmed = nullptr);
+    // Opens a file to read once, without waiting (a pipe named like it has no writer to wait for),
+    // and gives it only when what was opened is a plain file, else none (`why` then says why not).
+    // What is read of it then is what was found to be a plain file, whatever stands at its name.
+    static std::unique_ptr<QFile> openPlain(const QString& path, QString* why = nullptr);
 
     // What a launch tells the user of a set of files that a kill interrupted (commitTogether()).
     struct Settled {

@@ -37,23 +37,29 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-// The picture reader as the first one started finds it busy with a picture for longer than anyone
-// waits (it answers nothing), and the real reader for every one started after it. The clock's limit
-// is lowered, so that a road that waits for the busy reader ends in seconds, not minutes.
-struct BusyFirstReader {
+// The picture reader as started while a road runs: busy with a picture for longer than anyone
+// waits (it answers nothing); the real reader for every one started once the test says so, after
+// the road. Which readers are busy is the test's to say, never the order in which their shells
+// happen to run: a Cancel under load can end the road's reader before its shell has run at all.
+// The clock's limit is lowered, so that a road that waits for a busy reader ends in seconds, not
+// minutes.
+struct BusyReaders {
     const PictureReader::Limits saved = PictureReader::limits();
+    const QString busy;
     bool placed = false;
-    explicit BusyFirstReader(const QString& dir) {
+    explicit BusyReaders(const QString& dir) : busy(dir + "/busy") {
         const QString real = PictureReader::findIn(PictureReader::folders());
-        const QString busy = dir + "/busy", program = dir + "/" + PictureReader::programName;
-        const QByteArray script = "#!/bin/sh\nif [ ! -e '" + busy.toUtf8() + "' ]; then : > '" + busy.toUtf8() +
-                                  "'; exec sleep 60; fi\nexec '" + real.toUtf8() + "' \"$@\"\n";
-        placed = !real.isEmpty() && writeFile(program, script) &&
+        const QString program = dir + "/" + PictureReader::programName;
+        const QByteArray script = "#!/bin/sh\nif [ -e '" + busy.toUtf8() + "' ]; then exec sleep 60; fi\nexec '" +
+                                  real.toUtf8() + "' \"$@\"\n";
+        placed = !real.isEmpty() && writeFile(busy, "") && writeFile(program, script) &&
                  QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         PictureReader::limits().clockSeconds = 4;
         PictureReader::setProgram(program);
     }
-    ~BusyFirstReader() {
+    // Readers started from now on are the real one.
+    void answer() const { QFile::remove(busy); }
+    ~BusyReaders() {
         PictureReader::limits() = saved;
         PictureReader::setProgram({});
     }
@@ -121,12 +127,13 @@ TEST(PictureWait, CancelWhileAPictureIsReadStopsTheRoadAtOnce) {
         qint64 afterCancel = -1;
         QString made;
         {
-            const BusyFirstReader reader(folder);
+            const BusyReaders reader(folder);
             ASSERT_TRUE(reader.placed);
             alerts.clear();
             OutFixture::Canceller c(road.title);
             made = road.run(c, folder + "/out");
             afterCancel = c.cancelled.isValid() ? c.cancelled.elapsed() : -1;
+            reader.answer();
             next = ImageFile::read(photo, QSize(40, 40)).size();
         }
         EXPECT_GE(afterCancel, 0) << road.name << ": no Cancel was pressed";

@@ -2,6 +2,7 @@
 // forced dark on white, the page cap, and the company logo.
 #include "output_fixture.h"
 #include "picture_files.h"
+#include "swapping_reader.h"
 #include "kit/tnabout.h"
 #include "kit/tnprogress.h"
 #include "kit/tnsystem.h"
@@ -35,6 +36,7 @@
 #include <QTextTable>
 #include <QTimer>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -365,6 +367,44 @@ TEST(Logo, ALargePictureIsReadWhileTheWindowAnswers) {
     const QImage installed(PrintLogo::dir() + "/" + id + "-logo.png");
     ASSERT_EQ(installed.size(), QSize(900, 600));  // 3 : 2 touching the 2400 x 600 box
     EXPECT_GT(installed.pixelColor(450, 20).blue(), installed.pixelColor(450, 580).blue());
+}
+
+// A logo file replaced by a text file while it is read: the copy kept as the logo's original is
+// the picture that was read, when the logo is chosen and when it is installed. The kept original
+// was copied from the chosen name after the reading: the text.
+TEST(Logo, TheOriginalKeptIsThePictureRead) {
+    const QString id = OutFixture::freshCompany({{"name", "Swapped"}});
+    const QString src = OutFixture::tempDir();
+    QImage img(300, 100, QImage::Format_ARGB32);
+    img.fill(Qt::darkRed);
+    const struct {
+        const char* way;
+        std::function<void(const QString&)> install;
+    } ways[] = {
+        {"chosen", [](const QString& path) { EXPECT_EQ(chooseLogo(path), QStringList()); }},
+        {"installed",
+         [](const QString& path) { EXPECT_EQ(PrintLogo::install(path), PrintLogo::Installed::installed); }},
+    };
+    for (const auto& w : ways) {
+        const QString path = src + "/Brand.png", text = src + "/notes.png";
+        ASSERT_TRUE(img.save(path, "PNG")) << w.way;
+        QFile picture(path);
+        ASSERT_TRUE(picture.open(QIODevice::ReadOnly)) << w.way;
+        const QByteArray bytes = picture.readAll();
+        QFile notes(text);
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly) && notes.write("Pour the footings on Monday.\n") > 0) << w.way;
+        notes.close();
+        {
+            const SwappingReader reader(src, path, text);
+            ASSERT_TRUE(reader.placed);
+            w.install(path);
+        }
+        EXPECT_FALSE(QFile::exists(text)) << w.way << ": it was not put in the logo's place";
+        EXPECT_EQ(DB::shared().company()->s("logo"), id + "-logo.png") << w.way;
+        QFile kept(PrintLogo::dir() + "/" + id + "-logo-original.png");
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << w.way;
+        EXPECT_TRUE(kept.readAll() == bytes) << w.way;
+    }
 }
 
 // With writing off (a data file refused or read-only) a new logo writes nothing: the company's

@@ -14,6 +14,7 @@
 #include "records/panels_widgets.h"
 #include "records_fixture.h"
 #include "../output/picture_files.h"
+#include "../output/swapping_reader.h"
 #include "store/db.h"
 #include "store/modules.h"
 #include <QApplication>
@@ -33,8 +34,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <vector>
 #include <atomic>
 #include <chrono>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 using namespace Panels;
@@ -64,10 +69,13 @@ qint64 nowMs()
         .count();
 }
 
-// A window of the test that a user keeps pressing keys in: a thread of its own sends it a key
-// press every 20 ms, each stamped with when it was sent. How long the window's thread takes to
-// handle them is how the program answers.
+// A window of the test that a user keeps pressing keys in: a thread of its own asks for a key
+// press every 20 ms, each stamped with when it was asked. How long the window's thread takes to
+// handle them is how the program answers. The stamps are handed over under a lock and the key
+// events made on the window's thread, so that the thread sanitizer sees every hand-off (Qt's
+// event queue it does not see).
 class KeyProbe : public QWidget {
+    Q_OBJECT
 public:
     KeyProbe()
     {
@@ -80,10 +88,13 @@ public:
         running_ = true;
         sender_ = std::thread([this] {
             while (running_) {
-                auto* press = new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-                press->setTimestamp(quint64(nowMs()));
+                {
+                    const std::lock_guard hold(mutex_);
+                    asked_.push_back(nowMs());
+                }
                 ++sent_;
-                QCoreApplication::postEvent(this, press);
+                // Qt makes the queued call's event itself.
+                QMetaObject::invokeMethod(this, "press", Qt::QueuedConnection);
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         });
@@ -95,7 +106,7 @@ public:
             return worst_;
         running_ = false;
         sender_.join();
-        QCoreApplication::sendPostedEvents(this, QEvent::KeyPress);
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
         return worst_;
     }
     int sent() const { return sent_; }
@@ -110,10 +121,25 @@ protected:
     }
 
 private:
+    Q_INVOKABLE void press()
+    {
+        qint64 asked = 0;
+        {
+            const std::lock_guard hold(mutex_);
+            asked = asked_.front();
+            asked_.pop_front();
+        }
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        key.setTimestamp(quint64(asked));
+        QCoreApplication::sendEvent(this, &key);
+    }
+
     std::atomic<bool> running_ = false;
     std::atomic<int> sent_ = 0;
     int handled_ = 0;
     qint64 worst_ = 0;
+    std::mutex mutex_;
+    std::deque<qint64> asked_;  // under mutex_
     std::thread sender_;
 };
 
@@ -376,10 +402,10 @@ private slots:
     // A thumbnail the reader could not read because of itself (it could not be started) is not
     // remembered as a picture that does not read: once the reader runs again, the thumbnail reads,
     // through the cache and in a log opened again. It stayed blank until the file changed.
-    // A thumbnail being read by a reader that answers nothing (the first reader started; those
-    // after it are the real one): leaving the log ends that reading, so the next log's thumbnails
-    // come at once, and the application's end does not wait for it either. Both waited for the
-    // reader's time on the clock.
+    // A thumbnail being read by a reader that answers nothing (those started while the log is
+    // shown; those after it are the real one): leaving the log ends that reading, so the next
+    // log's thumbnails come at once, and the application's end does not wait for it either. Both
+    // waited for the reader's time on the clock.
     void aThumbnailReadForNobodyIsEnded()
     {
         DB& db = DB::shared();
@@ -411,12 +437,20 @@ private slots:
             PictureReader::setProgram(QString());
         });
 
-        place("#!/bin/sh\nif [ ! -e '" + busy.toUtf8() + "' ]; then : > '" + busy.toUtf8() + "'; exec sleep 60; fi\nexec '" +
-              real.toUtf8() + "' \"$@\"\n");
+        // Readers started while the busy mark is there answer nothing; the real one after it goes.
+        // The mark is the test's, not the first reader's to make: a reader ended (the log left)
+        // before its shell ran would leave the next one to answer nothing.
+        {
+            QFile mark(busy);
+            QVERIFY(mark.open(QIODevice::WriteOnly));
+        }
+        place("#!/bin/sh\nif [ -e '" + busy.toUtf8() + "' ]; then exec sleep 60; fi\nexec '" + real.toUtf8() +
+              "' \"$@\"\n");
         {
             ShownStrip left(logs[0].id);
             QTest::qWait(300);  // its picture is being read by the reader that answers nothing
         }
+        QVERIFY(QFile::remove(busy));
         QElapsedTimer next;
         next.start();
         ShownStrip shown(logs[1].id);
@@ -459,6 +493,89 @@ private slots:
         ShownStrip again(log.id);
         QCOMPARE(again.strip->tiles().size(), 2);
         QTRY_VERIFY(again.strip->tiles()[1]->hasThumbnail());
+    }
+
+    // A photo replaced by a text file while it is read (a camera's picture takes a moment): what
+    // is stored is the picture that was read, through Add Photos and when a log's photos are
+    // added. The copy was made from the chosen name after the reading, and the text was stored as
+    // the photo (printed as "(not a picture)").
+    void whatWasReadIsWhatIsStored()
+    {
+        DB& db = DB::shared();
+        QFile picture(large);
+        QVERIFY(picture.open(QIODevice::ReadOnly));
+        const QByteArray bytes = picture.readAll();
+        const struct {
+            const char* way;
+            std::function<void(const Rec& log, const QString& photo)> add;
+        } ways[] = {
+            {"Add Photos",
+             [&](const Rec& log, const QString& photo) {
+                 ShownStrip shown(log.id);
+                 QVERIFY(shown.add);
+                 TnSystem::ScopedAnswers answers;
+                 answers->openFiles = [&](const QString&, const QString&) { return QStringList{photo}; };
+                 QTest::keyClick(shown.add, Qt::Key_Space);
+             }},
+            {"photos added to a log", [&](const Rec& log, const QString& photo) { Panels::addPhotos(db, log.id, {photo}); }},
+        };
+        for (const auto& w : ways) {
+            const Rec log = db.add("daily_log", project.id, "", {{"date", "2026-12-22"}, {"work", w.way}});
+            const QString photo = pictures.filePath(QString("site %1.png").arg(&w - ways));
+            const QString text = pictures.filePath("notes.txt");
+            QVERIFY(QFile::copy(large, photo));
+            QFile notes(text);
+            QVERIFY(notes.open(QIODevice::WriteOnly));
+            notes.write("Pour the footings on Monday.\n");
+            notes.close();
+            alertTitles.clear();
+            {
+                const SwappingReader reader(pictures.path(), photo, text);
+                QVERIFY(reader.placed);
+                w.add(log, photo);
+            }
+            QVERIFY2(!QFileInfo::exists(text), w.way);  // it was put in the photo's place
+            const QList<Rec> photos = db.list("photo", std::nullopt, log.id);
+            QCOMPARE(photos.size(), 1);
+            QFile stored(db.fileURL(photos[0].s("file"), photos[0].company));
+            QVERIFY(stored.open(QIODevice::ReadOnly));
+            QVERIFY2(stored.readAll() == bytes, w.way);
+            QCOMPARE(alertTitles, QStringList());
+        }
+    }
+
+    // Another company chosen while the photos are read, before the progress window shows: nothing
+    // is added, and no copy is left in either company's stored files. The copies made after the
+    // choice went into the new company's folder and stayed there.
+    void anotherCompanyChosenWhilePhotosAreAddedLeavesNoCopy()
+    {
+        DB& db = DB::shared();
+        const QString first = db.companyID();
+        const Rec log = db.add("daily_log", project.id, "", {{"date", "2026-12-23"}, {"work", "Stairs"}});
+        const Rec other = db.add("company", QString(), QString(), {{"name", "Birch Framing"}});
+        const QDir here = QFileInfo(db.fileURL("probe", first)).absoluteDir();
+        const QDir there = QFileInfo(db.fileURL("probe", other.id)).absoluteDir();
+        const QStringList before = here.entryList(QDir::Files);
+        ShownStrip shown(log.id);
+        QVERIFY(shown.add);
+        TnSystem::ScopedAnswers answers;
+        bool windowBefore = true;
+        answers->openFiles = [&](const QString&, const QString&) {
+            // Chosen as soon as the window's thread answers again, the road started.
+            QTimer::singleShot(0, [&] {
+                windowBefore = progressWindow(QString("Adding photos\u2026")) != nullptr;
+                db.setCompanyID(other.id);
+            });
+            return nine.mid(0, 3);
+        };
+        auto back = qScopeGuard([&] { db.setCompanyID(first); });
+        QTest::keyClick(shown.add, Qt::Key_Space);
+        QCOMPARE(db.companyID(), other.id);
+        QVERIFY(!windowBefore);
+        RecFixture::settle();
+        QCOMPARE(db.list("photo", std::nullopt, log.id).size(), 0);
+        QCOMPARE(here.entryList(QDir::Files), before);
+        QCOMPARE(there.entryList(QDir::Files), QStringList());
     }
 
     // Some of the chosen photos refused while the progress window is up: the window is gone when
