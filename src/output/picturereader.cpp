@@ -360,15 +360,9 @@ Limits& limits()
 
 QStringList folders()
 {
-    QStringList out;
     const QString app = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
                                                       : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    if (!app.isEmpty())
-        out << app;
-#ifdef QR_PICTURE_READER_DIR
-    out << QStringLiteral(QR_PICTURE_READER_DIR);
-#endif
-    return out;
+    return app.isEmpty() ? QStringList() : QStringList{app};
 }
 
 QString findIn(const QStringList& dirs)

@@ -596,8 +596,8 @@ TEST(ImageFile, APictureBeyondTheReadersProcessorTimeEndsItsReaderAndIsRefused) 
     EXPECT_EQ(ImageFile::read(files.small, QSize(20, 20)).size(), QSize(20, 15));
 }
 
-// The reader program is found beside the application, else where the build put it: the first folder
-// that holds it as a program. One that cannot be started, answers what no reader says, or does not
+// The reader program is found beside the application (a test program has the build's reader linked
+// beside it): the first folder that holds it as a program. One that cannot be started, answers what no reader says, or does not
 // answer in time has the picture refused with that reason, and the next reader found reads again.
 TEST(ImageFile, TheReaderIsFoundAndOneThatFailsRefusesThePicture) {
     OutFixture::app();
