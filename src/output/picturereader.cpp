@@ -10,8 +10,10 @@
 #include <QtDebug>
 #include <condition_variable>
 #include <csignal>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <semaphore>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -69,6 +71,50 @@ int endedAs(Running& r)
     return end(r);
 }
 
+// Readers are started by a thread of their own that lives as long as the application: a reader
+// asks the system to end it as soon as the thread that started it ends (the parent-death signal
+// is the thread's, not the process's), so that none outlives the application however it ends,
+// and the threads that ask for pictures come and go. Once started, that thread takes and frees no
+// memory of its own: a copy of the application made by fork (a test's) never finds the allocator
+// held by a thread the copy does not have.
+class Starter {
+public:
+    Starter()
+    {
+        std::thread([this] { serve(); }).detach();
+        serving_.acquire();
+    }
+    // Runs the spawn on the starter's thread and gives what it returned.
+    int run(const std::function<int()>& spawn)
+    {
+        const std::lock_guard oneAtATime(calls_);
+        spawn_ = &spawn;
+        asked_.release();
+        answered_.acquire();
+        return result_;
+    }
+
+private:
+    [[noreturn]] void serve()
+    {
+        serving_.release();
+        for (;;) {
+            asked_.acquire();
+            result_ = (*spawn_)();
+            answered_.release();
+        }
+    }
+
+    std::mutex calls_;
+    std::binary_semaphore serving_{0}, asked_{0}, answered_{0};
+    const std::function<int()>* spawn_ = nullptr;
+    int result_ = -1;
+};
+
+// The process the program started as: a copy of it made by fork (a test's) starts no thread for
+// its readers.
+const pid_t programPid = getpid();
+
 QString chosenProgram;  // guarded by the pool's lock
 
 // What ends this thread's waits when it reads for no road (StopReadingWhen).
@@ -97,6 +143,9 @@ public:
             idle_.clear();
             running_ = 0;
             owner_ = getpid();
+            // Its readers are started by the thread that asks: the parent's starter is no thread of
+            // this copy's, and a copy starts no thread of its own for them.
+            starter_ = nullptr;
         }
         // Waiting for a reader the others hold: a road cancelled meanwhile waits no longer.
         while (!changed_.wait_for(lock, std::chrono::milliseconds(Until::stopEveryMs),
@@ -113,9 +162,12 @@ public:
         }
         ++running_;
         const int generation = generation_;
+        if (!starter_ && getpid() == programPid)
+            starter_ = new Starter;
         const QString program = chosenProgram.isEmpty() ? findIn(folders()) : chosenProgram;
+        Starter* const starter = starter_;
         lock.unlock();
-        const bool started = start(program, out);
+        const bool started = start(starter, program, out);
         out->generation = generation;
         if (!started) {
             lock.lock();
@@ -169,7 +221,7 @@ public:
     }
 
 private:
-    static bool start(const QString& program, Running* out)
+    static bool start(Starter* starter, const QString& program, Running* out)
     {
         if (program.isEmpty())
             return false;
@@ -179,7 +231,8 @@ private:
         // Its standard input is its end of the socket; it inherits no other file of the application,
         // takes the signals' default actions (the end of its processor time ends it), and is a group
         // of its own, so that a signal meant for the application from its terminal does not stop a
-        // reading half way.
+        // reading half way. It is told which process started it: once it has asked to end with its
+        // starter's thread, it ends at once if that process is gone already.
         posix_spawn_file_actions_t files;
         posix_spawnattr_t attr;
         posix_spawn_file_actions_init(&files);
@@ -196,11 +249,14 @@ private:
         const QByteArray path = QFile::encodeName(program);
         const QByteArray memory = QByteArray::number(limits().memoryMb);
         const QByteArray cpu = QByteArray::number(limits().cpuSeconds);
+        const QByteArray parent = QByteArray::number(getpid());
         char* argv[] = {const_cast<char*>(path.constData()), const_cast<char*>("--memory-mb"),
                         const_cast<char*>(memory.constData()), const_cast<char*>("--cpu-seconds"),
-                        const_cast<char*>(cpu.constData()), nullptr};
+                        const_cast<char*>(cpu.constData()), const_cast<char*>("--parent"),
+                        const_cast<char*>(parent.constData()), nullptr};
         pid_t pid = -1;
-        const int failed = posix_spawn(&pid, path.constData(), &files, &attr, argv, environ);
+        const auto spawn = [&] { return posix_spawn(&pid, path.constData(), &files, &attr, argv, environ); };
+        const int failed = starter ? starter->run(spawn) : spawn();
         posix_spawn_file_actions_destroy(&files);
         posix_spawnattr_destroy(&attr);
         close(pair[1]);
@@ -219,6 +275,7 @@ private:
     int running_ = 0;
     int generation_ = 0;
     pid_t owner_ = getpid();
+    Starter* starter_ = nullptr;  // made on first use, never destroyed: its thread waits on it to the end
 };
 
 Pool& pool()

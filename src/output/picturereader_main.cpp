@@ -3,9 +3,11 @@
 // memory and on the processor time of each picture. A file that needs more (whatever its header
 // says) ends this program, never the application: the application then refuses the file as too
 // large to read and starts another reader for the next picture. It answers questions on the
-// socket it is given as its standard input, and ends when the application closes it.
+// socket it is given as its standard input, and ends when the application closes it, or the
+// moment the thread of the application that started it ends (the application then has ended, or
+// is ending, however it ended: a reader busy with a picture would otherwise read on for nobody).
 //
-//   quarrow-picture-reader --memory-mb N --cpu-seconds N
+//   quarrow-picture-reader --memory-mb N --cpu-seconds N --parent PID
 #include "output/picturereader_decode.h"
 #include "output/picturereader_wire.h"
 #include <QCoreApplication>
@@ -14,9 +16,11 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -155,13 +159,20 @@ bool limitMemory(qint64 bytes)
 
 int main(int argc, char** argv)
 {
-    qint64 memoryMb = 0, cpuSeconds = 0;
+    // First of all, the reader ends with the thread that started it; a parent gone before the
+    // signal was asked for is found out right after, by the parent it was told.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    qint64 memoryMb = 0, cpuSeconds = 0, parent = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--memory-mb") == 0)
             memoryMb = std::atoll(argv[i + 1]);
         else if (std::strcmp(argv[i], "--cpu-seconds") == 0)
             cpuSeconds = std::atoll(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--parent") == 0)
+            parent = std::atoll(argv[i + 1]);
     }
+    if (parent <= 0 || getppid() != pid_t(parent))
+        return 2;
     // Without its limits it reads nothing.
     if (memoryMb <= 0 || cpuSeconds <= 0 || !limitMemory(memoryMb << 20))
         return 2;
