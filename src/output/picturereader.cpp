@@ -10,6 +10,7 @@
 #include <QtDebug>
 #include <condition_variable>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -69,6 +70,22 @@ int endedAs(Running& r)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return end(r);
+}
+
+// Whether the reader is stopped by a stop signal: it answers nothing, however long it is waited
+// for, and says nothing of the picture it was asked for. (One that ended is found out by its
+// socket; one a debugger or a tracer holds is not taken for stopped.)
+bool stopped(pid_t pid)
+{
+    const int fd = ::open(QByteArray("/proc/" + QByteArray::number(pid) + "/stat").constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char line[1024];
+    const ssize_t n = ::read(fd, line, sizeof line);
+    ::close(fd);
+    const QByteArrayView text(line, n > 0 ? qsizetype(n) : 0);
+    const qsizetype name = text.lastIndexOf(')');
+    return name > 0 && name + 2 < text.size() && text[name + 2] == 'T';
 }
 
 // Readers are started by a thread of their own that lives as long as the application: a reader
@@ -395,9 +412,13 @@ Received receive(const Running& r, const Question& q, const Until& until, Answer
         return body == 0 ? Received::answered : Received::wrong;
     if (!sendable(format) || !fitsQuestion(q, size, body))
         return Received::wrong;
+    // The rows must be what follows, before anything is allocated for them: a size the reader
+    // declares is nothing the application takes on trust.
+    const size_t row = size_t(size.width()) * size_t(QImage::toPixelFormat(format).bitsPerPixel() / 8);
+    if (body != quint64(row) * quint64(size.height()))
+        return Received::wrong;
     QImage img(size, format);
-    const size_t row = size_t(size.width()) * size_t(img.depth() / 8);
-    if (img.isNull() || body != quint64(row) * quint64(size.height()))
+    if (img.isNull())
         return Received::wrong;
     for (int y = 0; y < size.height(); ++y)
         if (!readAll(r.fd, reinterpret_cast<char*>(img.scanLine(y)), row, &until))
@@ -439,10 +460,16 @@ StopReadingWhen::~StopReadingWhen() { stopsReading = was_; }
 
 Answer ask(const Question& q)
 {
+    // Pasted bytes larger than any picture file read are refused as such a file is, without
+    // asking a reader.
+    if (q.bytes && q.bytes->size() > ImageFile::maxFileBytes)
+        return refused(QStringLiteral("larger than %1 MB").arg(ImageFile::maxFileBytes >> 20));
     // A reader that ended since its last picture (ended by the system, say) is found out when the
-    // question cannot be sent, and another is started for it, once. A road cancelled while its
-    // picture is read has the reader ended at once (it may be busy for its whole processor time),
-    // and the next reading starts another.
+    // question cannot be sent, and another is started for it, once; so is one stopped by a stop
+    // signal, which would answer nothing for the clock's whole time, and one found stopped when
+    // that time has run out: the picture is then asked of a fresh reader before it is said to be
+    // too large. A road cancelled while its picture is read has the reader ended at once (it may
+    // be busy for its whole processor time), and the next reading starts another.
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (stopAsked())
             return refused(QLatin1String(ImageFile::cancelledWhy));
@@ -451,7 +478,7 @@ Answer ask(const Question& q)
         if (!pool().acquire(&r, &why))
             return refused(why);
         const Until until{Clock::now() + std::chrono::seconds(limits().clockSeconds), stopAsked};
-        if (!send(r, q, until)) {
+        if (stopped(r.pid) || !send(r, q, until)) {
             pool().discard(r);
             continue;
         }
@@ -463,9 +490,13 @@ Answer ask(const Question& q)
         case Received::stopped:
             pool().discard(r);
             return refused(QLatin1String(ImageFile::cancelledWhy));
-        case Received::late:
+        case Received::late: {
+            const bool notReading = stopped(r.pid);
             pool().discard(r);
+            if (notReading && attempt == 0)
+                continue;
             return refused(late());
+        }
         case Received::wrong:
             pool().discard(r);
             return refused(wrongAnswer());

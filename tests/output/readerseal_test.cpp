@@ -63,6 +63,15 @@ bool ended(pid_t pid) {
     return close > 0 && close + 2 < line.size() && (line[close + 2] == 'Z' || line[close + 2] == 'X');
 }
 
+// Whether the process is stopped.
+bool stoppedNow(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && close + 2 < line.size() && line[close + 2] == 'T';
+}
+
 // A program of its own (a forked copy of this one) that runs `work`, which reports a line through
 // `say`; the copy ends when `work` returns.
 struct Copy {
@@ -98,6 +107,15 @@ struct Copy {
         }
     }
 };
+
+// The memory a process has mapped, at its highest so far, in MB.
+double peakMappedMb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmPeak:", 0) == 0) return std::stod(line.substr(7)) / 1024;
+    return -1;
+}
 
 // The application's reader is the one beside it, and nowhere else: a copy of the application
 // moved alone into another folder runs no reader of the build's. Only a test names another
@@ -150,6 +168,157 @@ TEST(ReaderSeal, TheReaderEndsWithItsApplication) {
         if (!gone) QThread::msleep(10);
     }
     EXPECT_TRUE(gone) << "the reader still runs 5 s after its application was killed";
+}
+
+// The answer a reader gives to a question, straight over its socket: "ok", or the reason of its
+// refusal; "no answer" when it ended instead.
+struct RealReader {
+    pid_t pid = -1;
+    int fd = -1;
+    RealReader() {
+        const QByteArray program = QFile::encodeName(PictureReader::findIn(PictureReader::folders()));
+        int pair[2];
+        if (program.isEmpty() || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return;
+        const QByteArray parent = QByteArray::number(getpid());
+        pid = fork();
+        if (pid == 0) {
+            dup2(pair[1], 0);
+            execl(program.constData(), program.constData(), "--memory-mb", "1024", "--cpu-seconds", "20", "--parent",
+                  parent.constData(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pair[1]);
+        fd = pair[0];
+    }
+    ~RealReader() {
+        if (fd >= 0) close(fd);
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    std::string ask(qint64 op, quint64 bodyBytes) {
+        using namespace PictureWire;
+        Out q;
+        q.num(op).num(0).num(0).num(0).num(256).num(0).num(0).num(1).text(QString());
+        if (!writeHead(fd, questionMarker, q.bytes, bodyBytes)) return "not asked";
+        const QByteArray part(1 << 20, 'x');
+        for (quint64 left = bodyBytes; left > 0;) {
+            const size_t n = size_t(std::min<quint64>(left, quint64(part.size())));
+            if (!writeAll(fd, part.constData(), n)) return "not asked";
+            left -= n;
+        }
+        QByteArray header;
+        quint64 body = 0;
+        if (!readHead(fd, answerMarker, &header, &body, 0)) return "no answer";
+        In in{header};
+        const bool ok = in.num() == 1;
+        return ok ? "ok" : in.text().toStdString();
+    }
+};
+
+// A question the reader refuses is answered with the reason, and the reader reads on: a question
+// it does not know, pasted bytes larger than any picture it reads. It ended instead, and the
+// application, which took the end for a reader that could not be started, tried a second one and
+// said so.
+TEST(ReaderSeal, ARefusedQuestionIsAnsweredWithItsReason) {
+    OutFixture::app();
+    RealReader reader;
+    ASSERT_GT(reader.pid, 0);
+    EXPECT_EQ(reader.ask(99, 0), "a question the picture reader does not know");
+    EXPECT_EQ(reader.ask(qint64(PictureWire::Op::read), quint64(ImageFile::maxFileBytes) + 1), "larger than 256 MB");
+    EXPECT_EQ(reader.ask(qint64(PictureWire::Op::kinds), 0), "ok");
+
+    // The application does not send such bytes at all.
+    QString why;
+    const QByteArray pasted(ImageFile::maxFileBytes + 1, '\x89');
+    EXPECT_TRUE(ImageFile::fromData(pasted, QSize(100, 100), ImageFile::Scale::within, &why).isNull());
+    EXPECT_EQ(why.toStdString(), "larger than 256 MB");
+    EXPECT_FALSE(ImageFile::sizeOfData(pasted, &why).isValid());
+    EXPECT_EQ(why.toStdString(), "larger than 256 MB");
+}
+
+// A reader stopped by a stop signal answers nothing, however long it is waited for:
+// one stopped while it waits for its next picture is replaced at once, and one stopped as it is
+// asked has the picture asked of a fresh reader once the clock has run out. The picture waited out
+// the clock and was said to be too large to read.
+TEST(ReaderSeal, AStoppedReaderIsReplacedNotTakenForATooLargePicture) {
+    OutFixture::app();
+    const QString dir = OutFixture::tempDir(), small = dir + "/small.png";
+    ASSERT_TRUE(writeFile(small, OutFixture::png(40, 30)));
+    const PictureReader::Limits saved = PictureReader::limits();
+    auto restore = qScopeGuard([saved] {
+        PictureReader::limits() = saved;
+        PictureReader::setProgram({});
+    });
+    PictureReader::setProgram({});
+    ASSERT_EQ(ImageFile::read(small).size(), QSize(40, 30));
+    PictureReader::limits().clockSeconds = 8;
+
+    // Stopped while it waits.
+    const QList<pid_t> readers = readersOf(getpid());
+    ASSERT_FALSE(readers.isEmpty());
+    for (pid_t pid : readers) {
+        kill(pid, SIGSTOP);
+        // Stopped once the system has stopped it, not when the signal is sent.
+        for (int i = 0; i < 500 && !stoppedNow(pid); ++i) QThread::msleep(10);
+        ASSERT_TRUE(stoppedNow(pid));
+    }
+    QString why;
+    EXPECT_EQ(ImageFile::read(small, {}, ImageFile::Scale::within, &why).size(), QSize(40, 30)) << why.toStdString();
+    EXPECT_EQ(why.toStdString(), "");
+    for (pid_t pid : readers) {
+        kill(pid, SIGCONT);
+        EXPECT_TRUE(ended(pid)) << "a stopped reader was left running";
+    }
+
+    // Stopped as it is asked: the first reader started stops itself once its question has come.
+    const QByteArray real = QFile::encodeName(PictureReader::findIn(PictureReader::folders()));
+    const QByteArray marker = QFile::encodeName(dir + "/stopped");
+    const QString program = dir + "/" + PictureReader::programName;
+    ASSERT_TRUE(writeFile(program, "#!/bin/sh\nif [ ! -e '" + marker + "' ]; then : > '" + marker +
+                                       "'; head -c 8 >/dev/null; kill -STOP $$; fi\nexec '" + real + "' \"$@\"\n"));
+    ASSERT_TRUE(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    PictureReader::setProgram(program);
+    EXPECT_EQ(ImageFile::read(small, {}, ImageFile::Scale::within, &why).size(), QSize(40, 30)) << why.toStdString();
+    EXPECT_EQ(why.toStdString(), "");
+    EXPECT_TRUE(QFile::exists(dir + "/stopped"));
+}
+
+// A reader that declares a picture whose rows are not what follows is refused before anything is
+// allocated for it: here one of 15000 x 15000 at 8 bytes a pixel (1.8 GB) with no rows at all.
+// The application mapped the whole picture first.
+TEST(ReaderSeal, ADeclaredPictureIsCheckedBeforeItIsAllocated) {
+    OutFixture::app();
+    const QString dir = OutFixture::tempDir();
+    using namespace PictureWire;
+    Out a;
+    a.num(1).text(QString()).num(15000).num(15000).num(QImage::Format_RGBA64).num(0).num(0);
+    QByteArray answer;
+    for (const quint64 v : {quint64(answerMarker), quint64(a.bytes.size())})
+        for (int i = 0; i < 8; ++i) answer += char(v >> (8 * i) & 0xFF);
+    answer += a.bytes;
+    for (int i = 0; i < 8; ++i) answer += char(i == 0 ? 4 : 0);  // four bytes follow
+    answer += "rows";
+    ASSERT_TRUE(writeFile(dir + "/answer", answer));
+    const QString program = dir + "/" + PictureReader::programName;
+    ASSERT_TRUE(writeFile(program, "#!/bin/sh\ncat '" + QFile::encodeName(dir) + "/answer' >&0\nexec sleep 60\n"));
+    ASSERT_TRUE(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    ASSERT_TRUE(writeFile(dir + "/small.png", OutFixture::png(40, 30)));
+    PictureReader::setProgram(program);
+    Copy app([&](const auto& say) {
+        PictureReader::limits().clockSeconds = 10;  // the rows that never come are not waited for long
+        const double before = peakMappedMb();
+        QString why;
+        const bool read = !ImageFile::read(dir + "/small.png", {}, ImageFile::Scale::within, &why).isNull();
+        say((read ? std::string("read") : why.toStdString()) + " " + std::to_string(int(peakMappedMb() - before)));
+    });
+    const std::string said = app.hear();
+    PictureReader::setProgram({});
+    const qsizetype space = qsizetype(said.rfind(' '));
+    ASSERT_GT(space, 0) << said;
+    EXPECT_EQ(said.substr(0, size_t(space)), "the picture reader gave a wrong answer");
+    EXPECT_LT(std::atoi(said.c_str() + space + 1), 256) << "MB mapped for the declared picture";
 }
 
 }  // namespace readerseal
