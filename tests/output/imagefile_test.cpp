@@ -92,9 +92,10 @@ TEST(ImageFile, LargeInterlacedPngTiffAndWebpAreReadSmaller) {
             EXPECT_GE(blue.blue(), 255 - c.tolerance) << c.name;
             ASSERT_EQ(PrintLogo::install(path), PrintLogo::Installed::installed) << c.name;
         }
+        // Kept at 675 x 600, read at its printed size (54 points high at 720 dpi).
         const auto logo = PrintLogo::image(DB::shared().company());
         ASSERT_TRUE(logo) << c.name;
-        EXPECT_EQ(logo->size(), QSize(675, 600)) << c.name;
+        EXPECT_EQ(logo->size(), QSize(608, 540)) << c.name;
     }
 }
 
@@ -167,7 +168,7 @@ TEST(ImageFile, ReadsHeicLikeAnyPicture) {
     ASSERT_EQ(PrintLogo::install(heic), PrintLogo::Installed::installed);
     const auto logo = PrintLogo::image(DB::shared().company());
     ASSERT_TRUE(logo);
-    EXPECT_EQ(logo->size(), QSize(800, 600));
+    EXPECT_EQ(logo->size(), QSize(720, 540));  // kept at 800 x 600, read at its printed size
 }
 
 // A HEIF picture too large to decode to colour whole is read smaller, as a JPEG of its size is

@@ -321,4 +321,51 @@ TEST(ReaderSeal, ADeclaredPictureIsCheckedBeforeItIsAllocated) {
     EXPECT_LT(std::atoi(said.c_str() + space + 1), 256) << "MB mapped for the declared picture";
 }
 
+// A logo file far larger than any logo this program makes (a restored backup, a synced data
+// folder brings one of 5790 x 5790) is read no larger than it prints, 54 points square at the
+// 720 dpi printouts are laid out at, and a PDF carries it at that size. It was read whole: the
+// program took 134 MB for it, and the PDF carried all of it.
+TEST(ReaderSeal, AStoredLogoIsReadNoLargerThanItPrints) {
+    const QString id = OutFixture::freshCompany();
+    const QString name = id + "-logo.png";
+    ASSERT_TRUE(writeFile(PrintLogo::dir() + "/" + name, blackPng(5790, 5790)));
+    Rec company = *DB::shared().company();
+    company.f.insert("logo", name);
+    DB::shared().save(company);
+    const std::optional<Rec> stored = DB::shared().company();
+    const ChildRun run = runInChild([&] {
+        const std::optional<QImage> logo = PrintLogo::image(stored);
+        return logo ? std::to_string(logo->width()) + "x" + std::to_string(logo->height()) : std::string("none");
+    });
+    EXPECT_EQ(run.report, "540x540");
+    EXPECT_LT(run.peakMb, 32);
+
+    const QString pdf = OutFixture::tempDir() + "/co.pdf";
+    TnSystem::ScopedAnswers answers;
+    answers->saveFile = [&](const QString&, const QString&, const QString&) { return pdf; };
+    PDFOut::saveHTML(PDFOut::header("Change Order 1") + "<p>Footings</p>", "Change Order 1");
+    const QStringList images = OutFixture::run("pdfimages", {"-list", pdf}).split('\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_FALSE(images.isEmpty());
+    for (const QString& image : images) {
+        const QStringList columns = image.simplified().split(' ');  // page, number, type, width, height…
+        ASSERT_GT(columns.size(), 4) << image.toStdString();
+        EXPECT_EQ((columns[3] + "x" + columns[4]).toStdString(), "540x540");
+    }
+}
+
+// A picture a document holds only as bytes goes into its Word file no larger than the text keeps
+// a picture (2080 pixels wide). It was read whole.
+TEST(ReaderSeal, ADocumentsPictureIsReadNoLargerThanTheTextKeepsOne) {
+    OutFixture::freshCompany();
+    QTextDocument doc;
+    doc.addResource(QTextDocument::ImageResource, QUrl("scan.png"), QVariant(blackPng(6000, 3000)));
+    QTextCursor(&doc).insertImage("scan.png");
+    const QString dir = OutFixture::tempDir();
+    QString error;
+    ASSERT_TRUE(Docx::write(doc, dir + "/scan.docx", &error)) << error.toStdString();
+    OutFixture::run("unzip", {"-o", "-q", dir + "/scan.docx", "word/media/image1.png", "-d", dir});
+    EXPECT_EQ(QImage(dir + "/word/media/image1.png").size(),
+              QSize(RichTextView::pictureKeptWidth, RichTextView::pictureKeptWidth / 2));
+}
+
 }  // namespace readerseal
