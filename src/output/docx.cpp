@@ -1,6 +1,7 @@
 #include "output/docx.h"
 #include "kit/tnprogress.h"
 #include "output/imagefile.h"
+#include "output/richtext.h"
 #include "output/zipsave.h"
 #include <QBuffer>
 #include <QFile>
@@ -84,11 +85,12 @@ Source source(const QTextDocument& doc, const QString& name) {
 }
 
 // The picture made from its source, read by the picture reader where it must be: the size of data
-// bytes from their header, a resource's bytes decoded, and otherwise the image as PNG.
+// bytes from their header, a resource's bytes decoded (no larger than the text keeps a picture),
+// and otherwise the image as PNG.
 Picture picture(const Source& src) {
     if (!src.bytes.isEmpty()) return {src.bytes, src.ext, ImageFile::sizeOfData(src.bytes)};
     QImage img = src.image;
-    if (img.isNull() && !src.resource.isEmpty()) img = ImageFile::fromData(src.resource);
+    if (img.isNull() && !src.resource.isEmpty()) img = ImageFile::fromData(src.resource, RichTextView::pictureKeptBox());
     if (img.isNull()) return {};
     QByteArray png;
     QBuffer b(&png);

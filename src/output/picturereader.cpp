@@ -10,8 +10,11 @@
 #include <QtDebug>
 #include <condition_variable>
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <semaphore>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -69,6 +72,66 @@ int endedAs(Running& r)
     return end(r);
 }
 
+// Whether the reader is stopped by a stop signal: it answers nothing, however long it is waited
+// for, and says nothing of the picture it was asked for. (One that ended is found out by its
+// socket; one a debugger or a tracer holds is not taken for stopped.)
+bool stopped(pid_t pid)
+{
+    const int fd = ::open(QByteArray("/proc/" + QByteArray::number(pid) + "/stat").constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char line[1024];
+    const ssize_t n = ::read(fd, line, sizeof line);
+    ::close(fd);
+    const QByteArrayView text(line, n > 0 ? qsizetype(n) : 0);
+    const qsizetype name = text.lastIndexOf(')');
+    return name > 0 && name + 2 < text.size() && text[name + 2] == 'T';
+}
+
+// Readers are started by a thread of their own that lives as long as the application: a reader
+// asks the system to end it as soon as the thread that started it ends (the parent-death signal
+// is the thread's, not the process's), so that none outlives the application however it ends,
+// and the threads that ask for pictures come and go. Once started, that thread takes and frees no
+// memory of its own: a copy of the application made by fork (a test's) never finds the allocator
+// held by a thread the copy does not have.
+class Starter {
+public:
+    Starter()
+    {
+        std::thread([this] { serve(); }).detach();
+        serving_.acquire();
+    }
+    // Runs the spawn on the starter's thread and gives what it returned.
+    int run(const std::function<int()>& spawn)
+    {
+        const std::lock_guard oneAtATime(calls_);
+        spawn_ = &spawn;
+        asked_.release();
+        answered_.acquire();
+        return result_;
+    }
+
+private:
+    [[noreturn]] void serve()
+    {
+        serving_.release();
+        for (;;) {
+            asked_.acquire();
+            result_ = (*spawn_)();
+            answered_.release();
+        }
+    }
+
+    std::mutex calls_;
+    std::binary_semaphore serving_{0}, asked_{0}, answered_{0};
+    const std::function<int()>* spawn_ = nullptr;
+    int result_ = -1;
+};
+
+// The process the program started as: a copy of it made by fork (a test's) starts no thread for
+// its readers.
+const pid_t programPid = getpid();
+
 QString chosenProgram;  // guarded by the pool's lock
 
 // What ends this thread's waits when it reads for no road (StopReadingWhen).
@@ -97,6 +160,9 @@ public:
             idle_.clear();
             running_ = 0;
             owner_ = getpid();
+            // Its readers are started by the thread that asks: the parent's starter is no thread of
+            // this copy's, and a copy starts no thread of its own for them.
+            starter_ = nullptr;
         }
         // Waiting for a reader the others hold: a road cancelled meanwhile waits no longer.
         while (!changed_.wait_for(lock, std::chrono::milliseconds(Until::stopEveryMs),
@@ -113,9 +179,12 @@ public:
         }
         ++running_;
         const int generation = generation_;
+        if (!starter_ && getpid() == programPid)
+            starter_ = new Starter;
         const QString program = chosenProgram.isEmpty() ? findIn(folders()) : chosenProgram;
+        Starter* const starter = starter_;
         lock.unlock();
-        const bool started = start(program, out);
+        const bool started = start(starter, program, out);
         out->generation = generation;
         if (!started) {
             lock.lock();
@@ -169,7 +238,7 @@ public:
     }
 
 private:
-    static bool start(const QString& program, Running* out)
+    static bool start(Starter* starter, const QString& program, Running* out)
     {
         if (program.isEmpty())
             return false;
@@ -179,7 +248,8 @@ private:
         // Its standard input is its end of the socket; it inherits no other file of the application,
         // takes the signals' default actions (the end of its processor time ends it), and is a group
         // of its own, so that a signal meant for the application from its terminal does not stop a
-        // reading half way.
+        // reading half way. It is told which process started it: once it has asked to end with its
+        // starter's thread, it ends at once if that process is gone already.
         posix_spawn_file_actions_t files;
         posix_spawnattr_t attr;
         posix_spawn_file_actions_init(&files);
@@ -196,11 +266,14 @@ private:
         const QByteArray path = QFile::encodeName(program);
         const QByteArray memory = QByteArray::number(limits().memoryMb);
         const QByteArray cpu = QByteArray::number(limits().cpuSeconds);
+        const QByteArray parent = QByteArray::number(getpid());
         char* argv[] = {const_cast<char*>(path.constData()), const_cast<char*>("--memory-mb"),
                         const_cast<char*>(memory.constData()), const_cast<char*>("--cpu-seconds"),
-                        const_cast<char*>(cpu.constData()), nullptr};
+                        const_cast<char*>(cpu.constData()), const_cast<char*>("--parent"),
+                        const_cast<char*>(parent.constData()), nullptr};
         pid_t pid = -1;
-        const int failed = posix_spawn(&pid, path.constData(), &files, &attr, argv, environ);
+        const auto spawn = [&] { return posix_spawn(&pid, path.constData(), &files, &attr, argv, environ); };
+        const int failed = starter ? starter->run(spawn) : spawn();
         posix_spawn_file_actions_destroy(&files);
         posix_spawnattr_destroy(&attr);
         close(pair[1]);
@@ -219,6 +292,7 @@ private:
     int running_ = 0;
     int generation_ = 0;
     pid_t owner_ = getpid();
+    Starter* starter_ = nullptr;  // made on first use, never destroyed: its thread waits on it to the end
 };
 
 Pool& pool()
@@ -338,9 +412,13 @@ Received receive(const Running& r, const Question& q, const Until& until, Answer
         return body == 0 ? Received::answered : Received::wrong;
     if (!sendable(format) || !fitsQuestion(q, size, body))
         return Received::wrong;
+    // The rows must be what follows, before anything is allocated for them: a size the reader
+    // declares is nothing the application takes on trust.
+    const size_t row = size_t(size.width()) * size_t(QImage::toPixelFormat(format).bitsPerPixel() / 8);
+    if (body != quint64(row) * quint64(size.height()))
+        return Received::wrong;
     QImage img(size, format);
-    const size_t row = size_t(size.width()) * size_t(img.depth() / 8);
-    if (img.isNull() || body != quint64(row) * quint64(size.height()))
+    if (img.isNull())
         return Received::wrong;
     for (int y = 0; y < size.height(); ++y)
         if (!readAll(r.fd, reinterpret_cast<char*>(img.scanLine(y)), row, &until))
@@ -360,15 +438,9 @@ Limits& limits()
 
 QStringList folders()
 {
-    QStringList out;
     const QString app = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
                                                       : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    if (!app.isEmpty())
-        out << app;
-#ifdef QR_PICTURE_READER_DIR
-    out << QStringLiteral(QR_PICTURE_READER_DIR);
-#endif
-    return out;
+    return app.isEmpty() ? QStringList() : QStringList{app};
 }
 
 QString findIn(const QStringList& dirs)
@@ -388,10 +460,16 @@ StopReadingWhen::~StopReadingWhen() { stopsReading = was_; }
 
 Answer ask(const Question& q)
 {
+    // Pasted bytes larger than any picture file read are refused as such a file is, without
+    // asking a reader.
+    if (q.bytes && q.bytes->size() > ImageFile::maxFileBytes)
+        return refused(QStringLiteral("larger than %1 MB").arg(ImageFile::maxFileBytes >> 20));
     // A reader that ended since its last picture (ended by the system, say) is found out when the
-    // question cannot be sent, and another is started for it, once. A road cancelled while its
-    // picture is read has the reader ended at once (it may be busy for its whole processor time),
-    // and the next reading starts another.
+    // question cannot be sent, and another is started for it, once; so is one stopped by a stop
+    // signal, which would answer nothing for the clock's whole time, and one found stopped when
+    // that time has run out: the picture is then asked of a fresh reader before it is said to be
+    // too large. A road cancelled while its picture is read has the reader ended at once (it may
+    // be busy for its whole processor time), and the next reading starts another.
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (stopAsked())
             return refused(QLatin1String(ImageFile::cancelledWhy));
@@ -400,7 +478,7 @@ Answer ask(const Question& q)
         if (!pool().acquire(&r, &why))
             return refused(why);
         const Until until{Clock::now() + std::chrono::seconds(limits().clockSeconds), stopAsked};
-        if (!send(r, q, until)) {
+        if (stopped(r.pid) || !send(r, q, until)) {
             pool().discard(r);
             continue;
         }
@@ -412,9 +490,13 @@ Answer ask(const Question& q)
         case Received::stopped:
             pool().discard(r);
             return refused(QLatin1String(ImageFile::cancelledWhy));
-        case Received::late:
+        case Received::late: {
+            const bool notReading = stopped(r.pid);
             pool().discard(r);
+            if (notReading && attempt == 0)
+                continue;
             return refused(late());
+        }
         case Received::wrong:
             pool().discard(r);
             return refused(wrongAnswer());

@@ -24,8 +24,8 @@ struct Limits {
 Limits& limits();
 inline constexpr int maxReaders = 2;
 
-// The folders the program is looked for in, in order: the application's own, then the folder the
-// build put it in (where the tests of a build find it).
+// The folders the program is looked for in: the application's own only. Nothing else is ever run
+// as the reader but the program named through setProgram (a test's).
 QStringList folders();
 // The program in the first of `folders` that holds it as an executable file; empty when none does.
 QString findIn(const QStringList& folders);

@@ -3,9 +3,12 @@
 // memory and on the processor time of each picture. A file that needs more (whatever its header
 // says) ends this program, never the application: the application then refuses the file as too
 // large to read and starts another reader for the next picture. It answers questions on the
-// socket it is given as its standard input, and ends when the application closes it.
+// socket it is given as its standard input, and ends when the application closes it, or the
+// moment the thread of the application that started it ends (the application then has ended, or
+// is ending, however it ended: a reader busy with a picture would otherwise read on for nobody).
+// A question it refuses is answered with the reason; it never ends for one.
 //
-//   quarrow-picture-reader --memory-mb N --cpu-seconds N
+//   quarrow-picture-reader --memory-mb N --cpu-seconds N --parent PID
 #include "output/picturereader_decode.h"
 #include "output/picturereader_wire.h"
 #include <QCoreApplication>
@@ -14,9 +17,12 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <malloc.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -151,17 +157,37 @@ bool limitMemory(qint64 bytes)
 #endif
 }
 
+// Skips what is left of a question's body.
+bool skip(int fd, quint64 n)
+{
+    char sink[1 << 16];
+    while (n > 0) {
+        const size_t part = size_t(std::min<quint64>(n, sizeof sink));
+        if (!readAll(fd, sink, part))
+            return false;
+        n -= part;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    qint64 memoryMb = 0, cpuSeconds = 0;
+    // First of all, the reader ends with the thread that started it; a parent gone before the
+    // signal was asked for is found out right after, by the parent it was told.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    qint64 memoryMb = 0, cpuSeconds = 0, parent = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--memory-mb") == 0)
             memoryMb = std::atoll(argv[i + 1]);
         else if (std::strcmp(argv[i], "--cpu-seconds") == 0)
             cpuSeconds = std::atoll(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--parent") == 0)
+            parent = std::atoll(argv[i + 1]);
     }
+    if (parent <= 0 || getppid() != pid_t(parent))
+        return 2;
     // Without its limits it reads nothing.
     if (memoryMb <= 0 || cpuSeconds <= 0 || !limitMemory(memoryMb << 20))
         return 2;
@@ -170,8 +196,14 @@ int main(int argc, char** argv)
     for (;;) {
         QByteArray header;
         quint64 body = 0;
-        if (!readHead(fd, questionMarker, &header, &body, quint64(ImageFile::maxFileBytes)))
+        if (!readHead(fd, questionMarker, &header, &body, std::numeric_limits<quint64>::max()))
             return 0;  // the application closed the socket, or ended
+        if (body > quint64(ImageFile::maxFileBytes)) {
+            if (!skip(fd, body) ||
+                !answer(fd, false, QStringLiteral("larger than %1 MB").arg(ImageFile::maxFileBytes >> 20)))
+                return 0;
+            continue;
+        }
         QByteArray bytes(qsizetype(body), Qt::Uninitialized);
         if (!readAll(fd, bytes.data(), size_t(body)))
             return 0;
@@ -186,8 +218,12 @@ int main(int argc, char** argv)
         limits.heifPixels = in.num();
         const bool fromBytes = in.num();
         const QString path = in.text();
-        if (!in.whole())
-            return 2;
+        const bool known = op == Op::read || op == Op::size || op == Op::recognised || op == Op::kinds;
+        if (!in.whole() || !known) {
+            if (!answer(fd, false, QStringLiteral("a question the picture reader does not know")))
+                return 0;
+            continue;
+        }
         const QByteArray* data = fromBytes ? &bytes : nullptr;
         limitTime(rlim_t(cpuSeconds));
         QImageReader::setAllocationLimit(allocationMb);
@@ -210,8 +246,6 @@ int main(int argc, char** argv)
         case Op::kinds:
             sent = answer(fd, true, {}, {}, {}, false, PictureDecode::kinds());
             break;
-        default:
-            return 2;
         }
         if (!sent)
             return 0;

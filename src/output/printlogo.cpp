@@ -126,23 +126,31 @@ QString dir(QString* why) {
     return folder.path;
 }
 
+namespace {
+// The most a logo is shown at in a page header, in points.
+constexpr double shownHeight = 54, shownWidth = 170;
+}  // namespace
+
 std::optional<QImage> image(const std::optional<Rec>& company) {
     if (!company) return std::nullopt;
     const QString name = company->s(QStringLiteral("logo"));
     // Only one plain file name: a field holding a path never reaches outside the two folders.
     if (name.isEmpty() || !DB::plainComponent(name)) return std::nullopt;
+    // Whatever the file (one a restored backup or a synced data folder brings), the logo is read no
+    // larger than it prints: its shown size at the resolution printouts are laid out at.
+    const QSize printed(int(shownWidth * PrintFonts::unitsPerPoint), int(shownHeight * PrintFonts::unitsPerPoint));
     for (const QString& path : {dir() + QLatin1Char('/') + name, DB::shared().fileURL(name, company->id)}) {
         if (path.isEmpty() || !QFileInfo(path).isFile()) continue;
-        if (auto img = readImage(path)) return img;
+        if (auto img = readImage(path, printed)) return img;
     }
     return std::nullopt;
 }
 
 QSizeF shownSize(const QSizeF& image) {
-    double w = image.width() * 54.0 / image.height(), h = 54;
-    if (!(w < 170)) {
-        w = 170;
-        h = image.height() * 170.0 / image.width();
+    double w = image.width() * shownHeight / image.height(), h = shownHeight;
+    if (!(w < shownWidth)) {
+        w = shownWidth;
+        h = image.height() * shownWidth / image.width();
     }
     return {w, h};
 }

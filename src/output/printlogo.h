@@ -16,7 +16,8 @@ namespace PrintLogo {
 // be made ("" when it is there).
 QString dir(QString* why = nullptr);
 // The company's logo: the file its "logo" field names (one plain file name), from the logo folder
-// or else from the company's attached files; none when missing, unreadable, empty or huge.
+// or else from the company's attached files, read no larger than it is printed (170 x 54 points at
+// the 720 dpi printouts are laid out at); none when missing, unreadable, empty or huge.
 std::optional<QImage> image(const std::optional<Rec>& company);
 // The name of the logo's picture in a page. Record texts are escaped before they go into a page,
 // so no text can make a picture of that name: a text that spells it prints as typed.

@@ -25,13 +25,6 @@ void refuse(const QString& why) {
     TnAlert::show(QStringLiteral("Couldn't add the picture"), why, TnAlert::Holds::onlyNow);
 }
 
-// The box a picture of the text is read into: no more than four pixels to each one shown across,
-// and no taller than four times that. A picture from a camera or a scanner is read smaller as it
-// is decoded, never whole, so that its size costs neither the memory nor the body file's length.
-QSize keptBox() {
-    return QSize(RichTextView::pictureKeptWidth, 4 * RichTextView::pictureKeptWidth);
-}
-
 // A picture made ready for the text: the picture and the PNG data the text keeps of it, or the
 // sentence that says why it cannot go in.
 struct Prepared {
@@ -211,7 +204,7 @@ void RichTextView::insertFromMimeData(const QMimeData* source) {
     if (!format.isEmpty()) {
         reads << [bytes = source->data(format)] {
             QString why;
-            const QImage image = ImageFile::fromData(bytes, keptBox(), ImageFile::Scale::within, &why);
+            const QImage image = ImageFile::fromData(bytes, RichTextView::pictureKeptBox(), ImageFile::Scale::within, &why);
             return prepare(image, {}, why);
         };
     } else if (!files.isEmpty()) {
@@ -219,14 +212,14 @@ void RichTextView::insertFromMimeData(const QMimeData* source) {
         for (const QString& path : files)
             reads << [path] {
                 QString why;
-                const QImage image = ImageFile::read(path, keptBox(), ImageFile::Scale::within, &why);
+                const QImage image = ImageFile::read(path, RichTextView::pictureKeptBox(), ImageFile::Scale::within, &why);
                 return prepare(image, QFileInfo(path).fileName(), why);
             };
     } else if (source->hasImage()) {
         // A picture handed over already decoded is kept no larger than a read one.
         reads << [image = qvariant_cast<QImage>(source->imageData())] {
             if (image.isNull()) return prepare(image, {}, QStringLiteral("not a picture"));
-            if (const QSize kept = image.size().scaled(keptBox(), Qt::KeepAspectRatio); kept.width() < image.width())
+            if (const QSize kept = image.size().scaled(RichTextView::pictureKeptBox(), Qt::KeepAspectRatio); kept.width() < image.width())
                 return prepare(image.scaled(kept, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), {}, {});
             return prepare(image, {}, {});
         };

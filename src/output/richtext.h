@@ -31,6 +31,10 @@ public:
     // A picture is kept no wider than this (four pixels to each one shown), and no taller than four
     // times that: a larger one is read smaller as it comes in.
     static constexpr int pictureKeptWidth = 4 * pictureShownWidth;
+    // The box a picture of the text is read into: a picture from a camera or a scanner is read
+    // smaller as it is decoded, never whole, so that its size costs neither the memory nor the body
+    // file's length.
+    static QSize pictureKeptBox() { return QSize(pictureKeptWidth, 4 * pictureKeptWidth); }
 
     RichTextView(const QString& path, RichTextController* controller, QWidget* parent = nullptr);
     ~RichTextView() override;

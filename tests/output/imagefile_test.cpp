@@ -92,9 +92,10 @@ TEST(ImageFile, LargeInterlacedPngTiffAndWebpAreReadSmaller) {
             EXPECT_GE(blue.blue(), 255 - c.tolerance) << c.name;
             ASSERT_EQ(PrintLogo::install(path), PrintLogo::Installed::installed) << c.name;
         }
+        // Kept at 675 x 600, read at its printed size (54 points high at 720 dpi).
         const auto logo = PrintLogo::image(DB::shared().company());
         ASSERT_TRUE(logo) << c.name;
-        EXPECT_EQ(logo->size(), QSize(675, 600)) << c.name;
+        EXPECT_EQ(logo->size(), QSize(608, 540)) << c.name;
     }
 }
 
@@ -167,7 +168,7 @@ TEST(ImageFile, ReadsHeicLikeAnyPicture) {
     ASSERT_EQ(PrintLogo::install(heic), PrintLogo::Installed::installed);
     const auto logo = PrintLogo::image(DB::shared().company());
     ASSERT_TRUE(logo);
-    EXPECT_EQ(logo->size(), QSize(800, 600));
+    EXPECT_EQ(logo->size(), QSize(720, 540));  // kept at 800 x 600, read at its printed size
 }
 
 // A HEIF picture too large to decode to colour whole is read smaller, as a JPEG of its size is
@@ -596,8 +597,8 @@ TEST(ImageFile, APictureBeyondTheReadersProcessorTimeEndsItsReaderAndIsRefused) 
     EXPECT_EQ(ImageFile::read(files.small, QSize(20, 20)).size(), QSize(20, 15));
 }
 
-// The reader program is found beside the application, else where the build put it: the first folder
-// that holds it as a program. One that cannot be started, answers what no reader says, or does not
+// The reader program is found beside the application (a test program has the build's reader linked
+// beside it): the first folder that holds it as a program. One that cannot be started, answers what no reader says, or does not
 // answer in time has the picture refused with that reason, and the next reader found reads again.
 TEST(ImageFile, TheReaderIsFoundAndOneThatFailsRefusesThePicture) {
     OutFixture::app();
