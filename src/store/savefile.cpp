@@ -309,11 +309,14 @@ QString SaveFile::commitTogether(const std::vector<SaveFile*>& files, QString* f
     // (one whose note could not be read a moment ago, say), which then finds this set's files and
     // leaves them; where the notes cannot be read, that cannot be known, and the set is refused.
     QString unordered;
-    const std::optional<qint64> order = nextOrder(&unordered);
+    bool noneLeft = false;
+    const std::optional<qint64> order = nextOrder(&unordered, &noneLeft);
     if (!order) {
         dropKept();
         abandonAll();
-        return fail(files.front()->target_, QStringLiteral("the notes of interrupted saves cannot be read (%1)").arg(unordered));
+        return fail(files.front()->target_,
+                    noneLeft ? unordered
+                             : QStringLiteral("the notes of interrupted saves cannot be read (%1)").arg(unordered));
     }
     note.order = *order;
     note.path = newSetNotePath(note.order);

@@ -233,6 +233,11 @@ const QRegularExpression& setNoteName()
     return re;
 }
 
+bool namesASet(const QString& name)
+{
+    return name.startsWith(QLatin1String("set-")) && !name.endsWith(QLatin1String(".new"));
+}
+
 namespace {
 constexpr qint64 kFirstNamedOrder = 1'000'000'000'000;
 // Orders from here on are no set's: a set's order is one past the greatest there, and counted from
@@ -396,17 +401,29 @@ std::optional<SetNote> readSetNote(const QString& path, QString* refused, bool* 
     return note;
 }
 
-std::optional<qint64> nextOrder(QString* why)
+std::optional<qint64> nextOrder(QString* why, bool* noneLeft)
 {
+    if (noneLeft)
+        *noneLeft = false;
     const std::optional<QStringList> names = noteNames(why);
     if (!names)
         return std::nullopt;
     qint64 last = kFirstNamedOrder - 1;
+    QString holder;
     for (const QString& name : *names)
-        last = std::max(last, orderInName(name));  // a foreign order counts for none
+        if (const qint64 order = orderInName(name); order > last) {  // a foreign order counts for none
+            last = order;
+            holder = name;
+        }
     if (last + 1 >= kFirstForeignOrder) {
+        // Only a note that no save wrote comes this far; it waits for its folder, or is settled or
+        // refused at the next launch. Until then no set can be noted after it.
         if (why)
-            *why = QStringLiteral("no order is left for a new set");
+            *why = QStringLiteral("the note of an interrupted export \u201C%1\u201D holds the last order a set can "
+                                  "take, and no new export can be noted after it")
+                       .arg(QDir::toNativeSeparators(notesFolder() + u'/' + holder));
+        if (noneLeft)
+            *noneLeft = true;
         return std::nullopt;
     }
     return last + 1;

@@ -79,6 +79,10 @@ struct SetNote {
 };
 
 const QRegularExpression& setNoteName();
+// Whether a note's name is a set's, whatever follows "set-": one no set writes (an order that
+// overflowed in an earlier version, more digits than an order has) is still a set's note, refused
+// whole, never taken for a single save's. A note cut short as it was written (".new") is not one.
+bool namesASet(const QString& name);
 // The order a set's note carries in its name; -1 for a name without one (earlier versions') or with
 // one that no set has (beyond any order a next set could follow).
 qint64 orderInName(const QString& name);
@@ -92,7 +96,8 @@ QString misplaced(const std::vector<SetMember>& members);
 // it could not be read now rather than being no note of a set).
 std::optional<SetNote> readSetNote(const QString& path, QString* refused = nullptr, bool* unreadable = nullptr);
 // The number of a new set's note: after every note there, those that cannot be read now too (their
-// names carry it); nullopt (and why) when the notes' folder cannot be read, or no order is left.
-std::optional<qint64> nextOrder(QString* why = nullptr);
+// names carry it); nullopt (and why) when the notes' folder cannot be read, or no order is left
+// (`noneLeft` then set: why names the note that holds the last one).
+std::optional<qint64> nextOrder(QString* why = nullptr, bool* noneLeft = nullptr);
 
 }  // namespace SaveNotes

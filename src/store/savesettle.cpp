@@ -368,11 +368,15 @@ QList<SaveFile::Settled> settleNotes(const QStringList& names)
     // the same to the next launch; after that nothing of it is left to settle, or to tell again.
     QStringList refusedSets;
     for (const QString& name : names) {
-        if (!setNoteName().match(name).hasMatch())
+        if (!namesASet(name))
             continue;
         QString refused;
         bool unreadable = false;
-        const std::optional<SetNote> note = readSetNote(notes.filePath(name), &refused, &unreadable);
+        const std::optional<SetNote> note = setNoteName().match(name).hasMatch()
+                                                ? readSetNote(notes.filePath(name), &refused, &unreadable)
+                                                : std::nullopt;
+        if (!note && refused.isEmpty() && !unreadable)
+            refused = QStringLiteral("a name no set's note has");
         const QString shown = QDir::toNativeSeparators(notes.filePath(name));
         if (!note && unreadable) {
             qWarning().noquote() << "A note of files saved together cannot be read now, and is kept (" + refused + "):"
@@ -410,7 +414,7 @@ QList<SaveFile::Settled> settleNotes(const QStringList& names)
     std::map<QString, QStringList> leftAsTheyAre;  // by folder
     bool singleKept = false;  // a single save's note that waits for a later launch
     for (const QString& name : names) {
-        if (setNoteName().match(name).hasMatch())
+        if (namesASet(name))
             continue;  // a set's note: one that waits, or one refused
         QByteArray bytes;
         QString why;

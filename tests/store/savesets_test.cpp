@@ -541,27 +541,57 @@ TEST(SaveFileSet, ASetGoingBackWhereThereWereNoEarlierFilesSaysSo)
 // after it takes an order that a launch reads, and is settled whole.
 TEST(SaveFileSet, ANoteOfAnOrderNoSetCanFollowIsRefusedWhole)
 {
+    // The greatest order nineteen digits say; the name an earlier version gave the set after it
+    // (its order overflowed); more digits than an order has.
+    const QString names[] = {"set-9223372036854775807-", "set--9223372036854775808-",
+                             "set-00000000000000000000000001-"};
+    for (const QString& name : names) {
+        QTemporaryDir out;
+        const QString foreign = killedExport(out);
+        const QMap<QString, QByteArray> killed = held(foreign);
+        const QStringList notes = setNotes();
+        ASSERT_EQ(notes.size(), 1);
+        ASSERT_TRUE(QDir(notesFolder()).rename(notes.first(), name + notes.first().right(6)));
+        const QString folder = out.filePath("next");
+        QDir().mkpath(folder);
+        writeOld(folder + "/a.txt", "old a");
+        writeOld(folder + "/b.txt", "old b");
+        const QMap<QString, QByteArray> next{{"a.txt", "next a"}, {"b.txt", "next b"}};
+        killedSet(folder, next, "rename", 2);  // a.txt in, b.txt not yet
+
+        const QList<SaveFile::Settled> told = SaveFile::removeLeftovers(false);
+        EXPECT_EQ(held(foreign), killed) << qPrintable(name);  // the hidden copies of the earlier files too
+        EXPECT_EQ(held(folder), next) << qPrintable(name);
+        EXPECT_FALSE(QFileInfo::exists(notesFolder())) << qPrintable(name);
+        ASSERT_EQ(told.size(), 2) << qPrintable(name);
+        EXPECT_EQ(told[0].title, "An interrupted export was finished") << qPrintable(name);
+        EXPECT_EQ(told[1].title, "An interrupted export was left as it was") << qPrintable(name);
+        EXPECT_TRUE(told[1].message.contains(QDir::toNativeSeparators(foreign))) << qPrintable(told[1].message);
+    }
+}
+
+// A note that holds the last order a set can take (only a note no save wrote can) leaves no order
+// for the next set: that export is refused with the note named, never as notes that cannot be read,
+// and the note is settled as any other.
+TEST(SaveFileSet, ANoteOfTheLastOrderIsNamedWhenNoSetCanFollowIt)
+{
     QTemporaryDir out;
-    const QString foreign = killedExport(out);
-    const QMap<QString, QByteArray> killed = held(foreign);
+    const QString folder = killedExport(out);
     const QStringList notes = setNotes();
     ASSERT_EQ(notes.size(), 1);
-    ASSERT_TRUE(QDir(notesFolder()).rename(notes.first(), "set-9223372036854775807-" + notes.first().right(6)));
-    const QString folder = out.filePath("next");
-    QDir().mkpath(folder);
-    writeOld(folder + "/a.txt", "old a");
-    writeOld(folder + "/b.txt", "old b");
-    const QMap<QString, QByteArray> next{{"a.txt", "next a"}, {"b.txt", "next b"}};
-    killedSet(folder, next, "rename", 2);  // a.txt in, b.txt not yet
+    const QString last = "set-0999999999999999999-" + notes.first().right(6);
+    ASSERT_TRUE(QDir(notesFolder()).rename(notes.first(), last));
+    const QString other = out.filePath("other");
+    QDir().mkpath(other);
+    EXPECT_EQ(commitSet(other, {{"x.txt", "x"}}),
+              "the note of an interrupted export \u201C" + QDir::toNativeSeparators(notesFolder() + "/" + last) +
+                  "\u201D holds the last order a set can take, and no new export can be noted after it");
+    EXPECT_TRUE(entries(other).isEmpty());
 
     const QList<SaveFile::Settled> told = SaveFile::removeLeftovers(false);
-    EXPECT_EQ(held(foreign), killed);
-    EXPECT_EQ(held(folder), next);
     EXPECT_FALSE(QFileInfo::exists(notesFolder()));
-    ASSERT_EQ(told.size(), 2);
+    ASSERT_EQ(told.size(), 1);
     EXPECT_EQ(told[0].title, "An interrupted export was finished");
-    EXPECT_EQ(told[1].title, "An interrupted export was left as it was");
-    EXPECT_TRUE(told[1].message.contains(QDir::toNativeSeparators(foreign))) << qPrintable(told[1].message);
 }
 
 // A launch that can put files in place but cannot remove the hidden copies beside them (the disk
