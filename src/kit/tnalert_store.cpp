@@ -16,9 +16,9 @@ void serveStoreFailures(DB& db) {
         [told](const QString& message) {
             if (told->contains(message)) return;
             told->insert(message);
-            // Each speaks of this run (a change kept until the application quits; a file that
-            // each launch opens anew and says again what it finds).
-            show(QStringLiteral("Data File Problem"), message, Holds::onlyNow);
+            // Each tells of a change that could not be saved, lost when the application ends:
+            // closed unread by the system's end, it is still true at the next launch.
+            show(QStringLiteral("Data File Problem"), message);
         },
         Qt::QueuedConnection);
     // Queued as well, so that failures and recoveries are taken in the order they happened.
