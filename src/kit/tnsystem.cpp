@@ -253,9 +253,10 @@ bool openUrl(const QUrl& url)
 
 void openOrTell(const QString& path, const QString& title)
 {
-    // Without a viewer nothing would show at all, and the file would seem lost.
+    // Without a viewer nothing would show at all, and the file would seem lost. Where the saved file
+    // went still holds at a later launch, as for a file shown in the file manager.
     if (!openFile(path))
-        TnAlert::notice(title, QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), TnAlert::Holds::onlyNow);
+        TnAlert::notice(title, QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
 }
 
 QDateTime now()
