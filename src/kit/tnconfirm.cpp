@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -120,11 +121,21 @@ void TnConfirmDialog::applyLook() {
     symbol_->setFixedSize(tnPx(36), tnPx(36));
     title_->setFont(tnFont(15, TnWeight::bold));
     message_->setFont(tnFont(13, TnWeight::regular, TnDesign::Default));
+    // A long message (a settled export naming its files in a deep folder, say) widens the column
+    // rather than run the alert and its buttons off a small screen at a large zoom.
+    int column = textWidth();
+    if (const QScreen* s = screen(); s && !message_->isHidden()) {
+        const QRect room = s->availableGeometry();
+        const int widest = std::max(column, room.width() - tnPx(140));
+        const int tallest = room.height() - tnPx(180);
+        while (column < widest && message_->heightForWidth(column) > tallest)
+            column = std::min(widest, column + tnPx(60));
+    }
     for (QLabel* l : {title_, message_}) {
         QPalette pal = l->palette();
         pal.setColor(QPalette::WindowText, l == title_ ? t.text : t.dim);
         l->setPalette(pal);
-        l->setFixedWidth(textWidth());
+        l->setFixedWidth(column);
     }
     if (field_) {
         field_->setFont(tnFont(13, TnWeight::regular, TnDesign::Default));

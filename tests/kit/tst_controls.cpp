@@ -13,6 +13,8 @@
 #include <QWindow>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -445,6 +447,24 @@ private slots:
         QVERIFY(TnPaint::luminance(TnChromeButton::labelColor(TnTheme::named("black-chrome"), true)) < 0.2);
         QVERIFY(TnPaint::luminance(accentLabel(TnTheme::named("black-chrome"))) < 0.2);
         QCOMPARE(TnChromeButton::labelColor(TnTheme::named("anodized-red"), false), QColor(Qt::white));
+    }
+
+    // A long alert (a settled export naming its files in a deep folder, at a large zoom on a small
+    // screen; here twice the longest alert on the test's screen) stays on the screen with its
+    // button: its column widens, as far as the screen allows; a short one keeps the column it has.
+    void aLongAlertStaysOnTheScreen() {
+        const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+        for (const QString& message : {QString("This can't be undone."), QString(3000, u'x').replace(
+                                                                              QRegularExpression("x{9}"), "folder/x ")}) {
+            TnConfirmDialog d("An interrupted export was not finished", message, "OK", QString(), false, true);
+            d.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&d));
+            QVERIFY2(d.height() <= room.height(), qPrintable(QString("%1 high").arg(d.height())));
+            if (message.size() < 100)
+                QCOMPARE(d.messageLabel()->width(), TnConfirmDialog::textWidth());
+            else
+                QVERIFY(d.messageLabel()->width() > TnConfirmDialog::textWidth());
+        }
     }
 
     // The confirmation is the kit's own: finish and zoom, room for its message on one line, the
