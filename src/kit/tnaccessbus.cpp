@@ -105,14 +105,26 @@ std::optional<QString> takes(const BusInterface& i, const QString& member, QStri
 }
 
 // Whether each number of a table's call is a place the table `t` has (Qt's bridge uses the cell
-// there without looking whether there is one).
-bool inTable(QAccessibleTableInterface* t, const QString& places, const QList<QVariant>& args) {
+// there without looking whether there is one). A table may count a row that has no cell (Qt's file
+// dialog's list, moved to an empty folder, still says one row of four columns): for the calls whose
+// cell the bridge reads, the cell must be there too, with what a cell answers.
+bool inTable(QAccessibleTableInterface* t, const QString& member, const QString& places, const QList<QVariant>& args) {
     const int rows = t->rowCount(), columns = t->columnCount();
     for (int k = 0; k < places.size(); ++k) {
         const int n = args.value(k).toInt();
         const int end = places[k] == QLatin1Char('r') ? rows : places[k] == QLatin1Char('c') ? columns : rows * columns;
         if (n < 0 || n >= end) return false;
     }
+    const auto cellThere = [t](int row, int column) {
+        QAccessibleInterface* cell = t->cellAt(row, column);
+        return cell && cell->isValid() && cell->tableCellInterface();
+    };
+    const int first = args.value(0).toInt();
+    if (member == QLatin1String("IsSelected") || member == QLatin1String("GetRowExtentAt") ||
+        member == QLatin1String("GetColumnExtentAt"))
+        return cellThere(first, args.value(1).toInt());
+    if (member == QLatin1String("GetRowHeader")) return columns > 0 && cellThere(first, 0);
+    if (member == QLatin1String("GetRowColumnExtentsAtIndex")) return cellThere(first / columns, first % columns);
     return true;
 }
 
@@ -390,7 +402,7 @@ private:
         if (!in) return QStringLiteral("No method %1 in %2.").arg(m.member(), m.interface());
         if (m.signature() != *in)
             return QStringLiteral("%1 takes \"%2\", not \"%3\".").arg(m.member(), *in, m.signature());
-        if (!places.isEmpty() && !inTable(addressed(m.path())->tableInterface(), places, m.arguments()))
+        if (!places.isEmpty() && !inTable(addressed(m.path())->tableInterface(), m.member(), places, m.arguments()))
             return QStringLiteral("The table has no such place.");
         if (m.interface() != kProperties) return {};
         // A property's interface and name: the bridge turns them into a call of its own.

@@ -22,6 +22,7 @@
 #include "kit/tnkeylist.h"
 #include "kit/tnui.h"
 #include "kit/tnwindow.h"
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -683,6 +684,39 @@ private slots:
         }
         reader_.disconnect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
                            QStringLiteral("PropertyChange"), this, SLOT(hear(QDBusMessage)));
+    }
+
+    // A list that counts a row it has no cell for (Qt's file dialog gone on into an empty folder
+    // says one row of four columns): each call whose cell the bridge reads is answered with the
+    // bus's error, and the program runs on.
+    void aRowWithoutACellIsAnswered() {
+        const QString folder = dir_.filePath(QStringLiteral("listed"));
+        const QString empty = folder + QStringLiteral("/empty");
+        QVERIFY(QDir().mkpath(empty));
+        QFile file(folder + QStringLiteral("/logo.png"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QFileDialog picker(nullptr, QStringLiteral("Set Company Logo for Printouts"), folder);
+        picker.setOption(QFileDialog::DontUseNativeDialog);
+        picker.setViewMode(QFileDialog::List);
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        auto* name = picker.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* list = picker.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        QVERIFY(name && list);
+        QTest::keyClicks(name, empty + QStringLiteral("/"));
+        QTest::keyClick(name, Qt::Key_Return);
+        QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(list)->tableInterface();
+        QTRY_VERIFY(table->rowCount() > 0 && !table->cellAt(0, 0));
+        const QString table_ = QStringLiteral("org.a11y.atspi.Table");
+        const QVariantList cell{0, 0}, one{0};
+        for (const auto& [member, args] : {std::pair{QStringLiteral("IsSelected"), cell},
+                                          {QStringLiteral("GetRowExtentAt"), cell},
+                                          {QStringLiteral("GetColumnExtentAt"), cell},
+                                          {QStringLiteral("GetRowHeader"), one},
+                                          {QStringLiteral("GetRowColumnExtentsAtIndex"), one}})
+            QCOMPARE(ask(list, table_, member, args), kInvalidArgs);
+        QCOMPARE(call(pathOf(list), table_, QStringLiteral("GetSelectedRows"), {}).type(), QDBusMessage::ReplyMessage);
     }
 
     // Every kind of object of every kind of window, its path kept, its control then gone: a window
