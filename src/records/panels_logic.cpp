@@ -367,14 +367,16 @@ int addPhotos(DB& db, const QString& ownerId, const QStringList& files, QStringL
         QString why;
         // A file that does not read as a picture, all of it, is no photo: nothing of it is kept.
         // The copy is made first and is what is read, so that what was found to be a picture is
-        // what is stored, whatever stands at the chosen name meanwhile.
+        // what is stored, whatever stands at the chosen name meanwhile; until then it stands under
+        // a name a launch removes.
         const std::optional<DB::ImportFolder> into = db.importFolder(&why);
-        std::optional<QString> stored =
-            into ? DB::importInto(*into, file, &why, ImageFile::maxFileBytes) : std::nullopt;
-        if (stored && !ImageFile::readable(into->path + u'/' + *stored, &why)) {
-            QFile::remove(into->path + u'/' + *stored);
-            stored.reset();
-        }
+        const std::optional<QString> pending =
+            into ? DB::importPending(*into, file, &why, ImageFile::maxFileBytes) : std::nullopt;
+        std::optional<QString> stored;
+        if (pending && ImageFile::readable(into->path + u'/' + *pending, &why))
+            stored = DB::keepImported(*into, *pending, &why);
+        else if (pending)
+            QFile::remove(into->path + u'/' + *pending);
         if (!stored) {
             if (refused)
                 *refused << QFileInfo(file).fileName() + QStringLiteral(" (") + why + QLatin1Char(')');

@@ -542,16 +542,17 @@ void PhotoStrip::addPhotos()
             if (!road.step(i) || ownerGone)
                 return;
             ReadPhoto r{files[i], {}, std::nullopt, notCopied};
-            if (into)
-                r.stored = DB::importInto(*into, files[i], &r.why, ImageFile::maxFileBytes);
-            if (r.stored) {
-                const QString copy = into->path + u'/' + *r.stored;
+            // Until it is found to be a picture, the copy stands under a name a launch removes.
+            const std::optional<QString> pending =
+                into ? DB::importPending(*into, files[i], &r.why, ImageFile::maxFileBytes) : std::nullopt;
+            if (pending) {
+                const QString copy = into->path + u'/' + *pending;
                 if (road.step(i) && !ownerGone)
                     r.thumb = readThumbnail(copy, box, &r.why);
-                if (r.thumb.isNull()) {
+                if (r.thumb.isNull())
                     QFile::remove(copy);
-                    r.stored.reset();
-                }
+                else if (!(r.stored = DB::keepImported(*into, *pending, &r.why)))
+                    r.thumb = {};
             }
             read.put(std::move(r));
         }

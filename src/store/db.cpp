@@ -6,6 +6,7 @@
 #include "rowwriter.h"
 #include "readstop.h"
 #include "savefile.h"
+#include "savenotes.h"
 #include "settings.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -1011,9 +1016,11 @@ void DB::removeCompanyFolder(const QString& companyId) const {
 namespace {
 // Copies the open file into the folder as a whole-file save: the record that names the copy is
 // never left naming a half copy (or, after a power cut, none). The copy's name, or none.
-std::optional<QString> copyInto(const DB::ImportFolder& folder, QFile& in, const QString& fileName, QString* why) {
-    const QString name = RecText::newId().left(8) + u'-' + fileName;
-    if (const QString failed = SaveFile::copy(in, folder.path + u'/' + name); !failed.isEmpty()) {
+std::optional<QString> copyInto(const DB::ImportFolder& folder, QFile& in, const QString& fileName, QString* why,
+                                qint64 mostBytes = -1, bool pending = false) {
+    QString name = RecText::newId().left(8) + u'-' + fileName;
+    if (pending) name = u'.' + name + SaveNotes::kMark + SaveNotes::token();
+    if (const QString failed = SaveFile::copy(in, folder.path + u'/' + name, nullptr, mostBytes); !failed.isEmpty()) {
         if (why) *why = failed;
         return std::nullopt;
     }
@@ -1057,7 +1064,31 @@ std::optional<QString> DB::importInto(const ImportFolder& folder, const QString&
         if (why) *why = QStringLiteral("larger than %1 MB").arg(mostBytes >> 20);
         return std::nullopt;
     }
-    return copyInto(folder, *in, QFileInfo(outsidePath).fileName(), why);
+    return copyInto(folder, *in, QFileInfo(outsidePath).fileName(), why, mostBytes);
+}
+
+std::optional<QString> DB::importPending(const ImportFolder& folder, const QString& outsidePath, QString* why,
+                                         qint64 mostBytes) {
+    const std::unique_ptr<QFile> in = SaveFile::openPlain(outsidePath, why);
+    if (!in) return std::nullopt;
+    if (mostBytes >= 0 && in->size() > mostBytes) {
+        if (why) *why = QStringLiteral("larger than %1 MB").arg(mostBytes >> 20);
+        return std::nullopt;
+    }
+    return copyInto(folder, *in, QFileInfo(outsidePath).fileName(), why, mostBytes, true);
+}
+
+std::optional<QString> DB::keepImported(const ImportFolder& folder, const QString& pending, QString* why) {
+    // ".<stored name>.qr-save-XXXXXX": the stored name is what stands between the dot and the mark.
+    const QString name = pending.mid(1, pending.size() - 1 - SaveNotes::kMark.size() - 6);
+    const QByteArray from = QFile::encodeName(folder.path + u'/' + pending);
+    if (std::rename(from.constData(), QFile::encodeName(folder.path + u'/' + name).constData()) != 0) {
+        if (why) *why = QString::fromLocal8Bit(std::strerror(errno));
+        ::unlink(from.constData());
+        return std::nullopt;
+    }
+    SaveFile::syncFolder(folder.path);
+    return name;
 }
 
 QString DB::whyNotWriting() const {

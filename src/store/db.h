@@ -135,6 +135,14 @@ public:
     // on any thread.
     static std::optional<QString> importInto(const ImportFolder& folder, const QString& outsidePath,
                                              QString* why = nullptr, qint64 mostBytes = -1);
+    // The same for a copy checked before it is kept (a photo read to find it is one): the copy
+    // stands under a name that a launch removes, as a save's partial file, so that a kill while it
+    // is checked leaves nothing no record names; keepImported() then gives it its stored name (or
+    // none, `why` saying why not, the copy then gone). Safe on any thread.
+    static std::optional<QString> importPending(const ImportFolder& folder, const QString& outsidePath,
+                                                QString* why = nullptr, qint64 mostBytes = -1);
+    static std::optional<QString> keepImported(const ImportFolder& folder, const QString& pending,
+                                               QString* why = nullptr);
 
     // Copying or replacing the data folder. checkpoint() folds the write-ahead log into the data
     // file (false when it could not). checkpointAndClose() also closes the file: until reopen(),

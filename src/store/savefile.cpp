@@ -475,18 +475,22 @@ std::unique_ptr<QFile> SaveFile::openPlain(const QString& path, QString* why)
     return file;
 }
 
-QString SaveFile::copy(QIODevice& in, const QString& to, QString* unconfirmed)
+QString SaveFile::copy(QIODevice& in, const QString& to, QString* unconfirmed, qint64 mostBytes)
 {
     SaveFile out(to);
     if (!out.open(QIODevice::WriteOnly))
         return out.errorString();
     QByteArray buffer(1 << 16, Qt::Uninitialized);
+    qint64 copied = 0;
     for (;;) {
         const qint64 n = in.read(buffer.data(), buffer.size());
         if (n < 0)
             return in.errorString();  // the save is abandoned with `out`
         if (n == 0)
             break;
+        copied += n;
+        if (mostBytes >= 0 && copied > mostBytes)
+            return QStringLiteral("larger than %1 MB").arg(mostBytes >> 20);
         if (out.write(buffer.constData(), n) != n)
             return out.errorString();
     }

@@ -78,8 +78,9 @@ public:
     // note), else why not.
     static QString copy(const QString& from, const QString& to, QString* unconfirmed = nullptr);
     // The same from a file already open (read from where it stands to its end): what was checked
-    // of it is what is copied.
-    static QString copy(QIODevice& from, const QString& to, QString* unconfirmed = nullptr);
+    // of it is what is copied. With `mostBytes` given, a file that grows past it while it is
+    // copied is not copied ("larger than N MB").
+    static QString copy(QIODevice& from, const QString& to, QString* unconfirmed = nullptr, qint64 mostBytes = -1);
     // Opens a file to read once, without waiting (a pipe named like it has no writer to wait for),
     // and gives it only when what was opened is a plain file, else none (`why` then says why not).
     // What is read of it then is what was found to be a plain file, whatever stands at its name.

@@ -3,6 +3,7 @@
 #include "store/readstop.h"
 #include "store/recdecoder.h"
 #include "store/rowpipe.h"
+#include "store/savenotes.h"
 
 #include <QDir>
 #include <QFile>
@@ -794,6 +795,31 @@ TEST_F(StoreTest, ImportFileAndFileURL) {
     const QString url = db->fileURL("x.png", QString("C2"));
     EXPECT_EQ(url, filesRoot() + "/C2/x.png");
     EXPECT_TRUE(QFileInfo(filesRoot() + "/C2").isDir());
+}
+
+// A copy checked before it is kept (a photo read to find it is one) stands, until kept, under a
+// name the next launch removes with a save's partial files: a kill while it is read leaves no copy
+// that no record names. Kept, it has its stored name, and nothing is left for a launch.
+TEST_F(StoreTest, ACopyCheckedBeforeItIsKeptIsALeftoverUntilKept) {
+    const Rec c = db->add("company", "", "", {});
+    db->setCompanyID(c.id);
+    const QString outside = dir.path() + "/outside/Site 1.jpg";
+    ASSERT_TRUE(writeFile(outside, "photo bytes"));
+    const auto folder = db->importFolder();
+    ASSERT_TRUE(folder);
+    const auto pending = DB::importPending(*folder, outside);
+    ASSERT_TRUE(pending);
+    EXPECT_TRUE(SaveNotes::tempName().match(*pending).hasMatch()) << pending->toStdString();  // what a launch removes
+    const auto kept = DB::keepImported(*folder, *pending);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}-Site 1\\.jpg$").match(*kept).hasMatch()) << kept->toStdString();
+    EXPECT_EQ(readAll(db->fileURL(*kept)), "photo bytes");
+    EXPECT_FALSE(SaveNotes::tempName().match(*kept).hasMatch());
+    // Nothing of a file larger than its use takes is copied.
+    QString why;
+    EXPECT_FALSE(DB::importPending(*folder, outside, &why, 4));
+    EXPECT_EQ(why, "larger than 0 MB");
+    EXPECT_EQ(QDir(folder->path).entryList(QDir::Files | QDir::Hidden), QStringList{*kept});
 }
 
 // ---------------------------------------------------------------------------------------------
