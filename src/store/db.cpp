@@ -1055,27 +1055,29 @@ std::optional<DB::ImportFolder> DB::importFolder(QString* why) {
     return ImportFolder{companyID_, folder};
 }
 
-std::optional<QString> DB::importInto(const ImportFolder& folder, const QString& outsidePath, QString* why,
-                                      qint64 mostBytes) {
+namespace {
+// The file opened once, found to be a plain file, and copied into the folder: nothing is copied of
+// a file larger than its use takes.
+std::optional<QString> copyOpened(const DB::ImportFolder& folder, const QString& outsidePath, QString* why,
+                                  qint64 mostBytes, bool pending) {
     const std::unique_ptr<QFile> in = SaveFile::openPlain(outsidePath, why);
     if (!in) return std::nullopt;
-    // Nothing is copied of a file larger than its use takes.
     if (mostBytes >= 0 && in->size() > mostBytes) {
         if (why) *why = QStringLiteral("larger than %1 MB").arg(mostBytes >> 20);
         return std::nullopt;
     }
-    return copyInto(folder, *in, QFileInfo(outsidePath).fileName(), why, mostBytes);
+    return copyInto(folder, *in, QFileInfo(outsidePath).fileName(), why, mostBytes, pending);
+}
+}  // namespace
+
+std::optional<QString> DB::importInto(const ImportFolder& folder, const QString& outsidePath, QString* why,
+                                      qint64 mostBytes) {
+    return copyOpened(folder, outsidePath, why, mostBytes, false);
 }
 
 std::optional<QString> DB::importPending(const ImportFolder& folder, const QString& outsidePath, QString* why,
                                          qint64 mostBytes) {
-    const std::unique_ptr<QFile> in = SaveFile::openPlain(outsidePath, why);
-    if (!in) return std::nullopt;
-    if (mostBytes >= 0 && in->size() > mostBytes) {
-        if (why) *why = QStringLiteral("larger than %1 MB").arg(mostBytes >> 20);
-        return std::nullopt;
-    }
-    return copyInto(folder, *in, QFileInfo(outsidePath).fileName(), why, mostBytes, true);
+    return copyOpened(folder, outsidePath, why, mostBytes, true);
 }
 
 std::optional<QString> DB::keepImported(const ImportFolder& folder, const QString& pending, QString* why) {
